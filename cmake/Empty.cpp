@@ -1,0 +1,1 @@
+// Keeps a layer library valid while none of its modules contributes a source file.

@@ -1,0 +1,35 @@
+# Each module folder owns a CMakeLists.txt that adds its sources to the target of its layer
+# with target_sources(). Module folders are picked up here, so adding a module never edits a
+# list shared with other modules. Module lists must not add_subdirectory() their children:
+# every folder below ROOT that has a CMakeLists.txt is added by this function.
+#
+#   orvalis_add_module_dirs([ROOT dir])   dir defaults to the current source folder
+function(orvalis_add_module_dirs)
+    cmake_parse_arguments(ARG "" "ROOT" "" ${ARGN})
+    set(root "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(ARG_ROOT)
+        set(root "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ROOT}")
+    endif()
+    file(GLOB_RECURSE module_lists CONFIGURE_DEPENDS LIST_DIRECTORIES false
+         "${root}/*/CMakeLists.txt")
+    list(SORT module_lists)
+    foreach(list_file IN LISTS module_lists)
+        get_filename_component(dir "${list_file}" DIRECTORY)
+        file(RELATIVE_PATH binary_dir "${PROJECT_SOURCE_DIR}" "${dir}")
+        add_subdirectory("${dir}" "${PROJECT_BINARY_DIR}/${binary_dir}")
+    endforeach()
+endfunction()
+
+# Warnings are errors in everything the project compiles.
+function(orvalis_target_defaults target)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A layer library whose modules have not added sources yet still has to be a valid target.
+function(orvalis_ensure_sources target)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Empty.cpp")
+    endif()
+endfunction()
