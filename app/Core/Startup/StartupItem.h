@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+// One startup entry found in a launch folder (on Linux: an autostart entry or a user unit,
+// presented with the launch keys the scanner reads). Identified by plistPath.
+struct StartupItem {
+    // The folder the entry was found in.
+    enum class Scope { user, allUsers, system };
+
+    QString label;
+    QString plistPath;
+    // The executable the entry launches, as written in the file; absent when it names none.
+    std::optional<QString> program;
+    Scope scope = Scope::user;
+    bool runsAtLoad = false;
+    bool keepAlive = false;
+    bool isLoaded = false;
+
+    const QString& id() const { return plistPath; }
+
+    bool operator==(const StartupItem&) const = default;
+};
+
+// "You", "All users", "System daemon".
+QString rawValue(StartupItem::Scope scope);
+std::optional<StartupItem::Scope> startupScopeFromRawValue(QStringView raw);
+
+inline size_t qHash(const StartupItem& item, size_t seed = 0)
+{
+    return qHashMulti(seed, item.label, item.plistPath, item.program.value_or(QString()), item.program.has_value(),
+                      int(item.scope), item.runsAtLoad, item.keepAlive, item.isLoaded);
+}
+
+} // namespace orvalis
