@@ -1,0 +1,176 @@
+#include "Helper/Shared/Rusage/LinuxUsageReader.h"
+#include "Helper/Shared/Rusage/ProcStat.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orvalis;
+
+namespace {
+
+const std::string fixtureRoot = std::string(ORVALIS_TEST_FIXTURES_ROOT) + "/usage";
+
+std::uint64_t ticks(std::uint64_t count)
+{
+    return count * (1'000'000'000ull / static_cast<std::uint64_t>(sysconf(_SC_CLK_TCK)));
+}
+
+// A child that names itself and waits to be killed.
+class NamedChild {
+public:
+    explicit NamedChild(const char* name)
+    {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_NAME, name);
+            const char byte = 1;
+            (void)!write(ready[1], &byte, 1);
+            for (;;) pause();
+        }
+        char byte = 0;
+        (void)!read(ready[0], &byte, 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~NamedChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+TEST(LinuxUsageReader, ReadsFixtureProcesses)
+{
+    const LinuxUsageReader reader(fixtureRoot);
+    struct Case {
+        std::int32_t pid;
+        std::optional<RusageSample> expected;
+    };
+    const Case cases[] = {
+        // comm "a) b (c": the fields after the last ")" still line up.
+        {100, RusageSample{(1000 + 24 + 8) * 1024, ticks(150 + 50), 4096, 8192, 0, ticks(12345)}},
+        // A kernel thread has no Rss lines.
+        {200, RusageSample{0, ticks(10), 0, 0, 0, ticks(40)}},
+        {300, std::nullopt}, // io unreadable: denied, left to the helper
+        {400, std::nullopt}, // stat cut short
+        {500, std::nullopt}, // no such process
+        {0, std::nullopt},
+        {-1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        EXPECT_EQ(reader.sample(c.pid), c.expected);
+    }
+}
+
+TEST(LinuxUsageReader, MissingRootGivesNoSamples)
+{
+    const LinuxUsageReader reader(fixtureRoot + "/absent");
+    EXPECT_LT(reader.procFd(), 0);
+    EXPECT_EQ(reader.sample(100), std::nullopt);
+}
+
+TEST(ProcStat, ParsesCommUpToTheLastParenthesis)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<std::string_view> comm;
+    };
+    const Case cases[] = {
+        {"1 (init) S 0 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 7 100 2 0\n", "init"},
+        {"9 (a) b (c) R 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 7 100 2 0\n", "a) b (c"},
+        {"9 () R 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 7 100 2 0", ""},
+        {"9 (x) R 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0", std::nullopt}, // too few fields
+        {"9 (x R 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 7 100 2 0", std::nullopt},
+        {"x (x) R 1 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 7 100 2 0", std::nullopt},
+        {"9 (x) R 1 1 1 0 -1 0 0 0 0 0 -5 6 0 0 20 0 1 0 7 100 2 0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto stat = parseProcStat(c.text);
+        ASSERT_EQ(stat.has_value(), c.comm.has_value());
+        if (!stat) continue;
+        EXPECT_EQ(stat->comm, *c.comm);
+        EXPECT_EQ(stat->utime, 5u);
+        EXPECT_EQ(stat->stime, 6u);
+        EXPECT_EQ(stat->startTime, 7u);
+        EXPECT_EQ(stat->rss, 2);
+    }
+}
+
+TEST(ProcStat, FieldValuesMatchWholeKeys)
+{
+    const std::string_view status = "VmSwapX:\t5 kB\nVmSwap:\t  12 kB\nRssAnon:\tlots\n";
+    EXPECT_EQ(procFieldValue(status, "VmSwap"), 12u);
+    EXPECT_EQ(procFieldValue(status, "RssAnon"), std::nullopt);
+    EXPECT_EQ(procFieldValue(status, "Vm"), std::nullopt);
+    EXPECT_EQ(procFieldValue("read_bytes: 77", "read_bytes"), 77u);
+}
+
+TEST(LinuxUsageReader, ReadsALiveChildWithAnAwkwardName)
+{
+    NamedChild child("a) b (c");
+    ASSERT_GT(child.pid(), 0);
+    const LinuxUsageReader reader;
+    const ProcDir dir(reader.procFd(), child.pid());
+    ASSERT_TRUE(dir.isOpen());
+    char buffer[2048];
+    const auto text = dir.read("stat", buffer);
+    ASSERT_TRUE(text);
+    const auto stat = parseProcStat(*text);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->comm, "a) b (c");
+    EXPECT_EQ(stat->ppid, getpid());
+
+    const auto sample = reader.sample(child.pid());
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->start, LinuxUsageReader::ticksToNanoseconds(stat->startTime));
+    EXPECT_EQ(sample->energy, 0u);
+}
+
+TEST(LinuxUsageReader, OwnProcessHasPlausibleFigures)
+{
+    const LinuxUsageReader reader;
+    const auto self = reader.sample(getpid());
+    ASSERT_TRUE(self);
+    EXPECT_GT(self->footprint, 1024u * 1024u);
+    EXPECT_GT(self->start, 0u);
+}
+
+TEST(LinuxUsageReader, ExitedChildGivesNoSample)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    ASSERT_GT(pid, 0);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(LinuxUsageReader().sample(pid), std::nullopt);
+}
+
+TEST(LinuxUsageReader, OpenDirectoryOutlivesTheProcessWithoutMixingIn)
+{
+    // The directory opened while the process lived must not read another process later.
+    std::optional<ProcDir> dir;
+    const LinuxUsageReader reader;
+    {
+        NamedChild child("short-lived");
+        ASSERT_GT(child.pid(), 0);
+        dir.emplace(reader.procFd(), child.pid());
+        ASSERT_TRUE(dir->isOpen());
+    }
+    EXPECT_EQ(LinuxUsageReader::sampleFrom(*dir), std::nullopt);
+}
