@@ -1,0 +1,194 @@
+#include "app/Core/Model/L10n.h"
+
+#include "app/Core/Model/LinuxCatalogue.h"
+#include "platform/Numeric.h"
+
+#include <QCoreApplication>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <span>
+
+namespace orvalis::L10n {
+
+namespace {
+
+// Translations installed for the user's language live in this one context.
+constexpr const char* translationContext = "Orvalis";
+
+QString lookUp(const QString& key)
+{
+    const QByteArray utf8 = key.toUtf8();
+    const QString translated = QCoreApplication::translate(translationContext, utf8.constData());
+    if (translated != key) return translated;
+    return linuxEnglishText(key);
+}
+
+// A parsed conversion: "%[n$][flags][width][.precision][length]conversion".
+struct Spec {
+    int position = 0;       // 1-based explicit argument, 0 for the next one
+    bool leftAlign = false;
+    bool zeroPad = false;
+    bool plus = false;
+    int width = 0;
+    int precision = -1;
+    QChar conversion;
+};
+
+qsizetype readNumber(const QString& text, qsizetype i, int& out)
+{
+    out = 0;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        out = std::min(out * 10 + (text[i].unicode() - '0'), 1000); // width is never huge
+        ++i;
+    }
+    return i;
+}
+
+// Parses after the '%'; returns the index past the conversion, or -1 if this is no conversion.
+qsizetype parseSpec(const QString& text, qsizetype i, Spec& spec)
+{
+    int number = 0;
+    qsizetype after = readNumber(text, i, number);
+    if (after > i && after < text.size() && text[after] == u'$') {
+        spec.position = number;
+        i = after + 1;
+    }
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'-') spec.leftAlign = true;
+        else if (c == u'0') spec.zeroPad = true;
+        else if (c == u'+') spec.plus = true;
+        else if (c == u' ' || c == u'#' || c == u'\'') continue;
+        else break;
+    }
+    i = readNumber(text, i, spec.width);
+    if (i < text.size() && text[i] == u'.') {
+        i = readNumber(text, i + 1, spec.precision);
+    }
+    while (i < text.size() && QStringView(u"hlqLzjt").contains(text[i])) ++i;
+    if (i >= text.size()) return -1;
+    spec.conversion = text[i];
+    if (!QStringView(u"@sdiuDUfF").contains(spec.conversion)) return -1;
+    return i + 1;
+}
+
+QString integerText(const Arg::Value& value)
+{
+    if (const auto* s = std::get_if<qint64>(&value)) return QString::number(*s);
+    if (const auto* u = std::get_if<quint64>(&value)) return QString::number(*u);
+    if (const auto* d = std::get_if<double>(&value)) {
+        const auto whole = checkedInteger<qint64>(*d);
+        return whole ? QString::number(*whole) : fixed(*d, 0);
+    }
+    return std::get<QString>(value);
+}
+
+double asDouble(const Arg::Value& value, bool& isNumber)
+{
+    isNumber = true;
+    if (const auto* s = std::get_if<qint64>(&value)) return double(*s);
+    if (const auto* u = std::get_if<quint64>(&value)) return double(*u);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    isNumber = false;
+    return 0;
+}
+
+QString render(const Spec& spec, const Arg::Value& value)
+{
+    QString text;
+    bool numeric = false;
+    switch (spec.conversion.unicode()) {
+    case '@':
+    case 's':
+        if (const auto* d = std::get_if<double>(&value)) text = QString::number(*d);
+        else text = integerText(value);
+        break;
+    case 'f':
+    case 'F': {
+        bool isNumber = false;
+        const double d = asDouble(value, isNumber);
+        text = isNumber ? fixed(d, spec.precision < 0 ? 6 : spec.precision)
+                        : std::get<QString>(value);
+        numeric = isNumber;
+        break;
+    }
+    default:
+        text = integerText(value);
+        numeric = !std::holds_alternative<QString>(value);
+        break;
+    }
+    if (numeric && spec.plus && !text.startsWith(u'-')) text.prepend(u'+');
+    if (text.size() < spec.width) {
+        const qsizetype pad = spec.width - text.size();
+        if (spec.leftAlign) {
+            text.append(QString(pad, u' '));
+        } else if (spec.zeroPad && numeric) {
+            const qsizetype sign = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
+            text.insert(sign, QString(pad, u'0'));
+        } else {
+            text.prepend(QString(pad, u' '));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString tr(const char* key)
+{
+    return lookUp(QString::fromUtf8(key));
+}
+
+QString tr(const QString& key)
+{
+    return lookUp(key);
+}
+
+QString fixed(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 40);
+    // Enough for the largest double printed in full plus sign, point and decimals.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return QString();
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+QString substitute(const QString& format, std::initializer_list<Arg> args)
+{
+    const std::span<const Arg> values(args.begin(), args.size());
+    QString out;
+    out.reserve(format.size() + 16);
+    std::size_t next = 0;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const qsizetype percent = format.indexOf(u'%', i);
+        if (percent < 0) {
+            out.append(QStringView(format).mid(i));
+            break;
+        }
+        out.append(QStringView(format).mid(i, percent - i));
+        if (percent + 1 < format.size() && format[percent + 1] == u'%') {
+            out.append(u'%');
+            i = percent + 2;
+            continue;
+        }
+        Spec spec;
+        const qsizetype end = parseSpec(format, percent + 1, spec);
+        if (end < 0) {
+            // Not a conversion: keep the text as written.
+            out.append(u'%');
+            i = percent + 1;
+            continue;
+        }
+        const std::size_t index = spec.position > 0 ? std::size_t(spec.position - 1) : next++;
+        if (index < values.size()) out.append(render(spec, values[index].value()));
+        i = end;
+    }
+    return out;
+}
+
+} // namespace orvalis::L10n
