@@ -1,0 +1,30 @@
+#include "app/Core/History/HistoryColumn.h"
+
+namespace orvalis {
+
+const char* columnName(HistoryColumn column)
+{
+    static constexpr std::array<const char*, historyColumnCount> names{
+        "cpu", "memory", "disk", "network", "gpu", "energy", "disk_write"};
+    return names[index(column)];
+}
+
+HistoryColumn historyColumn(Metric metric)
+{
+    switch (metric) {
+    case Metric::cpu: return HistoryColumn::cpu;
+    case Metric::memory: return HistoryColumn::memory;
+    case Metric::disk: return HistoryColumn::disk;
+    case Metric::network: return HistoryColumn::network;
+    case Metric::gpu: return HistoryColumn::gpu;
+    case Metric::energy: return HistoryColumn::energy;
+    }
+    return HistoryColumn::cpu;
+}
+
+HistoryColumn historyColumn(HistoryTotal total)
+{
+    return total == HistoryTotal::diskWrite ? HistoryColumn::diskWrite : HistoryColumn::network;
+}
+
+} // namespace orvalis

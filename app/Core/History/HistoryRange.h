@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/Core/Model/RawValue.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <cstdint>
+
+namespace orvalis {
+
+// The spans a metric page can chart: the live buffer or one of the stored ranges.
+enum class HistoryRange { live, h12, h24, d7, d30 };
+
+QString rawValue(HistoryRange range);
+template <>
+std::optional<HistoryRange> fromRawValue<HistoryRange>(QStringView raw);
+template <>
+QList<HistoryRange> allCases<HistoryRange>();
+
+// Seconds covered by one chart point; stored minutes are averaged into buckets this long.
+int64_t bucketSeconds(HistoryRange range);
+// Seconds back from now that the range shows.
+int64_t windowSeconds(HistoryRange range);
+
+inline size_t qHash(HistoryRange range, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(range), seed);
+}
+
+} // namespace orvalis

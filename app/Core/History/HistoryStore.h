@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/Core/History/AppTotal.h"
+#include "app/Core/History/HistoryColumn.h"
+#include "app/Core/History/HistoryPoint.h"
+#include "app/Core/History/HistoryRange.h"
+#include "app/Core/History/MinuteAccumulator.h"
+#include "app/Core/History/SqliteDatabase.h"
+#include "app/Core/Model/Metric.h"
+#include "app/Core/Model/SystemSnapshot.h"
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+// Thirty days of per-minute means of the machine, its health score and its heaviest apps, in
+// an SQLite database. Samples are summed in memory; each finished minute is written in one
+// transaction. Everything runs on the store's own queue: record() posts and returns, the
+// queries wait for their answer and must not be called from that queue.
+class HistoryStore {
+public:
+    // How long a write waits for another connection's lock before giving the minute up.
+    static constexpr int busyTimeoutMs = 250;
+    static constexpr int64_t retentionSeconds = 2'592'000; // thirty days
+
+    // Opens the database on the queue without waiting; `clock` must outlive the store.
+    explicit HistoryStore(const Clock& clock = Clock::system(), QString databasePath = url());
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // history.sqlite in the Orvalis data folder, worked out once per process.
+    static QString url();
+
+    // Adds one sample to the minute in progress.
+    void record(SystemSnapshot snapshot, std::optional<int> score);
+
+    // Bucket means over the range's window, oldest first; missing values read as 0.
+    QList<HistoryPoint> series(Metric metric, HistoryRange range);
+    // The values of the minutes stored in the last `minutes` minutes, oldest first.
+    QList<double> recent(Metric metric, int minutes);
+    // Per-app means over the window, largest first; a minute where an app was not written
+    // counts as 0 for it.
+    QList<AppTotal> topApps(Metric metric, HistoryRange range, int limit);
+    // Bytes written or moved since `since`.
+    double totalBytes(HistoryTotal total, Date since);
+    // Mean stored health score since `since`; absent when no minute since then has one.
+    std::optional<double> averageScore(Date since);
+    // Mean of a metric since `since`, or 0 while fewer than `minimumMinutes` minutes are stored.
+    double average(Metric metric, Date since, int minimumMinutes);
+
+private:
+    void openDatabase();
+    void write(const MinuteRecord& minute);
+    bool writeRows(const MinuteRecord& minute);
+    void applyRetention();
+    int64_t nowSeconds() const;
+    int64_t windowStart(HistoryRange range) const;
+    std::optional<int64_t> minutesStoredSince(int64_t start);
+
+    const Clock& clock_;
+    const QString path_;
+    SqliteDatabase db_;
+    MinuteAccumulator accumulator_;
+    // Last, so it is stopped (running what was posted) before the state its tasks use goes.
+    SerialQueue queue_{"Orvalis.history"};
+};
+
+} // namespace orvalis

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/Core/History/HistoryColumn.h"
+#include "app/Core/Model/SystemSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvalis {
+
+// One app's row of a finished minute.
+struct AppMinute {
+    QString key;    // owner key
+    QString name;
+    QString path;   // empty when the app has no bundle
+    HistoryValues values{};
+};
+
+// A finished minute, ready to be written: means of everything sampled in it.
+struct MinuteRecord {
+    int64_t minute = 0;           // Unix seconds of the minute's start
+    HistoryValues system{};       // NaN where a sample carried NaN
+    double score = 0;             // NaN when no sample carried a score
+    QList<AppMinute> apps;        // the selected apps only
+};
+
+// Sums the samples of the minute in progress in memory; the database sees a minute only once a
+// sample of another minute arrives.
+class MinuteAccumulator {
+public:
+    // Apps kept per column; the union over the six ranked columns bounds a minute's rows.
+    static constexpr int appsPerColumn = 15;
+
+    // Adds a sample. When it belongs to another minute than the one in progress (earlier or
+    // later), the one in progress is returned finished first. Samples whose date cannot be
+    // placed in a minute are ignored.
+    std::optional<MinuteRecord> add(const SystemSnapshot& snapshot, std::optional<int> score);
+
+    std::optional<int64_t> currentMinute() const { return minute_; }
+
+    // The start of the minute holding `date`, in whole Unix seconds.
+    static std::optional<int64_t> minuteOf(Date date);
+    static HistoryValues machineValues(const SystemSnapshot& snapshot);
+    static HistoryValues appValues(const AppUsage& app);
+
+private:
+    struct AppSums {
+        QString key;
+        QString name;
+        std::optional<QString> path;
+        HistoryValues values{};
+    };
+
+    MinuteRecord finish() const;
+    QList<int> selectedApps() const;
+    void reset();
+
+    std::optional<int64_t> minute_;
+    HistoryValues systemSums_{};
+    // First-seen order, so ties in the ranking are decided the same way on every run.
+    QList<AppSums> apps_;
+    QHash<QString, qsizetype> appIndex_;
+    int sampleCount_ = 0;
+    double scoreSum_ = 0;
+    int scoreCount_ = 0;
+};
+
+} // namespace orvalis

@@ -1,0 +1,123 @@
+#include "app/Core/History/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace orvalis {
+
+SqliteQuery::~SqliteQuery()
+{
+    if (!statement_) return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+SqliteQuery& SqliteQuery::bind(int index, int64_t value)
+{
+    if (statement_) sqlite3_bind_int64(statement_, index, value);
+    return *this;
+}
+
+SqliteQuery& SqliteQuery::bind(int index, double value)
+{
+    if (!statement_) return *this;
+    if (std::isfinite(value))
+        sqlite3_bind_double(statement_, index, value);
+    else
+        sqlite3_bind_null(statement_, index);
+    return *this;
+}
+
+SqliteQuery& SqliteQuery::bind(int index, const QString& text)
+{
+    if (!statement_) return *this;
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool SqliteQuery::next()
+{
+    return statement_ && sqlite3_step(statement_) == SQLITE_ROW;
+}
+
+bool SqliteQuery::run()
+{
+    return statement_ && sqlite3_step(statement_) == SQLITE_DONE;
+}
+
+int64_t SqliteQuery::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SqliteQuery::real(int column) const
+{
+    return sqlite3_column_double(statement_, column);
+}
+
+QString SqliteQuery::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!bytes) return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
+}
+
+std::optional<int64_t> SqliteQuery::singleInteger()
+{
+    if (!next()) return std::nullopt;
+    return integer(0);
+}
+
+std::optional<double> SqliteQuery::singleReal()
+{
+    if (!next()) return std::nullopt;
+    return real(0);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    if (db_) sqlite3_close(db_);
+}
+
+bool SqliteDatabase::open(const QString& path, int busyTimeoutMs)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open(path.toUtf8().constData(), &db);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db); // a failed open still allocates a handle
+        return false;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    db_ = db;
+    return true;
+}
+
+bool SqliteDatabase::exec(const char* script)
+{
+    return db_ && sqlite3_exec(db_, script, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SqliteQuery SqliteDatabase::query(const std::string& sql)
+{
+    if (!db_) return SqliteQuery(nullptr);
+    if (auto found = statements_.find(sql); found != statements_.end()) return SqliteQuery(found->second);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+            != SQLITE_OK
+        || !statement) {
+        sqlite3_finalize(statement);
+        return SqliteQuery(nullptr); // not cached: a later try may find the schema in place
+    }
+    statements_.emplace(sql, statement);
+    return SqliteQuery(statement);
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+} // namespace orvalis

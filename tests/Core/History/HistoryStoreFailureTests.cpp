@@ -1,0 +1,91 @@
+#include "tests/Core/History/HistoryStoreFixture.h"
+#include "tests/Core/History/HistorySamples.h"
+#include "platform/Paths.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orvalis;
+using namespace orvalis::test;
+
+TEST_F(HistoryStoreTest, AMinuteThatCannotBeWrittenDoesNotBlockLaterOnes)
+{
+    store->record(historySample(historyMinute0 + 1, 10), std::nullopt);
+    // Another connection holds the write lock for longer than the store waits.
+    ASSERT_TRUE(raw->exec("BEGIN IMMEDIATE"));
+    store->record(historySample(historyMinute0 + 61, 20), std::nullopt);
+    store->recent(Metric::cpu, 1); // the first minute's write has given up by now
+    ASSERT_TRUE(raw->exec("COMMIT"));
+
+    store->record(historySample(historyMinute0 + 121, 30), std::nullopt);
+    store->record(historySample(historyMinute0 + 181, 40), std::nullopt);
+    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({20, 30}));
+
+    // Committed, not held in a transaction that only the store can see.
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(path, 0));
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM system").singleInteger(), 2);
+    EXPECT_TRUE(other.exec("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(other.exec("ROLLBACK"));
+}
+
+TEST_F(HistoryStoreTest, AWriterKilledMidTransactionLeavesAWorkingDatabase)
+{
+    store->record(historySample(historyMinute0 + 1, 10), std::nullopt);
+    store->record(historySample(historyMinute0 + 61, 20), std::nullopt);
+    store->recent(Metric::cpu, 1);
+    // No connection may cross the fork.
+    store.reset();
+    raw.reset();
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Enough uncommitted rows that pages spill into the write-ahead log before the kill.
+        SqliteDatabase writer;
+        if (!writer.open(path, 1000) || !writer.exec("BEGIN")) _exit(1);
+        for (int64_t i = 1; i <= 20'000; ++i)
+            writer.query("INSERT INTO apps(ts, app, name, path) VALUES(?, 'proc:x', 'x', ?)")
+                .bind(1, i)
+                .bind(2, QString(200, QChar('p')))
+                .run();
+        writer.exec("INSERT INTO system(ts, cpu) VALUES(60, 1)");
+        raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    store = std::make_unique<HistoryStore>(clock, path);
+    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({10}));
+    openRaw();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM apps"), 0);
+    auto check = raw->query("PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), "ok");
+    store->record(historySample(historyMinute0 + 121, 30), std::nullopt);
+    store->record(historySample(historyMinute0 + 181, 40), std::nullopt);
+    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({10, 30}));
+}
+
+TEST(HistoryStoreWithoutDatabase, QueriesGiveTheirEmptyValues)
+{
+    FakeClock clock;
+    HistoryStore store(clock, QStringLiteral("/nonexistent-folder/history.sqlite"));
+    store.record(historySample(historyMinute0, 1), 100);
+    store.record(historySample(historyMinute0 + 60, 1), 100);
+    const Date start = Date::fromSecondsSince1970(0);
+    EXPECT_TRUE(store.series(Metric::cpu, HistoryRange::d30).isEmpty());
+    EXPECT_TRUE(store.recent(Metric::cpu, 10).isEmpty());
+    EXPECT_TRUE(store.topApps(Metric::cpu, HistoryRange::d30, 5).isEmpty());
+    EXPECT_EQ(store.totalBytes(HistoryTotal::diskWrite, start), 0);
+    EXPECT_EQ(store.averageScore(start), std::nullopt);
+    EXPECT_EQ(store.average(Metric::cpu, start, 0), 0);
+}
+
+TEST(HistoryStoreLocation, IsTheHistoryFileInTheDataFolder)
+{
+    EXPECT_EQ(HistoryStore::url(), Paths::dataFolder() + "/history.sqlite");
+}
