@@ -30,6 +30,20 @@ TEST_F(HistoryStoreTest, AMinuteThatCannotBeWrittenDoesNotBlockLaterOnes)
     EXPECT_TRUE(other.exec("ROLLBACK"));
 }
 
+TEST_F(HistoryStoreTest, AMinuteThatFailsHalfwayIsRolledBackWhole)
+{
+    ASSERT_TRUE(raw->exec("CREATE TRIGGER refuse BEFORE INSERT ON apps WHEN NEW.app = 'proc:bad' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    store->record(historySample(historyMinute0 + 1, 10, {historyApp("proc:bad", 5, 0)}), std::nullopt);
+    store->record(historySample(historyMinute0 + 61, 20), std::nullopt);
+    store->record(historySample(historyMinute0 + 121, 30), std::nullopt);
+    // Neither half of the refused minute is kept, and the transaction is not left open.
+    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({20}));
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(path, 0));
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM system").singleInteger(), 1);
+}
+
 TEST_F(HistoryStoreTest, AWriterKilledMidTransactionLeavesAWorkingDatabase)
 {
     store->record(historySample(historyMinute0 + 1, 10), std::nullopt);

@@ -12,7 +12,7 @@ using namespace orvalis::test;
 namespace {
 
 constexpr int64_t m0 = int64_t(historyMinute0);
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -25,7 +25,7 @@ TEST_F(HistoryStoreTest, WritesEachMinuteOnceTheNextOneStarts)
     EXPECT_EQ(count("SELECT COUNT(*) FROM system"), 1);
 
     // A minute whose mean is not a number is stored as NULL and charted as 0.
-    store->record(historySample(historyMinute0 + 125, nan), std::nullopt);
+    store->record(historySample(historyMinute0 + 125, notANumber), std::nullopt);
     store->record(historySample(historyMinute0 + 185, 0), std::nullopt);
     EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({20, 50, 0}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM system WHERE cpu IS NULL"), 1);
@@ -48,9 +48,9 @@ TEST_F(HistoryStoreTest, AMinuteWrittenAgainReplacesItsAppRows)
     store->record(historySample(historyMinute0 + 10, 5, app(80)), std::nullopt);
     store->record(historySample(historyMinute0 + 70, 0), std::nullopt);
 
+    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({5, 0})); // also waits for the writes
     EXPECT_EQ(count("SELECT COUNT(*) FROM apps WHERE ts = " + std::to_string(m0)), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM system"), 2);
-    EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({5, 0}));
     const auto top = store->topApps(Metric::cpu, HistoryRange::h12, 5);
     ASSERT_EQ(top.size(), 1);
     EXPECT_DOUBLE_EQ(top[0].value, 10); // 20 % of the machine in one of two minutes
@@ -61,7 +61,7 @@ TEST_F(HistoryStoreTest, SeriesAveragesStoredMinutesIntoTheRangesBuckets)
     const int64_t now = m0 + 600;
     ASSERT_TRUE(raw->exec("BEGIN"));
     for (int64_t ts = now - 31 * 86'400; ts <= now; ts += 60)
-        insertMinute(ts, ts % 7 == 0 ? nan : double(ts / 60 % 97));
+        insertMinute(ts, ts % 7 == 0 ? notANumber : double(ts / 60 % 97));
     ASSERT_TRUE(raw->exec("COMMIT"));
 
     for (HistoryRange range : allCases<HistoryRange>()) {
@@ -71,7 +71,10 @@ TEST_F(HistoryStoreTest, SeriesAveragesStoredMinutesIntoTheRangesBuckets)
         QMap<int64_t, std::pair<double, int>> expected; // bucket start -> sum, count of non-NULL
         for (int64_t ts = (start + 59) / 60 * 60; ts <= now; ts += 60) {
             auto& [sum, n] = expected[ts / bucket * bucket];
-            if (ts % 7 != 0) sum += double(ts / 60 % 97), ++n;
+            if (ts % 7 != 0) {
+                sum += double(ts / 60 % 97);
+                ++n;
+            }
         }
         const auto points = store->series(Metric::cpu, range);
         ASSERT_EQ(points.size(), expected.size());
@@ -83,7 +86,9 @@ TEST_F(HistoryStoreTest, SeriesAveragesStoredMinutesIntoTheRangesBuckets)
             EXPECT_DOUBLE_EQ(point.value, n ? sum / n : 0); // an all-NULL bucket reads 0
             ++want;
         }
-        if (range == HistoryRange::d30) EXPECT_LE(points.size(), 241);
+        if (range == HistoryRange::d30) {
+            EXPECT_LE(points.size(), 241);
+        }
     }
 }
 
@@ -113,7 +118,7 @@ TEST_F(HistoryStoreTest, TopAppsWithoutStoredMinutesDivideByOne)
 
 TEST_F(HistoryStoreTest, AveragesAndTotalsOverStoredMinutes)
 {
-    for (int i = 1; i <= 7; ++i) insertMinute(m0 + 60 * i, 10.0 * i, i % 2 ? 80.0 : nan, 1000.0 * i, 1.0);
+    for (int i = 1; i <= 7; ++i) insertMinute(m0 + 60 * i, 10.0 * i, i % 2 ? 80.0 : notANumber, 1000.0 * i, 1.0);
     const Date start = Date::fromSecondsSince1970(historyMinute0 + 60);
     struct Case {
         int minimumMinutes;
