@@ -1,4 +1,5 @@
 #include "app/Sensors/Temperatures/SMC.h"
+#include "app/Sensors/Temperatures/SensorsReader.h"
 #include "platform/linux/sensors/LinuxEmulatedSmc.h"
 
 #include <QDir>
@@ -112,6 +113,46 @@ TEST(LinuxEmulatedSmc, ValuesAreReadLiveAndAVanishedFileFailsTheRead)
     EXPECT_EQ(smc->value(u"TC0D"), std::nullopt);
     ASSERT_TRUE(QFile::remove(device + "/temp1_input"));
     EXPECT_EQ(smc->value(u"TC0D"), std::nullopt);
+}
+
+// The whole path the app takes on Linux: no HID source, the controller emulated over hwmon.
+SensorsSnapshot readMachine(const char* machine)
+{
+    return SensorsReader(HIDTemperatures::open(nullptr), controllerOver(fixture(machine))).read();
+}
+
+TEST(LinuxSensorsSnapshot, IntelLaptop)
+{
+    const auto snapshot = readMachine("intel");
+    QStringList names;
+    for (const auto& reading : snapshot.temperatures) names << reading.name;
+    EXPECT_EQ(names, (QStringList{"Battery", "CPU Core 1", "CPU Core 2", "CPU Core 3", "CPU Core 4", "CPU Die",
+                                  "Mainboard", "Platform Controller Hub"}));
+    EXPECT_EQ(snapshot.cpuCelsius, 52);
+    EXPECT_EQ(snapshot.gpuCelsius, std::nullopt);
+    EXPECT_EQ(snapshot.socCelsius, 53);
+    const QList<FanReading> fans{{0, "Left Fan", 1200, 300, 0}, {1, "Right Fan", 2400, 0, 5000}};
+    EXPECT_EQ(snapshot.fans, fans);
+}
+
+TEST(LinuxSensorsSnapshot, AmdDesktop)
+{
+    const auto snapshot = readMachine("amd");
+    const QList<TemperatureReading> readings{{"CPU Die", 65.25}, {"GPU Die", 45}};
+    EXPECT_EQ(snapshot.temperatures, readings);
+    EXPECT_EQ(snapshot.cpuCelsius, 65.25);
+    EXPECT_EQ(snapshot.gpuCelsius, 45);
+    EXPECT_EQ(snapshot.socCelsius, 65.25);
+    EXPECT_EQ(snapshot.fans, (QList<FanReading>{{0, "Fan", 0, 0, 3300}}));
+}
+
+TEST(LinuxSensorsSnapshot, MachineWithoutHwmonIsEmpty)
+{
+    const auto snapshot = readMachine("none");
+    EXPECT_TRUE(snapshot.temperatures.isEmpty());
+    EXPECT_TRUE(snapshot.fans.isEmpty());
+    EXPECT_EQ(snapshot.cpuCelsius, std::nullopt);
+    EXPECT_EQ(snapshot.socCelsius, std::nullopt);
 }
 
 TEST(LinuxEmulatedSmc, AnswersOnlyTheControllerProtocol)
