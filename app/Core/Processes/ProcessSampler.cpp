@@ -1,0 +1,230 @@
+#include "app/Core/Processes/ProcessSampler.h"
+
+#include "app/Core/Model/CpuCores.h"
+#include "platform/Numeric.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace orvalis {
+
+namespace {
+
+// Watts above this are a counter glitch, not a process.
+constexpr double maximumPlausibleWatts = 500.0;
+
+const ProcessSampler::Owner& systemOwner()
+{
+    static const ProcessSampler::Owner owner{ProcessSampler::systemOwnerKey, ProcessSampler::systemOwnerKey,
+                                             std::nullopt};
+    return owner;
+}
+
+// Path components as a path API lists them: a leading "/" counts as one, empty parts do not.
+QStringList pathComponents(const QString& path)
+{
+    QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (path.startsWith(QLatin1Char('/'))) components.prepend(QStringLiteral("/"));
+    return components;
+}
+
+QString lastPathComponent(const QString& path)
+{
+    const QStringList components = pathComponents(path);
+    return components.isEmpty() ? QString() : components.last();
+}
+
+// Programs installed as ".../<tool>/versions/2.0.14" are named after the tool, not the version.
+QString baseName(const QString& path, const QString& fallbackName)
+{
+    if (fallbackName.isEmpty() || !fallbackName.at(0).isNumber()) return fallbackName;
+    const QStringList components = pathComponents(path);
+    if (components.size() < 3) return fallbackName;
+    return components.at(components.size() - 3);
+}
+
+} // namespace
+
+ProcessSampler::ProcessSampler(ProcessSource& source, OwnerRules& rules, const Clock& clock,
+                               PrivilegedRusage privilegedRusage)
+    : source_(source), rules_(rules), clock_(clock), privilegedRusage_(std::move(privilegedRusage))
+{
+}
+
+QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
+{
+    const quint64 now = integerOr<quint64>(clock_.monotonic() * 1e9, 0);
+    const quint64 elapsedNanos = lastSample_ == 0 ? 0 : counterDelta(now, lastSample_);
+    lastSample_ = now;
+    const double elapsedNanoseconds = double(elapsedNanos);
+    const double elapsedSeconds = elapsedNanoseconds / 1e9;
+
+    const QHash<qint32, NetworkBytes> net = source_.networkCounters();
+
+    struct Entry {
+        qint32 pid;
+        ProcessReading reading;
+    };
+    QList<Entry> entries;
+    QList<qint32> denied;
+    QHash<qint32, qint32> parents;
+    for (const qint32 pid : source_.allPIDs()) {
+        if (pid <= 0) continue;
+        Entry entry{pid, source_.read(pid)};
+        if (entry.reading.hasInfo) parents.insert(pid, entry.reading.ppid);
+        if (!entry.reading.usage) denied.append(pid);
+        entries.append(std::move(entry));
+    }
+
+    RusageMap helperAnswers;
+    if (!denied.isEmpty() && privilegedRusage_) helperAnswers = privilegedRusage_(denied);
+
+    const double coreLimit = cpuCores() * 100.0;
+    QHash<qint32, Previous> previous;
+    QHash<qint32, Identity> identities;
+    QList<AppUsage> apps;
+    QHash<QString, qsizetype> appIndex;
+
+    for (Entry& entry : entries) {
+        const qint32 pid = entry.pid;
+        std::optional<RusageSample> usage = entry.reading.usage;
+        if (!usage) {
+            if (const auto answer = helperAnswers.find(pid); answer != helperAnswers.end()) usage = answer->second;
+        }
+        const QString comm = entry.reading.hasInfo ? entry.reading.comm : QString();
+        // The start time is known from the process table even when its usage is not; a pid
+        // reused by a program of the same name must not inherit the old process's counters.
+        const quint64 start = entry.reading.startTime != 0 ? entry.reading.startTime : (usage ? usage->start : 0);
+
+        const auto known = identities_.constFind(pid);
+        const bool reused = known != identities_.cend() && known->comm == comm && (start == 0 || known->start == start);
+        Identity identity;
+        if (reused) {
+            identity = *known;
+        } else {
+            identity.comm = comm;
+            identity.start = start;
+            identity.path = source_.path(pid);
+            identity.name = nameOf(pid, identity.path);
+            identity.owner = ownerOf(pid, identity.path, identity.name);
+        }
+        identities.insert(pid, identity);
+
+        double cpu = 0;
+        double diskRead = 0;
+        double diskWrite = 0;
+        double power = 0;
+        quint64 memory = 0;
+        if (usage) {
+            memory = usage->footprint;
+            // cpuTime is already in nanoseconds here (timebase 1/1).
+            const Previous current{usage->cpuTime, usage->diskRead, usage->diskWritten, usage->energy};
+            const auto before = previous_.constFind(pid);
+            if (reused && before != previous_.cend() && elapsedSeconds > 0) {
+                cpu = double(counterDelta(current.cpuNanos, before->cpuNanos)) / elapsedNanoseconds * 100.0;
+                diskRead = double(counterDelta(current.read, before->read)) / elapsedSeconds;
+                diskWrite = double(counterDelta(current.written, before->written)) / elapsedSeconds;
+                power = double(counterDelta(current.energy, before->energy)) / 1e9 / elapsedSeconds;
+            }
+            previous.insert(pid, current);
+        }
+
+        double netIn = 0;
+        double netOut = 0;
+        const auto counters = net.constFind(pid);
+        const auto countersBefore = previousNet_.constFind(pid);
+        if (reused && counters != net.cend() && countersBefore != previousNet_.cend() && elapsedSeconds > 0) {
+            netIn = double(counterDelta(counters->in, countersBefore->in)) / elapsedSeconds;
+            netOut = double(counterDelta(counters->out, countersBefore->out)) / elapsedSeconds;
+        }
+
+        cpu = std::min(cpu, coreLimit);
+        if (power > maximumPlausibleWatts) power = 0;
+
+        ProcessUsage process{pid,    identity.name, identity.path, cpu,   memory, diskRead,
+                             diskWrite, netIn,      netOut,        power, ports.value(pid)};
+
+        const Owner& owner = identity.owner;
+        auto index = appIndex.constFind(owner.key);
+        if (index == appIndex.cend()) {
+            index = appIndex.insert(owner.key, apps.size());
+            apps.append(AppUsage{owner.key, owner.name, owner.bundlePath, std::nullopt, {}});
+        }
+        apps[*index].processes.append(std::move(process));
+    }
+
+    previous_ = std::move(previous);
+    parents_ = std::move(parents);
+    identities_ = std::move(identities);
+    previousNet_ = net;
+
+    updateRunningApplications();
+    for (AppUsage& app : apps) {
+        if (!app.bundlePath) continue;
+        const auto main = mainPIDByBundlePath_.constFind(*app.bundlePath);
+        if (main != mainPIDByBundlePath_.cend()) app.mainPID = *main;
+    }
+    return apps;
+}
+
+void ProcessSampler::updateRunningApplications()
+{
+    QSet<qint32> running;
+    mainPIDByBundlePath_.clear();
+    for (const RunningApplication& application : source_.runningApplications()) {
+        running.insert(application.pid);
+        // A pid now held by another application is a new entry, not the old one's.
+        const auto known = bundleStartByPID_.constFind(application.pid);
+        if (!bundlePathByPID_.contains(application.pid) || known == bundleStartByPID_.cend()
+            || *known != application.startTime) {
+            bundlePathByPID_.insert(application.pid, application.bundlePath);
+            bundleStartByPID_.insert(application.pid, application.startTime);
+        }
+        const QString& path = bundlePathByPID_[application.pid];
+        // The first application listed for a bundle is its main process.
+        if (!path.isEmpty() && !mainPIDByBundlePath_.contains(path)) mainPIDByBundlePath_.insert(path, application.pid);
+    }
+    bundlePathByPID_.removeIf([&](auto it) { return !running.contains(it.key()); });
+    bundleStartByPID_.removeIf([&](auto it) { return !running.contains(it.key()); });
+}
+
+QString ProcessSampler::nameOf(qint32 pid, const QString& path)
+{
+    if (!path.isEmpty()) return lastPathComponent(path);
+    const QString name = source_.name(pid);
+    return name.isEmpty() ? QStringLiteral("pid %1").arg(pid) : name;
+}
+
+ProcessSampler::Owner ProcessSampler::ownerOf(qint32 pid, const QString& path, const QString& name)
+{
+    qint32 ownerPID = pid;
+    QString ownerPath = path;
+    QString fallbackName = name;
+    const std::optional<qint32> responsible = source_.responsiblePID(pid);
+    if (responsible && *responsible >= 1 && *responsible != pid) {
+        ownerPID = *responsible;
+        ownerPath = source_.path(ownerPID);
+        fallbackName = nameOf(ownerPID, ownerPath);
+    }
+    const QString context = rules_.launchContext(ownerPID);
+    const QString cacheKey = context.isEmpty() ? ownerPath : ownerPath + QChar(0) + context;
+    if (const auto cached = ownerCache_.constFind(cacheKey); cached != ownerCache_.cend()) return *cached;
+    Owner owner = makeOwner(ownerPath, fallbackName, context);
+    ownerCache_.insert(cacheKey, owner);
+    return owner;
+}
+
+ProcessSampler::Owner ProcessSampler::makeOwner(const QString& path, const QString& fallbackName,
+                                                const QString& context)
+{
+    if (const std::optional<OwnerRules::Bundle> bundle = rules_.bundle(path, context)) {
+        if (bundle->system) return systemOwner();
+        return Owner{bundle->path, bundle->name, bundle->path};
+    }
+    if (path.isEmpty() || rules_.isSystemPath(path)) return systemOwner();
+    const QString name = baseName(path, fallbackName);
+    return Owner{QStringLiteral("proc:") + name, name, std::nullopt};
+}
+
+} // namespace orvalis

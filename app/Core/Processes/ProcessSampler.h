@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Helper/Shared/Rusage/RusageSample.h"
+#include "app/Core/Model/SystemSnapshot.h"
+#include "platform/Clock.h"
+#include "platform/OwnerRules.h"
+#include "platform/ProcessSource.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orvalis {
+
+// Turns every running process into a ProcessUsage and groups them into one AppUsage per owning
+// app. Rates are differences between this pass's counters and the last pass's, so the sampler
+// keeps a little state; it is used only on the sampler queue and takes no locks.
+class ProcessSampler final {
+public:
+    // Asked once per pass with every pid this account could not read; answers those it can.
+    using PrivilegedRusage = std::function<RusageMap(const QList<qint32>& pids)>;
+
+    struct Previous {
+        quint64 cpuNanos = 0;
+        quint64 read = 0;
+        quint64 written = 0;
+        quint64 energy = 0;
+        bool operator==(const Previous&) const = default;
+    };
+
+    struct Owner {
+        QString key;
+        QString name;
+        std::optional<QString> bundlePath;
+        bool operator==(const Owner&) const = default;
+    };
+
+    struct Identity {
+        QString comm;
+        quint64 start = 0; // nanoseconds since boot; 0 when it was never readable
+        QString path;
+        QString name;
+        Owner owner;
+    };
+
+    // The key, and name, of the operating system's own processes.
+    static inline const QString systemOwnerKey = QStringLiteral("macOS");
+
+    // Without a privileged function denied processes are listed with zero usage.
+    ProcessSampler(ProcessSource& source, OwnerRules& rules, const Clock& clock,
+                   PrivilegedRusage privilegedRusage = {});
+
+    // One pass. `ports` holds the listening ports of each pid from the last dev-server scan.
+    QList<AppUsage> sample(const QHash<qint32, QList<int>>& ports);
+
+    // Parent pid of every process listed in the last pass.
+    const QHash<qint32, qint32>& parents() const { return parents_; }
+    // Bundle path of each running application by pid ("" when it has none).
+    const QHash<qint32, QString>& bundlePathByPID() const { return bundlePathByPID_; }
+    // Who each listed pid was in the last pass (its start time makes signals identity-checked).
+    const QHash<qint32, Identity>& identities() const { return identities_; }
+    const QHash<qint32, Previous>& previous() const { return previous_; }
+    const QHash<qint32, NetworkBytes>& previousNet() const { return previousNet_; }
+    quint64 lastSample() const { return lastSample_; }
+
+private:
+    QString nameOf(qint32 pid, const QString& path);
+    Owner ownerOf(qint32 pid, const QString& path, const QString& name);
+    Owner makeOwner(const QString& path, const QString& fallbackName, const QString& context);
+    void updateRunningApplications();
+
+    ProcessSource& source_;
+    OwnerRules& rules_;
+    const Clock& clock_;
+    PrivilegedRusage privilegedRusage_;
+
+    QHash<qint32, Previous> previous_;
+    QHash<qint32, NetworkBytes> previousNet_;
+    quint64 lastSample_ = 0;
+    QHash<QString, Owner> ownerCache_;
+    QHash<qint32, qint32> parents_;
+    QHash<qint32, QString> bundlePathByPID_;
+    QHash<qint32, quint64> bundleStartByPID_;
+    QHash<QString, qint32> mainPIDByBundlePath_;
+    QHash<qint32, Identity> identities_;
+};
+
+} // namespace orvalis
