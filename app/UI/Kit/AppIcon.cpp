@@ -1,0 +1,72 @@
+#include "app/UI/Kit/AppIcon.h"
+
+#include "app/UI/Kit/IconCache.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvalis {
+
+QString appIconFallbackSymbol(const QString& name)
+{
+    const QString systemSymbol = QStringLiteral("apple.logo");
+    const QString programSymbol = QStringLiteral("terminal.fill");
+    return name == QLatin1String("macOS") ? systemSymbol : programSymbol;
+}
+
+void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                  const QString& name, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal size = qMin(square.width(), square.height());
+    const QRectF box(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
+
+    if (const auto icon = IconCache::icon(bundlePath)) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap image = icon->pixmap(box.size().toSize(), ratio);
+        painter.drawPixmap(box, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    } else {
+        const qreal side = Style::Size::appIconSquareRatio * size;
+        const QRectF inner(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+        QPainterPath shape;
+        const qreal radius = Style::Size::appIconRadiusRatio * size;
+        shape.addRoundedRect(inner, radius, radius);
+        painter.fillPath(shape, Style::tertiaryFill(palette));
+        const qreal symbol = Style::Size::appIconSymbolRatio * size;
+        Symbols::paint(painter, QRectF(box.center().x() - symbol / 2, box.center().y() - symbol / 2, symbol, symbol),
+                       appIconFallbackSymbol(name), Style::secondaryText(palette));
+    }
+    painter.restore();
+}
+
+AppIcon::AppIcon(std::optional<QString> bundlePath, QString name, qreal size, QWidget* parent)
+    : QWidget(parent), m_bundlePath(std::move(bundlePath)), m_name(std::move(name)), m_size(size)
+{
+    setFixedSize(sizeHint());
+}
+
+void AppIcon::setOwner(const std::optional<QString>& bundlePath, const QString& name)
+{
+    if (bundlePath == m_bundlePath && name == m_name) return;
+    m_bundlePath = bundlePath;
+    m_name = name;
+    update();
+}
+
+QSize AppIcon::sizeHint() const
+{
+    const int side = qCeil(m_size);
+    return QSize(side, side);
+}
+
+void AppIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintAppIcon(painter, QRectF(0, 0, m_size, m_size), m_bundlePath, m_name, palette());
+}
+
+} // namespace orvalis

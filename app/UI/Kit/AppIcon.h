@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvalis {
+
+// The fallback symbol when there is no bundle path: the system glyph for the system's own
+// processes (owner name "macOS", exactly), otherwise a terminal.
+QString appIconFallbackSymbol(const QString& name);
+
+// An app's icon through IconCache, stretched to `square`; without a bundle path a fallback
+// symbol on a rounded square that takes the same room.
+void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                  const QString& name, const QPalette& palette);
+
+class AppIcon : public QWidget {
+public:
+    AppIcon(std::optional<QString> bundlePath, QString name, qreal size, QWidget* parent = nullptr);
+
+    void setOwner(const std::optional<QString>& bundlePath, const QString& name);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> m_bundlePath;
+    QString m_name;
+    qreal m_size;
+};
+
+} // namespace orvalis

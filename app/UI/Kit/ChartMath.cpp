@@ -1,0 +1,144 @@
+#include "app/UI/Kit/ChartMath.h"
+
+#include <array>
+#include <cmath>
+
+namespace orvalis::ChartMath {
+namespace {
+
+QList<QPointF> finitePoints(const QList<QPointF>& points)
+{
+    QList<QPointF> kept;
+    kept.reserve(points.size());
+    for (const QPointF& p : points) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y())) kept.append(p);
+    }
+    return kept;
+}
+
+double sign(double v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// Tangents at each point: where the neighbouring secants change sign the tangent is flat, and
+// it never exceeds twice the smaller secant, which keeps both Bézier handles inside the
+// segment's vertical range.
+QList<double> tangents(const QList<QPointF>& p)
+{
+    const qsizetype n = p.size();
+    QList<double> secant(n - 1, 0.0);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double h = p[i + 1].x() - p[i].x();
+        secant[i] = h > 0 ? (p[i + 1].y() - p[i].y()) / h : 0;
+    }
+    QList<double> t(n, 0.0);
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const double h0 = p[i].x() - p[i - 1].x();
+        const double h1 = p[i + 1].x() - p[i].x();
+        const double s0 = secant[i - 1];
+        const double s1 = secant[i];
+        if (h0 <= 0 || h1 <= 0) continue;
+        const double weighted = (s0 * h1 + s1 * h0) / (h0 + h1);
+        t[i] = (sign(s0) + sign(s1)) * std::min({std::abs(s0), std::abs(s1), 0.5 * std::abs(weighted)});
+    }
+    // Ends: a one-sided estimate that stays between half and one and a half times the secant.
+    if (n >= 2) {
+        t[0] = n > 2 ? (3 * secant[0] - t[1]) / 2 : secant[0];
+        t[n - 1] = n > 2 ? (3 * secant[n - 2] - t[n - 2]) / 2 : secant[n - 2];
+        if (sign(t[0]) != sign(secant[0])) t[0] = 0;
+        if (sign(t[n - 1]) != sign(secant[n - 2])) t[n - 1] = 0;
+    }
+    return t;
+}
+
+void appendCurve(QPainterPath& path, const QList<QPointF>& p)
+{
+    const QList<double> t = tangents(p);
+    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+        const double h = p[i + 1].x() - p[i].x();
+        if (h <= 0) {
+            path.lineTo(p[i + 1]);
+            continue;
+        }
+        const QPointF c1(p[i].x() + h / 3, p[i].y() + h / 3 * t[i]);
+        const QPointF c2(p[i + 1].x() - h / 3, p[i + 1].y() - h / 3 * t[i + 1]);
+        path.cubicTo(c1, c2, p[i + 1]);
+    }
+}
+
+} // namespace
+
+QPainterPath monotonePath(const QList<QPointF>& points)
+{
+    const QList<QPointF> p = finitePoints(points);
+    QPainterPath path;
+    if (p.isEmpty()) return path;
+    path.moveTo(p.first());
+    appendCurve(path, p);
+    return path;
+}
+
+QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
+{
+    const QList<QPointF> p = finitePoints(points);
+    QPainterPath path;
+    if (p.isEmpty()) return path;
+    path.moveTo(p.first().x(), baselineY);
+    path.lineTo(p.first());
+    appendCurve(path, p);
+    path.lineTo(p.last().x(), baselineY);
+    path.closeSubpath();
+    return path;
+}
+
+QList<double> valueTicks(double maximum, int desired)
+{
+    if (!std::isfinite(maximum) || maximum <= 0 || desired < 1) return {};
+    const double rough = maximum / desired;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * magnitude;
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (factor * magnitude >= rough) {
+            step = factor * magnitude;
+            break;
+        }
+    }
+    QList<double> ticks;
+    // Count steps instead of adding them up, so rounding errors do not drop the last tick.
+    for (int i = 0;; ++i) {
+        const double value = i * step;
+        if (value > maximum * (1 + 1e-9)) break;
+        ticks.append(value);
+    }
+    return ticks;
+}
+
+QList<double> timeTicks(double start, double end, int desired, int utcOffsetSeconds)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || end <= start || desired < 1) return {};
+    static constexpr std::array<double, 24> steps{
+        1,     2,     5,     10,    15,    30,    60,     120,    300,    600,    900,    1800,
+        3600,  7200,  10800, 21600, 43200, 86400, 172800, 259200, 604800, 1209600, 2592000, 7776000,
+    };
+    const double rough = (end - start) / desired;
+    double step = steps.back();
+    for (const double candidate : steps) {
+        if (candidate >= rough) {
+            step = candidate;
+            break;
+        }
+    }
+    // Align in local time, so hour and day ticks fall on the hour and on midnight.
+    const double localStart = start + utcOffsetSeconds;
+    const double first = std::ceil(localStart / step) * step - utcOffsetSeconds;
+    QList<double> ticks;
+    for (int i = 0;; ++i) {
+        const double tick = first + i * step;
+        if (tick > end) break;
+        ticks.append(tick);
+    }
+    return ticks;
+}
+
+} // namespace orvalis::ChartMath

@@ -1,0 +1,64 @@
+#include "app/UI/Kit/Glyph.h"
+
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvalis {
+
+void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color)
+{
+    QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
+    gradient.setColorAt(0, color.lighter(115));
+    gradient.setColorAt(1, color);
+    painter.fillPath(shape, gradient);
+}
+
+void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal size = qMin(square.width(), square.height());
+    const QRectF box(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
+    QPainterPath shape;
+    const qreal radius = Style::Size::glyphRadiusRatio * size;
+    shape.addRoundedRect(box, radius, radius);
+    fillGradientShape(painter, shape, box, color);
+
+    const qreal symbolSize = Style::Size::glyphSymbolRatio * size;
+    const QRectF symbolBox(box.center().x() - symbolSize / 2, box.center().y() - symbolSize / 2, symbolSize,
+                           symbolSize);
+    Symbols::paint(painter, symbolBox, symbol, Style::color(Style::NamedColor::white, false));
+    painter.restore();
+}
+
+Glyph::Glyph(QString symbol, QColor color, qreal size, QWidget* parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_size(size)
+{
+    setFixedSize(sizeHint());
+}
+
+void Glyph::setSymbol(const QString& symbol, const QColor& color)
+{
+    if (symbol == m_symbol && color == m_color) return;
+    m_symbol = symbol;
+    m_color = color;
+    update();
+}
+
+QSize Glyph::sizeHint() const
+{
+    const int side = qCeil(m_size);
+    return QSize(side, side);
+}
+
+void Glyph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintGlyph(painter, QRectF(0, 0, m_size, m_size), m_symbol, m_color);
+}
+
+} // namespace orvalis

@@ -1,0 +1,68 @@
+#include "app/UI/Kit/MeterBar.h"
+
+#include "app/UI/Kit/Glyph.h"
+#include "app/UI/Kit/Style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvalis {
+
+std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height)
+{
+    if (!(fraction > 0)) return std::nullopt;
+    return qMax(height, fraction > 1 ? width : fraction * width);
+}
+
+void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
+                   const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = rect.height() / 2;
+    QPainterPath track;
+    track.addRoundedRect(rect, radius, radius);
+    painter.fillPath(track, Style::tertiaryFill(palette));
+
+    if (const auto fill = meterFillWidth(fraction, rect.width(), rect.height())) {
+        const QRectF fillRect(rect.left(), rect.top(), *fill, rect.height());
+        QPainterPath capsule;
+        capsule.addRoundedRect(fillRect, radius, radius);
+        fillGradientShape(painter, capsule, fillRect, color);
+    }
+    painter.restore();
+}
+
+MeterBar::MeterBar(double fraction, QColor color, qreal height, QWidget* parent)
+    : QWidget(parent), m_fraction(fraction), m_color(color), m_height(height)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(qCeil(height));
+}
+
+void MeterBar::setFraction(double fraction)
+{
+    if (fraction == m_fraction) return;
+    m_fraction = fraction;
+    update();
+}
+
+void MeterBar::setColor(const QColor& color)
+{
+    if (color == m_color) return;
+    m_color = color;
+    update();
+}
+
+QSize MeterBar::sizeHint() const
+{
+    return QSize(100, qCeil(m_height));
+}
+
+void MeterBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintMeterBar(painter, QRectF(0, 0, width(), m_height), m_fraction, m_color, palette());
+}
+
+} // namespace orvalis

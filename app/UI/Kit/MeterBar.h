@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvalis {
+
+// Width of the fill in a track `width` wide and `height` high: none for a fraction of 0 or
+// below (or not a number), at least a dot as wide as the bar is high, never past the track.
+std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height);
+
+void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
+                   const QPalette& palette);
+
+// A capsule filled to a fraction.
+class MeterBar : public QWidget {
+public:
+    MeterBar(double fraction, QColor color, qreal height, QWidget* parent = nullptr);
+
+    void setFraction(double fraction);
+    void setColor(const QColor& color);
+    double fraction() const { return m_fraction; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_fraction;
+    QColor m_color;
+    qreal m_height;
+};
+
+} // namespace orvalis

@@ -1,0 +1,74 @@
+#include "app/UI/Kit/PendingQuit.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+
+namespace orvalis {
+
+PendingQuit PendingQuit::make(QString title, QString message, bool force, std::function<void()> perform)
+{
+    return PendingQuit{QUuid::createUuid(), std::move(title), std::move(message), force, std::move(perform)};
+}
+
+QuitConfirmation::QuitConfirmation(QWidget* host) : QObject(host), m_host(host) {}
+
+QuitConfirmation::~QuitConfirmation()
+{
+    dismissBox();
+}
+
+void QuitConfirmation::request(PendingQuit pending)
+{
+    dismissBox();
+    m_pending = std::move(pending);
+    emit pendingChanged();
+    present();
+}
+
+void QuitConfirmation::present()
+{
+    auto* box = new QMessageBox(m_host);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(m_pending->title);
+    box->setInformativeText(m_pending->message);
+    QPushButton* cancel =
+        box->addButton(QCoreApplication::translate("Orvalis", "Cancel"), QMessageBox::RejectRole);
+    const QString confirmText = m_pending->force ? QCoreApplication::translate("Orvalis", "Force Quit")
+                                                 : QCoreApplication::translate("Orvalis", "Quit");
+    QPushButton* confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    // The box answers for the request it was shown with, whatever is pending by then.
+    connect(box, &QMessageBox::finished, this,
+            [this, box, confirm] { answered(box, box->clickedButton() == confirm); });
+    m_box = box;
+    // open(), never exec(): the sampling loop keeps running while the box is up.
+    box->open();
+}
+
+void QuitConfirmation::dismissBox()
+{
+    if (!m_box) return;
+    QMessageBox* box = m_box;
+    m_box = nullptr;
+    disconnect(box, nullptr, this, nullptr);
+    box->close();
+}
+
+void QuitConfirmation::answered(QMessageBox* box, bool confirmed)
+{
+    if (box != m_box || !m_pending) return;
+    m_box = nullptr;
+    const PendingQuit answeredRequest = *std::exchange(m_pending, std::nullopt);
+    emit pendingChanged();
+    if (confirmed && answeredRequest.perform) answeredRequest.perform();
+}
+
+} // namespace orvalis

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPalette>
+#include <QWidget>
+
+class QPainter;
+class QVariantAnimation;
+
+namespace orvalis {
+
+// Share of the circle the arc covers: score/100, at least a dot, at most the full ring.
+qreal scoreRingArcFraction(qreal score);
+
+// The health-score gauge in `square`: track, an arc from the top clockwise in the score colour
+// (of `colourScore`, so an animated arc keeps the target's colour) and, when asked, the score.
+// `score` may be fractional while the ring animates; the label shows `colourScore`.
+void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int colourScore, qreal lineWidth,
+                    bool showsLabel, const QPalette& palette);
+
+class ScoreRing : public QWidget {
+public:
+    ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* parent = nullptr);
+
+    int score() const { return m_score; }
+    // Animates from the shown value to the new score (0.8 s) unless animations are off.
+    void setScore(int score);
+    // The value the arc shows right now.
+    qreal displayedScore() const { return m_displayed; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_score;
+    qreal m_displayed;
+    qreal m_lineWidth;
+    bool m_showsLabel;
+    QVariantAnimation* m_animation;
+};
+
+} // namespace orvalis

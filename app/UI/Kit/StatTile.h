@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvalis {
+
+// A headline figure: label, value in the tint, optional detail; always three lines high.
+struct StatTileContent {
+    QString label; // translated by the caller
+    QString value; // verbatim
+    std::optional<QString> detail; // verbatim
+    QColor tint;
+    bool operator==(const StatTileContent&) const = default;
+};
+
+// The tile's height, the same with and without a detail.
+qreal statTileHeight();
+// The value's pixel size: 26, shrunk until it fits `width`, but never below 70 % of 26.
+qreal statTileValuePixelSize(const QString& value, qreal width);
+void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette);
+
+class StatTile : public QWidget {
+public:
+    explicit StatTile(StatTileContent content = {}, QWidget* parent = nullptr);
+
+    const StatTileContent& content() const { return m_content; }
+    void setContent(const StatTileContent& content);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StatTileContent m_content;
+};
+
+} // namespace orvalis

@@ -1,0 +1,57 @@
+#include "app/UI/Kit/Typography.h"
+
+namespace orvalis::Typography {
+namespace {
+
+struct StyleSpec {
+    qreal pixelSize;
+    QFont::Weight weight;
+};
+
+StyleSpec spec(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::largeTitle: return {26, QFont::Normal};
+    case TextStyle::title2: return {17, QFont::Normal};
+    case TextStyle::title3: return {15, QFont::Normal};
+    case TextStyle::headline: return {13, QFont::Bold};
+    case TextStyle::body: return {13, QFont::Normal};
+    case TextStyle::callout: return {12, QFont::Normal};
+    case TextStyle::subheadline: return {11, QFont::Normal};
+    case TextStyle::caption: return {10, QFont::Normal};
+    case TextStyle::caption2: return {10, QFont::Medium};
+    }
+    return {13, QFont::Normal};
+}
+
+} // namespace
+
+QFont font(TextStyle style)
+{
+    const StyleSpec s = spec(style);
+    return font(s.pixelSize, s.weight);
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    return font(spec(style).pixelSize, weight);
+}
+
+QFont font(qreal pixelSize, QFont::Weight weight)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    // Pixel sizes are whole numbers in Qt; the ring label asks for fractions, which round.
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont monospaced(qreal pixelSize, QFont::Weight weight)
+{
+    QFont f = font(pixelSize, weight);
+    f.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+} // namespace orvalis::Typography

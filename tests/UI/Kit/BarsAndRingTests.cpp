@@ -1,0 +1,126 @@
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/ScoreRing.h"
+#include "app/UI/Kit/SegmentBar.h"
+#include "app/UI/Kit/StatTile.h"
+#include "app/UI/Kit/Style.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orvalis {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(MeterBar, FillWidthStaysInsideTrackAndShowsAtLeastADot)
+{
+    struct Case {
+        double fraction;
+        std::optional<qreal> expected;
+    };
+    const Case cases[] = {
+        {0, std::nullopt}, {-0.5, std::nullopt}, {nan, std::nullopt}, {0.001, 6.0}, {0.5, 100.0},
+        {1, 200.0},        {2, 200.0},           {inf, 200.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(meterFillWidth(c.fraction, 200, 6), c.expected) << "fraction " << c.fraction;
+    }
+}
+
+QList<SegmentBar::Segment> segments(std::initializer_list<double> values)
+{
+    QList<SegmentBar::Segment> list;
+    int i = 0;
+    for (double v : values) list.append({QStringLiteral("s%1").arg(i++), v, Qt::red});
+    return list;
+}
+
+TEST(SegmentBar, CapsuleWidths)
+{
+    struct Case {
+        const char* name;
+        QList<SegmentBar::Segment> segments;
+        std::optional<double> total;
+        QList<qreal> expected;
+    };
+    const Case cases[] = {
+        {"no segments", {}, std::nullopt, {}},
+        {"all zero keeps an empty track", segments({0, 0}), std::nullopt, {0, 0}},
+        {"shares of the sum", segments({1, 3}), std::nullopt, {97, 297}},
+        {"a total below 1 divides by 1", segments({0.5}), 0.5, {197}},
+        {"a share under the gap draws nothing", segments({1, 399}), std::nullopt, {0, 396}},
+        {"a small total runs past the track", segments({2, 2}), 2.0, {397, 397}},
+        {"non-finite values draw nothing", segments({nan, 1, inf}), std::nullopt, {0, 397, 0}},
+        {"a non-finite total draws nothing", segments({1}), inf, {0}},
+    };
+    for (const auto& c : cases) {
+        const QList<qreal> widths = segmentCapsuleWidths(c.segments, c.total, 400);
+        ASSERT_EQ(widths.size(), c.expected.size()) << c.name;
+        for (qsizetype i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << c.name;
+    }
+}
+
+TEST(SegmentBar, EachCapsuleEndsWhereItsShareEnds)
+{
+    const auto list = segments({10, 30, 60});
+    const QList<qreal> widths = segmentCapsuleWidths(list, std::nullopt, 500);
+    qreal end = 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        sum += list[i].value;
+        end += widths[i];
+        EXPECT_NEAR(end, sum / 100 * 500 - 3, 1e-9);
+        end += 3;
+    }
+}
+
+TEST(ScoreRing, ScoreColourRamp)
+{
+    using Style::NamedColor;
+    const std::pair<int, NamedColor> cases[] = {
+        {0, NamedColor::red},    {49, NamedColor::red},   {50, NamedColor::orange}, {74, NamedColor::orange},
+        {75, NamedColor::mint},  {89, NamedColor::mint},  {90, NamedColor::green},  {100, NamedColor::green},
+    };
+    for (const auto& [score, colour] : cases) EXPECT_EQ(Style::scoreColor(score), colour) << score;
+}
+
+TEST(ScoreRing, ArcIsAtLeastADotAndAtMostTheRing)
+{
+    EXPECT_DOUBLE_EQ(scoreRingArcFraction(0), 0.001);
+    EXPECT_DOUBLE_EQ(scoreRingArcFraction(nan), 0.001);
+    EXPECT_DOUBLE_EQ(scoreRingArcFraction(42), 0.42);
+    EXPECT_DOUBLE_EQ(scoreRingArcFraction(100), 1.0);
+    EXPECT_DOUBLE_EQ(scoreRingArcFraction(250), 1.0);
+}
+
+TEST(ScoreRing, JumpsToTheNewScoreWhileAnimationsAreOff)
+{
+    Animations::setEnabled(false);
+    ScoreRing ring(40, 6, true);
+    ring.setScore(95);
+    EXPECT_EQ(ring.score(), 95);
+    EXPECT_DOUBLE_EQ(ring.displayedScore(), 95);
+}
+
+TEST(StatTile, ValueShrinksToNoLessThanSeventyPercent)
+{
+    EXPECT_DOUBLE_EQ(statTileValuePixelSize(QStringLiteral("42%"), 200), 26);
+    const qreal squeezed = statTileValuePixelSize(QStringLiteral("1,234,567.89 GB"), 150);
+    EXPECT_LT(squeezed, 26);
+    EXPECT_GE(squeezed, 26 * 0.7);
+    EXPECT_DOUBLE_EQ(statTileValuePixelSize(QStringLiteral("1,234,567.89 GB"), 10), 26 * 0.7);
+}
+
+TEST(StatTile, TileWithoutDetailIsAsHighAsOneWithDetail)
+{
+    StatTile with({QStringLiteral("CPU"), QStringLiteral("12%"), QStringLiteral("8 cores"), Qt::blue});
+    StatTile without({QStringLiteral("CPU"), QStringLiteral("12%"), std::nullopt, Qt::blue});
+    EXPECT_EQ(with.sizeHint().height(), without.sizeHint().height());
+}
+
+} // namespace
+} // namespace orvalis

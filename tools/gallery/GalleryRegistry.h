@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvalis::gallery {
+
+// A named picture of a component or page: the factory builds the widget on fixture data; the
+// gallery sizes it to `size`, renders it light and dark and saves "<name>-light.png" and
+// "<name>-dark.png".
+struct Scene {
+    QString name;
+    QSize size;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+std::vector<Scene>& scenes();
+
+// Registers scenes from a file's static initialisation:
+//   static const gallery::Registration kit{{ {"meter-bars", {320, 120}, [] { ... }}, ... }};
+struct Registration {
+    explicit Registration(std::vector<Scene> add);
+};
+
+} // namespace orvalis::gallery
