@@ -1,0 +1,93 @@
+#include "platform/linux/machine/LinuxCpuReader.h"
+
+#include "platform/linux/machine/SysFiles.h"
+
+#include <algorithm>
+
+namespace orvalis {
+
+LinuxCpuReader::LinuxCpuReader(QString root) : root_(std::move(root)) {}
+
+QString LinuxCpuReader::path(const char* relative) const
+{
+    return root_ + QLatin1Char('/') + QLatin1String(relative);
+}
+
+std::optional<QList<CpuTicks>> LinuxCpuReader::processorTicks()
+{
+    const std::optional<QByteArray> stat = SysFiles::read(path("proc/stat"));
+    if (!stat) return std::nullopt;
+    QList<CpuTicks> ticks;
+    bool malformed = false;
+    SysFiles::forEachLine(*stat, [&](QByteArrayView line) {
+        // "cpuN user nice system idle iowait irq softirq steal ..."; the summary line "cpu " is
+        // skipped. Counters the kernel does not have (old kernels) count as 0.
+        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9') return;
+        const QList<QByteArrayView> parts = SysFiles::fields(line);
+        uint64_t values[7] = {};
+        for (qsizetype i = 1; i < parts.size() && i <= 7; ++i) {
+            const std::optional<uint64_t> value = SysFiles::parseUnsigned(parts[i]);
+            if (!value) malformed = true;
+            values[i - 1] = value.value_or(0);
+        }
+        if (parts.size() < 5) malformed = true;
+        const auto [user, nice, system, idle, iowait, irq, softirq] = values;
+        ticks.append({uint32_t(user), uint32_t(system + irq + softirq), uint32_t(idle + iowait), uint32_t(nice)});
+    });
+    if (malformed || ticks.isEmpty()) return std::nullopt;
+    return ticks;
+}
+
+std::optional<double> LinuxCpuReader::loadAverage()
+{
+    const std::optional<QByteArray> line = SysFiles::readLine(path("proc/loadavg"));
+    if (!line) return std::nullopt;
+    const QList<QByteArrayView> parts = SysFiles::fields(*line);
+    if (parts.isEmpty()) return std::nullopt;
+    return SysFiles::parseDouble(parts.first());
+}
+
+CoreCounts LinuxCpuReader::coreCounts()
+{
+    // Hybrid processors register one PMU per core kind, each listing its processors.
+    const std::optional<QByteArray> fast = SysFiles::readLine(path("sys/devices/cpu_core/cpus"));
+    const std::optional<QByteArray> efficient = SysFiles::readLine(path("sys/devices/cpu_atom/cpus"));
+    if (fast && efficient) {
+        const std::optional<int> performance = SysFiles::countCpuList(*fast);
+        const std::optional<int> efficiency = SysFiles::countCpuList(*efficient);
+        if (performance && efficiency) return {*performance, *efficiency};
+    }
+
+    // Elsewhere (big.LITTLE) the scheduler's capacities tell the kinds apart.
+    const QString cpuDirectory = path("sys/devices/system/cpu");
+    QList<uint64_t> capacities;
+    for (const QString& name : SysFiles::entries(cpuDirectory)) {
+        if (!name.startsWith(QLatin1String("cpu")) || name.size() < 4 || !name.at(3).isDigit()) continue;
+        bool numeric = false;
+        name.mid(3).toUInt(&numeric);
+        if (!numeric) continue;
+        if (const auto capacity = SysFiles::readUnsigned(cpuDirectory + QLatin1Char('/') + name + QLatin1String("/cpu_capacity")))
+            capacities.append(*capacity);
+    }
+    if (capacities.isEmpty()) return {};
+    const uint64_t largest = *std::max_element(capacities.cbegin(), capacities.cend());
+    const int performance = int(std::count(capacities.cbegin(), capacities.cend(), largest));
+    if (performance == capacities.size()) return {};
+    return {performance, int(capacities.size()) - performance};
+}
+
+QString LinuxCpuReader::brandString()
+{
+    const std::optional<QByteArray> cpuinfo = SysFiles::read(path("proc/cpuinfo"));
+    if (!cpuinfo) return {};
+    QString brand;
+    SysFiles::forEachLine(*cpuinfo, [&](QByteArrayView line) {
+        if (!brand.isEmpty() || !line.startsWith("model name")) return;
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) return;
+        brand = QString::fromUtf8(line.sliced(colon + 1)).trimmed();
+    });
+    return brand;
+}
+
+} // namespace orvalis

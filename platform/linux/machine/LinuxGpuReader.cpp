@@ -1,0 +1,115 @@
+#include "platform/linux/machine/LinuxGpuReader.h"
+
+#include "platform/Numeric.h"
+#include "platform/linux/machine/SysFiles.h"
+
+#include <dlfcn.h>
+
+namespace orvalis {
+
+// The few entry points of the NVIDIA management library this reader needs, bound at run time
+// so the app neither links nor requires the driver.
+class LinuxGpuReader::Nvml {
+public:
+    Nvml()
+    {
+        library_ = ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library_) return;
+        init_ = reinterpret_cast<InitFn>(::dlsym(library_, "nvmlInit_v2"));
+        count_ = reinterpret_cast<CountFn>(::dlsym(library_, "nvmlDeviceGetCount_v2"));
+        handle_ = reinterpret_cast<HandleFn>(::dlsym(library_, "nvmlDeviceGetHandleByIndex_v2"));
+        utilization_ = reinterpret_cast<UtilizationFn>(::dlsym(library_, "nvmlDeviceGetUtilizationRates"));
+        memory_ = reinterpret_cast<MemoryFn>(::dlsym(library_, "nvmlDeviceGetMemoryInfo"));
+        shutdown_ = reinterpret_cast<ShutdownFn>(::dlsym(library_, "nvmlShutdown"));
+        ready_ = init_ && count_ && handle_ && utilization_ && memory_ && shutdown_ && init_() == success;
+    }
+    ~Nvml()
+    {
+        if (ready_) shutdown_();
+        // The library stays loaded: driver libraries do not all survive being unloaded.
+    }
+
+    QList<PropertyValue> devices() const
+    {
+        QList<PropertyValue> result;
+        unsigned count = 0;
+        if (!ready_ || count_(&count) != success) return result;
+        for (unsigned i = 0; i < count && i < 64; ++i) {
+            void* device = nullptr;
+            if (handle_(i, &device) != success) continue;
+            Utilization utilization{};
+            Memory memory{};
+            const double busy = utilization_(device, &utilization) == success ? double(utilization.gpu) : 0;
+            const uint64_t used = memory_(device, &memory) == success ? memory.used : 0;
+            result.append(LinuxGpuReader::statistics(busy, used));
+        }
+        return result;
+    }
+
+private:
+    static constexpr int success = 0;
+    struct Utilization {
+        unsigned gpu;
+        unsigned memory;
+    };
+    struct Memory {
+        unsigned long long total;
+        unsigned long long free;
+        unsigned long long used;
+    };
+    using InitFn = int (*)();
+    using CountFn = int (*)(unsigned*);
+    using HandleFn = int (*)(unsigned, void**);
+    using UtilizationFn = int (*)(void*, Utilization*);
+    using MemoryFn = int (*)(void*, Memory*);
+    using ShutdownFn = int (*)();
+
+    void* library_ = nullptr;
+    InitFn init_ = nullptr;
+    CountFn count_ = nullptr;
+    HandleFn handle_ = nullptr;
+    UtilizationFn utilization_ = nullptr;
+    MemoryFn memory_ = nullptr;
+    ShutdownFn shutdown_ = nullptr;
+    bool ready_ = false;
+};
+
+LinuxGpuReader::LinuxGpuReader(QString root) : root_(std::move(root))
+{
+    if (root_ == u"/" && SysFiles::exists(QStringLiteral("/proc/driver/nvidia"))) nvml_ = std::make_unique<Nvml>();
+}
+
+LinuxGpuReader::~LinuxGpuReader() = default;
+
+PropertyValue LinuxGpuReader::statistics(double utilization, uint64_t memoryInUse)
+{
+    return PropertyDictionary{{AcceleratorKeys::performanceStatistics,
+                               PropertyDictionary{{AcceleratorKeys::utilization, utilization},
+                                                  {AcceleratorKeys::memoryInUse, memoryInUse}}}};
+}
+
+QList<PropertyValue> LinuxGpuReader::amdgpuCards() const
+{
+    QList<PropertyValue> cards;
+    const QString drm = root_ + QLatin1String("/sys/class/drm");
+    for (const QString& name : SysFiles::entries(drm)) {
+        // "card0" is a device; "card0-DP-1" is one of its connectors.
+        if (!name.startsWith(QLatin1String("card")) || name.size() < 5 || name.contains(u'-')) continue;
+        const QString device = drm + QLatin1Char('/') + name + QLatin1String("/device/");
+        const std::optional<uint64_t> busy = SysFiles::readUnsigned(device + QLatin1String("gpu_busy_percent"));
+        if (!busy) continue;
+        const uint64_t memory = saturatingAdd(SysFiles::readUnsigned(device + QLatin1String("mem_info_gtt_used")).value_or(0),
+                                              SysFiles::readUnsigned(device + QLatin1String("mem_info_vram_used")).value_or(0));
+        cards.append(statistics(double(*busy), memory));
+    }
+    return cards;
+}
+
+QList<PropertyValue> LinuxGpuReader::accelerators()
+{
+    QList<PropertyValue> result = amdgpuCards();
+    if (nvml_) result += nvml_->devices();
+    return result;
+}
+
+} // namespace orvalis

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/MachineSources.h"
+
+#include <QByteArray>
+#include <QHash>
+
+namespace orvalis {
+
+// Memory facts from /proc/meminfo, zram and pressure stall information under `root`.
+// Page counts are in KiB "pages" (pageSize 1024), the unit meminfo uses, so nothing is rounded:
+//   internal   = Active(anon) + Inactive(anon)        purgeable = 0 (Linux has no such class)
+//   wired      = Unevictable + SUnreclaim + KernelStack + PageTables
+//   compressor = Zswap + the memory zram devices use
+//   external   = Active(file) + Inactive(file) + SReclaimable
+// Pressure: /proc/pressure/memory "full avg10" ≥ 10 is critical, "some avg10" ≥ 10 a warning;
+// without pressure stall information, MemAvailable below 5 % / 10 % of MemTotal.
+class LinuxMemoryReader final : public MemorySource {
+public:
+    explicit LinuxMemoryReader(QString root = QStringLiteral("/"));
+
+    std::optional<uint64_t> installedMemory() override;
+    std::optional<VmPageCounts> pageCounts() override;
+    std::optional<uint64_t> swapUsed() override;
+    std::optional<int> pressureLevel() override;
+
+private:
+    // meminfo's fields in KiB; empty when unreadable.
+    QHash<QByteArray, uint64_t> meminfo() const;
+    uint64_t zramKiB() const;
+    QString root_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/MachineSources.h"
+
+#include <QHash>
+
+namespace orvalis {
+
+// Disks and mounted volumes under `root`.
+// - Drivers: the whole disks of /proc/diskstats that have a device behind them (partitions,
+//   loop, ram, zram, device-mapper and md devices are views of other disks and would count
+//   the same bytes twice); bytes are sectors × 512; the id is the device number.
+// - Volumes: the block-backed mounts of /proc/self/mountinfo, one per device, "/" first, sized
+//   with statvfs; mounts under /boot, /efi, /snap and /var/lib/docker are hidden; names come
+//   from /dev/disk/by-label.
+class LinuxStorageReader final : public StorageSource {
+public:
+    explicit LinuxStorageReader(QString root = QStringLiteral("/"));
+
+    QList<RegistryEntry> blockStorageDrivers() override;
+    std::optional<QList<MountedVolume>> mountedVolumes() override;
+
+    // Undoes mountinfo's octal escapes ("\040" is a space).
+    static QByteArray unescapeMountField(QByteArrayView field);
+    // Undoes udev's label escapes ("\x20" is a space).
+    static QString unescapeLabel(const QString& name);
+
+private:
+    // Device name ("sda1", "dm-0") → its label.
+    QHash<QString, QString> labelsByDevice() const;
+    QString root_;
+};
+
+} // namespace orvalis
