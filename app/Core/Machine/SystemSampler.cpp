@@ -121,7 +121,8 @@ MemoryStats SystemSampler::memory()
     stats.compressed = pagesToBytes(pages->compressor, pageSize);
     stats.cached = pagesToBytes(saturatingAdd(pages->external, pages->purgeable), pageSize);
     const uint64_t accounted =
-        saturatingAdd(saturatingAdd(stats.app, stats.wired), saturatingAdd(stats.compressed, stats.cached));
+        saturatingAdd(saturatingAdd(uint64_t(stats.app), uint64_t(stats.wired)),
+                      saturatingAdd(uint64_t(stats.compressed), uint64_t(stats.cached)));
     stats.free = accounted > stats.total ? 0 : stats.total - accounted;
 
     stats.swapUsed = sources_.memory.swapUsed().value_or(0);
@@ -190,8 +191,8 @@ NetworkStats SystemSampler::network(double elapsed)
     for (const InterfaceCounters& counters : sources_.network.interfaceCounters()) {
         if (!sources_.network.isCountedInterface(counters.name)) continue;
         kept.insert(counters.name, {counters.inBytes, counters.outBytes});
-        stats.totalIn = saturatingAdd(stats.totalIn, counters.inBytes);
-        stats.totalOut = saturatingAdd(stats.totalOut, counters.outBytes);
+        stats.totalIn = saturatingAdd(uint64_t(stats.totalIn), counters.inBytes);
+        stats.totalOut = saturatingAdd(uint64_t(stats.totalOut), counters.outBytes);
         // Strictly greater: of two equally busy interfaces the first listed is named.
         const uint64_t moved = saturatingAdd(counters.inBytes, counters.outBytes);
         if (moved > busiestBytes) {
@@ -223,7 +224,7 @@ GPUStats SystemSampler::gpu()
         const double utilization = performance[AcceleratorKeys::utilization].doubleValue().value_or(0);
         if (utilization > stats.utilization) stats.utilization = utilization;
         stats.memoryInUse =
-            saturatingAdd(stats.memoryInUse, performance[AcceleratorKeys::memoryInUse].uint64Value().value_or(0));
+            saturatingAdd(uint64_t(stats.memoryInUse), performance[AcceleratorKeys::memoryInUse].uint64Value().value_or(0));
     }
     return stats;
 }
