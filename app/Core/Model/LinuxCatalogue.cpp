@@ -6,20 +6,73 @@ namespace orvalis::L10n {
 
 namespace {
 
-const QHash<QString, QString>& catalogue()
+// Whole texts whose Linux wording is not a plain word swap.
+const QHash<QString, QString>& wholeTexts()
 {
     static const QHash<QString, QString> texts = {
         // The owner key of the system's own processes stays "macOS" in data.
         {QStringLiteral("macOS"), QStringLiteral("System")},
+        // The computer's name when it has none.
+        {QStringLiteral("Mac"), QStringLiteral("Computer")},
+        {QStringLiteral("Show in Finder"), QStringLiteral("Show in File Manager")},
+        {QStringLiteral("Show Folder in Finder"), QStringLiteral("Show Folder in File Manager")},
+        {QStringLiteral("Showing the 10 largest of %lld folders. macOS caches are left alone."),
+         QStringLiteral("Showing the 10 largest of %lld folders. System caches are left alone.")},
     };
     return texts;
+}
+
+struct Phrase {
+    QStringView from;
+    QStringView to;
+};
+
+// Applied in order inside longer texts, each only where a whole word ends.
+constexpr Phrase phrases[] = {
+    {u"Your Mac", u"Your computer"},
+    {u"your Mac", u"your computer"},
+    {u"This Mac", u"This computer"},
+    {u"this Mac", u"this computer"},
+    {u"whole Mac", u"whole computer"},
+    {u"macOS", u"Linux"},
+    {u"in Finder", u"in the file manager"},
+};
+
+bool endsWord(const QString& text, qsizetype end)
+{
+    return end >= text.size() || !text[end].isLetterOrNumber();
+}
+
+bool startsWord(const QString& text, qsizetype start)
+{
+    return start == 0 || !text[start - 1].isLetterOrNumber();
+}
+
+QString replacePhrases(QString text)
+{
+    for (const Phrase& phrase : phrases) {
+        qsizetype from = 0;
+        while ((from = text.indexOf(phrase.from, from)) >= 0) {
+            const qsizetype end = from + phrase.from.size();
+            if (startsWord(text, from) && endsWord(text, end)) {
+                text.replace(from, phrase.from.size(), phrase.to.toString());
+                from += phrase.to.size();
+            } else {
+                from = end;
+            }
+        }
+    }
+    return text;
 }
 
 } // namespace
 
 QString linuxEnglishText(const QString& key)
 {
-    return catalogue().value(key, key);
+    if (const auto it = wholeTexts().constFind(key); it != wholeTexts().constEnd()) return *it;
+    // Most keys name nothing of another system; skip the phrase scan for them.
+    if (!key.contains(u"Mac") && !key.contains(u"macOS") && !key.contains(u"Finder")) return key;
+    return replacePhrases(key);
 }
 
 } // namespace orvalis::L10n

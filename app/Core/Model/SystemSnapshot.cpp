@@ -94,6 +94,11 @@ quint64 AppUsage::memory() const
     return sum;
 }
 
+QString AppUsage::displayName() const
+{
+    return isSystem() ? L10n::tr(systemOwnerKey.toString()) : name;
+}
+
 double AppUsage::value(Metric metric) const
 {
     // Sums of each field, added afterwards: reads plus writes, not per-process totals.

@@ -122,7 +122,14 @@ struct AppUsage {
     std::optional<qint32> mainPID;
     QList<ProcessUsage> processes;
 
+    // The key (and stored name) of the system's own processes; stays as is in data and history.
+    static constexpr QStringView systemOwnerKey = u"macOS";
+
     bool operator==(const AppUsage&) const = default;
+
+    bool isSystem() const { return id == systemOwnerKey; }
+    // The name to show: the system entry is localized, every other name is shown as read.
+    QString displayName() const;
 
     // Sum of the processes' memory.
     quint64 memory() const;

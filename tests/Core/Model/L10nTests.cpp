@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <limits>
 
 using namespace orvalis;
@@ -37,9 +40,68 @@ TEST(L10n, NumbersIgnoreTheProcessLocale)
     EXPECT_EQ(L10n::fixed(1234.5, 2), u"1234.50");
 }
 
-TEST(L10n, SystemOwnerKeyIsShownAsSystem)
+TEST(L10n, LinuxWordsReplaceOtherSystemsThingsInEnglish)
 {
-    EXPECT_EQ(L10n::tr("macOS"), u"System");
-    EXPECT_EQ(L10n::tr("Memory"), u"Memory");
+    struct Case { const char* key; const char16_t* shown; };
+    const Case cases[] = {
+        {"macOS", u"System"},
+        {"Mac", u"Computer"},
+        {"Show in Finder", u"Show in File Manager"},
+        {"Nothing is slowing your Mac down.", u"Nothing is slowing your computer down."},
+        {"This Mac has no fans.", u"This computer has no fans."},
+        {"Open Orvalis to see your Mac's health", u"Open Orvalis to see your computer's health"},
+        {"%lld things are holding your Mac back. Each one has a fix below.",
+         u"%lld things are holding your computer back. Each one has a fix below."},
+        {"macOS is compressing and swapping heavily, so everything slows down.",
+         u"Linux is compressing and swapping heavily, so everything slows down."},
+        {"whole Mac", u"whole computer"},
+        // Not the computer: device kinds and words that merely contain the letters stay.
+        {"Debug symbols copied from each iPhone, iPad or Mac OS version you connected.",
+         u"Debug symbols copied from each iPhone, iPad or Mac OS version you connected."},
+        {"your Macintosh", u"your Macintosh"},
+        {"Memory", u"Memory"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(L10n::tr(c.key), QStringView(c.shown)) << c.key;
+
+    // The key stays the text the code uses; only what is shown changes.
+    EXPECT_EQ(L10n::format("%lld things are holding your Mac back. Each one has a fix below.", 3),
+              u"3 things are holding your computer back. Each one has a fix below.");
+}
+
+TEST(L10n, SystemOwnerKeyStaysInDataAndIsShownAsSystem)
+{
+    AppUsage system;
+    system.id = system.name = AppUsage::systemOwnerKey.toString();
+    AppUsage other;
+    other.id = u"proc:macOS"_qs;
+    other.name = u"macOS"_qs; // a program that merely calls itself that
+    EXPECT_TRUE(system.isSystem());
+    EXPECT_EQ(system.displayName(), u"System");
+    EXPECT_EQ(system.name, u"macOS");
+    EXPECT_FALSE(other.isSystem());
+    EXPECT_EQ(other.displayName(), u"macOS");
     EXPECT_EQ(title(MemoryStats::Pressure::critical), u"Critical");
+}
+
+TEST(L10n, InstalledTranslationWinsOverTheEnglishText)
+{
+    // Stands in for a compiled catalogue of the user's language.
+    class German : public QTranslator {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (QByteArrayView(context) != "Orvalis") return QString();
+            if (QByteArrayView(source) == "%lld things are holding your Mac back.")
+                return u"%lld Dinge bremsen deinen Mac."_qs;
+            if (QByteArrayView(source) == "Memory") return u"Speicher"_qs;
+            return QString();
+        }
+    } german;
+    QCoreApplication::installTranslator(&german);
+    EXPECT_EQ(L10n::format("%lld things are holding your Mac back.", 2), u"2 Dinge bremsen deinen Mac.");
+    EXPECT_EQ(title(Metric::memory), u"Speicher");
+    EXPECT_EQ(title(Metric::cpu), u"CPU");
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(title(Metric::memory), u"Memory");
 }
