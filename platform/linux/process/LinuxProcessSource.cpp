@@ -1,0 +1,297 @@
+#include "platform/linux/process/LinuxProcessSource.h"
+
+#include "Helper/Shared/Rusage/ProcStat.h"
+#include "platform/Numeric.h"
+#include "platform/linux/process/DirectoryEntries.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvalis {
+
+namespace {
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The cgroup of the unified hierarchy, else the one systemd keeps in the legacy layout.
+QString cgroupPath(std::string_view text)
+{
+    std::string_view legacy;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.starts_with("0::")) return fromView(line.substr(3));
+        if (const auto at = line.find(":name=systemd:"); at != std::string_view::npos)
+            legacy = line.substr(at + 14);
+    }
+    return fromView(legacy);
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+LinuxProcessSource::LinuxProcessSource(const QString& root, std::shared_ptr<DesktopEntries> entries)
+    : root_(root), usage_(root.toStdString()), entries_(std::move(entries)), trafficOwners_(usage_.procFd()), listenerOwners_(usage_.procFd())
+{
+    while (root_.size() > 1 && root_.endsWith(QLatin1Char('/'))) root_.chop(1);
+    if (root_ == QLatin1String("/")) root_.clear();
+}
+
+QList<qint32> LinuxProcessSource::allPIDs()
+{
+    QList<qint32> pids;
+    pids.reserve(listed_.size() + 64);
+    forEachDirectoryEntry(usage_.procFd(), [&](std::string_view name) {
+        if (const auto pid = pidFromName(name)) pids.append(*pid);
+    });
+    std::sort(pids.begin(), pids.end());
+    const QSet<qint32> live(pids.cbegin(), pids.cend());
+    facts_.removeIf([&](auto it) { return !live.contains(it.key()); });
+    listed_ = pids;
+    return pids;
+}
+
+ProcessReading LinuxProcessSource::read(qint32 pid)
+{
+    ProcessReading reading;
+    const ProcDir dir(usage_.procFd(), pid);
+    if (!dir.isOpen()) return reading;
+    char buffer[2048];
+    const auto text = dir.read("stat", buffer);
+    const auto stat = text ? parseProcStat(*text) : std::nullopt;
+    if (stat) {
+        reading.hasInfo = true;
+        reading.ppid = stat->ppid;
+        reading.startTime = LinuxUsageReader::ticksToNanoseconds(stat->startTime);
+        Facts& facts = facts_[pid];
+        if (facts.start != reading.startTime || facts.comm.isEmpty()) {
+            facts = Facts{};
+            facts.start = reading.startTime;
+            facts.comm = fromView(stat->comm);
+        }
+        facts.ppid = stat->ppid;
+        reading.comm = facts.comm;
+    }
+    reading.usage = LinuxUsageReader::sampleFrom(dir);
+    return reading;
+}
+
+LinuxProcessSource::Facts* LinuxProcessSource::facts(qint32 pid)
+{
+    const auto found = facts_.find(pid);
+    if (found != facts_.end()) return &*found;
+    return refreshFacts(pid);
+}
+
+LinuxProcessSource::Facts* LinuxProcessSource::refreshFacts(qint32 pid)
+{
+    read(pid);
+    const auto found = facts_.find(pid);
+    return found == facts_.end() ? nullptr : &*found;
+}
+
+QString LinuxProcessSource::readLink(qint32 pid, const char* name) const
+{
+    const ProcDir dir(usage_.procFd(), pid);
+    if (!dir.isOpen()) return {};
+    char target[4096];
+    const ssize_t length = ::readlinkat(dir.fd(), name, target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target) return {};
+    return QString::fromUtf8(target, length);
+}
+
+QString LinuxProcessSource::path(qint32 pid)
+{
+    Facts* facts = this->facts(pid);
+    if (!facts) return {};
+    if (!facts->exeRead) {
+        facts->exeRead = true;
+        facts->exe = readLink(pid, "exe");
+        // The kernel marks a replaced or removed executable; the path is still the program's.
+        if (facts->exe.endsWith(QLatin1String(" (deleted)"))) facts->exe.chop(10);
+        if (!facts->exe.startsWith(QLatin1Char('/'))) facts->exe.clear();
+    }
+    return facts->exe;
+}
+
+QString LinuxProcessSource::name(qint32 pid)
+{
+    Facts* facts = this->facts(pid);
+    return facts ? facts->comm : QString();
+}
+
+std::optional<QString> LinuxProcessSource::workingDirectory(qint32 pid)
+{
+    const QString directory = readLink(pid, "cwd");
+    if (!directory.startsWith(QLatin1Char('/'))) return std::nullopt;
+    return directory;
+}
+
+std::optional<quint64> LinuxProcessSource::startTime(qint32 pid)
+{
+    // Always read afresh: callers use it to check that a pid still is the same process.
+    Facts* facts = refreshFacts(pid);
+    if (!facts || facts->start == 0) return std::nullopt;
+    return facts->start;
+}
+
+std::optional<double> LinuxProcessSource::startSecondsSince1970(qint32 pid)
+{
+    if (!bootTime_) {
+        // Read once; /proc/stat grows with the processor count, hence the roomy buffer.
+        std::vector<char> buffer(256 * 1024);
+        const auto text = readFileAt(usage_.procFd(), "stat", buffer);
+        const auto at = text ? text->find("\nbtime ") : std::string_view::npos;
+        if (at != std::string_view::npos) {
+            const std::string_view digits = text->substr(at + 7);
+            quint64 seconds = 0;
+            if (std::from_chars(digits.data(), digits.data() + digits.size(), seconds).ec == std::errc())
+                bootTime_ = double(seconds);
+        }
+    }
+    const std::optional<quint64> start = startTime(pid);
+    if (!bootTime_ || !start) return std::nullopt;
+    return *bootTime_ + double(*start / 1'000'000'000u);
+}
+
+QString LinuxProcessSource::launchedEntryID(qint32 pid)
+{
+    Facts* facts = this->facts(pid);
+    if (!facts || !entries_) return {};
+    if (!facts->cgroupRead) {
+        facts->cgroupRead = true;
+        const ProcDir dir(usage_.procFd(), pid);
+        char buffer[4096];
+        const auto text = dir.isOpen() ? dir.read("cgroup", buffer) : std::nullopt;
+        if (text) facts->cgroup = cgroupPath(*text);
+    }
+    for (const QString& id : DesktopEntries::idsForUnit(lastComponent(facts->cgroup)))
+        if (entries_->byID(id)) return id;
+    return {};
+}
+
+std::optional<qint32> LinuxProcessSource::responsiblePID(qint32 pid)
+{
+    if (launchedEntryID(pid).isEmpty()) return std::nullopt;
+    const QString group = facts_.value(pid).cgroup;
+    // The app's own process is the oldest one in its unit's cgroup.
+    QFile procs(root_ + QStringLiteral("/sys/fs/cgroup") + group + QStringLiteral("/cgroup.procs"));
+    std::optional<qint32> oldest;
+    quint64 oldestStart = 0;
+    if (!group.contains(QLatin1String("..")) && procs.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : procs.read(64 * 1024).split('\n')) {
+            bool ok = false;
+            const qint32 member = line.toInt(&ok);
+            if (!ok || member <= 0) continue;
+            const Facts* facts = this->facts(member);
+            if (!facts || facts->start == 0) continue;
+            if (!oldest || facts->start < oldestStart) {
+                oldest = member;
+                oldestStart = facts->start;
+            }
+        }
+    }
+    return oldest;
+}
+
+const DesktopEntry* LinuxProcessSource::entryOf(qint32 pid)
+{
+    if (!entries_) return nullptr;
+    const QString launched = launchedEntryID(pid);
+    if (!launched.isEmpty()) return entries_->byID(launched);
+    const QString executable = path(pid);
+    return executable.isEmpty() ? nullptr : entries_->byExecutable(executable);
+}
+
+QList<RunningApplication> LinuxProcessSource::runningApplications()
+{
+    QList<RunningApplication> applications;
+    if (!entries_) return applications;
+    if (listed_.isEmpty()) allPIDs();
+    // Oldest process of each launched app unit.
+    QHash<QString, qint32> unitHead;
+    for (const qint32 pid : std::as_const(listed_)) {
+        if (launchedEntryID(pid).isEmpty()) continue;
+        const Facts& facts = facts_[pid];
+        const auto head = unitHead.constFind(facts.cgroup);
+        if (head == unitHead.cend() || facts.start < facts_.value(*head).start) unitHead.insert(facts.cgroup, pid);
+    }
+    for (const qint32 pid : std::as_const(listed_)) {
+        const DesktopEntry* entry = entryOf(pid);
+        if (!entry) continue;
+        const Facts facts = facts_.value(pid);
+        const bool launched = !launchedEntryID(pid).isEmpty();
+        // A child of the same app is part of it, not another instance.
+        const bool head = launched ? unitHead.value(facts.cgroup) == pid
+                                   : !facts_.contains(facts.ppid) || entryOf(facts.ppid) != entry;
+        if (head) applications.append(RunningApplication{pid, entry->path, entry->id, facts.start});
+    }
+    std::stable_sort(applications.begin(), applications.end(),
+                     [](const RunningApplication& a, const RunningApplication& b) { return a.startTime < b.startTime; });
+    return applications;
+}
+
+std::optional<BundleInfo> LinuxProcessSource::bundleInfo(const QString& bundlePath)
+{
+    const DesktopEntry* entry = entries_ ? entries_->byPath(bundlePath) : nullptr;
+    if (!entry) return std::nullopt;
+    return BundleInfo{entry->path, entry->id, entry->name};
+}
+
+std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(std::uint32_t states, bool withCounters,
+                                                                                LinuxSocketOwners& owners)
+{
+    std::vector<TcpSocketEntry> sockets = diag_.dump(states, withCounters);
+    // Only our own processes' descriptors can be read, unless we run as root.
+    const uid_t self = ::geteuid();
+    if (self != 0)
+        std::erase_if(sockets, [self](const TcpSocketEntry& socket) { return socket.uid != self; });
+    std::vector<std::uint64_t> inodes;
+    inodes.reserve(sockets.size());
+    for (const TcpSocketEntry& socket : sockets) inodes.push_back(socket.inode);
+    const auto& owner = owners.resolve(inodes, allPIDs());
+    std::vector<std::pair<qint32, TcpSocketEntry>> owned;
+    owned.reserve(sockets.size());
+    for (const TcpSocketEntry& socket : sockets) {
+        const auto found = owner.constFind(socket.inode);
+        if (socket.inode != 0 && found != owner.cend()) owned.emplace_back(*found, socket);
+    }
+    return owned;
+}
+
+QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
+{
+    QHash<qint32, NetworkBytes> counters;
+    for (const auto& [pid, socket] : ownedSockets(LinuxSocketDiag::allStates, true, trafficOwners_)) {
+        NetworkBytes& bytes = counters[pid];
+        bytes.in = saturatingAdd(bytes.in, socket.bytesReceived);
+        bytes.out = saturatingAdd(bytes.out, socket.bytesAcked);
+    }
+    return counters;
+}
+
+QHash<qint32, QList<int>> LinuxProcessSource::listeningPorts()
+{
+    QHash<qint32, QList<int>> ports;
+    for (const auto& [pid, socket] : ownedSockets(LinuxSocketDiag::listenOnly, false, listenerOwners_)) {
+        QList<int>& list = ports[pid];
+        if (!list.contains(socket.localPort)) list.append(socket.localPort);
+    }
+    for (QList<int>& list : ports) std::sort(list.begin(), list.end());
+    return ports;
+}
+
+} // namespace orvalis

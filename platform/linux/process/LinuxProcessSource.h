@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Helper/Shared/Rusage/LinuxUsageReader.h"
+#include "platform/ProcessSource.h"
+#include "platform/linux/process/DesktopEntries.h"
+#include "platform/linux/process/LinuxSocketDiag.h"
+#include "platform/linux/process/LinuxSocketOwners.h"
+
+#include <QHash>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace orvalis {
+
+// Process facts from <root>/proc (and the cgroup tree under <root>/sys/fs/cgroup). Per pass a
+// process costs one openat of its directory and one read() each of stat, io and status; its
+// executable, command line and cgroup are read once per (pid, start time) and kept.
+// Unreadable files (another user's process, hidepid) are normal: the fact is simply absent.
+class LinuxProcessSource final : public ProcessSource {
+public:
+    // `entries` may be null: then no process is an app.
+    explicit LinuxProcessSource(const QString& root = QStringLiteral("/"),
+                                std::shared_ptr<DesktopEntries> entries = nullptr);
+
+    QList<qint32> allPIDs() override;
+    ProcessReading read(qint32 pid) override;
+    QString path(qint32 pid) override;
+    QString name(qint32 pid) override;
+    std::optional<QString> workingDirectory(qint32 pid) override;
+    std::optional<qint32> responsiblePID(qint32 pid) override;
+    std::optional<quint64> startTime(qint32 pid) override;
+    std::optional<double> startSecondsSince1970(qint32 pid) override;
+    QHash<qint32, NetworkBytes> networkCounters() override;
+    QHash<qint32, QList<int>> listeningPorts() override;
+    QList<RunningApplication> runningApplications() override;
+    std::optional<BundleInfo> bundleInfo(const QString& bundlePath) override;
+
+    // The desktop entry a process was launched as, from its systemd app unit ("" when none).
+    QString launchedEntryID(qint32 pid);
+    DesktopEntries* desktopEntries() const { return entries_.get(); }
+
+private:
+    // What is read once per (pid, start time).
+    struct Facts {
+        quint64 start = 0;
+        QString comm;
+        qint32 ppid = 0;
+        bool exeRead = false;
+        QString exe;
+        bool cgroupRead = false;
+        QString cgroup;   // the unified hierarchy's path, "" when unknown
+    };
+
+    Facts* facts(qint32 pid);
+    Facts* refreshFacts(qint32 pid);
+    QString readLink(qint32 pid, const char* name) const;
+    const DesktopEntry* entryOf(qint32 pid);
+    // Sockets in `states` of processes this account may inspect, with their owners.
+    std::vector<std::pair<qint32, TcpSocketEntry>> ownedSockets(std::uint32_t states, bool withCounters,
+                                                                LinuxSocketOwners& owners);
+
+    QString root_;
+    LinuxUsageReader usage_;
+    std::shared_ptr<DesktopEntries> entries_;
+    QHash<qint32, Facts> facts_;
+    QList<qint32> listed_;
+    std::optional<double> bootTime_;
+    LinuxSocketDiag diag_;
+    // Kept apart so the two dumps do not evict each other's placed sockets.
+    LinuxSocketOwners trafficOwners_;
+    LinuxSocketOwners listenerOwners_;
+};
+
+} // namespace orvalis

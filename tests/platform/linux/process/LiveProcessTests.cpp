@@ -1,0 +1,132 @@
+#include "platform/linux/process/LinuxProcessControl.h"
+#include "platform/linux/process/LinuxProcessSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orvalis {
+namespace {
+
+// A sleeping child in a folder of its own, stopped at the end of the test.
+class SleepingChild {
+public:
+    SleepingChild()
+    {
+        process.setWorkingDirectory(folder.path());
+        process.start("/bin/sleep", {"30"});
+        process.waitForStarted();
+    }
+    ~SleepingChild()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    qint32 pid() const { return qint32(process.processId()); }
+
+    QTemporaryDir folder;
+    QProcess process;
+};
+
+TEST(LiveProcesses, ReadsARealChildBack)
+{
+    SleepingChild child;
+    ASSERT_GT(child.pid(), 0);
+    LinuxProcessSource source;
+    EXPECT_TRUE(source.allPIDs().contains(child.pid()));
+    const ProcessReading reading = source.read(child.pid());
+    EXPECT_EQ(reading.comm, "sleep");
+    EXPECT_EQ(reading.ppid, qint32(getpid()));
+    ASSERT_TRUE(reading.usage.has_value());
+    EXPECT_GT(reading.usage->footprint, 0u);
+    EXPECT_EQ(reading.startTime, reading.usage->start);
+    EXPECT_EQ(source.startTime(child.pid()), reading.startTime);
+    EXPECT_EQ(source.path(child.pid()), QFileInfo("/bin/sleep").canonicalFilePath());
+    EXPECT_EQ(source.workingDirectory(child.pid()), QFileInfo(child.folder.path()).canonicalFilePath());
+    // Started moments ago, on the wall clock too.
+    const double started = source.startSecondsSince1970(child.pid()).value_or(0);
+    EXPECT_NEAR(started, double(QDateTime::currentSecsSinceEpoch()), 120.0);
+}
+
+TEST(LiveProcesses, SignalsOnlyTheProcessWithTheExpectedStartTime)
+{
+    SleepingChild child;
+    LinuxProcessSource source;
+    const std::optional<quint64> start = source.startTime(child.pid());
+    ASSERT_TRUE(start.has_value());
+    LinuxProcessControl control;
+
+    EXPECT_FALSE(control.signal(child.pid(), *start + 1, SIGTERM));
+    EXPECT_FALSE(child.process.waitForFinished(200));
+    for (const qint32 pid : {0, -1, 1, qint32(getpid())}) EXPECT_FALSE(control.signal(pid, *start, 0)) << pid;
+
+    EXPECT_TRUE(control.signal(child.pid(), *start, SIGTERM));
+    EXPECT_TRUE(child.process.waitForFinished(5000));
+    EXPECT_EQ(child.process.exitStatus(), QProcess::CrashExit);
+}
+
+// Sends `count` bytes and reads them on the other end.
+void exchange(int from, int to, size_t count)
+{
+    std::string data(count, 'x');
+    size_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::send(from, data.data() + sent, count - sent, 0);
+        ASSERT_GT(n, 0);
+        sent += size_t(n);
+    }
+    size_t received = 0;
+    char buffer[4096];
+    while (received < count) {
+        const ssize_t n = ::recv(to, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        received += size_t(n);
+    }
+}
+
+TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server, 0);
+
+    LinuxProcessSource source;
+    const qint32 self = qint32(getpid());
+    const NetworkBytes before = source.networkCounters().value(self);
+    exchange(client, server, 50'000);
+    exchange(server, client, 20'000);
+    const NetworkBytes after = source.networkCounters().value(self);
+    // Both ends live here: each byte is received once and acknowledged once.
+    EXPECT_GE(after.in - before.in, 70'000u);
+    EXPECT_GE(after.out - before.out, 70'000u);
+
+    EXPECT_TRUE(source.listeningPorts().value(self).contains(port));
+
+    ::close(server);
+    ::close(client);
+    ::close(listener);
+    EXPECT_FALSE(source.listeningPorts().value(self).contains(port));
+}
+
+} // namespace
+} // namespace orvalis
