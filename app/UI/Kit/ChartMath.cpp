@@ -1,5 +1,6 @@
 #include "app/UI/Kit/ChartMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -67,7 +68,59 @@ void appendCurve(QPainterPath& path, const QList<QPointF>& p)
     }
 }
 
+// The largest finite value, or none.
+std::optional<double> largestValue(const QList<HistoryPoint>& points)
+{
+    std::optional<double> largest;
+    for (const HistoryPoint& point : points) {
+        if (std::isfinite(point.value) && (!largest || point.value > *largest)) largest = point.value;
+    }
+    return largest;
+}
+
 } // namespace
+
+double yMax(Metric metric, const QList<HistoryPoint>& points)
+{
+    double floor = 0;
+    switch (metric) {
+    case Metric::cpu:
+    case Metric::gpu: return 100;
+    case Metric::memory: floor = 1073741824.0; break;
+    case Metric::disk:
+    case Metric::network: floor = 10000; break;
+    case Metric::energy: floor = 5; break;
+    }
+    return std::max(1.2 * largestValue(points).value_or(0), floor);
+}
+
+bool isLive(const QList<HistoryPoint>& points)
+{
+    if (points.isEmpty()) return true;
+    return points.last().date.timeIntervalSince(points.first().date) < 3600;
+}
+
+std::optional<qsizetype> nearestIndex(const QList<HistoryPoint>& points, Date date)
+{
+    std::optional<qsizetype> best;
+    double bestDistance = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double distance = std::abs(points[i].date.timeIntervalSince(date));
+        if (!std::isfinite(distance)) continue;
+        if (!best || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> maxValue)
+{
+    if (maxValue && std::isfinite(*maxValue) && *maxValue > 0) return *maxValue;
+    if (points.isEmpty()) return 1.15;
+    return std::max(1.15 * largestValue(points).value_or(0), 0.0001);
+}
 
 QPainterPath monotonePath(const QList<QPointF>& points)
 {
@@ -92,9 +145,11 @@ QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
     return path;
 }
 
-QList<double> valueTicks(double maximum, int desired)
+QList<double> valueTicks(double maximum, int desired, double unit)
 {
     if (!std::isfinite(maximum) || maximum <= 0 || desired < 1) return {};
+    if (!std::isfinite(unit) || unit <= 0) unit = 1;
+    maximum /= unit;
     const double rough = maximum / desired;
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     double step = 10 * magnitude;
@@ -109,7 +164,7 @@ QList<double> valueTicks(double maximum, int desired)
     for (int i = 0;; ++i) {
         const double value = i * step;
         if (value > maximum * (1 + 1e-9)) break;
-        ticks.append(value);
+        ticks.append(value * unit);
     }
     return ticks;
 }

@@ -1,10 +1,31 @@
 #pragma once
 
+#include "app/Core/History/HistoryPoint.h"
+#include "app/Core/Model/Metric.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 
+#include <optional>
+
 namespace orvalis::ChartMath {
+
+// The top of a metric chart's fixed scale: 100 for processor and graphics percentages, else
+// 1.2 × the largest value but at least a floor per metric (1 GiB memory, 10 kB/s disk and
+// network, 5 W energy). Values that are not finite are left out.
+double yMax(Metric metric, const QList<HistoryPoint>& points);
+
+// A live series spans less than an hour; it only chooses the time-label format.
+bool isLive(const QList<HistoryPoint>& points);
+
+// The point whose date is nearest to `date`; on a tie the earlier one in the list.
+std::optional<qsizetype> nearestIndex(const QList<HistoryPoint>& points, Date date);
+
+// The top of a sparkline's scale: `maxValue` when given, else 1.15 × the largest value but at
+// least 0.0001, and 1.15 with no points. A given maximum that is not a positive finite number
+// counts as not given, so the scale never collapses to nothing.
+double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> maxValue);
 
 // A monotone cubic through the points (x increasing): between two neighbours the curve never
 // leaves their vertical range, so a chart never shows a value that was not sampled. Points
@@ -14,9 +35,9 @@ QPainterPath monotonePath(const QList<QPointF>& points);
 QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY);
 
 // About `desired` evenly spaced round values from 0 up to `maximum` (1, 2, 2.5 or 5 times a
-// power of ten apart), 0 and every tick ≤ maximum included. Empty for a maximum that is not a
-// positive finite number.
-QList<double> valueTicks(double maximum, int desired);
+// power of ten apart, counted in `unit`s), 0 and every tick ≤ maximum included. Empty for a
+// maximum that is not a positive finite number.
+QList<double> valueTicks(double maximum, int desired, double unit = 1);
 
 // About `desired` round instants (seconds since 1970) within [start, end], aligned in local
 // time given the zone's offset from UTC in seconds.

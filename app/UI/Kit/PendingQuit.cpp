@@ -1,7 +1,8 @@
 #include "app/UI/Kit/PendingQuit.h"
 
+#include "app/Core/Model/L10n.h"
+
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -39,9 +40,9 @@ void QuitConfirmation::present()
     box->setText(m_pending->title);
     box->setInformativeText(m_pending->message);
     QPushButton* cancel =
-        box->addButton(QCoreApplication::translate("Orvalis", "Cancel"), QMessageBox::RejectRole);
-    const QString confirmText = m_pending->force ? QCoreApplication::translate("Orvalis", "Force Quit")
-                                                 : QCoreApplication::translate("Orvalis", "Quit");
+        box->addButton(L10n::tr("Cancel"), QMessageBox::RejectRole);
+    const QString confirmText = m_pending->force ? L10n::tr("Force Quit")
+                                                 : L10n::tr("Quit");
     QPushButton* confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -119,6 +119,19 @@ QColor quinaryFill(const QPalette& palette)
     return fill(palette, 0.05, 0.10);
 }
 
+QColor sidebarColor(SidebarItem item, const QPalette& palette)
+{
+    return namedColor(colorName(item), palette);
+}
+
+QColor metricColor(Metric metric, const QPalette& palette)
+{
+    for (const SidebarItem item : allCases<SidebarItem>()) {
+        if (orvalis::metric(item) == metric) return sidebarColor(item, palette);
+    }
+    return color(NamedColor::gray, palette);
+}
+
 NamedColor scoreColor(int score)
 {
     if (score >= 90) return NamedColor::green;

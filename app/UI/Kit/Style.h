@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Core/Model/Metric.h"
+#include "app/Core/Model/SidebarItem.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QStringView>
@@ -34,6 +37,11 @@ QColor systemBackground(const QPalette& palette);
 QColor tertiaryFill(const QPalette& palette);
 QColor quaternaryFill(const QPalette& palette);
 QColor quinaryFill(const QPalette& palette);
+
+// A page's colour, and a metric's: the colour of the page that charts it (cpu blue, memory
+// purple, disk orange, network teal, gpu pink, energy green).
+QColor sidebarColor(SidebarItem item, const QPalette& palette);
+QColor metricColor(Metric metric, const QPalette& palette);
 
 // A health score is green from 90, mint from 75, orange from 50 and red below.
 NamedColor scoreColor(int score);

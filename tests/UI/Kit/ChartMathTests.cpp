@@ -7,6 +7,8 @@
 namespace orvalis {
 namespace {
 
+constexpr double GiB = 1073741824.0;
+
 QList<QPointF> series(std::initializer_list<double> ys, double dx = 10)
 {
     QList<QPointF> points;
@@ -58,6 +60,77 @@ TEST(ChartMath, MonotonePathSkipsNonFinitePointsAndEqualDates)
     EXPECT_TRUE(ChartMath::monotoneArea({{0, nan}}, 100).isEmpty());
 }
 
+QList<HistoryPoint> valued(std::initializer_list<double> values)
+{
+    QList<HistoryPoint> points;
+    double t = 1'700'000'000;
+    for (double v : values) points.append({Date::fromSecondsSince1970(t += 2), v});
+    return points;
+}
+
+TEST(ChartMath, YMaxIsFixedPerMetric)
+{
+    struct Case {
+        Metric metric;
+        QList<HistoryPoint> points;
+        double expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {Metric::cpu, valued({1, 4.9}), 100},
+        {Metric::gpu, valued({250}), 100},
+        {Metric::memory, valued({0.5 * GiB}), GiB},
+        {Metric::memory, valued({2 * GiB, GiB}), 2.4 * GiB},
+        {Metric::memory, {}, GiB},
+        {Metric::network, valued({0, 120}), 10000},
+        {Metric::disk, valued({20000, nan}), 24000},
+        {Metric::energy, valued({1.5}), 5},
+        {Metric::energy, valued({nan}), 5},
+        {Metric::energy, valued({30}), 36},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChartMath::yMax(c.metric, c.points), c.expected);
+}
+
+TEST(ChartMath, LiveMeansLessThanAnHour)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    EXPECT_TRUE(ChartMath::isLive({}));
+    EXPECT_TRUE(ChartMath::isLive({{start, 1}}));
+    EXPECT_TRUE(ChartMath::isLive({{start, 1}, {start.addingSeconds(3599), 1}}));
+    EXPECT_FALSE(ChartMath::isLive({{start, 1}, {start.addingSeconds(3600), 1}}));
+}
+
+TEST(ChartMath, NearestPointPrefersTheEarlierOnATie)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const QList<HistoryPoint> points{{start, 1}, {start.addingSeconds(10), 2}, {start.addingSeconds(20), 3}};
+    const std::pair<double, std::optional<qsizetype>> cases[] = {
+        {-100, 0}, {4, 0}, {5, 0}, {5.01, 1}, {15, 1}, {19, 2}, {1000, 2},
+    };
+    for (const auto& [offset, expected] : cases) {
+        EXPECT_EQ(ChartMath::nearestIndex(points, start.addingSeconds(offset)), expected) << offset;
+    }
+    EXPECT_EQ(ChartMath::nearestIndex({}, start), std::nullopt);
+}
+
+TEST(ChartMath, SparklineTop)
+{
+    struct Case {
+        QList<HistoryPoint> points;
+        std::optional<double> maxValue;
+        double expected;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, 1.15},
+        {valued({0, 0}), std::nullopt, 0.0001},
+        {valued({10, 40}), std::nullopt, 46},
+        {valued({10, 400}), 100.0, 100},
+        {valued({10, 40}), -5.0, 46},
+        {valued({10, 40}), 0.0, 46},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChartMath::sparklineTop(c.points, c.maxValue), c.expected);
+}
+
 TEST(ChartMath, ValueTicksAreRoundAndStayWithinTheMaximum)
 {
     struct Case {
@@ -73,6 +146,7 @@ TEST(ChartMath, ValueTicksAreRoundAndStayWithinTheMaximum)
         {std::numeric_limits<double>::quiet_NaN(), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ChartMath::valueTicks(c.maximum, 3), c.expected) << c.maximum;
+    EXPECT_EQ(ChartMath::valueTicks(1.2 * GiB, 3, GiB), QList<double>({0, 0.5 * GiB, GiB}));
 }
 
 TEST(ChartMath, TimeTicksFallOnRoundLocalTimes)

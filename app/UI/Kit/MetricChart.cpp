@@ -1,0 +1,267 @@
+#include "app/UI/Kit/MetricChart.h"
+
+#include "app/Core/Model/Format.h"
+#include "app/UI/Kit/ChartMath.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Typography.h"
+#include "platform/Numeric.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+constexpr int desiredValueTicks = 3;
+constexpr int desiredTimeTicks = 5;
+constexpr qreal axisGap = 6;
+constexpr qreal lineWidth = 2;
+constexpr qreal pointDiameter = 7.75; // a point mark of area 60
+constexpr qreal tooltipGap = 8;
+constexpr qreal tooltipRadius = 8;
+
+QFont axisFont()
+{
+    return Typography::font(Typography::TextStyle::caption2);
+}
+
+QDateTime localTime(Date date)
+{
+    const qint64 ms = integerOr<qint64>(date.secondsSince1970 * 1000, 0);
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+}
+
+bool usesTwelveHourClock()
+{
+    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    return format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+QList<QPointF> plotted(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+{
+    QList<QPointF> mapped;
+    mapped.reserve(points.size());
+    for (const HistoryPoint& point : points) mapped.append({layout.xFor(point.date), layout.yFor(point.value)});
+    return mapped;
+}
+
+void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const HistoryPoint& point, Metric metric,
+                  const QPalette& palette)
+{
+    const QFont valueFont = Typography::font(13, QFont::DemiBold);
+    const QFont timeFont = Typography::font(Typography::TextStyle::caption2);
+    const QString value = Format::value(point.value, metric);
+    const QString time = chartReadoutTime(point.date);
+    const QFontMetricsF valueMetrics(valueFont);
+    const QFontMetricsF timeMetrics(timeFont);
+    const qreal width = std::max(valueMetrics.horizontalAdvance(value), timeMetrics.horizontalAdvance(time)) + 16;
+    const qreal height = valueMetrics.height() + 1 + timeMetrics.height() + 8;
+
+    // Centred above the point; pushed sideways to stay inside the chart, never moved vertically.
+    qreal left = anchor.x() - width / 2;
+    left = std::clamp(left, bounds.left(), std::max(bounds.left(), bounds.right() - width));
+    const QRectF box(left, anchor.y() - pointDiameter / 2 - tooltipGap - height, width, height);
+
+    QPainterPath shape;
+    shape.addRoundedRect(box, tooltipRadius, tooltipRadius);
+    painter.fillPath(shape, Style::withOpacity(palette.color(QPalette::Window), 0.9));
+    painter.setPen(QPen(Style::separator(palette), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+
+    painter.setPen(Style::primaryText(palette));
+    painter.setFont(valueFont);
+    const QRectF valueLine(box.left(), box.top() + 4, box.width(), valueMetrics.height());
+    painter.drawText(valueLine, Qt::AlignCenter, value);
+    painter.setPen(Style::secondaryText(palette));
+    painter.setFont(timeFont);
+    painter.drawText(QRectF(box.left(), valueLine.bottom() + 1, box.width(), timeMetrics.height()), Qt::AlignCenter,
+                     time);
+}
+
+// Memory is shown in binary units, so its ticks are round in those: 512 MB, 1 GB.
+double valueTickUnit(Metric metric, double maximum)
+{
+    if (metric != Metric::memory || !(maximum >= 1024)) return 1;
+    double unit = 1;
+    while (maximum / unit >= 1024) unit *= 1024;
+    return unit;
+}
+
+} // namespace
+
+MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric)
+{
+    MetricChartLayout layout;
+    layout.yMax = ChartMath::yMax(metric, points);
+    layout.live = ChartMath::isLive(points);
+    layout.valueTicks = ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
+    if (!points.isEmpty()) {
+        layout.start = points.first().date;
+        layout.end = points.last().date;
+        // A single instant still needs a span to map onto.
+        if (!(layout.end > layout.start)) {
+            layout.start = layout.start.addingSeconds(-1);
+            layout.end = layout.end.addingSeconds(1);
+        }
+        const int offset = localTime(layout.start).offsetFromUtc();
+        layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
+                                                desiredTimeTicks, offset);
+    }
+
+    const QFontMetricsF metrics(axisFont());
+    qreal labelWidth = 0;
+    for (double tick : layout.valueTicks) {
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(Format::value(tick, metric)));
+    }
+    layout.plot = rect.adjusted(0, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
+    return layout;
+}
+
+qreal MetricChartLayout::xFor(Date date) const
+{
+    const double span = end.timeIntervalSince(start);
+    if (!(span > 0)) return plot.left();
+    return plot.left() + date.timeIntervalSince(start) / span * plot.width();
+}
+
+qreal MetricChartLayout::yFor(double value) const
+{
+    return plot.bottom() - value / yMax * plot.height();
+}
+
+std::optional<Date> MetricChartLayout::dateAt(qreal x) const
+{
+    const double span = end.timeIntervalSince(start);
+    if (!(span > 0) || plot.width() <= 0 || !std::isfinite(x)) return std::nullopt;
+    return start.addingSeconds((x - plot.left()) / plot.width() * span);
+}
+
+QString chartTimeLabel(Date date, bool live)
+{
+    const bool twelveHour = usesTwelveHourClock();
+    QString format;
+    if (live) format = twelveHour ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss");
+    else format = twelveHour ? QStringLiteral("MMM d, h AP") : QStringLiteral("MMM d, HH");
+    return QLocale().toString(localTime(date), format);
+}
+
+QString chartReadoutTime(Date date)
+{
+    return chartTimeLabel(date, true);
+}
+
+void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                      const std::optional<HistoryPoint>& hover, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MetricChartLayout layout = MetricChartLayout::make(rect, points, metric);
+    const QColor colour = Style::metricColor(metric, palette);
+    const QFont font = axisFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+
+    for (double tick : layout.valueTicks) {
+        const qreal y = layout.yFor(tick);
+        painter.setPen(QPen(Style::separator(palette), 0.5));
+        painter.drawLine(QPointF(layout.plot.left(), y), QPointF(layout.plot.right(), y));
+        painter.setPen(Style::secondaryText(palette));
+        painter.drawText(QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, Format::value(tick, metric));
+    }
+    painter.setPen(Style::secondaryText(palette));
+    for (double tick : layout.timeTicks) {
+        const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.live);
+        const qreal width = metrics.horizontalAdvance(label);
+        const qreal x = layout.xFor(Date::fromSecondsSince1970(tick));
+        // Centred under its tick, but kept inside the chart at both ends.
+        const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
+        painter.drawText(QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()), Qt::AlignCenter,
+                         label);
+    }
+
+    const QList<QPointF> mapped = plotted(layout, points);
+    QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
+    area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
+    area.setColorAt(1, Style::withOpacity(colour, 0));
+    painter.fillPath(ChartMath::monotoneArea(mapped, layout.yFor(0)), area);
+    QPen line(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.strokePath(ChartMath::monotonePath(mapped), line);
+
+    if (hover) {
+        const qreal x = layout.xFor(hover->date);
+        QPen rule(Style::withOpacity(Style::secondaryText(palette), Style::Opacity::hoverRule), 1);
+        rule.setDashPattern({3, 3});
+        painter.setPen(rule);
+        painter.drawLine(QPointF(x, layout.plot.top()), QPointF(x, layout.plot.bottom()));
+        // A value that is not a number has no place on the scale: rule and readout only.
+        const qreal y = std::isfinite(hover->value) ? layout.yFor(hover->value) : layout.plot.top();
+        if (std::isfinite(hover->value)) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(x, y), pointDiameter / 2, pointDiameter / 2);
+        }
+        paintTooltip(painter, rect, QPointF(x, y), *hover, metric, palette);
+    }
+    painter.restore();
+}
+
+MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent)
+    : QWidget(parent), m_points(std::move(points)), m_metric(metric), m_height(height)
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(qCeil(height));
+}
+
+void MetricChart::setPoints(const QList<HistoryPoint>& points)
+{
+    m_points = points;
+    update();
+}
+
+MetricChartLayout MetricChart::layoutForSize() const
+{
+    return MetricChartLayout::make(QRectF(rect()), m_points, m_metric);
+}
+
+QSize MetricChart::sizeHint() const
+{
+    return QSize(400, qCeil(m_height));
+}
+
+void MetricChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintMetricChart(painter, QRectF(rect()), m_points, m_metric, m_hover, palette());
+}
+
+void MetricChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const auto date = layoutForSize().dateAt(event->position().x());
+    if (!date) return;
+    const auto index = ChartMath::nearestIndex(m_points, *date);
+    std::optional<HistoryPoint> hover;
+    if (index) hover = m_points[*index];
+    if (hover == m_hover) return;
+    m_hover = hover;
+    update();
+}
+
+void MetricChart::leaveEvent(QEvent*)
+{
+    if (!m_hover) return;
+    m_hover.reset();
+    update();
+}
+
+} // namespace orvalis

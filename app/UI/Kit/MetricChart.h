@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/Core/History/HistoryPoint.h"
+#include "app/Core/Model/Metric.h"
+
+#include <QList>
+#include <QPalette>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvalis {
+
+// Where a metric chart puts things inside its rectangle: the plot, its date and value domains,
+// and the axis positions. Shared by painting and by the pointer readout.
+struct MetricChartLayout {
+    QRectF plot;
+    Date start;
+    Date end;
+    double yMax = 1;
+    bool live = true;
+    QList<double> valueTicks;
+    QList<double> timeTicks;
+
+    static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
+    qreal xFor(Date date) const;
+    qreal yFor(double value) const;
+    // The date under a horizontal position; none when there is nothing to map onto.
+    std::optional<Date> dateAt(qreal x) const;
+};
+
+// Time labels: hour, minute and second for live series, else month, day and hour.
+QString chartTimeLabel(Date date, bool live);
+// The readout's time of day: hour, minute and second.
+QString chartReadoutTime(Date date);
+
+// A metric's chart: area and monotone line on a fixed scale, a trailing value axis, time labels
+// below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
+void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                      const std::optional<HistoryPoint>& hover, const QPalette& palette);
+
+class MetricChart : public QWidget {
+public:
+    MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent = nullptr);
+
+    // New points keep the readout: it follows the pointer, not the data.
+    void setPoints(const QList<HistoryPoint>& points);
+    const QList<HistoryPoint>& points() const { return m_points; }
+    Metric metric() const { return m_metric; }
+    const std::optional<HistoryPoint>& hover() const { return m_hover; }
+    MetricChartLayout layoutForSize() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QList<HistoryPoint> m_points;
+    Metric m_metric;
+    qreal m_height;
+    std::optional<HistoryPoint> m_hover;
+};
+
+} // namespace orvalis

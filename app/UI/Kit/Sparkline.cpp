@@ -1,0 +1,52 @@
+#include "app/UI/Kit/Sparkline.h"
+
+#include "app/UI/Kit/ChartMath.h"
+#include "app/UI/Kit/Style.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace orvalis {
+
+void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
+                    std::optional<double> maxValue)
+{
+    if (points.isEmpty()) return;
+    const double top = ChartMath::sparklineTop(points, maxValue);
+    const double span = points.last().date.timeIntervalSince(points.first().date);
+    QList<QPointF> mapped;
+    mapped.reserve(points.size());
+    for (const HistoryPoint& point : points) {
+        const qreal x = span > 0 ? rect.left() + point.date.timeIntervalSince(points.first().date) / span * rect.width()
+                                 : rect.center().x();
+        mapped.append({x, rect.bottom() - point.value / top * rect.height()});
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient area(rect.topLeft(), rect.bottomLeft());
+    area.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
+    area.setColorAt(1, Style::withOpacity(color, 0));
+    painter.fillPath(ChartMath::monotoneArea(mapped, rect.bottom()), area);
+    painter.strokePath(ChartMath::monotonePath(mapped), QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.restore();
+}
+
+Sparkline::Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent)
+    : QWidget(parent), m_points(std::move(points)), m_color(color), m_maxValue(maxValue)
+{
+}
+
+void Sparkline::setPoints(const QList<HistoryPoint>& points)
+{
+    m_points = points;
+    update();
+}
+
+void Sparkline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintSparkline(painter, QRectF(rect()), m_points, m_color, m_maxValue);
+}
+
+} // namespace orvalis

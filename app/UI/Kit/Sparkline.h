@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/Core/History/HistoryPoint.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvalis {
+
+// A small trend line with a fading area, scaled from 0 to ChartMath::sparklineTop; no axes.
+void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
+                    std::optional<double> maxValue);
+
+class Sparkline : public QWidget {
+public:
+    Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent = nullptr);
+
+    void setPoints(const QList<HistoryPoint>& points);
+    QSize sizeHint() const override { return QSize(54, 16); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<HistoryPoint> m_points;
+    QColor m_color;
+    std::optional<double> m_maxValue;
+};
+
+} // namespace orvalis
