@@ -3,9 +3,12 @@
 #include "platform/Numeric.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
+#include <unordered_map>
 
 namespace orvalis {
 
@@ -35,6 +38,30 @@ std::string column(Metric metric)
 {
     return columnName(historyColumn(metric));
 }
+
+// Sum and count of the non-NULL values of a group, as SQL's SUM and AVG see them.
+class Mean {
+public:
+    void add(double value)
+    {
+        sum_ += value;
+        ++count_;
+    }
+    bool isEmpty() const { return count_ == 0; }
+    double total() const { return sum_; }
+    // A group without values reads as 0, like a NULL mean.
+    double value() const { return count_ ? sum_ / double(count_) : 0; }
+
+private:
+    double sum_ = 0;
+    int64_t count_ = 0;
+};
+
+// Lets the app-key map be searched with the bytes SQLite hands out, without a copy per row.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 } // namespace
 
@@ -116,13 +143,29 @@ bool HistoryStore::writeRows(const MinuteRecord& minute)
 QList<HistoryPoint> HistoryStore::series(Metric metric, HistoryRange range)
 {
     return queue_.syncResult([&] {
+        // Rows come in time order, so each bucket is a run of consecutive rows. Averaging the runs
+        // here spares SQLite the sort that grouping by the bucket expression costs (most of the
+        // time of a thirty-day chart).
+        const int64_t bucket = bucketSeconds(range);
         QList<HistoryPoint> points;
-        // Integer division puts each minute into the bucket starting at a multiple of the bucket.
-        auto query = db_.query("SELECT ts / ?1 * ?1, AVG(" + column(metric)
-                               + ") FROM system WHERE ts >= ?2 GROUP BY 1 ORDER BY 1");
-        query.bind(1, bucketSeconds(range)).bind(2, windowStart(range));
-        while (query.next())
-            points.append(HistoryPoint{Date::fromSecondsSince1970(double(query.integer(0))), query.real(1)});
+        std::optional<int64_t> current;
+        Mean mean;
+        const auto close = [&] {
+            if (current) points.append(HistoryPoint{Date::fromSecondsSince1970(double(*current)), mean.value()});
+        };
+        auto query = db_.query("SELECT ts, " + column(metric) + " FROM system WHERE ts >= ? ORDER BY ts");
+        query.bind(1, windowStart(range));
+        while (query.next()) {
+            // Integer division puts each minute into the bucket starting at a multiple of the bucket.
+            const int64_t start = query.integer(0) / bucket * bucket;
+            if (start != current) {
+                close();
+                current = start;
+                mean = Mean();
+            }
+            if (!query.isNull(1)) mean.add(query.real(1));
+        }
+        close();
         return points;
     });
 }
@@ -146,16 +189,47 @@ std::optional<int64_t> HistoryStore::minutesStoredSince(int64_t start)
 QList<AppTotal> HistoryStore::topApps(Metric metric, HistoryRange range, int limit)
 {
     return queue_.syncResult([&] {
-        QList<AppTotal> totals;
         const int64_t start = windowStart(range);
+        // Minutes in which the app was not written count as 0 for it.
         const int64_t minutes = std::max<int64_t>(minutesStoredSince(start).value_or(1), 1);
-        auto query = db_.query("SELECT name, path, SUM(" + column(metric)
-                               + ") / ?1 FROM apps WHERE ts >= ?2 GROUP BY app ORDER BY 3 DESC LIMIT ?3");
-        query.bind(1, double(minutes)).bind(2, start).bind(3, int64_t(limit));
+
+        // Summed here rather than with GROUP BY app: the table has no index on app, and sorting a
+        // month of rows by name takes SQLite over a second.
+        struct Group {
+            QString name;
+            QString path;
+            Mean sum;
+        };
+        QList<Group> groups;
+        std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> groupOf;
+        auto query = db_.query("SELECT app, name, path, " + column(metric) + " FROM apps WHERE ts >= ?");
+        query.bind(1, start);
         while (query.next()) {
-            const QString path = query.text(1);
-            totals.append(AppTotal{query.text(0), path.isEmpty() ? std::nullopt : std::optional(path),
-                                   query.real(2)});
+            const std::string_view key = query.bytes(0);
+            auto found = groupOf.find(key);
+            if (found == groupOf.end()) {
+                found = groupOf.emplace(std::string(key), groups.size()).first;
+                groups.append(Group{query.text(1), query.text(2), {}});
+            }
+            if (!query.isNull(3)) groups[found->second].sum.add(query.real(3));
+        }
+
+        QList<qsizetype> order(groups.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Largest first; an app with no value at all ranks below every number, as NULL does in SQL.
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const Mean& x = groups[a].sum;
+            const Mean& y = groups[b].sum;
+            if (x.isEmpty() != y.isEmpty()) return y.isEmpty();
+            return x.total() > y.total();
+        });
+        if (limit >= 0 && order.size() > limit) order.resize(limit);
+
+        QList<AppTotal> totals;
+        for (qsizetype i : order) {
+            const Group& group = groups[i];
+            totals.append(AppTotal{group.name, group.path.isEmpty() ? std::nullopt : std::optional(group.path),
+                                   group.sum.total() / double(minutes)});
         }
         return totals;
     });

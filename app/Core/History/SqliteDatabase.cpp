@@ -59,9 +59,20 @@ double SqliteQuery::real(int column) const
 
 QString SqliteQuery::text(int column) const
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    if (!bytes) return QString();
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
+    const std::string_view utf8 = bytes(column);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::string_view SqliteQuery::bytes(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!text) return {};
+    return std::string_view(text, size_t(sqlite3_column_bytes(statement_, column)));
+}
+
+bool SqliteQuery::isNull(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
 std::optional<int64_t> SqliteQuery::singleInteger()
@@ -85,7 +96,9 @@ SqliteDatabase::~SqliteDatabase()
 bool SqliteDatabase::open(const QString& path, int busyTimeoutMs)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open(path.toUtf8().constData(), &db);
+    // One queue owns the connection, so SQLite's per-call locking would only cost time.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db); // a failed open still allocates a handle
         return false;

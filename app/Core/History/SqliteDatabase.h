@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct sqlite3;
@@ -41,6 +42,9 @@ public:
     // NULL reads as 0.
     double real(int column) const;
     QString text(int column) const;
+    // The column's UTF-8 bytes, valid until the next step; for hot loops that only compare.
+    std::string_view bytes(int column) const;
+    bool isNull(int column) const;
 
     // The first column of the first row; no row (or a failed step) gives no value.
     std::optional<int64_t> singleInteger();
