@@ -100,14 +100,22 @@ private:
                 break;
             }
         }
-        // The first source that exists answers the die temperature.
-        const bool mapped = (package && add("TC0D", labelled(*package, "Package id 0")->inputPath, millidegrees))
-            || mapFirst("TC0D", [](const HwmonDevice& d) { return zenLabel(d, "Tdie"); })
-            || mapFirst("TC0D", [](const HwmonDevice& d) { return zenLabel(d, "Tctl"); })
+        mapDie(package);
+        mapCores(package);
+    }
+
+    // The first source that exists answers the die temperature.
+    bool mapDie(const HwmonDevice* package)
+    {
+        return (package && add("TC0D", labelled(*package, "Package id 0")->inputPath, millidegrees))
+            || mapFirst("TC0D", [](const HwmonDevice& d) { return amdProcessorLabel(d, "Tdie"); })
+            || mapFirst("TC0D", [](const HwmonDevice& d) { return amdProcessorLabel(d, "Tctl"); })
             || mapFirst("TC0D", [](const HwmonDevice& d) { return d.name == "cpu_thermal" ? channel(d, 1) : nullptr; })
             || mapPackageZone();
-        (void)mapped;
+    }
 
+    void mapCores(const HwmonDevice* package)
+    {
         // Core ids can be sparse (0, 4, 8, ... on hybrid parts): take the lowest four.
         const HwmonDevice* cores = package;
         for (const auto& device : devices_) {
@@ -123,7 +131,7 @@ private:
             add("TC" + std::to_string(i + 1) + "C", numbered[size_t(i)].second->inputPath, millidegrees);
     }
 
-    static const HwmonTemperature* zenLabel(const HwmonDevice& device, std::string_view label)
+    static const HwmonTemperature* amdProcessorLabel(const HwmonDevice& device, std::string_view label)
     {
         return device.name == "k10temp" || device.name == "zenpower" ? labelled(device, label) : nullptr;
     }
