@@ -64,14 +64,20 @@ inline constexpr int warning = 2;
 inline constexpr int critical = 4;
 } // namespace MemoryPressureLevel
 
+// The memory facts of one moment, read together: on Linux they come from one file that is
+// costly to produce.
+struct MemoryFacts {
+    std::optional<uint64_t> installed; // bytes
+    std::optional<VmPageCounts> pages;
+    std::optional<uint64_t> swapUsed; // bytes
+    std::optional<int> pressureLevel; // one of MemoryPressureLevel
+    bool operator==(const MemoryFacts&) const = default;
+};
+
 class MemorySource {
 public:
     virtual ~MemorySource() = default;
-    virtual std::optional<uint64_t> installedMemory() = 0;
-    virtual std::optional<VmPageCounts> pageCounts() = 0;
-    virtual std::optional<uint64_t> swapUsed() = 0;
-    // One of MemoryPressureLevel; absent when unknown.
-    virtual std::optional<int> pressureLevel() = 0;
+    virtual MemoryFacts memoryFacts() = 0;
 };
 
 // A device of the system's registry: a stable id and its property dictionary.

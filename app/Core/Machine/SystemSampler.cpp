@@ -110,9 +110,10 @@ CPUStats SystemSampler::cpu()
 MemoryStats SystemSampler::memory()
 {
     MemoryStats stats;
-    stats.total = sources_.memory.installedMemory().value_or(0);
+    const MemoryFacts facts = sources_.memory.memoryFacts();
+    stats.total = facts.installed.value_or(0);
 
-    const std::optional<VmPageCounts> pages = sources_.memory.pageCounts();
+    const std::optional<VmPageCounts>& pages = facts.pages;
     if (!pages) return stats;
 
     const uint64_t pageSize = pages->pageSize;
@@ -125,8 +126,8 @@ MemoryStats SystemSampler::memory()
                       saturatingAdd(uint64_t(stats.compressed), uint64_t(stats.cached)));
     stats.free = accounted > stats.total ? 0 : stats.total - accounted;
 
-    stats.swapUsed = sources_.memory.swapUsed().value_or(0);
-    switch (sources_.memory.pressureLevel().value_or(0)) {
+    stats.swapUsed = facts.swapUsed.value_or(0);
+    switch (facts.pressureLevel.value_or(0)) {
     case MemoryPressureLevel::critical: stats.pressure = MemoryStats::Pressure::critical; break;
     case MemoryPressureLevel::warning: stats.pressure = MemoryStats::Pressure::warning; break;
     default: stats.pressure = MemoryStats::Pressure::normal; break;

@@ -51,10 +51,7 @@ public:
     CoreCounts coreCounts() override { return cores; }
     QString brandString() override;
 
-    std::optional<uint64_t> installedMemory() override { return memorySize; }
-    std::optional<VmPageCounts> pageCounts() override { return pages; }
-    std::optional<uint64_t> swapUsed() override { return swap; }
-    std::optional<int> pressureLevel() override { return pressure; }
+    MemoryFacts memoryFacts() override { return {memorySize, pages, swap, pressure}; }
 
     QList<RegistryEntry> blockStorageDrivers() override { return blockDrivers; }
     std::optional<QList<MountedVolume>> mountedVolumes() override;

@@ -1,5 +1,6 @@
 #include "platform/linux/machine/LinuxCpuReader.h"
 
+#include "platform/Numeric.h"
 #include "platform/linux/machine/SysFiles.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ std::optional<QList<CpuTicks>> LinuxCpuReader::processorTicks()
 {
     const std::optional<QByteArray> stat = SysFiles::read(path("proc/stat"));
     if (!stat) return std::nullopt;
-    QList<CpuTicks> ticks;
+    QList<RawTicks> raw;
     bool malformed = false;
     SysFiles::forEachLine(*stat, [&](QByteArrayView line) {
         // "cpuN user nice system idle iowait irq softirq steal ..."; the summary line "cpu " is
@@ -32,9 +33,23 @@ std::optional<QList<CpuTicks>> LinuxCpuReader::processorTicks()
         }
         if (parts.size() < 5) malformed = true;
         const auto [user, nice, system, idle, iowait, irq, softirq] = values;
-        ticks.append({uint32_t(user), uint32_t(system + irq + softirq), uint32_t(idle + iowait), uint32_t(nice)});
+        raw.append({user, saturatingAdd(saturatingAdd(system, irq), softirq), saturatingAdd(idle, iowait), nice});
     });
-    if (malformed || ticks.isEmpty()) return std::nullopt;
+    if (malformed || raw.isEmpty()) return std::nullopt;
+
+    // iowait is an estimate the kernel may revise downwards, and a processor's counters can step
+    // back when it comes back online. Cut to 32 bits, such a step would read as billions of
+    // ticks, so a counter never goes below what was reported before.
+    if (raw.size() == lastRaw_.size()) {
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            for (size_t field = 0; field < raw[i].size(); ++field) raw[i][field] = std::max(raw[i][field], lastRaw_[i][field]);
+    }
+    lastRaw_ = raw;
+
+    QList<CpuTicks> ticks;
+    ticks.reserve(raw.size());
+    for (const RawTicks& counters : raw)
+        ticks.append({uint32_t(counters[0]), uint32_t(counters[1]), uint32_t(counters[2]), uint32_t(counters[3])});
     return ticks;
 }
 

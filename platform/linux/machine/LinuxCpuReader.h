@@ -2,11 +2,14 @@
 
 #include "platform/MachineSources.h"
 
+#include <array>
+
 namespace orvalis {
 
 // Processor facts from /proc and /sys under `root`:
 // - ticks from /proc/stat: system counts irq and softirq time too, idle counts iowait, steal is
-//   left out (the hypervisor's time, not this machine's load); values are cut to 32 bits;
+//   left out (the hypervisor's time, not this machine's load); values are cut to 32 bits and
+//   never step below the previous reading;
 // - the load average from /proc/loadavg, the brand from /proc/cpuinfo's "model name";
 // - fast and efficient processors from the hybrid PMU lists (cpu_core, cpu_atom), else from
 //   differing cpu_capacity values; 0/0 on uniform machines.
@@ -20,8 +23,12 @@ public:
     QString brandString() override;
 
 private:
+    // user, system, idle, nice at full width, as last reported.
+    using RawTicks = std::array<uint64_t, 4>;
+
     QString path(const char* relative) const;
     QString root_;
+    QList<RawTicks> lastRaw_;
 };
 
 } // namespace orvalis

@@ -3,16 +3,26 @@
 #include "platform/Numeric.h"
 #include "platform/linux/machine/SysFiles.h"
 
+#include <array>
 #include <initializer_list>
 
 namespace orvalis {
 
 namespace {
 
-uint64_t sum(const QHash<QByteArray, uint64_t>& info, std::initializer_list<const char*> keys)
+// The meminfo lines the facts are made of, in KiB.
+enum Field { memTotal, memAvailable, activeAnon, inactiveAnon, activeFile, inactiveFile, unevictable,
+             sUnreclaim, kernelStack, pageTables, sReclaimable, zswap, swapTotal, swapFree, fieldCount };
+constexpr const char* fieldNames[fieldCount] = {
+    "MemTotal", "MemAvailable", "Active(anon)", "Inactive(anon)", "Active(file)", "Inactive(file)", "Unevictable",
+    "SUnreclaim", "KernelStack", "PageTables", "SReclaimable", "Zswap", "SwapTotal", "SwapFree"};
+
+using Meminfo = std::array<std::optional<uint64_t>, fieldCount>;
+
+uint64_t sum(const Meminfo& info, std::initializer_list<Field> fields)
 {
     uint64_t total = 0;
-    for (const char* key : keys) total = saturatingAdd(total, info.value(key));
+    for (Field field : fields) total = saturatingAdd(total, info[field].value_or(0));
     return total;
 }
 
@@ -23,26 +33,56 @@ uint64_t kibToBytes(uint64_t value)
     return value > UINT64_MAX / kib ? UINT64_MAX : value * kib;
 }
 
+// "Active(anon):    123456 kB" for the wanted names; the file has some fifty lines.
+Meminfo readMeminfo(const QString& path)
+{
+    Meminfo info;
+    const std::optional<QByteArray> text = SysFiles::read(path);
+    if (!text) return info;
+    SysFiles::forEachLine(*text, [&](QByteArrayView line) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) return;
+        const QByteArrayView name = line.first(colon);
+        for (int field = 0; field < fieldCount; ++field) {
+            if (name != fieldNames[field]) continue;
+            QByteArrayView value = line.sliced(colon + 1);
+            if (value.endsWith(" kB")) value.chop(3);
+            info[field] = SysFiles::parseUnsigned(value);
+            return;
+        }
+    });
+    return info;
+}
+
+std::optional<int> pressureFromPsi(const QByteArray& psi)
+{
+    // "some avg10=0.00 avg60=0.00 avg300=0.00 total=0" and the same for "full".
+    std::optional<double> some;
+    std::optional<double> full;
+    SysFiles::forEachLine(psi, [&](QByteArrayView line) {
+        const QList<QByteArrayView> parts = SysFiles::fields(line);
+        if (parts.size() < 2 || !parts[1].startsWith("avg10=")) return;
+        if (parts[0] == "some") some = SysFiles::parseDouble(parts[1].sliced(6));
+        if (parts[0] == "full") full = SysFiles::parseDouble(parts[1].sliced(6));
+    });
+    if (!some && !full) return std::nullopt;
+    if (full.value_or(0) >= 10) return MemoryPressureLevel::critical;
+    if (some.value_or(0) >= 10) return MemoryPressureLevel::warning;
+    return MemoryPressureLevel::normal;
+}
+
+std::optional<int> pressureFromAvailable(const Meminfo& info)
+{
+    if (!info[memTotal] || *info[memTotal] == 0 || !info[memAvailable]) return std::nullopt;
+    const double available = double(*info[memAvailable]) / double(*info[memTotal]);
+    if (available < 0.05) return MemoryPressureLevel::critical;
+    if (available < 0.10) return MemoryPressureLevel::warning;
+    return MemoryPressureLevel::normal;
+}
+
 } // namespace
 
 LinuxMemoryReader::LinuxMemoryReader(QString root) : root_(std::move(root)) {}
-
-QHash<QByteArray, uint64_t> LinuxMemoryReader::meminfo() const
-{
-    QHash<QByteArray, uint64_t> fields;
-    const std::optional<QByteArray> text = SysFiles::read(root_ + QLatin1String("/proc/meminfo"));
-    if (!text) return fields;
-    SysFiles::forEachLine(*text, [&](QByteArrayView line) {
-        // "Active(anon):    123456 kB"
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) return;
-        const QList<QByteArrayView> parts = SysFiles::fields(line.sliced(colon + 1));
-        if (parts.isEmpty()) return;
-        if (const auto value = SysFiles::parseUnsigned(parts.first()))
-            fields.insert(line.first(colon).toByteArray(), *value);
-    });
-    return fields;
-}
 
 uint64_t LinuxMemoryReader::zramKiB() const
 {
@@ -62,65 +102,27 @@ uint64_t LinuxMemoryReader::zramKiB() const
     return bytes / kib;
 }
 
-std::optional<uint64_t> LinuxMemoryReader::installedMemory()
+MemoryFacts LinuxMemoryReader::memoryFacts()
 {
-    const QHash<QByteArray, uint64_t> info = meminfo();
-    const auto total = info.constFind("MemTotal");
-    if (total == info.cend()) return std::nullopt;
-    return kibToBytes(*total);
-}
-
-std::optional<VmPageCounts> LinuxMemoryReader::pageCounts()
-{
-    const QHash<QByteArray, uint64_t> info = meminfo();
-    if (!info.contains("MemTotal")) return std::nullopt;
-    VmPageCounts pages;
-    pages.internal = sum(info, {"Active(anon)", "Inactive(anon)"});
-    pages.purgeable = 0;
-    pages.wired = sum(info, {"Unevictable", "SUnreclaim", "KernelStack", "PageTables"});
-    pages.compressor = saturatingAdd(info.value("Zswap"), zramKiB());
-    pages.external = sum(info, {"Active(file)", "Inactive(file)", "SReclaimable"});
-    pages.pageSize = kib;
-    return pages;
-}
-
-std::optional<uint64_t> LinuxMemoryReader::swapUsed()
-{
-    const QHash<QByteArray, uint64_t> info = meminfo();
-    if (!info.contains("SwapTotal") || !info.contains("SwapFree")) return std::nullopt;
-    return kibToBytes(counterDelta(info.value("SwapTotal"), info.value("SwapFree")));
-}
-
-std::optional<int> LinuxMemoryReader::pressureLevel()
-{
-    if (const auto psi = SysFiles::read(root_ + QLatin1String("/proc/pressure/memory"))) {
-        // "some avg10=0.00 avg60=0.00 avg300=0.00 total=0" and the same for "full".
-        double some = 0;
-        double full = 0;
-        bool found = false;
-        SysFiles::forEachLine(*psi, [&](QByteArrayView line) {
-            const QList<QByteArrayView> parts = SysFiles::fields(line);
-            if (parts.size() < 2 || !parts[1].startsWith("avg10=")) return;
-            const auto value = SysFiles::parseDouble(parts[1].sliced(6));
-            if (!value) return;
-            found = true;
-            if (parts[0] == "some") some = *value;
-            if (parts[0] == "full") full = *value;
-        });
-        if (found) {
-            if (full >= 10) return MemoryPressureLevel::critical;
-            if (some >= 10) return MemoryPressureLevel::warning;
-            return MemoryPressureLevel::normal;
-        }
+    MemoryFacts facts;
+    const Meminfo info = readMeminfo(root_ + QLatin1String("/proc/meminfo"));
+    if (info[memTotal]) {
+        facts.installed = kibToBytes(*info[memTotal]);
+        VmPageCounts pages;
+        pages.internal = sum(info, {activeAnon, inactiveAnon});
+        pages.purgeable = 0;
+        pages.wired = sum(info, {unevictable, sUnreclaim, kernelStack, pageTables});
+        pages.compressor = saturatingAdd(info[zswap].value_or(0), zramKiB());
+        pages.external = sum(info, {activeFile, inactiveFile, sReclaimable});
+        pages.pageSize = kib;
+        facts.pages = pages;
     }
+    if (info[swapTotal] && info[swapFree]) facts.swapUsed = kibToBytes(counterDelta(*info[swapTotal], *info[swapFree]));
 
-    const QHash<QByteArray, uint64_t> info = meminfo();
-    const uint64_t total = info.value("MemTotal");
-    if (total == 0 || !info.contains("MemAvailable")) return std::nullopt;
-    const double available = double(info.value("MemAvailable")) / double(total);
-    if (available < 0.05) return MemoryPressureLevel::critical;
-    if (available < 0.10) return MemoryPressureLevel::warning;
-    return MemoryPressureLevel::normal;
+    const std::optional<QByteArray> psi = SysFiles::read(root_ + QLatin1String("/proc/pressure/memory"));
+    facts.pressureLevel = psi ? pressureFromPsi(*psi) : std::nullopt;
+    if (!facts.pressureLevel) facts.pressureLevel = pressureFromAvailable(info);
+    return facts;
 }
 
 } // namespace orvalis

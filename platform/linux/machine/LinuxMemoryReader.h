@@ -2,9 +2,6 @@
 
 #include "platform/MachineSources.h"
 
-#include <QByteArray>
-#include <QHash>
-
 namespace orvalis {
 
 // Memory facts from /proc/meminfo, zram and pressure stall information under `root`.
@@ -19,14 +16,9 @@ class LinuxMemoryReader final : public MemorySource {
 public:
     explicit LinuxMemoryReader(QString root = QStringLiteral("/"));
 
-    std::optional<uint64_t> installedMemory() override;
-    std::optional<VmPageCounts> pageCounts() override;
-    std::optional<uint64_t> swapUsed() override;
-    std::optional<int> pressureLevel() override;
+    MemoryFacts memoryFacts() override;
 
 private:
-    // meminfo's fields in KiB; empty when unreadable.
-    QHash<QByteArray, uint64_t> meminfo() const;
     uint64_t zramKiB() const;
     QString root_;
 };

@@ -67,17 +67,24 @@ QList<InterfaceCounters> LinuxNetworkReader::interfaceCounters()
     });
 
     // The kernel numbers interfaces as they appear; names without an index keep their place
-    // after the numbered ones.
-    QList<int64_t> indexes;
-    for (const InterfaceCounters& entry : counters)
-        indexes.append(isSafeName(entry.name) ? interfaceIndex(entry.name).value_or(std::numeric_limits<int64_t>::max())
-                                              : std::numeric_limits<int64_t>::max());
-    QList<qsizetype> order(counters.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
+    // after the numbered ones. The indexes are read again only when the interfaces change.
+    QStringList names;
+    names.reserve(counters.size());
+    for (const InterfaceCounters& entry : counters) names.append(entry.name);
+    if (names != lastNames_) {
+        QList<int64_t> indexes;
+        for (const QString& name : names)
+            indexes.append(isSafeName(name) ? interfaceIndex(name).value_or(std::numeric_limits<int64_t>::max())
+                                            : std::numeric_limits<int64_t>::max());
+        lastOrder_.resize(counters.size());
+        std::iota(lastOrder_.begin(), lastOrder_.end(), 0);
+        std::stable_sort(lastOrder_.begin(), lastOrder_.end(),
+                         [&](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
+        lastNames_ = std::move(names);
+    }
     QList<InterfaceCounters> sorted;
     sorted.reserve(counters.size());
-    for (qsizetype i : order) sorted.append(counters[i]);
+    for (qsizetype i : lastOrder_) sorted.append(counters[i]);
     return sorted;
 }
 

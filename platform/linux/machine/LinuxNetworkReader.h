@@ -2,6 +2,8 @@
 
 #include "platform/MachineSources.h"
 
+#include <QStringList>
+
 namespace orvalis {
 
 // Interface counters from /proc/net/dev under `root`, put in ifindex order from
@@ -21,6 +23,9 @@ private:
     QString interfacePath(const QString& name, const char* file) const;
     std::optional<int64_t> interfaceIndex(const QString& name) const;
     QString root_;
+    // The order of the previous listing, reused while the same interfaces are listed.
+    QStringList lastNames_;
+    QList<qsizetype> lastOrder_;
 };
 
 } // namespace orvalis

@@ -71,12 +71,7 @@ QList<RegistryEntry> LinuxStorageReader::blockStorageDrivers()
         const QList<QByteArrayView> parts = SysFiles::fields(line);
         if (parts.size() < 10) return;
         const QByteArrayView name = parts[2];
-        if (isVirtualDisk(name) || name.contains("..")) return;
-        // sysfs spells the '/' of names such as "cciss/c0d0" as '!'.
-        QByteArray sysName = name.toByteArray();
-        sysName.replace('/', '!');
-        const QString device = root_ + QLatin1String("/sys/block/") + QFile::decodeName(sysName) + QLatin1String("/device");
-        if (!SysFiles::exists(device)) return;
+        if (isVirtualDisk(name) || !hasDevice(name)) return;
         const auto major = SysFiles::parseUnsigned(parts[0]);
         const auto minor = SysFiles::parseUnsigned(parts[1]);
         const auto sectorsRead = SysFiles::parseUnsigned(parts[5]);
@@ -88,6 +83,22 @@ QList<RegistryEntry> LinuxStorageReader::blockStorageDrivers()
                         PropertyDictionary{{StorageKeys::statistics, std::move(statistics)}}});
     });
     return drivers;
+}
+
+bool LinuxStorageReader::hasDevice(QByteArrayView name)
+{
+    const QByteArray key = name.toByteArray();
+    if (const auto known = hasDevice_.constFind(key); known != hasDevice_.cend()) return *known;
+    if (hasDevice_.size() > 4096) hasDevice_.clear(); // names come and go; keep the map small
+    bool found = false;
+    if (!name.contains("..")) {
+        // sysfs spells the '/' of names such as "cciss/c0d0" as '!'.
+        QByteArray sysName = key;
+        sysName.replace('/', '!');
+        found = SysFiles::exists(root_ + QLatin1String("/sys/block/") + QFile::decodeName(sysName) + QLatin1String("/device"));
+    }
+    hasDevice_.insert(key, found);
+    return found;
 }
 
 QByteArray LinuxStorageReader::unescapeMountField(QByteArrayView field)

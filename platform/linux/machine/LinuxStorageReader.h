@@ -28,7 +28,11 @@ public:
 private:
     // Device name ("sda1", "dm-0") → its label.
     QHash<QString, QString> labelsByDevice() const;
+    bool hasDevice(QByteArrayView name);
+
     QString root_;
+    // Whether each disk name has a device behind it: a name is a whole disk or not for good.
+    QHash<QByteArray, bool> hasDevice_;
 };
 
 } // namespace orvalis
