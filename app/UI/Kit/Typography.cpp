@@ -3,12 +3,12 @@
 namespace orvalis::Typography {
 namespace {
 
-struct StyleSpec {
+struct StyleFont {
     qreal pixelSize;
     QFont::Weight weight;
 };
 
-StyleSpec spec(TextStyle style)
+StyleFont styleFont(TextStyle style)
 {
     switch (style) {
     case TextStyle::largeTitle: return {26, QFont::Normal};
@@ -28,13 +28,13 @@ StyleSpec spec(TextStyle style)
 
 QFont font(TextStyle style)
 {
-    const StyleSpec s = spec(style);
+    const StyleFont s = styleFont(style);
     return font(s.pixelSize, s.weight);
 }
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
-    return font(spec(style).pixelSize, weight);
+    return font(styleFont(style).pixelSize, weight);
 }
 
 QFont font(qreal pixelSize, QFont::Weight weight)

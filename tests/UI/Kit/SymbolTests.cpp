@@ -51,8 +51,8 @@ TEST(Symbols, UnknownNameStillDrawsSomething)
     EXPECT_TRUE(painted);
 }
 
-// Symbol names appear in the code as string literals on lines that mention a symbol, a Glyph
-// or a Label's systemImage; each of them must resolve, or the UI shows the "?" glyph.
+// Symbol names appear in the code as string literals on lines that mention a symbol or a Glyph
+// call; each of them must resolve, or the UI shows the "?" glyph.
 TEST(Symbols, EveryNameUsedInTheCodeResolves)
 {
     const QRegularExpression mentions(QStringLiteral("[Ss]ymbol|Glyph\\("));
