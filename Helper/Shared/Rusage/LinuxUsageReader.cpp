@@ -55,6 +55,11 @@ std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir)
     if (!statText) return std::nullopt;
     const auto stat = parseProcStat(*statText);
     if (!stat) return std::nullopt;
+    return sampleFrom(dir, *stat);
+}
+
+std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir, const ProcStat& stat)
+{
 
     // io is readable only with ptrace access to the process: it is the "denied" test.
     char ioBuffer[512];
@@ -72,11 +77,11 @@ std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir)
 
     return RusageSample{
         .footprint = footprint,
-        .cpuTime = ticksToNanoseconds(saturatingAdd(stat->utime, stat->stime)),
+        .cpuTime = ticksToNanoseconds(saturatingAdd(stat.utime, stat.stime)),
         .diskRead = procFieldValue(*ioText, "read_bytes").value_or(0),
         .diskWritten = procFieldValue(*ioText, "write_bytes").value_or(0),
         .energy = 0,
-        .start = ticksToNanoseconds(stat->startTime),
+        .start = ticksToNanoseconds(stat.startTime),
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Helper/Shared/Rusage/ProcDir.h"
+#include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Rusage/UsageReader.h"
 
 #include <string>
@@ -27,6 +28,8 @@ public:
 
     // A sample from an already opened process directory.
     static std::optional<RusageSample> sampleFrom(const ProcDir& dir);
+    // The same with stat already read and parsed by the caller (one read of stat per pass).
+    static std::optional<RusageSample> sampleFrom(const ProcDir& dir, const ProcStat& stat);
 
     // Clock ticks (stat's unit) to nanoseconds, saturating.
     static std::uint64_t ticksToNanoseconds(std::uint64_t ticks);

@@ -85,7 +85,7 @@ ProcessReading LinuxProcessSource::read(qint32 pid)
         facts.ppid = stat->ppid;
         reading.comm = facts.comm;
     }
-    reading.usage = LinuxUsageReader::sampleFrom(dir);
+    if (stat) reading.usage = LinuxUsageReader::sampleFrom(dir, *stat);
     return reading;
 }
 

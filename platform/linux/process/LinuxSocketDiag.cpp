@@ -42,31 +42,28 @@ std::vector<TcpSocketEntry> LinuxSocketDiag::dump(std::uint32_t stateMask, bool 
     std::vector<TcpSocketEntry> sockets;
     if (fd_ < 0) fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd_ < 0) return sockets;
-    for (const std::uint8_t family : {std::uint8_t(AF_INET), std::uint8_t(AF_INET6)}) {
-        if (!dumpFamily(family, stateMask, withCounters, sockets)) {
-            // A half-read reply would poison the next dump on this socket.
-            ::close(fd_);
-            fd_ = -1;
-            break;
-        }
+    if (!dumpBothFamilies(stateMask, withCounters, sockets)) {
+        // A half-read reply would poison the next dump on this socket.
+        ::close(fd_);
+        fd_ = -1;
     }
     return sockets;
 }
 
-bool LinuxSocketDiag::dumpFamily(std::uint8_t family, std::uint32_t stateMask, bool withCounters,
-                                 std::vector<TcpSocketEntry>& out)
+bool LinuxSocketDiag::dumpBothFamilies(std::uint32_t stateMask, bool withCounters, std::vector<TcpSocketEntry>& out)
 {
+    // The older request form dumps IPv4 and IPv6 in one walk of the kernel's socket tables;
+    // the walk, not the sockets, is what a dump costs on a quiet machine.
     struct {
         nlmsghdr header;
-        inet_diag_req_v2 request;
+        inet_diag_req request;
     } message{};
     const std::uint32_t sequence = ++sequence_;
     message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_type = TCPDIAG_GETSOCK;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_family = AF_INET;
     message.request.idiag_states = stateMask;
     if (withCounters) message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
 
@@ -90,9 +87,9 @@ bool LinuxSocketDiag::dumpFamily(std::uint8_t family, std::uint32_t stateMask, b
              header = NLMSG_NEXT(header, remaining)) {
             if (header->nlmsg_seq != sequence) continue;
             if (header->nlmsg_type == NLMSG_DONE) return true;
-            // An error reply (no TCP diag module, or IPv6 disabled) ends this family quietly.
+            // An error reply (no TCP diag support) ends the dump quietly.
             if (header->nlmsg_type == NLMSG_ERROR) return true;
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+            if (header->nlmsg_type != TCPDIAG_GETSOCK) continue;
             if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
 
             const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));

@@ -32,8 +32,7 @@ public:
     std::vector<TcpSocketEntry> dump(std::uint32_t stateMask, bool withCounters);
 
 private:
-    bool dumpFamily(std::uint8_t family, std::uint32_t stateMask, bool withCounters,
-                    std::vector<TcpSocketEntry>& out);
+    bool dumpBothFamilies(std::uint32_t stateMask, bool withCounters, std::vector<TcpSocketEntry>& out);
 
     int fd_ = -1;
     std::vector<char> buffer_;

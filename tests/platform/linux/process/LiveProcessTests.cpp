@@ -122,6 +122,18 @@ TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
 
     EXPECT_TRUE(source.listeningPorts().value(self).contains(port));
 
+    // IPv6 sockets come with the same dump.
+    const int listener6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    if (::bind(listener6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0 && ::listen(listener6, 1) == 0) {
+        socklen_t length6 = sizeof address6;
+        ::getsockname(listener6, reinterpret_cast<sockaddr*>(&address6), &length6);
+        EXPECT_TRUE(source.listeningPorts().value(self).contains(ntohs(address6.sin6_port)));
+    }
+    ::close(listener6);
+
     ::close(server);
     ::close(client);
     ::close(listener);
