@@ -24,6 +24,11 @@ endfunction()
 function(orvalis_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # GCC 12 at -O3 reports std::string concatenations as overlapping memcpy (a known false
+    # positive of -Wrestrict); it would break release builds only.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A layer library whose modules have not added sources yet still has to be a valid target.
