@@ -15,7 +15,9 @@ namespace orvalis {
 // The raw machine facts the machine sampler turns into a snapshot: counters, page counts and
 // property dictionaries exactly as the operating system hands them out. Sources never report
 // errors; a query that fails is an absent value or an empty list, and the sampler decides what
-// that means. Sources are called from the sampler queue only.
+// that means. Sources are called from the sampler queue only, except brandString() and
+// interfaceDisplayNames(), which MachineNames may call once from any thread and which keep no
+// state of their own.
 
 // Tick counters of one logical processor since boot. They are 32-bit and wrap around; the
 // sampler takes differences modulo 2^32.

@@ -40,7 +40,8 @@ std::optional<QByteArray> read(const QString& path, qsizetype limit)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
-    // Kernel files report size 0, so read until the end; most fit the first read.
+    // Kernel files report size 0, and seq files hand out about a page per read, so read until
+    // the end; sysfs attributes and most /proc files arrive whole in the first read.
     QByteArray buffer(std::min<qsizetype>(limit, 16 * 1024), Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
