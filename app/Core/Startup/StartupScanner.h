@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/Core/Startup/StartupEnvironment.h"
+#include "app/Core/Startup/StartupItem.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace orvalis {
+
+// Finds the programs that start with the user's session or the machine, tells which of them
+// the service manager has loaded, and removes leftovers of the user's own. Stateless; every
+// call reads everything again. All calls block (external queries of up to 3 s each), so
+// callers run them off the main thread.
+namespace StartupScanner {
+
+// The items of this machine: leftovers first, then by label.
+QList<StartupItem> scan();
+// Stops and trashes a leftover of the user's own on this machine; anything else is left alone.
+void remove(const StartupItem& item);
+
+QList<StartupItem> scan(const StartupEnvironment& environment);
+// Re-checks by itself that the item is of scope user, that its file lies directly in one of
+// the user's own folders, and that the file read now still gives the same item and that item
+// is a leftover; only then stops the job with its service manager (result ignored) and moves
+// the file to the Trash.
+void remove(const StartupItem& item, const StartupEnvironment& environment);
+
+// The labels in `launchctl list` output: the header line is skipped, and every further line
+// gives its last tab-separated column.
+QSet<QString> loadedLabels(const QString& listOutput);
+
+// Leftovers first, then by label in code-point order after canonical composition; a stable
+// sort, so items that tie keep their scan order.
+void sortItems(QList<StartupItem>& items, const StartupLeftover::FileExists& exists, const QStringList& searchPath);
+
+// The timeout of every service-manager query.
+inline constexpr double commandTimeoutSeconds = 3;
+
+} // namespace StartupScanner
+} // namespace orvalis
