@@ -1,0 +1,92 @@
+#include "app/App/Shell/MainWindow.h"
+
+#include "app/App/Shell/AppDelegate.h"
+#include "app/UI/Kit/IconCache.h"
+#include "platform/Settings.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace orvalis {
+
+class MainWindow::Frame final : public QMainWindow {
+public:
+    explicit Frame(MainWindow& owner) : owner_(owner) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMainWindow::closeEvent(event);
+        if (event->isAccepted()) owner_.windowWillClose();
+    }
+
+private:
+    MainWindow& owner_;
+};
+
+MainWindow::MainWindow(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment))
+{
+    if (!env_.releaseMemory) env_.releaseMemory = [] { ::malloc_trim(0); };
+    // A frame moved or resized and then quit with the window open is kept too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (window_ && window_->isVisible()) saveFrame();
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::show(std::optional<SidebarItem> item)
+{
+    if (item && env_.select) env_.select(*item);
+    if (!window_) build();
+    if (env_.wake) env_.wake();
+    window_->show();
+    if (window_->isMinimized()) window_->showNormal();
+    window_->raise();
+    window_->activateWindow();
+    env_.settings->setBool(AppDelegate::hasLaunchedKey, true);
+}
+
+void MainWindow::build()
+{
+    auto frame = std::make_unique<Frame>(*this);
+    frame->setObjectName(QStringLiteral("OrvalisMain"));
+    frame->setWindowTitle(QStringLiteral("Orvalis"));
+    frame->setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
+    if (env_.makeContent) frame->setCentralWidget(env_.makeContent().release());
+    frame->resize(defaultSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect bounds = frame->frameGeometry();
+        bounds.moveCenter(screen->availableGeometry().center());
+        frame->move(bounds.topLeft());
+    }
+    // A frame saved by an earlier run replaces the default size and position.
+    const QByteArray saved = env_.settings->rawValue(frameKey).toByteArray();
+    if (!saved.isEmpty()) frame->restoreGeometry(saved);
+    window_ = std::move(frame);
+}
+
+void MainWindow::saveFrame()
+{
+    if (window_) env_.settings->setRaw(frameKey, window_->saveGeometry());
+}
+
+void MainWindow::windowWillClose()
+{
+    saveFrame();
+    // Released once the close has finished. A show() that came in between keeps the window.
+    QTimer::singleShot(0, this, [this] {
+        if (!window_ || window_->isVisible()) return;
+        window_.reset();
+        IconCache::clear();
+        env_.releaseMemory();
+        emit released();
+    });
+}
+
+} // namespace orvalis
