@@ -72,14 +72,19 @@ TEST(RepeatingTimer, FiringsMissedDuringALongTaskAreMergedIntoOne)
 {
     SerialQueue queue("Orvalis.test");
     std::atomic<int> fired{0};
-    RepeatingTimer timer(queue, [&] { ++fired; });
-    // Block the queue for many intervals; the timer falls due again and again meanwhile.
-    queue.async([] { std::this_thread::sleep_for(200ms); });
-    timer.schedule(0ms, 20ms);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(fired.load(), 0);
-    queue.sync([] {}); // the long task is over, the merged firing may be pending
-    std::this_thread::sleep_for(5ms);
+    RepeatingTimer* self = nullptr;
+    // The handler stops the timer on its first run: firings that were queued up behind the long
+    // task (instead of merged) would still run afterwards and push the count past one.
+    RepeatingTimer timer(queue, [&] {
+        ++fired;
+        self->cancel();
+    });
+    self = &timer;
+    queue.async([] { std::this_thread::sleep_for(200ms); }); // many intervals fall due meanwhile
+    timer.schedule(0ms, 10ms);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fired < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
     queue.sync([] {});
     EXPECT_EQ(fired.load(), 1) << "missed firings must not be queued up";
 }
