@@ -30,6 +30,9 @@ struct DevServer {
     Date startedAt;
     // When the server last did work; the reference time of the idle rule.
     Date lastActive;
+    // Start time in nanoseconds since boot (ProcessSource::startTime), 0 when unreadable: the
+    // identity a stop proves before it signals. Finer than `startedAt`, and never shown.
+    quint64 startToken = 0;
 
     int32_t id() const { return pid; }
 
@@ -58,7 +61,7 @@ constexpr bool isIdle(const DevServer& server, Date now)
 inline size_t qHash(const DevServer& server, size_t seed = 0)
 {
     return qHashMulti(seed, server.pid, server.name, server.project, server.directory, server.runtime, server.ports,
-                      server.memory, server.cpu, server.startedAt.secondsSince1970, server.lastActive.secondsSince1970);
+                      server.memory, server.cpu, server.startedAt.secondsSince1970, server.lastActive.secondsSince1970, server.startToken);
 }
 
 inline size_t qHash(const DevProject& project, size_t seed = 0)

@@ -80,6 +80,23 @@ bool FakeProcessControl::signal(qint32 pid, quint64 expectedStartTime, int sig)
     return true;
 }
 
+std::unique_ptr<ProcessHandle> FakeProcessControl::hold(qint32 pid, quint64 expectedStartTime, bool)
+{
+    class Handle final : public ProcessHandle {
+    public:
+        Handle(FakeProcessControl& control, qint32 pid, quint64 start) : control_(control), pid_(pid), start_(start) {}
+        bool signal(int sig) override { return control_.signal(pid_, start_, sig); }
+        bool isRunning() override { return control_.source_.startTime(pid_) == start_; }
+
+    private:
+        FakeProcessControl& control_;
+        qint32 pid_;
+        quint64 start_;
+    };
+    if (pid <= 1 || source_.startTime(pid) != expectedStartTime) return nullptr;
+    return std::make_unique<Handle>(*this, pid, expectedStartTime);
+}
+
 bool FakeProcessControl::terminateApplication(const RunningApplication& application, bool force)
 {
     return signal(application.pid, application.startTime, force ? SIGKILL : SIGTERM);

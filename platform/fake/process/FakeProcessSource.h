@@ -64,6 +64,9 @@ public:
     QList<Sent> sent;
 
     bool signal(qint32 pid, quint64 expectedStartTime, int sig) override;
+    // Signals through the handle are recorded in `sent`; the process runs while the table
+    // still lists it with that start time.
+    std::unique_ptr<ProcessHandle> hold(qint32 pid, quint64 expectedStartTime, bool ownProcessOnly) override;
     bool terminateApplication(const RunningApplication& application, bool force) override;
 
 private:

@@ -16,6 +16,7 @@ public:
     LinuxProcessControl& operator=(const LinuxProcessControl&) = delete;
 
     bool signal(qint32 pid, quint64 expectedStartTime, int sig) override;
+    std::unique_ptr<ProcessHandle> hold(qint32 pid, quint64 expectedStartTime, bool ownProcessOnly) override;
     bool terminateApplication(const RunningApplication& application, bool force) override;
 
 private:
