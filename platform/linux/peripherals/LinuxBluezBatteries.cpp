@@ -26,9 +26,8 @@ QString minorTypeForIcon(const QString& icon)
 
 } // namespace
 
-std::optional<ManagedObjects> managedObjects(int timeoutMilliseconds)
+std::optional<ManagedObjects> managedObjects(const QDBusConnection& bus, int timeoutMilliseconds)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return std::nullopt;
     const QDBusMessage request = QDBusMessage::createMethodCall(
         QStringLiteral("org.bluez"), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),

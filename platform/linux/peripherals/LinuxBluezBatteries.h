@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QMap>
@@ -19,9 +20,10 @@ namespace LinuxBluezBatteries {
 // GetManagedObjects of org.freedesktop.DBus.ObjectManager: path → interface → properties.
 using ManagedObjects = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
 
-// Asks BlueZ, waiting at most `timeoutMilliseconds`; absent without a system bus, without
-// BlueZ, or when it does not answer in time.
-std::optional<ManagedObjects> managedObjects(int timeoutMilliseconds = 2000);
+// Asks BlueZ on `bus` (the system bus in the app), waiting at most `timeoutMilliseconds`;
+// absent without a connection, without BlueZ, with an answer of another shape, or when it
+// does not answer in time.
+std::optional<ManagedObjects> managedObjects(const QDBusConnection& bus, int timeoutMilliseconds = 2000);
 
 // The connected devices with a battery, as {"SPBluetoothDataType": [{"device_connected":
 // [{alias: {"device_minorType": …, "device_batteryLevelMain": "85%"}}, …]}]}. The minor type

@@ -13,7 +13,7 @@ public:
 
     std::optional<QByteArray> bluetoothReport() override
     {
-        const std::optional<LinuxBluezBatteries::ManagedObjects> objects = LinuxBluezBatteries::managedObjects();
+        const std::optional<LinuxBluezBatteries::ManagedObjects> objects = LinuxBluezBatteries::managedObjects(QDBusConnection::systemBus());
         if (!objects) return std::nullopt;
         return LinuxBluezBatteries::profilerReport(*objects);
     }

@@ -4,6 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusServer>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
 namespace orvalis {
 namespace {
 
@@ -63,6 +75,70 @@ TEST(LinuxPeripheralSources, ConnectedBluezBatteriesInTheProfilerShape)
     };
     EXPECT_EQ(PeripheralBatteryReader::parseBluetooth(LinuxBluezBatteries::profilerReport(bluezObjects())), expected);
     EXPECT_TRUE(PeripheralBatteryReader::parseBluetooth(LinuxBluezBatteries::profilerReport({})).isEmpty());
+}
+
+// Answers GetManagedObjects on a peer connection as BlueZ does, or with a reply of another
+// shape, or not at all.
+class FakeBluez final : public QDBusVirtualObject {
+public:
+    enum class Answer { objects, wrongShape, silence };
+    Answer answer = Answer::objects;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("GetManagedObjects")) return false;
+        if (answer == Answer::silence) return true;
+        QDBusMessage reply = message.createReply();
+        if (answer == Answer::objects) reply << QVariant::fromValue(bluezObjects());
+        else reply << QStringLiteral("not a map");
+        connection.send(reply);
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+// Asks the fake over a peer connection from a worker thread, as the sampler queue would,
+// while the main thread serves the fake.
+std::optional<LinuxBluezBatteries::ManagedObjects> askFake(FakeBluez::Answer answer, int timeoutMilliseconds)
+{
+    qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+    qDBusRegisterMetaType<LinuxBluezBatteries::ManagedObjects>();
+    QTemporaryDir socketDir;
+    QDBusServer server(QStringLiteral("unix:dir=") + socketDir.path());
+    FakeBluez fake;
+    fake.answer = answer;
+    QObject::connect(&server, &QDBusServer::newConnection, [&](const QDBusConnection& connection) {
+        QDBusConnection(connection).registerVirtualObject(QStringLiteral("/"), &fake);
+    });
+    const QString name = QStringLiteral("bluez-peer-%1").arg(int(answer));
+    std::optional<LinuxBluezBatteries::ManagedObjects> result;
+    {
+        const QDBusConnection client = QDBusConnection::connectToPeer(server.address(), name);
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            result = LinuxBluezBatteries::managedObjects(client, timeoutMilliseconds);
+            done = true;
+        });
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        worker.join();
+    }
+    QDBusConnection::disconnectFromPeer(name);
+    return result;
+}
+
+TEST(LinuxPeripheralSources, AsksBluezForItsObjects)
+{
+    const std::optional<LinuxBluezBatteries::ManagedObjects> objects = askFake(FakeBluez::Answer::objects, 5000);
+    ASSERT_TRUE(objects);
+    EXPECT_EQ(LinuxBluezBatteries::profilerReport(*objects), LinuxBluezBatteries::profilerReport(bluezObjects()));
+
+    EXPECT_FALSE(askFake(FakeBluez::Answer::wrongShape, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(askFake(FakeBluez::Answer::silence, 300));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(LinuxBluezBatteries::managedObjects(QDBusConnection(QStringLiteral("never-connected")), 300));
 }
 
 TEST(LinuxPeripheralSources, ReadsThisMachine)
