@@ -27,7 +27,7 @@ namespace {
 // with threads is safe. Killed and reaped at the end of the test.
 class ListeningChild {
 public:
-    ListeningChild(const QString& directory, bool ignoreTerm)
+    ListeningChild(const QString& directory, bool ignoreTerm, std::optional<uid_t> user = std::nullopt)
     {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return;
@@ -36,6 +36,7 @@ public:
         if (pid == 0) {
             ::close(pipeEnds[0]);
             if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
+            if (user && ::setuid(*user) != 0) ::_exit(2);
             const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
@@ -210,6 +211,20 @@ TEST_F(LiveDevServers, AServerThatIgnoresTermIsKilledAfterTheDelay)
     EXPECT_GE(timer.elapsed(), 2900);
     for (int i = 0; i < 50 && control.received().size() < 2; ++i) ::usleep(20'000);
     EXPECT_EQ(control.received(), (std::vector<int>{SIGTERM, SIGKILL}));
+}
+
+TEST_F(LiveDevServers, AnotherUsersProcessIsNeverSignalled)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
+    ListeningChild child(QDir::tempPath(), false, uid_t(65534));
+    ASSERT_GT(child.port, 0);
+    DevServer server;
+    server.pid = child.pid;
+    server.startToken = source.startTime(child.pid).value_or(0);
+    ASSERT_NE(server.startToken, 0u);
+    EXPECT_EQ(DevServerScanner::stop(server, ProcessControl::system(), [](auto, auto) {}),
+              DevServerScanner::StopResult::gone);
+    EXPECT_EQ(child.waitForExit(200), -1);
 }
 
 } // namespace
