@@ -7,8 +7,9 @@
 
 namespace orvalis {
 
-// One startup entry found in a launch folder (on Linux: an autostart entry or a user unit,
-// presented with the launch keys the scanner reads). Identified by plistPath.
+// One startup entry found in a launch folder (on Linux: an XDG autostart entry or a systemd
+// service unit, presented with the launch-job keys the scanner reads). Identified by plistPath,
+// the absolute path of the file.
 struct StartupItem {
     // The folder the entry was found in.
     enum class Scope { user, allUsers, system };
