@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Model/Metric.h"
+#include "app/Core/Model/SystemSnapshot.h"
+#include "app/UI/Kit/PendingQuit.h"
+#include "platform/Date.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// What the popover's three lists show, worked out from the published state without any view.
+namespace orvalis::MenuBarLists {
+
+// The metrics the top-apps picker offers, in order; the picker opens on memory.
+QList<Metric> pickerMetrics();
+inline constexpr Metric initialMetric = Metric::memory;
+inline constexpr int topAppCount = 5;
+
+struct TopAppRow {
+    AppUsage app;
+    double figure = 0;   // the app's figure for the metric; ranks, scales and is printed
+    double fraction = 0; // figure ÷ the top figure, the bar's fill
+};
+
+// The heaviest apps by `metric`, without the system's own entry: largest first (equal figures
+// keep the snapshot's order), at most topAppCount, each with its bar fill against the first.
+QList<TopAppRow> topApps(const QList<AppUsage>& apps, Metric metric);
+
+// "Quit %@…" / "Force Quit %@…", the context-menu items.
+QString quitMenuTitle(const AppUsage& app, bool force);
+// The confirmation for quitting `app`; `quit` runs with the app as it was when asked, and only
+// once the user confirmed.
+PendingQuit quitRequest(const AppUsage& app, bool force, std::function<void(const AppUsage&, bool)> quit);
+
+inline constexpr int shownServerCount = 3;
+
+struct DevServerList {
+    QList<DevServer> servers; // of every project, most memory first
+    QList<DevServer> idle;    // the idle ones among all of them, in the same order
+
+    // The rows shown and how many more the overflow link counts.
+    QList<DevServer> shown() const { return servers.mid(0, shownServerCount); }
+    qsizetype more() const { return std::max<qsizetype>(0, servers.size() - shownServerCount); }
+};
+
+DevServerList devServers(const QList<DevProject>& projects, Date now);
+
+// ":3000 :3001"; empty without ports.
+QString portsText(const DevServer& server);
+// "Open localhost:3000"; the port is empty without one.
+QString openTooltip(const DevServer& server);
+// http://localhost:<first port>, none without ports.
+std::optional<QUrl> localhostUrl(const DevServer& server);
+// "idle 42 min" for an idle server, else its memory.
+QString serverFigure(const DevServer& server, Date now);
+
+// The stop-idle-servers alert over a captured list.
+QString stopIdleTitle(const QList<DevServer>& servers);
+// "vite :5173,5174", one line per server; names are shown as read.
+QString stopIdleMessage(const QList<DevServer>& servers);
+
+inline constexpr int shownAlertCount = 2;
+
+// The name an alert's icon and row go by: its app, else the system's.
+QString alertOwnerName(const std::optional<QString>& appName);
+
+} // namespace orvalis::MenuBarLists
+
+namespace orvalis {
+
+// What the recent-alerts list shows of an alert.
+struct RecentAlert {
+    QString title;
+    std::optional<QString> appName;
+    std::optional<QString> bundlePath;
+    Date date;
+
+    bool operator==(const RecentAlert&) const = default;
+};
+
+} // namespace orvalis

@@ -1,0 +1,116 @@
+#include "app/UI/Popover/MenuBarTiles.h"
+
+#include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
+#include "platform/Numeric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+MenuBarTile tileFor(SidebarItem item, QString title, QString symbol, QString value, QString detail,
+                    std::optional<Metric> series)
+{
+    return MenuBarTile{std::move(title), std::move(symbol), colorName(item), std::move(value), std::move(detail),
+                       series, item};
+}
+
+QString batteryState(const BatteryStats& battery)
+{
+    if (battery.minutesRemaining) {
+        const qint64 minutes = *battery.minutesRemaining;
+        return L10n::format("%lldh %lldm left", minutes / 60, minutes % 60);
+    }
+    if (battery.onAC) return L10n::tr("On power");
+    // A health the reader could not make sense of shows a dash rather than an invented figure.
+    if (const auto health = checkedInteger<qint64>(battery.health)) return L10n::format("health %lld%%", *health);
+    return L10n::format("health %@", QStringLiteral("\u2013"));
+}
+
+MenuBarTile energyTile(const BatteryStats& battery)
+{
+    const QString watts = wattageText(battery.systemPower);
+    if (!battery.present) {
+        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts,
+                       L10n::tr("whole Mac"), Metric::energy);
+    }
+    const QString symbol = battery.isCharging ? QStringLiteral("battery.100percent.bolt")
+                                              : QStringLiteral("battery.75percent");
+    return tileFor(SidebarItem::energy, L10n::tr("Battery"), symbol, QString::number(battery.percent) + u'%',
+                   batteryState(battery) + QStringLiteral(" \u00B7 ") + watts, Metric::energy);
+}
+
+// The fastest fan in whole rpm; readings that are no whole number in range do not count.
+qint64 fastestFan(const std::optional<SensorsSnapshot>& sensors)
+{
+    qint64 fastest = 0;
+    if (!sensors) return fastest;
+    for (const FanReading& fan : sensors->fans) fastest = std::max(fastest, integerOr<qint64>(fan.rpm, 0));
+    return fastest;
+}
+
+MenuBarTile temperatureTile(const std::optional<SensorsSnapshot>& sensors)
+{
+    QString value = QStringLiteral("\u2013");
+    if (sensors && sensors->cpuCelsius) {
+        if (const auto celsius = checkedInteger<qint64>(*sensors->cpuCelsius))
+            value = QString::number(*celsius) + QStringLiteral("\u00B0");
+    }
+    const qint64 fan = fastestFan(sensors);
+    const QString detail = fan > 0 ? L10n::format("fans %lld rpm", fan) : L10n::tr("fans off");
+    return tileFor(SidebarItem::sensors, L10n::tr("Temperature"), QStringLiteral("thermometer.medium"), value, detail,
+                   std::nullopt);
+}
+
+} // namespace
+
+QString wattageText(double watts)
+{
+    if (watts < 10) return L10n::fixed(watts, 1) + QStringLiteral(" W");
+    return L10n::fixed(watts, 0) + QStringLiteral(" W");
+}
+
+std::optional<double> sparklineMaximum(Metric metric)
+{
+    if (metric == Metric::cpu || metric == Metric::gpu) return 100.0;
+    return std::nullopt;
+}
+
+MenuBarTile aiTile(const AIUsageSummary& ai, Date now)
+{
+    const qint64 today = ai.tokens(AIUsageSummary::startOfPeriod(1, now)).total();
+    QString detail = L10n::tr("tokens today");
+    if (ai.codexLimits) {
+        if (const auto limit = ai.codexLimits->tightest(now))
+            detail = L10n::format("Codex %@ %@", Format::percent(limit->usedPercent), limit->name().toLower());
+    }
+    return tileFor(SidebarItem::aiUsage, QStringLiteral("AI"), QStringLiteral("brain.head.profile"),
+                   Format::tokens(today), detail, std::nullopt);
+}
+
+QList<MenuBarTile> menuBarTiles(const SystemSnapshot& snapshot, const std::optional<SensorsSnapshot>& sensors,
+                                const AIUsageSummary& ai, Date now)
+{
+    const QString diskDetail = snapshot.disk.volumes.isEmpty()
+                                   ? QStringLiteral(" ") // keeps the tile's height
+                                   : L10n::format("%@ free", Format::bytes(double(snapshot.disk.volumes.first().available)));
+    return {
+        tileFor(SidebarItem::cpu, QStringLiteral("CPU"), QStringLiteral("cpu.fill"), Format::percent(snapshot.cpu.total),
+                L10n::format("load %@", L10n::fixed(snapshot.cpu.load1, 1)), Metric::cpu),
+        tileFor(SidebarItem::memory, L10n::tr("Memory"), QStringLiteral("memorychip.fill"),
+                Format::memory(double(snapshot.memory.used())), title(snapshot.memory.pressure), Metric::memory),
+        tileFor(SidebarItem::disk, L10n::tr("Disk"), QStringLiteral("internaldrive.fill"),
+                Format::rate(snapshot.disk.readRate + snapshot.disk.writeRate), diskDetail, Metric::disk),
+        tileFor(SidebarItem::network, L10n::tr("Network"), QStringLiteral("network"), Format::rate(snapshot.network.inRate),
+                QStringLiteral("\u2191 ") + Format::rate(snapshot.network.outRate), Metric::network),
+        tileFor(SidebarItem::gpu, QStringLiteral("GPU"), QStringLiteral("square.stack.3d.up.fill"),
+                Format::percent(snapshot.gpu.utilization), Format::memory(double(snapshot.gpu.memoryInUse)), Metric::gpu),
+        energyTile(snapshot.battery),
+        temperatureTile(sensors),
+        aiTile(ai, now),
+    };
+}
+
+} // namespace orvalis
