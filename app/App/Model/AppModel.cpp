@@ -1,0 +1,284 @@
+#include "app/App/Model/AppModel.h"
+
+#include "platform/Numeric.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <csignal>
+
+namespace orvalis {
+
+namespace {
+
+struct Cadence {
+    double delay;
+    double interval;
+    double leeway;
+};
+
+constexpr Cadence watchedCadence{0.2, 2.0, 0.2};
+constexpr Cadence unwatchedCadence{10, 10, 2};
+constexpr Cadence wakeCadence{0, 2.0, 0.2};
+
+void schedule(SamplingTimer* timer, Cadence cadence)
+{
+    // Absent only while the model is still being built.
+    if (timer) timer->schedule(cadence.delay, cadence.interval, cadence.leeway);
+}
+
+// Fills what the caller left empty with this machine's own parts.
+AppModel::Environment completed(AppModel::Environment env)
+{
+    if (!env.settings) env.settings = &Settings::shared();
+    if (!env.clock) env.clock = &Clock::system();
+    if (!env.mainExecutor) env.mainExecutor = &MainExecutor::application();
+    if (!env.historyPath) env.historyPath = HistoryStore::url();
+    if (!env.samplerParts) env.samplerParts = [clock = env.clock] { return SamplerParts::system(*clock); };
+    if (!env.timer) env.timer = SamplingTimer::repeating();
+    if (!env.windowVisible) env.windowVisible = &anyWindowOnScreen;
+    if (!env.processControl) env.processControl = &ProcessControl::system();
+    if (!env.runUserInitiated) {
+        env.runUserInitiated = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    }
+    return env;
+}
+
+// Whole percent, truncated toward zero; what is not a number gives 0.
+int truncatedPercent(double value)
+{
+    return integerOr<int>(value, 0);
+}
+
+} // namespace
+
+AppModel& AppModel::shared()
+{
+    static AppModel* model = new AppModel(Environment{});
+    return *model;
+}
+
+AppModel::AppModel(Environment environment, QObject* parent)
+    : QObject(parent), snapshot_(SystemSnapshot::empty()), env_(completed(std::move(environment)))
+{
+    history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
+    menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
+    // Desktop notifications need no permission here, so there is nothing to ask for.
+    sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());
+
+    Sampler* sampler = sampler_.get();
+    MainExecutor* main = env_.mainExecutor;
+    const QPointer<AppModel> weak(this);
+    timer_ = env_.timer(sampler_->queue(), [sampler, main, weak] {
+        Tick tick = sampler->tick();
+        main->post([weak, tick = std::move(tick)] {
+            if (weak) weak->apply(tick);
+        });
+    });
+    schedule(timer_.get(), wakeCadence);
+}
+
+AppModel::~AppModel()
+{
+    // The timer first: it waits for a running pass, which uses the sampler and the history.
+    timer_.reset();
+    sampler_.reset();
+}
+
+void AppModel::setSelection(std::optional<SidebarItem> selection)
+{
+    if (selection == selection_) return;
+    selection_ = selection;
+    emit selectionChanged();
+}
+
+void AppModel::setAlerts(QList<HealthAlert> alerts)
+{
+    alerts_ = std::move(alerts);
+    emit alertsChanged();
+}
+
+void AppModel::apply(const Tick& tick)
+{
+    ++ticks_;
+    updateVisibility();
+
+    snapshot_ = tick.snapshot;
+    emit snapshotChanged();
+    if (tick.sensors) {
+        sensors_ = tick.sensors;
+        emit sensorsChanged();
+    }
+    if (tick.peripherals) {
+        peripherals_ = *tick.peripherals;
+        emit peripheralsChanged();
+    }
+    if (tick.projects) {
+        projects_ = *tick.projects;
+        emit projectsChanged();
+    }
+    if (tick.startupItems) {
+        startupItems_ = *tick.startupItems;
+        emit startupItemsChanged();
+    }
+    if (tick.totals) {
+        totals_ = *tick.totals;
+        emit totalsChanged();
+    }
+    if (!tick.alerts.isEmpty()) {
+        alerts_ = tick.alerts + alerts_;
+        if (alerts_.size() > maximumAlerts) alerts_.resize(maximumAlerts);
+        emit alertsChanged();
+    }
+    processes_ = tick.processes;
+
+    // The first pass is a raw sample without rates; nothing is judged from it.
+    if (ticks_ < 2) return;
+
+    if (!hasSample_) {
+        hasSample_ = true;
+        emit hasSampleChanged();
+    }
+    appendLivePoints(snapshot_);
+
+    const int score = 100;
+    const MemoryStats& memory = snapshot_.memory;
+    const int memoryPercent =
+        memory.total == 0 ? 0 : truncatedPercent(double(memory.used()) / double(memory.total) * 100.0);
+    menuBar_->update(score, truncatedPercent(snapshot_.cpu.total), memoryPercent, snapshot_.cpu.total);
+    sampler_->postLastScore(score);
+    if (env_.publishWidgets) env_.publishWidgets(snapshot_, *history_);
+}
+
+void AppModel::updateVisibility()
+{
+    const bool visible = env_.windowVisible();
+    if (visible == watched_) return;
+    watched_ = visible;
+    sampler_->postWatched(visible);
+    schedule(timer_.get(), visible ? watchedCadence : unwatchedCadence);
+}
+
+void AppModel::appendLivePoints(const SystemSnapshot& snapshot)
+{
+    const Date now = snapshot.date;
+    for (Metric metric : allCases<Metric>()) {
+        QList<HistoryPoint>& points = live_[metric];
+        points.append(HistoryPoint{now, snapshot.value(metric)});
+        // Points older than the window go; one exactly at its edge stays.
+        const auto firstKept = std::find_if(points.cbegin(), points.cend(), [now](const HistoryPoint& point) {
+            return now.timeIntervalSince(point.date) <= liveWindowSeconds;
+        });
+        points.erase(points.cbegin(), firstKept);
+    }
+    emit liveChanged();
+}
+
+void AppModel::wake()
+{
+    if (watched_) return;
+    watched_ = true;
+    sampler_->postWatched(true);
+    schedule(timer_.get(), wakeCadence);
+}
+
+std::optional<RunningApplication> AppModel::runningApplication(const QString& bundlePath) const
+{
+    for (const RunningApplication& application : processes_.runningApplications) {
+        if (application.bundlePath == bundlePath) return application;
+    }
+    return std::nullopt;
+}
+
+void AppModel::quit(const AppUsage& app, bool force)
+{
+    // The system's own processes are never the user's to quit.
+    if (app.isSystem()) return;
+    if (app.bundlePath) {
+        if (const auto application = runningApplication(*app.bundlePath)) {
+            env_.processControl->terminateApplication(*application, force);
+            return;
+        }
+    }
+    const int sig = force ? SIGKILL : SIGTERM;
+    for (const ProcessUsage& process : app.processes) {
+        // Only a process that is still the one listed: same executable in the last pass, and
+        // the control checks that the pid still has that pass's start time.
+        const auto identity = processes_.identities.constFind(process.pid);
+        if (identity == processes_.identities.cend() || identity->path != process.path) continue;
+        env_.processControl->signal(process.pid, identity->startTime, sig);
+    }
+}
+
+void AppModel::quitBundlePath(const QString& bundlePath)
+{
+    if (const auto application = runningApplication(bundlePath))
+        env_.processControl->terminateApplication(*application, false);
+}
+
+void AppModel::stop(const DevServer& server)
+{
+    if (env_.stopDevServer) env_.stopDevServer(server.pid, server.startedAt);
+    QList<DevProject> kept;
+    for (const DevProject& project : projects_) {
+        DevProject shortened{project.name, {}};
+        for (const DevServer& other : project.servers) {
+            if (other.pid != server.pid) shortened.servers.append(other);
+        }
+        if (!shortened.servers.isEmpty()) kept.append(std::move(shortened));
+    }
+    projects_ = std::move(kept);
+    emit projectsChanged();
+}
+
+void AppModel::publishStartupItems(QList<StartupItem> items)
+{
+    startupItems_ = std::move(items);
+    emit startupItemsChanged();
+}
+
+void AppModel::rescanStartupItems()
+{
+    auto scan = env_.scanStartupItems;
+    if (!scan) return;
+    MainExecutor* main = env_.mainExecutor;
+    const QPointer<AppModel> weak(this);
+    env_.runUserInitiated([scan, main, weak] {
+        QList<StartupItem> items = scan();
+        main->post([weak, items = std::move(items)]() mutable {
+            if (weak) weak->publishStartupItems(std::move(items));
+        });
+    });
+}
+
+void AppModel::remove(const StartupItem& item)
+{
+    auto scan = env_.scanStartupItems;
+    auto removeItem = env_.removeStartupItem;
+    if (!scan || !removeItem) return;
+    MainExecutor* main = env_.mainExecutor;
+    const QPointer<AppModel> weak(this);
+    env_.runUserInitiated([scan, removeItem, item, main, weak] {
+        removeItem(item);
+        QList<StartupItem> items = scan();
+        main->post([weak, items = std::move(items)]() mutable {
+            if (weak) weak->publishStartupItems(std::move(items));
+        });
+    });
+}
+
+void AppModel::insertAlert(const HealthAlert& alert)
+{
+    alerts_.prepend(alert);
+    emit alertsChanged();
+}
+
+std::function<void(const HealthAlert&)> AppModel::alertHook()
+{
+    const QPointer<AppModel> weak(this);
+    return [weak](const HealthAlert& alert) {
+        if (weak) weak->insertAlert(alert);
+    };
+}
+
+} // namespace orvalis

@@ -1,0 +1,162 @@
+#pragma once
+
+// This Qt's moc cannot parse the standard library's concepts, which these pull in; it needs
+// none of them to generate the signals.
+#ifndef Q_MOC_RUN
+#include "app/App/Model/MenuBarState.h"
+#include "app/App/Model/Sampler.h"
+#include "app/App/Model/SamplerParts.h"
+#include "app/App/Model/SamplingTimer.h"
+#include "app/App/Model/Tick.h"
+#include "app/App/Model/Totals.h"
+#include "app/App/Model/WindowVisibility.h"
+#include "app/Core/Alerts/HealthAlert.h"
+#include "app/Core/DevServers/DevServer.h"
+#include "app/Core/History/HistoryPoint.h"
+#include "app/Core/History/HistoryStore.h"
+#include "app/Core/Model/Metric.h"
+#include "app/Core/Model/Sensors.h"
+#include "app/Core/Model/SidebarItem.h"
+#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Startup/StartupItem.h"
+#include "platform/Clock.h"
+#include "platform/MainExecutor.h"
+#include "platform/ProcessControl.h"
+#include "platform/Settings.h"
+#endif
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvalis {
+
+// The one state object every view reads. A timer drives sampling passes on the sampler queue
+// (every 2 s while a window is on screen, every 10 s otherwise); each pass's Tick is applied
+// here on the main thread, which derives the health report, feeds the menu-bar label and the
+// widget, and hands the score back to the sampler. Every published property has its own change
+// signal. Also owns the user's actions that change the machine: quitting apps, stopping
+// development servers, removing startup items.
+class AppModel final : public QObject {
+    Q_OBJECT
+public:
+    // What the model is built from. Empty members take the machine's own (see system()).
+    struct Environment {
+        Settings* settings = nullptr;
+        const Clock* clock = nullptr;
+        MainExecutor* mainExecutor = nullptr;
+        std::optional<QString> historyPath;
+        std::function<SamplerParts()> samplerParts;
+        SamplingTimer::Factory timer;
+        VisibilityProbe windowVisible;
+        ProcessControl* processControl = nullptr;
+        std::function<void(const SystemSnapshot&, HistoryStore&)> publishWidgets;
+        std::function<QList<StartupItem>()> scanStartupItems;
+        std::function<void(const StartupItem&)> removeStartupItem;
+        std::function<void(qint32 pid, Date startedAt)> stopDevServer;
+        // Runs blocking work the user asked for off the main thread.
+        std::function<void(std::function<void()>)> runUserInitiated;
+    };
+
+    // The instance of the process, created (and the sampling loop started) on first use, on
+    // the main thread.
+    static AppModel& shared();
+
+    explicit AppModel(Environment environment, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Published state.
+    const SystemSnapshot& snapshot() const { return snapshot_; }
+    const std::optional<SensorsSnapshot>& sensors() const { return sensors_; }
+    const QList<PeripheralBattery>& peripherals() const { return peripherals_; }
+    const QList<DevProject>& projects() const { return projects_; }
+    const QList<StartupItem>& startupItems() const { return startupItems_; }
+    // Newest first.
+    const QList<HealthAlert>& alerts() const { return alerts_; }
+    // The last 300 s of each metric, one point per applied pass.
+    const QHash<Metric, QList<HistoryPoint>>& live() const { return live_; }
+    const Totals& totals() const { return totals_; }
+    const std::optional<SidebarItem>& selection() const { return selection_; }
+    // True from the second applied pass on: before it rates and processor figures are zero.
+    bool hasSample() const { return hasSample_; }
+
+    // Views may set these two directly (the sidebar and links; the Alerts page's clear).
+    void setSelection(std::optional<SidebarItem> selection);
+    void setAlerts(QList<HealthAlert> alerts);
+
+    HistoryStore& history() { return *history_; }
+    MenuBarState& menuBar() { return *menuBar_; }
+
+    // Back to the 2-s cadence at once, when a window or the popover opens.
+    void wake();
+    // Quits (or force-quits) an app after the user confirmed it.
+    void quit(const AppUsage& app, bool force);
+    // Asks the running application with this bundle path to quit; nothing when none runs.
+    void quitBundlePath(const QString& bundlePath);
+    // Stops a development server and drops it from projects at once.
+    void stop(const DevServer& server);
+    void rescanStartupItems();
+    void remove(const StartupItem& item);
+
+    // Where the assistant-usage store delivers its alerts: inserted at the front, never trimmed.
+    void insertAlert(const HealthAlert& alert);
+    // The same as a function that does nothing once the model is gone.
+    std::function<void(const HealthAlert&)> alertHook();
+
+    // Applies one pass; the sampling loop calls it on the main thread.
+    void apply(const Tick& tick);
+
+    Sampler& sampler() { return *sampler_; }
+    int ticks() const { return ticks_; }
+    bool isWatched() const { return watched_; }
+
+    static constexpr int maximumAlerts = 100;
+    static constexpr double liveWindowSeconds = 300;
+
+signals:
+    void snapshotChanged();
+    void sensorsChanged();
+    void peripheralsChanged();
+    void projectsChanged();
+    void startupItemsChanged();
+    void alertsChanged();
+    void liveChanged();
+    void totalsChanged();
+    void selectionChanged();
+    void hasSampleChanged();
+
+private:
+    void updateVisibility();
+    void appendLivePoints(const SystemSnapshot& snapshot);
+    void publishStartupItems(QList<StartupItem> items);
+    std::optional<RunningApplication> runningApplication(const QString& bundlePath) const;
+
+    // Published, in order.
+    SystemSnapshot snapshot_;
+    std::optional<SensorsSnapshot> sensors_;
+    QList<PeripheralBattery> peripherals_;
+    QList<DevProject> projects_;
+    QList<StartupItem> startupItems_;
+    QList<HealthAlert> alerts_;
+    QHash<Metric, QList<HistoryPoint>> live_;
+    Totals totals_;
+    std::optional<SidebarItem> selection_ = SidebarItem::overview;
+    bool hasSample_ = false;
+
+    Environment env_;
+    std::unique_ptr<HistoryStore> history_;
+    std::unique_ptr<MenuBarState> menuBar_;
+    std::unique_ptr<Sampler> sampler_;
+    std::unique_ptr<SamplingTimer> timer_;
+    int ticks_ = 0;
+    bool watched_ = true;
+    // The processes of the last applied pass, so quits reach exactly the processes shown.
+    ProcessHandles processes_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,111 @@
+#include "app/App/Model/Sampler.h"
+
+#include "platform/Numeric.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace orvalis {
+
+namespace {
+
+// Local midnight of the day that contains `now`, in the current time zone.
+Date startOfToday(Date now)
+{
+    const auto milliseconds = integerOr<qint64>(now.secondsSince1970 * 1000.0, 0);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds);
+    return Date::fromSecondsSince1970(double(local.date().startOfDay().toSecsSinceEpoch()));
+}
+
+} // namespace
+
+Sampler::Sampler(HistoryStore& history, SamplerParts parts) : parts_(std::move(parts)), history_(history) {}
+
+Sampler::~Sampler() = default;
+
+void Sampler::postWatched(bool watched)
+{
+    queue_.async([this, watched] { isWatched_ = watched; });
+}
+
+void Sampler::postLastScore(int score)
+{
+    queue_.async([this, score] { lastScore_ = score; });
+}
+
+Tick Sampler::tick()
+{
+    SystemSnapshot snapshot;
+    if (parts_.sampleSystem) parts_.sampleSystem(snapshot);
+    const Date now = snapshot.date;
+
+    // Ports come from the previous server scan, so the very first pass has none.
+    if (parts_.sampleProcesses) {
+        const auto ports = parts_.portsByPID ? parts_.portsByPID() : QHash<qint32, QList<int>>{};
+        snapshot.apps = parts_.sampleProcesses(ports);
+    }
+
+    Tick tick;
+    tick.snapshot = std::move(snapshot);
+    if (parts_.processHandles) tick.processes = parts_.processHandles();
+    const SystemSnapshot& sample = tick.snapshot;
+
+    if (hasElapsed(now, lastSensors_, threshold(sensorsGate))) {
+        if (parts_.readSensors) tick.sensors = parts_.readSensors();
+        lastSensors_ = now;
+    }
+    if (hasElapsed(now, lastDevScan_, threshold(devServersGate))) {
+        if (parts_.scanDevServers) {
+            QHash<qint32, ProcessUsage> byPID;
+            for (const AppUsage& app : sample.apps) {
+                for (const ProcessUsage& process : app.processes) {
+                    if (!byPID.contains(process.pid)) byPID.insert(process.pid, process);
+                }
+            }
+            const auto parents = parts_.parents ? parts_.parents() : QHash<qint32, qint32>{};
+            tick.projects = parts_.scanDevServers(byPID, parents);
+        }
+        lastDevScan_ = now;
+    }
+    if (hasElapsed(now, lastPeripherals_, threshold(peripheralsGate))) {
+        if (parts_.readPeripherals) tick.peripherals = parts_.readPeripherals();
+        lastPeripherals_ = now;
+    }
+    if (hasElapsed(now, lastStartupScan_, threshold(startupGate))) {
+        if (parts_.scanStartupItems) tick.startupItems = parts_.scanStartupItems();
+        lastStartupScan_ = now;
+    }
+
+    // The first pass has no rates yet: nothing of it is recorded or judged.
+    if (count_ >= 1) {
+        history_.record(sample, lastScore_);
+        if (hasElapsed(now, lastWeeklyCheck_, weeklyCheckSeconds)) {
+            if (parts_.sendWeeklyReportIfDue) parts_.sendWeeklyReportIfDue(history_, now);
+            lastWeeklyCheck_ = now;
+        }
+        if (parts_.evaluateAlerts) tick.alerts = parts_.evaluateAlerts(sample);
+        tick.cpuTenMinuteAverage =
+            history_.average(Metric::cpu, now.addingSeconds(-tenMinutes), tenMinuteAverageMinimumMinutes);
+        if (hasElapsed(now, lastTotals_, totalsSeconds)) {
+            tick.totals = computeTotals(now);
+            lastTotals_ = now;
+        }
+    }
+
+    ++count_;
+    return tick;
+}
+
+Totals Sampler::computeTotals(Date now)
+{
+    const Date today = startOfToday(now);
+    Totals totals;
+    totals.cpuToday = history_.average(Metric::cpu, today, 0);
+    totals.diskWrittenToday = history_.totalBytes(HistoryTotal::diskWrite, today);
+    totals.networkToday = history_.totalBytes(HistoryTotal::network, today);
+    totals.network7Days = history_.totalBytes(HistoryTotal::network, now.addingSeconds(-604'800));
+    totals.network30Days = history_.totalBytes(HistoryTotal::network, now.addingSeconds(-2'592'000));
+    return totals;
+}
+
+} // namespace orvalis

@@ -1,0 +1,70 @@
+#include "app/App/Model/SamplerParts.h"
+
+#include "app/Core/Alerts/AlertEngine.h"
+#include "app/Core/Machine/SystemSampler.h"
+#include "app/Core/Processes/ProcessSampler.h"
+#include "app/Sensors/Temperatures/SensorsReader.h"
+#include "platform/Clock.h"
+#include "platform/linux/process/DesktopEntries.h"
+#include "platform/linux/process/LinuxOwnerRules.h"
+#include "platform/linux/process/LinuxProcessSource.h"
+
+#include <algorithm>
+
+namespace orvalis {
+
+namespace {
+
+// The real readers, created together and used only on the sampler queue.
+struct SystemReaders {
+    explicit SystemReaders(const Clock& clock) : processes(source, rules, clock), system(MachineSources::system(), clock) {}
+
+    LinuxProcessSource source{QStringLiteral("/"), std::make_shared<DesktopEntries>(DesktopEntries::forCurrentUser())};
+    LinuxOwnerRules rules{source};
+    ProcessSampler processes;
+    SystemSampler system;
+    std::unique_ptr<SensorsReader> sensors = SensorsReader::system();
+    AlertEngine alerts;
+};
+
+// The identities of the last process pass, with its running applications oldest first.
+ProcessHandles handlesOf(const ProcessSampler& sampler)
+{
+    ProcessHandles handles;
+    const auto& identities = sampler.identities();
+    handles.identities.reserve(identities.size());
+    for (auto it = identities.cbegin(); it != identities.cend(); ++it)
+        handles.identities.insert(it.key(), ProcessIdentity{it->start, it->path});
+
+    const auto& bundles = sampler.bundlePathByPID();
+    for (auto it = bundles.cbegin(); it != bundles.cend(); ++it) {
+        if (it->isEmpty()) continue;
+        const ProcessIdentity identity = handles.identities.value(it.key());
+        handles.runningApplications.append(RunningApplication{it.key(), *it, QString(), identity.startTime});
+    }
+    std::sort(handles.runningApplications.begin(), handles.runningApplications.end(),
+              [](const RunningApplication& a, const RunningApplication& b) {
+                  return a.startTime != b.startTime ? a.startTime < b.startTime : a.pid < b.pid;
+              });
+    return handles;
+}
+
+} // namespace
+
+SamplerParts SamplerParts::system(const Clock& clock)
+{
+    auto readers = std::make_shared<SystemReaders>(clock);
+    SystemReaders* r = readers.get();
+
+    SamplerParts parts;
+    parts.sampleSystem = [r](SystemSnapshot& snapshot) { r->system.sampleInto(snapshot); };
+    parts.sampleProcesses = [r](const QHash<qint32, QList<int>>& ports) { return r->processes.sample(ports); };
+    parts.parents = [r] { return r->processes.parents(); };
+    parts.processHandles = [r] { return handlesOf(r->processes); };
+    if (r->sensors) parts.readSensors = [r] { return r->sensors->read(); };
+    parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
+    parts.owner = std::move(readers);
+    return parts;
+}
+
+} // namespace orvalis

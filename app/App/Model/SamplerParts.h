@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/App/Model/Tick.h"
+#include "app/Core/History/HistoryStore.h"
+#include "platform/Clock.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+namespace orvalis {
+
+// The readers one sampling pass calls, as plain functions so tests can count and script each
+// one. All of them run on the sampler queue. A reader left empty is a part this machine does
+// not have: its step yields nothing and the tick's field stays absent.
+struct SamplerParts {
+    // Fills the machine records and date of a fresh snapshot.
+    std::function<void(SystemSnapshot&)> sampleSystem;
+    // One process pass, given the listening ports of each pid from the last server scan.
+    std::function<QList<AppUsage>(const QHash<qint32, QList<int>>& ports)> sampleProcesses;
+    // Parent of each process listed in the last process pass.
+    std::function<QHash<qint32, qint32>()> parents;
+    // Identities and running applications of the last process pass.
+    std::function<ProcessHandles()> processHandles;
+
+    std::function<SensorsSnapshot()> readSensors;
+    // Listening ports by pid from the last server scan; empty before the first.
+    std::function<QHash<qint32, QList<int>>()> portsByPID;
+    std::function<QList<DevProject>(const QHash<qint32, ProcessUsage>& processes,
+                                    const QHash<qint32, qint32>& parents)>
+        scanDevServers;
+    std::function<QList<PeripheralBattery>()> readPeripherals;
+    std::function<QList<StartupItem>()> scanStartupItems;
+
+    std::function<QList<HealthAlert>(const SystemSnapshot&)> evaluateAlerts;
+    std::function<void(HistoryStore&, Date now)> sendWeeklyReportIfDue;
+
+    // Keeps the objects behind the functions alive as long as the parts are.
+    std::shared_ptr<void> owner;
+
+    // The readers of this machine.
+    static SamplerParts system(const Clock& clock = Clock::system());
+};
+
+} // namespace orvalis

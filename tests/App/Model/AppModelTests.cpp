@@ -1,0 +1,287 @@
+#include "ModelRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace orvalis;
+using namespace orvalis::test;
+
+namespace {
+
+HealthAlert alertNamed(const QString& title)
+{
+    HealthAlert alert;
+    alert.id = QUuid::createUuid();
+    alert.title = title;
+    return alert;
+}
+
+QList<HealthAlert> alertsNamed(const QString& prefix, int count)
+{
+    QList<HealthAlert> alerts;
+    for (int i = 0; i < count; ++i) alerts.append(alertNamed(prefix + QString::number(i)));
+    return alerts;
+}
+
+Tick tickAt(double seconds)
+{
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(Date::fromSecondsSince1970(seconds));
+    return tick;
+}
+
+DevServer server(qint32 pid, const QString& name)
+{
+    DevServer s;
+    s.pid = pid;
+    s.name = name;
+    s.startedAt = Date::fromSecondsSince1970(pid);
+    return s;
+}
+
+ProcessUsage process(qint32 pid, const QString& path)
+{
+    ProcessUsage p;
+    p.pid = pid;
+    p.name = path.section(QLatin1Char('/'), -1);
+    p.path = path;
+    return p;
+}
+
+} // namespace
+
+TEST(AppModel, StartsEmptyAndSamplesAtOnce)
+{
+    ModelRig rig;
+    const AppModel& model = *rig.model;
+    EXPECT_FALSE(model.hasSample());
+    EXPECT_FALSE(model.sensors().has_value());
+    EXPECT_TRUE(model.alerts().isEmpty());
+    EXPECT_TRUE(model.live().isEmpty());
+    EXPECT_EQ(model.totals(), Totals{});
+    EXPECT_EQ(model.selection(), SidebarItem::overview);
+    EXPECT_EQ(rig.model->menuBar().score(), 100);
+    ASSERT_EQ(rig.timer->schedules.size(), 1u);
+    EXPECT_EQ(rig.timer->schedules[0], (HandTimer::Schedule{0, 2.0, 0.2}));
+}
+
+TEST(AppModel, FirstPassPublishesTheRawSampleOnly)
+{
+    ModelRig rig;
+    rig.settings.setString(menuBarStyleKey, QStringLiteral("cpuAndMemory"));
+    rig.machine.cpu = 42;
+    rig.pass();
+    const AppModel& model = *rig.model;
+    EXPECT_EQ(model.ticks(), 1);
+    EXPECT_EQ(model.snapshot().date, rig.machine.clock.now());
+    EXPECT_TRUE(model.sensors().has_value()); // gated parts of the first pass are published
+    EXPECT_FALSE(model.hasSample());
+    EXPECT_TRUE(model.live().isEmpty());
+    EXPECT_EQ(rig.model->menuBar().cpu(), 0);
+    EXPECT_EQ(rig.widgetPublishes, 0);
+
+    rig.pass();
+    EXPECT_TRUE(model.hasSample());
+    for (Metric metric : allCases<Metric>()) EXPECT_EQ(model.live().value(metric).size(), 1) << rawValue(metric).toStdString();
+    EXPECT_EQ(model.live().value(Metric::cpu).first().value, 42);
+    EXPECT_EQ(rig.model->menuBar().cpu(), 42);
+    EXPECT_EQ(rig.widgetPublishes, 1);
+    // The score goes back to the sampler for the next pass's history row.
+    EXPECT_EQ(rig.model->sampler().queue().syncResult([&] { return rig.model->sampler().lastScore(); }),
+              std::optional<int>(100));
+}
+
+TEST(AppModel, PassWithoutSensorsKeepsThePublishedOnes)
+{
+    ModelRig rig;
+    Tick first = tickAt(1000);
+    SensorsSnapshot sensors;
+    sensors.cpuCelsius = 61;
+    first.sensors = sensors;
+    rig.model->apply(first);
+    rig.model->apply(tickAt(1002));
+    ASSERT_TRUE(rig.model->sensors().has_value());
+    EXPECT_EQ(rig.model->sensors()->cpuCelsius, 61);
+}
+
+TEST(AppModel, AlertsAreTrimmedOnlyWhenNewOnesArrive)
+{
+    struct Case {
+        int published;
+        int incoming;
+        int expectedSize;
+    };
+    for (const Case& c : {Case{95, 10, 100}, Case{150, 0, 150}, Case{100, 1, 100}}) {
+        ModelRig rig;
+        rig.model->setAlerts(alertsNamed(QStringLiteral("old"), c.published));
+        Tick tick = tickAt(1000);
+        tick.alerts = alertsNamed(QStringLiteral("new"), c.incoming);
+        rig.model->apply(tick);
+        const auto& alerts = rig.model->alerts();
+        ASSERT_EQ(alerts.size(), c.expectedSize) << c.published << "+" << c.incoming;
+        for (int i = 0; i < c.incoming; ++i) EXPECT_EQ(alerts[i].title, QStringLiteral("new%1").arg(i));
+        // The old ones follow, newest first, the oldest falling off the end.
+        EXPECT_EQ(alerts[c.incoming].title, QStringLiteral("old0"));
+        EXPECT_EQ(alerts.last().title, QStringLiteral("old%1").arg(c.expectedSize - c.incoming - 1));
+    }
+
+    ModelRig rig;
+    rig.model->setAlerts(alertsNamed(QStringLiteral("old"), 100));
+    rig.model->alertHook()(alertNamed(QStringLiteral("assistant")));
+    ASSERT_EQ(rig.model->alerts().size(), 101);
+    EXPECT_EQ(rig.model->alerts().first().title, QStringLiteral("assistant"));
+}
+
+TEST(AppModel, LivePointsKeepExactlyFiveMinutes)
+{
+    ModelRig rig;
+    rig.model->apply(tickAt(700)); // the first pass adds no point
+    rig.model->apply(tickAt(1000));
+    rig.model->apply(tickAt(1300));
+    EXPECT_EQ(rig.model->live().value(Metric::memory).size(), 2); // exactly 300 s old stays
+    rig.model->apply(tickAt(1300.5));
+    const auto points = rig.model->live().value(Metric::memory);
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points.first().date, Date::fromSecondsSince1970(1300));
+}
+
+TEST(AppModel, MenuBarGetsTruncatedPercentages)
+{
+    struct Case {
+        double cpu;
+        quint64 used;
+        quint64 total;
+        int expectedCpu;
+        int expectedMemory;
+    };
+    for (const Case& c : {Case{99.9, 0, 0, 99, 0}, Case{12.5, 3, 4, 12, 75}, Case{0.4, 999, 1000, 0, 99}}) {
+        ModelRig rig;
+        rig.settings.setString(menuBarStyleKey, QStringLiteral("cpuAndMemory"));
+        Tick tick = tickAt(1000);
+        tick.snapshot.cpu.total = c.cpu;
+        tick.snapshot.memory.app = c.used;
+        tick.snapshot.memory.total = c.total;
+        rig.model->apply(tick);
+        tick.snapshot.date = tick.snapshot.date.addingSeconds(2);
+        rig.model->apply(tick);
+        EXPECT_EQ(rig.model->menuBar().cpu(), c.expectedCpu) << c.cpu;
+        EXPECT_EQ(rig.model->menuBar().memory(), c.expectedMemory) << c.used << "/" << c.total;
+    }
+}
+
+TEST(AppModel, QuitTerminatesTheRunningApplicationOrSignalsTheListedProcesses)
+{
+    const QString bundle = QStringLiteral("/usr/share/applications/editor.desktop");
+    ModelRig rig;
+    rig.machine.handles.runningApplications = {RunningApplication{40, bundle, QString(), 4000}};
+    rig.machine.handles.identities = {{41, {4100, QStringLiteral("/usr/bin/editor")}},
+                                      {42, {4200, QStringLiteral("/usr/bin/editor")}},
+                                      {43, {4300, QStringLiteral("/usr/bin/other")}}};
+    rig.pass();
+
+    AppUsage app;
+    app.id = bundle;
+    app.bundlePath = bundle;
+    app.processes = {process(41, QStringLiteral("/usr/bin/editor"))};
+    rig.model->quit(app, true);
+    EXPECT_EQ(rig.control.terminated, (std::vector<RecordingControl::Terminated>{{40, true}}));
+    EXPECT_TRUE(rig.control.sent.empty());
+
+    // No running application with that bundle: each listed process that is still the same one.
+    app.bundlePath = QStringLiteral("/opt/gone.desktop");
+    app.processes = {process(41, QStringLiteral("/usr/bin/editor")), process(42, QStringLiteral("/usr/bin/editor")),
+                     process(43, QStringLiteral("/usr/bin/editor")), process(44, QStringLiteral("/usr/bin/editor"))};
+    rig.model->quit(app, false);
+    rig.model->quit(app, true);
+    EXPECT_EQ(rig.control.sent, (std::vector<RecordingControl::Sent>{{41, 4100, SIGTERM},
+                                                                       {42, 4200, SIGTERM},
+                                                                       {41, 4100, SIGKILL},
+                                                                       {42, 4200, SIGKILL}}));
+
+    // The system's own processes are never signalled.
+    rig.control.sent.clear();
+    AppUsage system = app;
+    system.id = AppUsage::systemOwnerKey.toString();
+    system.bundlePath.reset();
+    rig.model->quit(system, true);
+    EXPECT_TRUE(rig.control.sent.empty());
+
+    rig.model->quitBundlePath(QStringLiteral("/opt/gone.desktop"));
+    rig.model->quitBundlePath(bundle);
+    EXPECT_EQ(rig.control.terminated, (std::vector<RecordingControl::Terminated>{{40, true}, {40, false}}));
+    EXPECT_TRUE(rig.control.sent.empty());
+}
+
+TEST(AppModel, StoppingAServerDropsItAndAnEmptiedProject)
+{
+    ModelRig rig;
+    const DevServer web = server(10, QStringLiteral("web"));
+    const DevServer api = server(11, QStringLiteral("api"));
+    const DevServer blog = server(12, QStringLiteral("blog"));
+    Tick tick = tickAt(1000);
+    tick.projects = QList<DevProject>{{QStringLiteral("shop"), {web, api}}, {QStringLiteral("blog"), {blog}}};
+    rig.model->apply(tick);
+
+    rig.model->stop(blog);
+    rig.model->stop(web);
+    EXPECT_EQ(rig.model->projects(), (QList<DevProject>{{QStringLiteral("shop"), {api}}}));
+    ASSERT_EQ(rig.stoppedServers.size(), 2u);
+    EXPECT_EQ(rig.stoppedServers[1], std::make_pair(qint32(10), Date::fromSecondsSince1970(10)));
+}
+
+TEST(AppModel, CadenceFollowsWindowVisibility)
+{
+    ModelRig rig;
+    rig.model->wake(); // already watched: nothing to do
+    EXPECT_EQ(rig.timer->schedules.size(), 1u);
+
+    rig.visible = false;
+    rig.pass();
+    ASSERT_EQ(rig.timer->schedules.size(), 2u);
+    EXPECT_EQ(rig.timer->schedules.back(), (HandTimer::Schedule{10, 10, 2}));
+    EXPECT_FALSE(rig.samplerWatched());
+    rig.pass(10);
+    EXPECT_EQ(rig.timer->schedules.size(), 2u); // unchanged visibility does not reschedule
+
+    rig.model->wake();
+    EXPECT_EQ(rig.timer->schedules.back(), (HandTimer::Schedule{0, 2.0, 0.2}));
+    EXPECT_TRUE(rig.samplerWatched());
+
+    // A window that appears without wake() is noticed by the next pass.
+    rig.visible = false;
+    rig.pass();
+    rig.visible = true;
+    rig.pass(10);
+    EXPECT_EQ(rig.timer->schedules.back(), (HandTimer::Schedule{0.2, 2.0, 0.2}));
+    EXPECT_TRUE(rig.model->isWatched());
+}
+
+TEST(AppModel, StartupItemsAreRescannedAndRemovedOffTheMainThread)
+{
+    ModelRig rig;
+    StartupItem item;
+    item.label = QStringLiteral("sync");
+    item.plistPath = QStringLiteral("/home/u/.config/autostart/sync.desktop");
+    rig.machine.startupItems = {item};
+    rig.model->rescanStartupItems();
+    EXPECT_TRUE(rig.model->startupItems().isEmpty()); // published on the main thread
+    rig.main.runPending();
+    EXPECT_EQ(rig.model->startupItems(), QList<StartupItem>{item});
+
+    rig.machine.startupItems.clear();
+    rig.model->remove(item);
+    rig.main.runPending();
+    EXPECT_EQ(rig.removedStartupItems, QList<QString>{item.plistPath});
+    EXPECT_TRUE(rig.model->startupItems().isEmpty());
+    EXPECT_EQ(rig.userInitiatedRuns, 2);
+}
+
+TEST(AppModel, PassesPostedAfterTheModelIsGoneDoNothing)
+{
+    ModelRig rig;
+    rig.machine.clock.advance(2);
+    rig.timer->fire();
+    rig.model.reset();
+    EXPECT_EQ(rig.main.runPending(), 1);
+}

@@ -1,0 +1,110 @@
+#include "ModelRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalis;
+using namespace orvalis::test;
+
+namespace {
+
+struct SamplerRig {
+    QTemporaryDir dir;
+    ScriptedMachine machine;
+    HistoryStore history{machine.clock, dir.filePath(QStringLiteral("history.sqlite"))};
+    Sampler sampler{history, machine.parts()};
+
+    Tick pass(double seconds)
+    {
+        machine.clock.advance(seconds);
+        return sampler.queue().syncResult([this] { return sampler.tick(); });
+    }
+};
+
+} // namespace
+
+TEST(Sampler, GatedReadersRunFirstTimeThenByTheirThresholds)
+{
+    struct Case {
+        bool watched;
+        double cadence;
+        double duration;
+        int sensors;
+        int peripherals;
+    };
+    // Watched: sensors and servers every 6 s, peripherals every 120 s; otherwise 30 s and 600 s.
+    // Startup items are scanned once in either (1800 s).
+    for (const Case& c : {Case{true, 2, 120, 21, 2}, Case{false, 10, 600, 21, 2}}) {
+        SamplerRig rig;
+        rig.sampler.postWatched(c.watched);
+        rig.pass(0);
+        for (double t = c.cadence; t <= c.duration; t += c.cadence) rig.pass(c.cadence);
+        EXPECT_EQ(rig.machine.calls.sensors, c.sensors) << c.watched;
+        EXPECT_EQ(rig.machine.calls.devScan, c.sensors) << c.watched;
+        EXPECT_EQ(rig.machine.calls.peripherals, c.peripherals) << c.watched;
+        EXPECT_EQ(rig.machine.calls.startup, 1) << c.watched;
+    }
+}
+
+TEST(Sampler, OptionalPartsArePresentOnlyWhenTheirStepRan)
+{
+    SamplerRig rig;
+    const Tick first = rig.pass(0);
+    EXPECT_TRUE(first.sensors && first.projects && first.peripherals && first.startupItems);
+    const Tick second = rig.pass(2);
+    EXPECT_FALSE(second.sensors || second.projects || second.peripherals || second.startupItems);
+
+    // A part this machine lacks leaves its field absent even when its gate opens.
+    QTemporaryDir dir;
+    HistoryStore history(rig.machine.clock, dir.filePath(QStringLiteral("h.sqlite")));
+    SamplerParts parts = rig.machine.parts();
+    parts.readSensors = nullptr;
+    Sampler bare(history, parts);
+    EXPECT_FALSE(bare.queue().syncResult([&] { return bare.tick(); }).sensors.has_value());
+}
+
+TEST(Sampler, FirstPassJudgesNothingLaterPassesFeedHistoryAlertsAndTotals)
+{
+    SamplerRig rig;
+    HealthAlert busy;
+    busy.title = QStringLiteral("busy");
+    rig.machine.alertsToRaise = {busy};
+    const Tick first = rig.pass(0);
+    EXPECT_EQ(rig.machine.calls.alerts + rig.machine.calls.weekly, 0);
+    EXPECT_FALSE(first.totals.has_value());
+    EXPECT_TRUE(first.alerts.isEmpty());
+
+    const Tick second = rig.pass(2);
+    EXPECT_EQ(rig.machine.calls.alerts, 1);
+    EXPECT_EQ(rig.machine.calls.weekly, 1);
+    EXPECT_TRUE(second.totals.has_value());
+    ASSERT_EQ(second.alerts.size(), 1);
+
+    const Tick third = rig.pass(58);
+    EXPECT_FALSE(third.totals.has_value()); // 58 s after the last totals
+    EXPECT_TRUE(rig.pass(2).totals.has_value());
+    EXPECT_EQ(rig.machine.calls.weekly, 1);
+    rig.pass(540);
+    EXPECT_EQ(rig.machine.calls.weekly, 2);
+    EXPECT_EQ(rig.sampler.queue().syncResult([&] { return rig.sampler.count(); }), 5);
+}
+
+TEST(Sampler, ServerScanSeesTheFirstProcessOfEachPidAndProcessesGetLastScansPorts)
+{
+    SamplerRig rig;
+    const auto process = [](qint32 pid, const char* name) {
+        ProcessUsage p;
+        p.pid = pid;
+        p.name = QString::fromLatin1(name);
+        return p;
+    };
+    AppUsage node;
+    node.processes = {process(7, "node")};
+    AppUsage copy;
+    copy.processes = {process(7, "copy"), process(8, "vite")};
+    rig.machine.apps = {node, copy};
+    rig.machine.ports = {{7, {3000}}};
+    rig.pass(0);
+    EXPECT_EQ(rig.machine.processesSeenByScan.size(), 2);
+    EXPECT_EQ(rig.machine.processesSeenByScan.value(7).name, QStringLiteral("node"));
+    EXPECT_EQ(rig.machine.portsSeenByProcesses, (QHash<qint32, QList<int>>{{7, {3000}}}));
+}
