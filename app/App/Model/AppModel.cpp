@@ -2,6 +2,7 @@
 
 #include "platform/Numeric.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -54,7 +55,9 @@ int truncatedPercent(double value)
 
 AppModel& AppModel::shared()
 {
-    static AppModel* model = new AppModel(Environment{});
+    // Owned by the application object, so the loop stops before the process tears down the
+    // services a pass uses.
+    static AppModel* model = new AppModel(Environment{}, QCoreApplication::instance());
     return *model;
 }
 

@@ -1,0 +1,102 @@
+// The main thread's share of a sampling pass: applying one tick of a machine with 500
+// processes to the app model (published state, live points, report, menu-bar label, widget).
+#include "app/App/Model/AppModel.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/ManualExecutor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+using namespace orvalis;
+
+namespace {
+
+class IdleTimer final : public SamplingTimer {
+public:
+    void schedule(double, double, double) override {}
+};
+
+class NoControl final : public ProcessControl {
+public:
+    bool signal(qint32, quint64, int) override { return false; }
+    bool terminateApplication(const RunningApplication&, bool) override { return false; }
+};
+
+// 500 processes in 125 apps, as a busy desktop has.
+Tick busyTick(Date date)
+{
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(date);
+    tick.snapshot.cpu.total = 23.5;
+    tick.snapshot.cpu.perCore = QList<double>(16, 20.0);
+    tick.snapshot.memory.total = 32ull << 30;
+    tick.snapshot.memory.app = 12ull << 30;
+    tick.snapshot.memory.wired = 3ull << 30;
+    qint32 pid = 1000;
+    for (int a = 0; a < 125; ++a) {
+        AppUsage app;
+        app.id = QStringLiteral("/usr/share/applications/app%1.desktop").arg(a);
+        app.name = QStringLiteral("App %1").arg(a);
+        app.bundlePath = app.id;
+        for (int p = 0; p < 4; ++p) {
+            ProcessUsage process;
+            process.pid = pid++;
+            process.name = QStringLiteral("worker%1").arg(p);
+            process.path = QStringLiteral("/usr/lib/app%1/worker%2").arg(a).arg(p);
+            process.cpu = 0.5 * p;
+            process.memory = quint64(50 + a) << 20;
+            app.processes.append(process);
+            tick.processes.identities.insert(process.pid, ProcessIdentity{quint64(process.pid) * 1000, process.path});
+        }
+        tick.processes.runningApplications.append(RunningApplication{app.processes.first().pid, app.id, QString(), 1});
+        tick.snapshot.apps.append(app);
+    }
+    return tick;
+}
+
+void BM_ApplyTick500Processes(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.conf")));
+    settings.setString(QStringLiteral("menuBarStyle"), QStringLiteral("graphs"));
+    FakeClock clock;
+    ManualExecutor main;
+    NoControl control;
+
+    AppModel::Environment env;
+    env.settings = &settings;
+    env.clock = &clock;
+    env.mainExecutor = &main;
+    env.historyPath = dir.filePath(QStringLiteral("history.sqlite"));
+    env.samplerParts = [] { return SamplerParts{}; };
+    env.timer = [](SerialQueue&, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+    env.windowVisible = [] { return true; };
+    env.processControl = &control;
+    AppModel model(std::move(env));
+
+    Tick tick = busyTick(clock.now());
+    // Warm up past the live window so the lists are at their steady length of 150 points.
+    for (int i = 0; i < 160; ++i) {
+        tick.snapshot.date = tick.snapshot.date.addingSeconds(2);
+        model.apply(tick);
+    }
+    for (auto _ : state) {
+        tick.snapshot.date = tick.snapshot.date.addingSeconds(2);
+        model.apply(tick);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ApplyTick500Processes)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
