@@ -1,5 +1,6 @@
 #include "app/App/Model/AppModel.h"
 
+#include "app/Core/Startup/StartupScanner.h"
 #include "platform/Numeric.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ AppModel::Environment completed(AppModel::Environment env)
     if (!env.timer) env.timer = SamplingTimer::repeating();
     if (!env.windowVisible) env.windowVisible = &anyWindowOnScreen;
     if (!env.processControl) env.processControl = &ProcessControl::system();
+    if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
+    if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
     if (!env.runUserInitiated) {
         env.runUserInitiated = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
     }
