@@ -224,7 +224,7 @@ void AppModel::quitBundlePath(const QString& bundlePath)
 
 void AppModel::stop(const DevServer& server)
 {
-    if (env_.stopDevServer) env_.stopDevServer(server.pid, server.startedAt);
+    if (env_.stopDevServer) env_.stopDevServer(server);
     QList<DevProject> kept;
     for (const DevProject& project : projects_) {
         DevProject shortened{project.name, {}};

@@ -58,7 +58,7 @@ public:
         std::function<void(const SystemSnapshot&, HistoryStore&)> publishWidgets;
         std::function<QList<StartupItem>()> scanStartupItems;
         std::function<void(const StartupItem&)> removeStartupItem;
-        std::function<void(qint32 pid, Date startedAt)> stopDevServer;
+        std::function<void(const DevServer&)> stopDevServer;
         // Runs blocking work the user asked for off the main thread.
         std::function<void(std::function<void()>)> runUserInitiated;
     };

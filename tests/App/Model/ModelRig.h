@@ -165,7 +165,7 @@ struct ModelRig {
         env.publishWidgets = [this](const SystemSnapshot&, HistoryStore&) { ++widgetPublishes; };
         env.scanStartupItems = [this] { return machine.startupItems; };
         env.removeStartupItem = [this](const StartupItem& item) { removedStartupItems.append(item.plistPath); };
-        env.stopDevServer = [this](qint32 pid, Date startedAt) { stoppedServers.emplace_back(pid, startedAt); };
+        env.stopDevServer = [this](const DevServer& server) { stoppedServers.emplace_back(server.pid, server.startedAt); };
         env.runUserInitiated = [this](std::function<void()> work) {
             ++userInitiatedRuns;
             work();
