@@ -4,6 +4,7 @@
 #include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "app/Core/Startup/StartupScanner.h"
+#include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
 #include "app/Sensors/Temperatures/SensorsReader.h"
 #include "platform/Clock.h"
 #include "platform/linux/process/DesktopEntries.h"
@@ -63,6 +64,7 @@ SamplerParts SamplerParts::system(const Clock& clock)
     parts.parents = [r] { return r->processes.parents(); };
     parts.processHandles = [r] { return handlesOf(r->processes); };
     if (r->sensors) parts.readSensors = [r] { return r->sensors->read(); };
+    parts.readPeripherals = [] { return PeripheralBatteryReader::read(); };
     parts.scanStartupItems = [] { return StartupScanner::scan(); };
     parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
     parts.owner = std::move(readers);
