@@ -1,5 +1,6 @@
 #include "app/App/Model/AppModel.h"
 
+#include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "platform/Numeric.h"
 
@@ -40,6 +41,7 @@ AppModel::Environment completed(AppModel::Environment env)
     if (!env.timer) env.timer = SamplingTimer::repeating();
     if (!env.windowVisible) env.windowVisible = &anyWindowOnScreen;
     if (!env.processControl) env.processControl = &ProcessControl::system();
+    if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { DevServerScanner::stop(server); };
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
     if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
     if (!env.runUserInitiated) {

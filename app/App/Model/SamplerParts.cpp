@@ -1,7 +1,9 @@
 #include "app/App/Model/SamplerParts.h"
 
 #include "app/Core/Alerts/AlertEngine.h"
+#include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Machine/SystemSampler.h"
+#include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
@@ -19,12 +21,17 @@ namespace {
 
 // The real readers, created together and used only on the sampler queue.
 struct SystemReaders {
-    explicit SystemReaders(const Clock& clock) : processes(source, rules, clock), system(MachineSources::system(), clock) {}
+    explicit SystemReaders(const Clock& clock)
+        : processes(source, rules, clock, PrivilegedHelper::shared().samplerFunction()),
+          system(MachineSources::system(), clock), devServers(source, &rules, clock)
+    {
+    }
 
     LinuxProcessSource source{QStringLiteral("/"), std::make_shared<DesktopEntries>(DesktopEntries::forCurrentUser())};
     LinuxOwnerRules rules{source};
     ProcessSampler processes;
     SystemSampler system;
+    DevServerScanner devServers;
     std::unique_ptr<SensorsReader> sensors = SensorsReader::system();
     AlertEngine alerts;
 };
@@ -64,6 +71,10 @@ SamplerParts SamplerParts::system(const Clock& clock)
     parts.parents = [r] { return r->processes.parents(); };
     parts.processHandles = [r] { return handlesOf(r->processes); };
     if (r->sensors) parts.readSensors = [r] { return r->sensors->read(); };
+    parts.portsByPID = [r] { return r->devServers.portsByPID(); };
+    parts.scanDevServers = [r](const QHash<qint32, ProcessUsage>& processes, const QHash<qint32, qint32>& parents) {
+        return r->devServers.scan(processes, parents);
+    };
     parts.readPeripherals = [] { return PeripheralBatteryReader::read(); };
     parts.scanStartupItems = [] { return StartupScanner::scan(); };
     parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
