@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Health/Insight.h"
+#include "app/Core/Model/Sensors.h"
+#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Startup/StartupItem.h"
+#include "app/Core/Startup/StartupLeftover.h"
+#include "platform/Clock.h"
+#include "platform/ThermalState.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvalis {
+
+// One sample of the machine turned into a score from 0 to 100 and a short list of insights,
+// most severe first.
+struct HealthReport {
+    int score = 100;
+    QList<Insight> insights;
+
+    // What the report reads at the moment it is made besides its arguments.
+    struct Machine {
+        // now() for the idle rule, uptime() for the uptime rule.
+        const Clock& clock;
+        const ThermalStateSource& thermal;
+        // Where leftover startup entries are checked.
+        StartupLeftover::FileExists fileExists = StartupLeftover::existsOnDisk;
+        QStringList searchPath = StartupLeftover::searchPath();
+    };
+
+    // A pure computation apart from the machine facts it reads; never fails.
+    static HealthReport make(const SystemSnapshot& snapshot, const std::optional<SensorsSnapshot>& sensors,
+                             double cpuTenMinuteAverage, const QList<DevProject>& projects,
+                             const QList<StartupItem>& startup, const Machine& machine);
+
+    // "Excellent" from 90, "Good" from 75, "Fair" from 50, otherwise "Needs attention".
+    QString label() const;
+
+    bool operator==(const HealthReport&) const = default;
+};
+
+} // namespace orvalis
