@@ -1,6 +1,9 @@
+#include "app/App/Shell/OrvalisApp.h"
+#include "app/App/Shell/SingleInstance.h"
+
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +29,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Orvalis"));
     QApplication::setOrganizationName(QStringLiteral("Orvalis"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tolvanero.Orvalis"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
+    // The app lives on in the tray with no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvalis"));
-    window.resize(1100, 760);
-    window.show();
+    // The page links this start was opened with (the desktop entry passes them as arguments).
+    const QStringList links = QApplication::arguments().mid(1);
+    orvalis::SingleInstance instance;
+    if (instance.forward(links)) return EXIT_SUCCESS;
+    // When listening fails (another start won a race) this one still runs; it just answers no later starts.
+    instance.listen();
+
+    orvalis::OrvalisApp orvalis(instance);
+    orvalis.start(links);
     return app.exec();
 }

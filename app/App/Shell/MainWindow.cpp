@@ -1,6 +1,9 @@
 #include "app/App/Shell/MainWindow.h"
 
+#include "app/App/Model/AppModel.h"
 #include "app/App/Shell/AppDelegate.h"
+#include "app/UI/Router/ContentView.h"
+#include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Kit/IconCache.h"
 #include "platform/Settings.h"
 
@@ -28,6 +31,19 @@ protected:
 private:
     MainWindow& owner_;
 };
+
+MainWindow& MainWindow::shared()
+{
+    static MainWindow* instance = [] {
+        Environment env;
+        env.settings = &Settings::shared();
+        env.select = [](SidebarItem item) { AppModel::shared().setSelection(item); };
+        env.wake = [] { AppModel::shared().wake(); };
+        env.makeContent = [] { return std::make_unique<ContentView>(AppModel::shared(), PageRegistry::shared()); };
+        return new MainWindow(std::move(env));
+    }();
+    return *instance;
+}
 
 MainWindow::MainWindow(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment))
 {

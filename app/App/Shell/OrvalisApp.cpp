@@ -1,0 +1,75 @@
+#include "app/App/Shell/OrvalisApp.h"
+
+#include "app/App/Model/AppModel.h"
+#include "app/App/Shell/MainWindow.h"
+#include "app/App/Shell/SettingsWindow.h"
+#include "app/App/Shell/SingleInstance.h"
+#include "app/App/Shell/TrayItem.h"
+#include "app/App/Shell/Updater.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace orvalis {
+namespace {
+
+OrvalisApp* runningApp = nullptr;
+
+} // namespace
+
+OrvalisApp::OrvalisApp(SingleInstance& instance, QObject* parent)
+    : QObject(parent),
+      delegate_(Settings::shared(), [](std::optional<SidebarItem> item) { MainWindow::shared().show(item); })
+{
+    runningApp = this;
+    // The monitoring core starts before the updater.
+    AppModel::shared();
+    Updater::shared();
+    connect(&instance, &SingleInstance::received, this, &OrvalisApp::laterStart);
+}
+
+OrvalisApp::~OrvalisApp()
+{
+    if (runningApp == this) runningApp = nullptr;
+}
+
+OrvalisApp* OrvalisApp::current()
+{
+    return runningApp;
+}
+
+void OrvalisApp::start(const QStringList& links)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (TrayItem::isAvailable()) {
+        tray_ = std::make_unique<TrayItem>(AppModel::shared().menuBar(), Settings::shared());
+        connect(tray_.get(), &TrayItem::openRequested, this, [] { MainWindow::shared().show(); });
+        connect(tray_.get(), &TrayItem::settingsRequested, this, [] { SettingsWindow::show(); });
+        connect(tray_.get(), &TrayItem::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        tray_->show();
+        delegate_.applicationDidFinishLaunching();
+    } else {
+        // Nothing else would ever show the app: the window is its only way in, and its end.
+        connect(&MainWindow::shared(), &MainWindow::released, qApp, &QCoreApplication::quit);
+        MainWindow::shared().show();
+    }
+    if (!links.isEmpty()) delegate_.openUrls(links);
+}
+
+void OrvalisApp::restyleMenuBar()
+{
+    if (tray_) tray_->restyle();
+}
+
+void OrvalisApp::laterStart(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) {
+        const QMainWindow* window = MainWindow::shared().window();
+        delegate_.applicationShouldHandleReopen(window && window->isVisible());
+    } else {
+        delegate_.openUrls(arguments);
+    }
+}
+
+} // namespace orvalis

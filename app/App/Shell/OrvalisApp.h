@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/App/Shell/AppDelegate.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace orvalis {
+
+class SingleInstance;
+class TrayItem;
+
+// The running app: starts the monitoring core and the updater, shows the tray item and answers
+// later starts. Where no tray host exists (a desktop without a status-notifier host, or no
+// display at all) the main window opens at start and closing it quits, so the app never runs
+// unseen and out of reach.
+class OrvalisApp final : public QObject {
+    Q_OBJECT
+public:
+    explicit OrvalisApp(SingleInstance& instance, QObject* parent = nullptr);
+    ~OrvalisApp() override;
+
+    // The app of this process while one runs.
+    static OrvalisApp* current();
+
+    // Finishes launching; `links` are the page links the program was started with.
+    void start(const QStringList& links);
+
+    AppDelegate& delegate() { return delegate_; }
+    // The tray item, absent without a tray host. The popover plugs into its primary action.
+    TrayItem* tray() const { return tray_.get(); }
+    // Redraws the tray item in the stored label style, after Settings changed it.
+    void restyleMenuBar();
+
+private:
+    void laterStart(const QStringList& arguments);
+
+    AppDelegate delegate_;
+    std::unique_ptr<TrayItem> tray_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Model/Sensors.h"
+#include "app/Core/Model/SidebarItem.h"
+#include "app/Core/Model/SystemSnapshot.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+// The model's current values a sidebar badge is drawn from.
+struct BadgeInputs {
+    const SystemSnapshot& snapshot;
+    int score = 100;
+    const std::optional<SensorsSnapshot>& sensors;
+    const QList<DevProject>& projects;
+    qsizetype startupItems = 0;
+    qsizetype alerts = 0;
+};
+
+// The small live figure beside a page's name; empty shows nothing.
+QString sidebarBadge(SidebarItem item, const BadgeInputs& inputs);
+
+} // namespace orvalis

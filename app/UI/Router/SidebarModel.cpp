@@ -1,0 +1,96 @@
+#include "app/UI/Router/SidebarModel.h"
+
+#include "app/App/Model/AppModel.h"
+#include "app/Core/Model/L10n.h"
+#include "app/UI/Router/SidebarBadge.h"
+
+namespace orvalis {
+
+const QList<SidebarItem>& SidebarModel::resources()
+{
+    static const QList<SidebarItem> items{SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk,
+                                          SidebarItem::network, SidebarItem::gpu, SidebarItem::energy};
+    return items;
+}
+
+const QList<SidebarItem>& SidebarModel::tools()
+{
+    static const QList<SidebarItem> items{SidebarItem::storage, SidebarItem::aiUsage, SidebarItem::devServers,
+                                          SidebarItem::sound,   SidebarItem::sensors, SidebarItem::startup,
+                                          SidebarItem::alerts};
+    return items;
+}
+
+SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
+{
+    rows_.append({SidebarItem::overview, nullptr});
+    rows_.append({std::nullopt, "Resources"});
+    for (SidebarItem item : resources()) rows_.append({item, nullptr});
+    rows_.append({std::nullopt, "Tools"});
+    for (SidebarItem item : tools()) rows_.append({item, nullptr});
+
+    for (auto signal : {&AppModel::snapshotChanged, &AppModel::sensorsChanged, &AppModel::projectsChanged,
+                        &AppModel::startupItemsChanged, &AppModel::alertsChanged}) {
+        connect(&model_, signal, this, &SidebarModel::badgesChanged);
+    }
+    connect(&model_.menuBar(), &MenuBarState::scoreChanged, this, &SidebarModel::badgesChanged);
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Row& row = rows_[index.row()];
+    if (!row.item) {
+        if (role == Qt::DisplayRole) return L10n::tr(row.header);
+        if (role == HeaderRole) return true;
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole: return title(*row.item);
+    case ItemRole: return static_cast<int>(*row.item);
+    case SymbolRole: return symbol(*row.item);
+    case ColorNameRole: return colorName(*row.item);
+    case BadgeRole: return badge(*row.item);
+    case HeaderRole: return false;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || !rows_[index.row()].item) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+std::optional<SidebarItem> SidebarModel::itemAt(int row) const
+{
+    if (row < 0 || row >= rows_.size()) return std::nullopt;
+    return rows_[row].item;
+}
+
+int SidebarModel::rowOf(SidebarItem item) const
+{
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].item == item) return row;
+    }
+    return -1;
+}
+
+QString SidebarModel::badge(SidebarItem item, AppModel& model)
+{
+    return sidebarBadge(item, BadgeInputs{model.snapshot(), model.menuBar().score(), model.sensors(), model.projects(),
+                                          model.startupItems().size(), model.alerts().size()});
+}
+
+void SidebarModel::badgesChanged()
+{
+    if (rows_.isEmpty()) return;
+    emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {BadgeRole});
+}
+
+} // namespace orvalis

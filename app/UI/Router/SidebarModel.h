@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Core/Model/SidebarItem.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+class AppModel;
+
+// The sidebar's rows: the overview alone, then the "Resources" and "Tools" sections, each
+// under a header row that cannot be selected. Badges follow the app model's change signals.
+class SidebarModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        ItemRole = Qt::UserRole + 1, // the SidebarItem as int; absent on header rows
+        SymbolRole,
+        ColorNameRole,
+        BadgeRole,
+        HeaderRole, // true on section header rows
+    };
+
+    static const QList<SidebarItem>& resources();
+    static const QList<SidebarItem>& tools();
+
+    explicit SidebarModel(AppModel& model, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    std::optional<SidebarItem> itemAt(int row) const;
+    int rowOf(SidebarItem item) const;
+    QString badge(SidebarItem item) const { return badge(item, model_); }
+    static QString badge(SidebarItem item, AppModel& model);
+
+private:
+    struct Row {
+        std::optional<SidebarItem> item;
+        const char* header = nullptr;
+    };
+    void badgesChanged();
+
+    AppModel& model_;
+    QList<Row> rows_;
+};
+
+} // namespace orvalis

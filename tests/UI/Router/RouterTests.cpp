@@ -1,0 +1,159 @@
+#include "app/App/Shell/AppDelegate.h"
+#include "app/App/Shell/MainWindow.h"
+#include "app/UI/Router/ContentView.h"
+#include "app/UI/Router/PageRegistry.h"
+#include "app/UI/Router/SidebarModel.h"
+#include "tests/App/Model/ModelRig.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace orvalis {
+namespace {
+
+// Every page built by a factory that names the page after its item.
+PageRegistry namedPages()
+{
+    PageRegistry pages;
+    for (SidebarItem item : allCases<SidebarItem>()) {
+        pages.setFactory(item, [item](AppModel&) {
+            auto page = std::make_unique<QWidget>();
+            page->setObjectName(rawValue(item));
+            return page;
+        });
+    }
+    return pages;
+}
+
+class RouterTest : public testing::Test {
+protected:
+    test::ModelRig rig;
+    AppModel& model = *rig.model;
+};
+
+TEST_F(RouterTest, EveryItemRoutesToItsPageAndNoSelectionToTheOverview)
+{
+    const PageRegistry pages = namedPages();
+    ContentView view(model, pages);
+    for (SidebarItem item : allCases<SidebarItem>()) {
+        model.setSelection(item);
+        ASSERT_NE(view.page(), nullptr);
+        EXPECT_EQ(view.page()->objectName(), rawValue(item));
+        EXPECT_EQ(view.windowTitle(), title(item));
+        // The sidebar follows the selection.
+        EXPECT_EQ(view.sidebarModel()->itemAt(view.sidebar()->currentIndex().row()), item);
+    }
+    model.setSelection(std::nullopt);
+    EXPECT_EQ(view.page()->objectName(), "overview");
+    EXPECT_EQ(view.shownItem(), SidebarItem::overview);
+}
+
+TEST_F(RouterTest, EachVisitBuildsAFreshPage)
+{
+    const PageRegistry pages = namedPages();
+    model.setSelection(SidebarItem::cpu);
+    ContentView view(model, pages);
+    QPointer<QWidget> firstCpu = view.page();
+    model.setSelection(SidebarItem::memory);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstCpu.isNull()) << "the page left is released";
+    model.setSelection(SidebarItem::cpu);
+    EXPECT_EQ(view.page()->objectName(), "cpu");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.page()->parentWidget()->findChildren<QWidget*>(QStringLiteral("cpu")).size(), 1);
+}
+
+TEST_F(RouterTest, APageMayChooseAnotherPageFromItsOwnButton)
+{
+    PageRegistry pages;
+    pages.setFactory(SidebarItem::overview, [](AppModel& model) {
+        auto page = std::make_unique<QPushButton>(QStringLiteral("Open CPU"));
+        QObject::connect(page.get(), &QPushButton::clicked, page.get(),
+                         [&model] { model.setSelection(SidebarItem::cpu); });
+        return page;
+    });
+    ContentView view(model, pages);
+    auto* button = qobject_cast<QPushButton*>(view.page());
+    ASSERT_NE(button, nullptr);
+    button->click(); // the page is replaced while its own handler runs
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.shownItem(), SidebarItem::cpu);
+}
+
+TEST_F(RouterTest, ClickingARowSelectsItsPageAndHeadersCannotBeSelected)
+{
+    const PageRegistry pages = namedPages();
+    ContentView view(model, pages);
+    SidebarModel& rows = *view.sidebarModel();
+    // Overview, "Resources", six resources, "Tools", seven tools.
+    ASSERT_EQ(rows.rowCount(), 16);
+    EXPECT_EQ(rows.itemAt(1), std::nullopt);
+    EXPECT_EQ(rows.flags(rows.index(1)), Qt::NoItemFlags);
+    EXPECT_EQ(rows.data(rows.index(1), Qt::DisplayRole).toString(), "Resources");
+    EXPECT_EQ(rows.data(rows.index(8), Qt::DisplayRole).toString(), "Tools");
+    EXPECT_EQ(rows.itemAt(15), SidebarItem::alerts);
+
+    view.sidebar()->setCurrentIndex(rows.index(rows.rowOf(SidebarItem::sensors)));
+    EXPECT_EQ(model.selection(), SidebarItem::sensors);
+    EXPECT_EQ(view.page()->objectName(), "sensors");
+}
+
+TEST_F(RouterTest, PagesWithoutAFactoryShowAPlaceholder)
+{
+    PageRegistry pages;
+    std::unique_ptr<QWidget> page = pages.make(SidebarItem::sound, model);
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    QStringList texts;
+    for (const QLabel* label : labels) texts.append(label->text());
+    EXPECT_TRUE(texts.contains("Sound"));
+    EXPECT_TRUE(texts.contains("This page is not built yet."));
+}
+
+TEST_F(RouterTest, BadgesFollowTheModel)
+{
+    const PageRegistry pages;
+    ContentView view(model, pages);
+    EXPECT_EQ(ContentView::badge(SidebarItem::startup, model), "0");
+    EXPECT_EQ(ContentView::badge(SidebarItem::overview, model), "100");
+    rig.machine.cpu = 37;
+    rig.pass();
+    rig.pass();
+    EXPECT_EQ(ContentView::badge(SidebarItem::cpu, model), "37%");
+    const SidebarModel& rows = *view.sidebarModel();
+    EXPECT_EQ(rows.data(rows.index(rows.rowOf(SidebarItem::cpu)), SidebarModel::BadgeRole).toString(), "37%");
+}
+
+TEST_F(RouterTest, APageLinkOpensTheWindowOnThatPage)
+{
+    const PageRegistry pages = namedPages();
+    MainWindow::Environment env;
+    env.settings = &rig.settings;
+    env.select = [this](SidebarItem item) { model.setSelection(item); };
+    env.wake = [this] { model.wake(); };
+    env.makeContent = [this, &pages] { return std::make_unique<ContentView>(model, pages); };
+    env.releaseMemory = [] {};
+    MainWindow main(env);
+    AppDelegate delegate(rig.settings, [&main](std::optional<SidebarItem> item) { main.show(item); });
+
+    delegate.openUrls({QStringLiteral("orvalis://page/devServers")});
+    ASSERT_NE(main.window(), nullptr);
+    auto* content = qobject_cast<ContentView*>(main.window()->centralWidget());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->page()->objectName(), "devServers");
+    EXPECT_EQ(main.window()->windowTitle(), title(SidebarItem::devServers));
+    EXPECT_GE(main.window()->minimumSizeHint().width(), ContentView::minimumContentSize.width());
+
+    delegate.openUrls({QStringLiteral("orvalis://page/whatever")});
+    EXPECT_EQ(content->page()->objectName(), "overview");
+    main.window()->close();
+}
+
+} // namespace
+} // namespace orvalis

@@ -1,0 +1,129 @@
+// Scenes of the main window (sidebar and page router) and the tray item's label styles.
+#include "app/App/Model/AppModel.h"
+#include "app/App/Shell/MenuBarLabel.h"
+#include "app/UI/Router/ContentView.h"
+#include "app/UI/Router/PageRegistry.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/ManualExecutor.h"
+#include "tools/gallery/GalleryRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPalette>
+
+namespace orvalis::gallery {
+namespace {
+
+// A sampling timer that never fires: the scenes apply their passes by hand.
+class StillTimer final : public SamplingTimer {
+public:
+    void schedule(double, double, double) override {}
+};
+
+// An app model that never samples the machine, fed two passes of fixture figures.
+AppModel& fixtureModel()
+{
+    static FakeClock clock;
+    static ManualExecutor main;
+    static const QString folder = QDir::temp().filePath(QStringLiteral("orvalis-gallery-%1").arg(QCoreApplication::applicationPid()));
+    static Settings settings(folder + QStringLiteral("/settings.conf"));
+    static AppModel* model = [] {
+        AppModel::Environment env;
+        env.settings = &settings;
+        env.clock = &clock;
+        env.mainExecutor = &main;
+        env.historyPath = folder + QStringLiteral("/history.sqlite");
+        env.samplerParts = [] { return SamplerParts{}; };
+        env.timer = [](SerialQueue&, std::function<void()>) { return std::make_unique<StillTimer>(); };
+        env.windowVisible = [] { return true; };
+        env.publishWidgets = [](const SystemSnapshot&, HistoryStore&) {};
+        env.scanStartupItems = [] { return QList<StartupItem>{}; };
+        env.runUserInitiated = [](std::function<void()> work) { work(); };
+        auto* made = new AppModel(std::move(env));
+
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(clock.now());
+        SystemSnapshot& s = tick.snapshot;
+        s.cpu.total = 23.4;
+        s.memory.total = 16'000'000'000;
+        s.memory.app = 7'200'000'000;
+        s.memory.wired = 1'900'000'000;
+        s.memory.compressed = 600'000'000;
+        s.disk.readRate = 1'250'000;
+        s.disk.writeRate = 420'000;
+        s.network.inRate = 86'000;
+        s.network.outRate = 12'000;
+        s.gpu.utilization = 8;
+        s.battery.systemPower = 7.24;
+        SensorsSnapshot sensors;
+        sensors.cpuCelsius = 54.9;
+        tick.sensors = sensors;
+        DevServer server;
+        server.name = QStringLiteral("web");
+        tick.projects = QList<DevProject>{DevProject{QStringLiteral("shop"), {server, server}}};
+        tick.startupItems = QList<StartupItem>{StartupItem{}, StartupItem{}, StartupItem{}};
+        made->apply(tick);
+        clock.advance(2);
+        tick.snapshot.date = clock.now();
+        made->apply(tick);
+        return made;
+    }();
+    return *model;
+}
+
+std::unique_ptr<QWidget> mainWindow(SidebarItem item)
+{
+    static const PageRegistry& pages = PageRegistry::shared();
+    AppModel& model = fixtureModel();
+    model.setSelection(item);
+    auto view = std::make_unique<ContentView>(model, pages);
+    return view;
+}
+
+std::unique_ptr<QWidget> trayLabels()
+{
+    auto page = std::make_unique<QWidget>();
+    auto* grid = new QGridLayout(page.get());
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(10);
+    QList<double> history;
+    for (int i = 0; i < 14; ++i) history.append(10 + (i * 37) % 90);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    struct Row {
+        const char* name;
+        MenuBarFigures figures;
+    };
+    const Row rows[] = {{"healthy", {92, 23, 61, history}}, {"strained", {58, 97, 88, history}}};
+    int column = 1;
+    for (MenuBarStyle style : allCases<MenuBarStyle>()) {
+        grid->addWidget(new QLabel(title(style)), 0, column++, Qt::AlignCenter);
+    }
+    int row = 1;
+    for (const Row& r : rows) {
+        grid->addWidget(new QLabel(QString::fromLatin1(r.name)), row, 0);
+        column = 1;
+        for (MenuBarStyle style : allCases<MenuBarStyle>()) {
+            auto* cell = new QLabel;
+            QPixmap big = QPixmap::fromImage(MenuBarLabel::trayPicture(style, r.figures, ink, 88));
+            big.setDevicePixelRatio(2);
+            cell->setPixmap(big);
+            cell->setToolTip(MenuBarLabel::toolTip(style, r.figures));
+            grid->addWidget(cell, row, column++, Qt::AlignCenter);
+        }
+        ++row;
+    }
+    return page;
+}
+
+const Registration shell{{
+    {QStringLiteral("main-window-overview"), {1100, 760}, [] { return mainWindow(SidebarItem::overview); }},
+    {QStringLiteral("main-window-sensors"), {1100, 760}, [] { return mainWindow(SidebarItem::sensors); }},
+    {QStringLiteral("main-window-minimum"), {720, 520}, [] { return mainWindow(SidebarItem::cpu); }},
+    {QStringLiteral("tray-labels"), {560, 200}, trayLabels},
+}};
+
+} // namespace
+} // namespace orvalis::gallery
