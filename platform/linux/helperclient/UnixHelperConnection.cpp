@@ -13,8 +13,8 @@
 namespace orvalis {
 namespace {
 
-// A request is small; a helper that stops reading must not hold the sampler for long.
-constexpr timeval kSendTimeout{0, 250'000};
+// A request is small; a helper that stops reading must not hold the sampler past its own wait.
+constexpr timeval kSendTimeout{0, 100'000};
 
 int connectTo(const std::string& path)
 {

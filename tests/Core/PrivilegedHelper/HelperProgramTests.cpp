@@ -1,0 +1,119 @@
+// The client against the real helper program, started on a socket of its own.
+#include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
+
+#include "Helper/Shared/CodeRequirement/CodeRequirement.h"
+#include "Helper/Shared/Rusage/LinuxUsageReader.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/helperclient/FakeHelperRegistry.h"
+#include "platform/linux/helperclient/UnixHelperConnection.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orvalis {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kHelperProgram = ORVALIS_BINARY_DIR "/Helper/com.tolvanero.Orvalis.Helper";
+
+std::string thisProgram()
+{
+    char path[PATH_MAX];
+    return ::realpath("/proc/self/exe", path) ? std::string(path) : std::string();
+}
+
+pid_t spawn(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// A process of another account that waits to be killed.
+pid_t idleAsNobody()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) ::pause();
+        ::_exit(1);
+    }
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+bool waitForSocket(const std::string& path)
+{
+    for (int turn = 0; turn < 250; ++turn) {
+        struct stat info{};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAfterItWentAway)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+    if (::access(kHelperProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no helper program at " << kHelperProgram;
+    // The helper serves only an app it could pin, which a build tree under a shared folder is not.
+    if (!CodeRequirement::teamIDForExecutable(thisProgram())) GTEST_SKIP() << thisProgram() << " is not a root-only install";
+
+    QTemporaryDir folder;
+    const std::string socketPath = folder.filePath(QStringLiteral("helper.sock")).toStdString();
+    const pid_t helperPid = spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()});
+    ASSERT_GT(helperPid, 0);
+    const pid_t other = idleAsNobody();
+    ASSERT_TRUE(waitForSocket(socketPath));
+
+    FakeClock clock;
+    FakeHelperRegistry registry;
+    registry.current = HelperServiceStatus::enabled;
+    UnixHelperTransport transport(socketPath);
+    PrivilegedHelper client(registry, transport, clock);
+
+    const RusageMap usage = client.rusage({other, -5, ::getpid()}, 5s);
+    const auto expected = LinuxUsageReader().sample(other);
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(usage.contains(other));
+    EXPECT_EQ(usage.at(other).start, expected->start);
+    EXPECT_TRUE(usage.contains(::getpid()));
+    EXPECT_FALSE(usage.contains(-5));
+
+    stop(helperPid);
+    EXPECT_TRUE(client.rusage({other}, 1s).empty()); // nobody listens: the error starts a back-off
+
+    ::unlink(socketPath.c_str());
+    const pid_t restarted = spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()});
+    ASSERT_GT(restarted, 0);
+    ASSERT_TRUE(waitForSocket(socketPath));
+    clock.advance(29.9);
+    EXPECT_TRUE(client.rusage({other}, 5s).empty());
+    clock.advance(0.1);
+    EXPECT_TRUE(client.rusage({other}, 5s).contains(other));
+    stop(restarted);
+    stop(other);
+}
+
+} // namespace
+} // namespace orvalis
