@@ -353,6 +353,12 @@ void MenuBarView::toggle(const QRect& anchor)
         hide();
         return;
     }
+    // Clicking the tray icon first takes the focus from the open panel, which closes it; the
+    // click itself must then not open it again.
+    if (closedByClickElsewhere_.isValid() && closedByClickElsewhere_.elapsed() < reopenGuardMilliseconds) {
+        closedByClickElsewhere_.invalidate();
+        return;
+    }
     popUp(anchor);
 }
 
@@ -390,8 +396,11 @@ bool MenuBarView::event(QEvent* event)
     switch (event->type()) {
     case QEvent::WindowDeactivate:
         // A click elsewhere closes the panel, but not while one of its own alerts is up.
-        if (isWindow() && windowFlags().testFlag(Qt::FramelessWindowHint) && !quitConfirmation_->box() && !stopIdleBox_)
+        if (isVisible() && isWindow() && windowFlags().testFlag(Qt::FramelessWindowHint) && !quitConfirmation_->box()
+            && !stopIdleBox_) {
+            closedByClickElsewhere_.start();
             hide();
+        }
         break;
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isWindow()) {

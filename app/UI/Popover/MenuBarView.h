@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #endif
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -49,6 +50,8 @@ public:
     static constexpr int padding = 16;
     static constexpr int sectionSpacing = 14;
     static constexpr int gridSpacing = 8;
+    // A tray click this soon after the panel closed on losing focus was the click that closed it.
+    static constexpr qint64 reopenGuardMilliseconds = 300;
 
     // Everything the panel shows, as published right now.
     struct State {
@@ -159,6 +162,8 @@ private:
     QToolButton* quitButton_ = nullptr;
     // Elapsed times and idle states count on while the panel is open.
     QTimer* ticker_ = nullptr;
+    // Since the panel last closed because the user clicked elsewhere.
+    QElapsedTimer closedByClickElsewhere_;
 };
 
 } // namespace orvalis

@@ -104,6 +104,26 @@ TEST_F(MenuBarViewTest, WakesTheModelEachTimeItComesOnScreen)
     EXPECT_EQ(wakes, 2);
 }
 
+TEST_F(MenuBarViewTest, TrayClicksToggleThePanel)
+{
+    view().toggle(QRect(100, 0, 24, 24));
+    EXPECT_TRUE(view().isVisible());
+    EXPECT_EQ(wakes, 1);
+    view().toggle(QRect(100, 0, 24, 24));
+    EXPECT_FALSE(view().isVisible());
+
+    // Clicking the tray icon while the panel is open first takes its focus, which closes it;
+    // that same click must not open it again. A later click does.
+    view().toggle(QRect());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&view(), &deactivate);
+    EXPECT_FALSE(view().isVisible());
+    view().toggle(QRect());
+    EXPECT_FALSE(view().isVisible());
+    view().toggle(QRect());
+    EXPECT_TRUE(view().isVisible());
+}
+
 TEST_F(MenuBarViewTest, HeaderShowsTheFirstInsightOrTheAllClear)
 {
     state.score = 62;
