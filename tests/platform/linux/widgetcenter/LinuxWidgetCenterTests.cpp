@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusServer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +93,41 @@ TEST(LinuxWidgetCenter, AnswersOffTheCallersThreadAndReloadWithoutBusDoesNothing
     center.reloadAllTimelines();
 }
 
+// Counts the reload signals that reach the widget host's end of a connection.
+class ReloadListener : public QObject {
+    Q_OBJECT
+
+public:
+    int received = 0;
+
+public Q_SLOTS:
+    void reload() { ++received; }
+};
+
+TEST(LinuxWidgetCenter, ReloadReachesTheHostUnderTheDocumentedNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDBusServer server(QStringLiteral("unix:dir=") + dir.path());
+    ASSERT_TRUE(server.isConnected());
+    ReloadListener listener;
+    QObject::connect(&server, &QDBusServer::newConnection, &listener, [&listener](const QDBusConnection& host) {
+        QDBusConnection(host).connect(QString(), QString::fromLatin1(LinuxWidgetCenter::reloadPath),
+                                      QString::fromLatin1(LinuxWidgetCenter::reloadInterface),
+                                      QString::fromLatin1(LinuxWidgetCenter::reloadSignal), &listener, SLOT(reload()));
+    });
+    const QDBusConnection app = QDBusConnection::connectToPeer(server.address(), QStringLiteral("widget-app"));
+    ASSERT_TRUE(app.isConnected());
+    QCoreApplication::processEvents();
+
+    LinuxWidgetCenter center(dir.filePath("instances.json"), app);
+    center.reloadAllTimelines();
+    QDeadlineTimer deadline(30'000);
+    while (listener.received == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(listener.received, 1);
+    QDBusConnection::disconnectFromPeer(QStringLiteral("widget-app"));
+}
+
 TEST(LinuxWidgetCenter, RegistryLivesInTheDataFolder)
 {
     EXPECT_TRUE(LinuxWidgetCenter::registryURL().endsWith("/Orvalis/Widget/instances.json"));
@@ -98,3 +136,5 @@ TEST(LinuxWidgetCenter, RegistryLivesInTheDataFolder)
 
 } // namespace
 } // namespace orvalis
+
+#include "LinuxWidgetCenterTests.moc"
