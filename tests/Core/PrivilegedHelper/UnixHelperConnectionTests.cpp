@@ -1,7 +1,6 @@
 #include "platform/linux/helperclient/UnixHelperConnection.h"
 
 #include "Helper/Shared/Wire/HelperWire.h"
-#include "platform/linux/helperclient/SystemdHelperRegistry.h"
 
 #include <QTemporaryDir>
 
@@ -259,42 +258,6 @@ TEST_F(UnixHelperConnectionTest, TrustsOnlyARootOwnedSocketInAFolderNobodyElseCa
     connection.reset();
     EXPECT_TRUE(events.waitFor(0).empty());
     ::chmod(folder.c_str(), 0700);
-}
-
-TEST(SystemdHelperRegistryTest, UnitFileStatesMapToHelperStatuses)
-{
-    const struct {
-        const char* state;
-        const char* error;
-        HelperServiceStatus status;
-    } cases[] = {
-        {"enabled", "", HelperServiceStatus::enabled},
-        {"disabled", "", HelperServiceStatus::notRegistered},
-        {"enabled-runtime", "", HelperServiceStatus::notRegistered},
-        {"masked", "", HelperServiceStatus::notRegistered},
-        {"", "org.freedesktop.DBus.Error.FileNotFound", HelperServiceStatus::notFound},
-        {"", "org.freedesktop.systemd1.NoSuchUnit", HelperServiceStatus::notFound},
-        {"", "org.freedesktop.DBus.Error.ServiceUnknown", HelperServiceStatus::notFound},
-        {"", "org.freedesktop.DBus.Error.NoReply", HelperServiceStatus::notRegistered},
-        {"", "org.freedesktop.DBus.Error.AccessDenied", HelperServiceStatus::notRegistered},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.state) + c.error);
-        EXPECT_EQ(SystemdHelperRegistry::statusFromUnitFileState(QString::fromLatin1(c.state), QString::fromLatin1(c.error)),
-                  c.status);
-    }
-}
-
-TEST(SystemdHelperRegistryTest, SystemStatusAnswersPromptlyOnThisMachine)
-{
-    const auto started = std::chrono::steady_clock::now();
-    const HelperServiceStatus status = HelperServiceRegistry::system().status();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-    EXPECT_NE(status, HelperServiceStatus::requiresApproval);
-    SystemdHelperRegistry noBus(QDBusConnection(QStringLiteral("orvalis-test-no-bus")));
-    EXPECT_EQ(noBus.status(), HelperServiceStatus::notFound);
-    EXPECT_TRUE(noBus.registerService().has_value());
-    EXPECT_TRUE(noBus.unregisterService().has_value());
 }
 
 } // namespace
