@@ -1,6 +1,7 @@
 #include "app/App/Shell/OrvalisApp.h"
 
 #include "app/App/Model/AppModel.h"
+#include "app/App/Popover/TrayPopover.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
 #include "app/App/Shell/SingleInstance.h"
@@ -47,6 +48,8 @@ void OrvalisApp::start(const QStringList& links)
         connect(tray_.get(), &TrayItem::openRequested, this, [] { MainWindow::shared().show(); });
         connect(tray_.get(), &TrayItem::settingsRequested, this, [] { SettingsWindow::show(); });
         connect(tray_.get(), &TrayItem::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        popover_ = std::make_unique<TrayPopover>(AppModel::shared(), Updater::shared());
+        popover_->attach(*tray_);
         tray_->show();
         delegate_.applicationDidFinishLaunching();
     } else {

@@ -11,6 +11,7 @@ namespace orvalis {
 
 class SingleInstance;
 class TrayItem;
+class TrayPopover;
 
 // The running app: starts the monitoring core and the updater, shows the tray item and answers
 // later starts. Where no tray host exists (a desktop without a status-notifier host, or no
@@ -39,6 +40,7 @@ private:
 
     AppDelegate delegate_;
     std::unique_ptr<TrayItem> tray_;
+    std::unique_ptr<TrayPopover> popover_;
 };
 
 } // namespace orvalis
