@@ -2,6 +2,7 @@
 
 #include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Startup/StartupScanner.h"
+#include "platform/linux/machine/LinuxThermalState.h"
 #include "platform/Numeric.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,10 @@ AppModel::Environment completed(AppModel::Environment env)
     if (!env.timer) env.timer = SamplingTimer::repeating();
     if (!env.windowVisible) env.windowVisible = &anyWindowOnScreen;
     if (!env.processControl) env.processControl = &ProcessControl::system();
+    if (!env.thermal) {
+        static const LinuxThermalState thermal;
+        env.thermal = &thermal;
+    }
     if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { DevServerScanner::stop(server); };
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
     if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
@@ -71,6 +76,7 @@ AppModel::AppModel(Environment environment, QObject* parent)
 {
     history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
     menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
+    reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *env_.thermal});
     // Desktop notifications need no permission here, so there is nothing to ask for.
     sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());
 
@@ -149,13 +155,17 @@ void AppModel::apply(const Tick& tick)
     }
     appendLivePoints(snapshot_);
 
-    const int score = 100;
+    // Sensors, servers and startup items may come from earlier passes.
+    report_ = HealthReport::make(snapshot_, sensors_, tick.cpuTenMinuteAverage, projects_, startupItems_,
+                                 *reportMachine_);
+    emit reportChanged();
+    const int score = report_.score;
     const MemoryStats& memory = snapshot_.memory;
     const int memoryPercent =
         memory.total == 0 ? 0 : truncatedPercent(double(memory.used()) / double(memory.total) * 100.0);
     menuBar_->update(score, truncatedPercent(snapshot_.cpu.total), memoryPercent, snapshot_.cpu.total);
     sampler_->postLastScore(score);
-    if (env_.publishWidgets) env_.publishWidgets(snapshot_, *history_);
+    if (env_.publishWidgets) env_.publishWidgets(report_, snapshot_, *history_);
 }
 
 void AppModel::updateVisibility()

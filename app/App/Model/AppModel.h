@@ -12,6 +12,7 @@
 #include "app/App/Model/WindowVisibility.h"
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Health/HealthReport.h"
 #include "app/Core/History/HistoryPoint.h"
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/Model/Metric.h"
@@ -23,6 +24,7 @@
 #include "platform/MainExecutor.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
+#include "platform/ThermalState.h"
 #endif
 
 #include <QHash>
@@ -55,7 +57,8 @@ public:
         SamplingTimer::Factory timer;
         VisibilityProbe windowVisible;
         ProcessControl* processControl = nullptr;
-        std::function<void(const SystemSnapshot&, HistoryStore&)> publishWidgets;
+        const ThermalStateSource* thermal = nullptr;
+        std::function<void(const HealthReport&, const SystemSnapshot&, HistoryStore&)> publishWidgets;
         std::function<QList<StartupItem>()> scanStartupItems;
         std::function<void(const StartupItem&)> removeStartupItem;
         std::function<void(const DevServer&)> stopDevServer;
@@ -78,6 +81,8 @@ public:
     const QList<StartupItem>& startupItems() const { return startupItems_; }
     // Newest first.
     const QList<HealthAlert>& alerts() const { return alerts_; }
+    // Score 100 without insights until the second applied pass.
+    const HealthReport& report() const { return report_; }
     // The last 300 s of each metric, one point per applied pass.
     const QHash<Metric, QList<HistoryPoint>>& live() const { return live_; }
     const Totals& totals() const { return totals_; }
@@ -125,6 +130,7 @@ signals:
     void projectsChanged();
     void startupItemsChanged();
     void alertsChanged();
+    void reportChanged();
     void liveChanged();
     void totalsChanged();
     void selectionChanged();
@@ -143,6 +149,7 @@ private:
     QList<DevProject> projects_;
     QList<StartupItem> startupItems_;
     QList<HealthAlert> alerts_;
+    HealthReport report_;
     QHash<Metric, QList<HistoryPoint>> live_;
     Totals totals_;
     std::optional<SidebarItem> selection_ = SidebarItem::overview;
@@ -153,6 +160,7 @@ private:
     std::unique_ptr<MenuBarState> menuBar_;
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SamplingTimer> timer_;
+    std::unique_ptr<HealthReport::Machine> reportMachine_;
     int ticks_ = 0;
     bool watched_ = true;
     // The processes of the last applied pass, so quits reach exactly the processes shown.

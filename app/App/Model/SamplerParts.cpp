@@ -2,6 +2,7 @@
 
 #include "app/Core/Alerts/AlertEngine.h"
 #include "app/Core/DevServers/DevServerScanner.h"
+#include "app/Core/Health/WeeklyReport.h"
 #include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
 #include "app/Core/Processes/ProcessSampler.h"
@@ -78,6 +79,7 @@ SamplerParts SamplerParts::system(const Clock& clock)
     parts.readPeripherals = [] { return PeripheralBatteryReader::read(); };
     parts.scanStartupItems = [] { return StartupScanner::scan(); };
     parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
+    parts.sendWeeklyReportIfDue = [](HistoryStore& history, Date now) { WeeklyReport::sendIfDue(history, now); };
     parts.owner = std::move(readers);
     return parts;
 }

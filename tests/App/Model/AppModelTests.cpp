@@ -78,6 +78,7 @@ TEST(AppModel, FirstPassPublishesTheRawSampleOnly)
     EXPECT_TRUE(model.sensors().has_value()); // gated parts of the first pass are published
     EXPECT_FALSE(model.hasSample());
     EXPECT_TRUE(model.live().isEmpty());
+    EXPECT_EQ(model.report(), HealthReport{});
     EXPECT_EQ(rig.model->menuBar().cpu(), 0);
     EXPECT_EQ(rig.widgetPublishes, 0);
 
@@ -92,17 +93,22 @@ TEST(AppModel, FirstPassPublishesTheRawSampleOnly)
               std::optional<int>(100));
 }
 
-TEST(AppModel, PassWithoutSensorsKeepsThePublishedOnes)
+TEST(AppModel, PassWithoutSensorsKeepsThePublishedOnesAndReportsWithThem)
 {
     ModelRig rig;
+    rig.thermal.state = ThermalState::serious;
     Tick first = tickAt(1000);
     SensorsSnapshot sensors;
-    sensors.cpuCelsius = 61;
+    sensors.cpuCelsius = 93;
     first.sensors = sensors;
     rig.model->apply(first);
     rig.model->apply(tickAt(1002));
     ASSERT_TRUE(rig.model->sensors().has_value());
-    EXPECT_EQ(rig.model->sensors()->cpuCelsius, 61);
+    EXPECT_EQ(rig.model->sensors()->cpuCelsius, 93);
+    ASSERT_FALSE(rig.model->report().insights.isEmpty());
+    EXPECT_TRUE(rig.model->report().insights.first().detail.contains(QStringLiteral("93")));
+    EXPECT_LT(rig.model->report().score, 100);
+    EXPECT_EQ(rig.model->menuBar().score(), rig.model->report().score);
 }
 
 TEST(AppModel, AlertsAreTrimmedOnlyWhenNewOnesArrive)

@@ -64,6 +64,12 @@ public:
     std::vector<Terminated> terminated;
 };
 
+class SetThermal final : public ThermalStateSource {
+public:
+    ThermalState thermalState() const override { return state; }
+    ThermalState state = ThermalState::nominal;
+};
+
 // How often each reader ran; written on the sampler queue, read after a synchronous pass.
 struct CallCounts {
     int sensors = 0;
@@ -139,6 +145,7 @@ struct ModelRig {
     ManualExecutor main;
     ScriptedMachine machine;
     RecordingControl control;
+    SetThermal thermal;
     bool visible = true;
     HandTimer* timer = nullptr;
     int userInitiatedRuns = 0;
@@ -162,7 +169,8 @@ struct ModelRig {
         };
         env.windowVisible = [this] { return visible; };
         env.processControl = &control;
-        env.publishWidgets = [this](const SystemSnapshot&, HistoryStore&) { ++widgetPublishes; };
+        env.thermal = &thermal;
+        env.publishWidgets = [this](const HealthReport&, const SystemSnapshot&, HistoryStore&) { ++widgetPublishes; };
         env.scanStartupItems = [this] { return machine.startupItems; };
         env.removeStartupItem = [this](const StartupItem& item) { removedStartupItems.append(item.plistPath); };
         env.stopDevServer = [this](const DevServer& server) { stoppedServers.emplace_back(server.pid, server.startedAt); };

@@ -38,7 +38,7 @@ AppModel& fixtureModel()
         env.samplerParts = [] { return SamplerParts{}; };
         env.timer = [](SerialQueue&, std::function<void()>) { return std::make_unique<StillTimer>(); };
         env.windowVisible = [] { return true; };
-        env.publishWidgets = [](const SystemSnapshot&, HistoryStore&) {};
+        env.publishWidgets = [](const HealthReport&, const SystemSnapshot&, HistoryStore&) {};
         env.scanStartupItems = [] { return QList<StartupItem>{}; };
         env.runUserInitiated = [](std::function<void()> work) { work(); };
         auto* made = new AppModel(std::move(env));
