@@ -1,5 +1,6 @@
 #include "app/App/Model/AppModel.h"
 
+#include "app/App/WidgetPublisher/WidgetPublisher.h"
 #include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "platform/linux/machine/LinuxThermalState.h"
@@ -76,6 +77,11 @@ AppModel::AppModel(Environment environment, QObject* parent)
 {
     history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
     menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
+    if (!env_.publishWidgets) {
+        auto widgets = std::make_shared<WidgetPublisher>(WidgetCenter::shared(), *env_.mainExecutor);
+        env_.publishWidgets = [widgets](const HealthReport& report, const SystemSnapshot& snapshot,
+                                        HistoryStore& history) { widgets->publish(report, snapshot, history); };
+    }
     reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *env_.thermal});
     // Desktop notifications need no permission here, so there is nothing to ask for.
     sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());
@@ -97,6 +103,8 @@ AppModel::~AppModel()
     // The timer first: it waits for a running pass, which uses the sampler and the history.
     timer_.reset();
     sampler_.reset();
+    // The widget publisher's queued writes read the history, which goes with the members.
+    env_.publishWidgets = nullptr;
 }
 
 void AppModel::setSelection(std::optional<SidebarItem> selection)
