@@ -19,11 +19,15 @@ qt=$(pkg-config --cflags --libs Qt6Core)
     Helper/Shared/Rusage/RusageService.cpp Helper/Shared/Rusage/RusageSample.cpp \
     Helper/Shared/Rusage/LinuxUsageReader.cpp Helper/Shared/Rusage/ProcDir.cpp \
     Helper/Shared/Rusage/ProcStat.cpp -o "$out/helper_wire"
+"$cxx" "${flags[@]}" tests/fuzz/RequestFrameReaderFuzzer.cpp Helper/Daemon/RequestFrameReader.cpp \
+    Helper/Shared/Wire/HelperWire.cpp Helper/Shared/Rusage/RusageService.cpp Helper/Shared/Rusage/RusageSample.cpp \
+    Helper/Shared/Rusage/LinuxUsageReader.cpp Helper/Shared/Rusage/ProcDir.cpp \
+    Helper/Shared/Rusage/ProcStat.cpp -o "$out/request_frames"
 # shellcheck disable=SC2086
 "$cxx" "${flags[@]}" -fPIC tests/fuzz/WidgetJsonFuzzer.cpp Shared/Widget/WidgetSnapshot.cpp $qt -o "$out/widget_json"
 
 status=0
-for target in usage_blob helper_wire widget_json; do
+for target in usage_blob helper_wire request_frames widget_json; do
     corpus="$out/corpus-$target"
     mkdir -p "$corpus"
     echo "== $target (${seconds}s)"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace orvalis {
@@ -20,6 +21,9 @@ class RusageService;
 // Lengths are checked against their limits before anything is allocated; a peer that sends a
 // bad header or length gets its connection closed, never a partial answer.
 namespace HelperWire {
+
+// Where the helper listens; its folder is created by systemd, owned by root.
+inline constexpr std::string_view socketPath = "/run/com.tolvanero.Orvalis.Helper/helper.sock";
 
 inline constexpr std::uint32_t rusageMagic = 0x47535552; // "RUSG" on the wire
 inline constexpr std::size_t headerSize = 8;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Helper/Daemon/PeerInspector.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+// The one program the helper serves: the app executable of its own install, pinned by path and
+// digest when the helper starts. A rebuilt or replaced app is served again only after the helper
+// has exited and been started anew.
+struct ClientRequirement {
+    std::string executable;            // resolved path
+    CodeRequirement::CDHash digest{};
+
+    bool admits(const PeerExecutable& peer) const { return peer.path == executable && peer.digest == digest; }
+
+    // The helper lives at <install>/libexec/orvalis/<helper>, the app at <install>/bin/Orvalis:
+    // three components up from the helper's resolved path is the install, as the app bundle is
+    // on the original platform. No value when the helper's path cannot be resolved.
+    static std::optional<std::string> appExecutableFor(const std::string& helperExecutable);
+
+    // Pins `appExecutable` only when it is a regular file that only root could have put there
+    // (it and every folder above it root-owned and not writable by group or others). Anyone
+    // else could swap the file and have their own program served, so otherwise there is no
+    // requirement and `log` gets one line.
+    static std::optional<ClientRequirement> pin(const std::string& appExecutable,
+                                                const std::function<void(std::string_view)>& log);
+};
+
+} // namespace orvalis

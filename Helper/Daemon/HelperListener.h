@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Helper/Daemon/ClientRequirement.h"
+#include "Helper/Daemon/HelperClock.h"
+#include "Helper/Daemon/HelperConnection.h"
+#include "Helper/Daemon/PeerInspector.h"
+#include "Helper/Shared/Rusage/UsageReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvalis {
+
+// The helper's service: accepts connections from the pinned app only, answers their usage
+// requests, and ends the process once no request has come for more than a minute. Everything
+// runs on one thread around poll(), so a slow or silent client only ever holds its own slot.
+class HelperListener {
+public:
+    static constexpr std::int64_t idleCheckIntervalMs = 20'000;
+    static constexpr std::int64_t idleLimitMs = 60'000;
+    // Enough for every session of a shared machine; past it a new connection is closed at once.
+    static constexpr std::size_t maxConnections = 32;
+
+    // Takes ownership of the listening socket (-1 for none: tests hand connections in through
+    // shouldAcceptNewConnection). No requirement means that every connection is refused.
+    HelperListener(int listenFd, std::optional<ClientRequirement> requirement, const PeerInspector& inspector,
+                   const HelperClock& clock, const UsageReader& reader);
+    ~HelperListener();
+    HelperListener(const HelperListener&) = delete;
+    HelperListener& operator=(const HelperListener&) = delete;
+
+    // Arms the idle check: first 20 s from now, then every 20 s.
+    void exitWhenIdle();
+    // Takes ownership of a connected socket and keeps it when its peer is the pinned app and
+    // there is room; otherwise closes it. Accepting is not a request: it does not move
+    // lastRequest.
+    bool shouldAcceptNewConnection(int fd);
+
+    // One turn of the loop, waiting at most maxWaitMs (-1: until something is due). The exit
+    // status once the helper has been idle too long.
+    std::optional<int> runOnce(int maxWaitMs);
+    // Turns until the idle exit; its status.
+    int run();
+
+    std::size_t connectionCount() const { return connections_.size(); }
+    std::int64_t lastRequest() const { return lastRequest_; }
+
+    // The idle rule: strictly more than the limit since the last request.
+    static bool idleTooLong(std::int64_t sinceLastRequestMs) { return sinceLastRequestMs > idleLimitMs; }
+
+private:
+    void acceptPending();
+    int pollTimeout(int maxWaitMs, std::int64_t nowMs) const;
+
+    int listenFd_;
+    std::optional<ClientRequirement> requirement_;
+    const PeerInspector& inspector_;
+    const HelperClock& clock_;
+    const UsageReader& reader_;
+    std::int64_t lastRequest_;
+    std::optional<std::int64_t> nextIdleCheck_;
+    std::vector<std::unique_ptr<HelperConnection>> connections_;
+};
+
+} // namespace orvalis

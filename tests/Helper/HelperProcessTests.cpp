@@ -1,0 +1,115 @@
+#include "Helper/Daemon/HelperListener.h"
+#include "Helper/Daemon/ListeningSocket.h"
+#include "Helper/Shared/Rusage/LinuxUsageReader.h"
+#include "Helper/Shared/Wire/HelperWire.h"
+#include "tests/Helper/HelperTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace orvalis;
+using namespace orvalis::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Forked clients run this test program, so it is the app the helper must pin.
+std::string testProgram()
+{
+    char path[PATH_MAX];
+    return ::realpath("/proc/self/exe", path) ? std::string(path) : std::string();
+}
+
+// The real helper pins its app only from a root-only install; a build tree elsewhere (a CI
+// checkout in /tmp) cannot be one, and the helper would rightly refuse every client.
+bool testProgramIsPinnable()
+{
+    return CodeRequirement::teamIDForExecutable(testProgram()).has_value();
+}
+
+struct Folder {
+    std::string path = publicTemporaryFolder();
+    ~Folder() { fs::remove_all(path); }
+};
+
+} // namespace
+
+TEST(HelperProcess, AnUnprivilegedClientReadsAnotherUsersUsageThroughTheHelper)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
+    const Folder folder;
+    const std::string socketPath = folder.path + "/helper.sock";
+    const int listenFd = ListeningSocket::bindPath(socketPath);
+    ASSERT_GE(listenFd, 0);
+
+    const Child target(idleAsOtherUser());
+    Child client(askAsNobody(socketPath, target.pid()));
+
+    const LinuxUsageReader reader;
+    const LinuxPeerInspector inspector;
+    const auto digest = CodeRequirement::cdhash(testProgram());
+    ASSERT_TRUE(digest);
+    HelperListener listener(listenFd, ClientRequirement{testProgram(), *digest}, inspector, HelperClock::system(),
+                            reader);
+    std::optional<int> status;
+    for (int turn = 0; turn < 1000 && !status; ++turn) {
+        listener.runOnce(20);
+        status = client.tryWait();
+    }
+    EXPECT_EQ(status, 0);
+}
+
+// The installed program, limited to the capabilities its service unit leaves it, started the way
+// the unit starts it or on a socket of its own.
+class HelperProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+        if (!testProgramIsPinnable()) GTEST_SKIP() << testProgram() << " is not in a root-only folder";
+    }
+
+    // Runs the helper behind `launcher`, serves one nobody client asking for another user's
+    // process, and gives the client's exit status.
+    std::optional<int> serveNobody(const std::vector<std::string>& launcher, bool helperBinds)
+    {
+        const Folder folder;
+        const std::string socketPath = folder.path + "/helper.sock";
+        std::vector<std::string> argv = launcher;
+        if (!helperBinds) argv.insert(argv.end(), {"-l", socketPath});
+        argv.push_back(ORVALIS_HELPER_EXECUTABLE);
+        if (helperBinds) argv.insert(argv.end(), {"--socket", socketPath});
+        argv.insert(argv.end(), {"--app", testProgram()});
+
+        const Child helper(spawn(argv));
+        if (!helperBinds) {
+            // What SocketMode=0666 does in the unit: every user's app may connect.
+            for (int i = 0; i < 500 && !fs::exists(socketPath); ++i) ::usleep(10'000);
+            fs::permissions(socketPath, fs::perms(0666));
+        }
+        const Child target(idleAsOtherUser());
+        Child client(askAsNobody(socketPath, target.pid()));
+        const int status = client.wait(30'000);
+        return status < 0 ? std::nullopt : std::optional(status);
+    }
+};
+
+TEST_F(HelperProgram, ReadsOtherUsersUsageWithOnlyItsTwoCapabilities)
+{
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+    EXPECT_EQ(serveNobody({"/usr/bin/setpriv", "--bounding-set=-all,+dac_read_search,+sys_ptrace",
+                           "--inh-caps=-all", "--no-new-privs", "--"},
+                          true),
+              0);
+}
+
+TEST_F(HelperProgram, TakesItsSocketFromSocketActivation)
+{
+    if (!fs::exists("/usr/bin/systemd-socket-activate")) GTEST_SKIP() << "no systemd-socket-activate";
+    EXPECT_EQ(serveNobody({"/usr/bin/systemd-socket-activate"}, false), 0);
+}
