@@ -152,8 +152,7 @@ std::shared_ptr<HelperConnection> UnixHelperTransport::connect(const std::string
 
 HelperTransport& HelperTransport::system()
 {
-    // Opened by the helper's systemd socket unit, in a folder only root can write.
-    static UnixHelperTransport transport("/run/com.tolvanero.Orvalis.Helper/helper.sock");
+    static UnixHelperTransport transport{std::string(HelperWire::socketPath)};
     return transport;
 }
 
