@@ -35,7 +35,7 @@ MenuBarView::State TrayPopover::state(const AppModel& model, const Updater& upda
 TrayPopover::TrayPopover(AppModel& model, Updater& updater, ReportSource report, SummarySource ai, QObject* parent)
     : QObject(parent), model_(model), updater_(updater), report_(std::move(report)), ai_(std::move(ai))
 {
-    if (!report_) report_ = [] { return HealthReport{}; };
+    if (!report_) report_ = [this] { return model_.report(); };
     if (!ai_) ai_ = [] { return AIUsageSummary{}; };
     MenuBarView::Environment env;
     env.state = [this] { return state(model_, updater_, report_(), ai_()); };
@@ -50,7 +50,7 @@ TrayPopover::TrayPopover(AppModel& model, Updater& updater, ReportSource report,
     view_ = std::make_unique<MenuBarView>(std::move(env));
 
     for (auto signal : {&AppModel::snapshotChanged, &AppModel::sensorsChanged, &AppModel::projectsChanged,
-                        &AppModel::alertsChanged, &AppModel::liveChanged})
+                        &AppModel::alertsChanged, &AppModel::liveChanged, &AppModel::reportChanged})
         connect(&model_, signal, this, &TrayPopover::scheduleRefresh);
     connect(&updater_, &Updater::canCheckChanged, this, &TrayPopover::scheduleRefresh);
 }

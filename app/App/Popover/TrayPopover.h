@@ -25,8 +25,8 @@ class TrayPopover final : public QObject {
 public:
     // Until an assistant-usage store exists the summary is the empty one.
     using SummarySource = std::function<AIUsageSummary()>;
-    // The health report the header shows; until the app model publishes one, a report of
-    // score 100 without insights, which is what the model scores every pass with for now.
+    // The health report the header shows; the app model's published report unless a test
+    // supplies another.
     using ReportSource = std::function<HealthReport()>;
 
     TrayPopover(AppModel& model, Updater& updater, ReportSource report = {}, SummarySource ai = {},

@@ -33,7 +33,7 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
                         &AppModel::startupItemsChanged, &AppModel::alertsChanged}) {
         connect(&model_, signal, this, &SidebarModel::badgesChanged);
     }
-    connect(&model_.menuBar(), &MenuBarState::scoreChanged, this, &SidebarModel::badgesChanged);
+    connect(&model_, &AppModel::reportChanged, this, &SidebarModel::badgesChanged);
 }
 
 int SidebarModel::rowCount(const QModelIndex& parent) const
@@ -83,7 +83,7 @@ int SidebarModel::rowOf(SidebarItem item) const
 
 QString SidebarModel::badge(SidebarItem item, AppModel& model)
 {
-    return sidebarBadge(item, BadgeInputs{model.snapshot(), model.menuBar().score(), model.sensors(), model.projects(),
+    return sidebarBadge(item, BadgeInputs{model.snapshot(), model.report().score, model.sensors(), model.projects(),
                                           model.startupItems().size(), model.alerts().size()});
 }
 
