@@ -10,8 +10,6 @@
 namespace orvalis {
 namespace {
 
-const QString kSystemOwner = QStringLiteral("macOS");
-
 constexpr double kRecordInterval = 10;
 constexpr double kEvaluateInterval = 30;
 constexpr double kWindowSeconds = 3600;
@@ -60,7 +58,7 @@ void AlertEngine::record(const SystemSnapshot& snapshot, Date now)
     QList<QString> order;
     QSet<QString> seen;
     for (const AppUsage& app : snapshot.apps) {
-        if (app.id == kSystemOwner || seen.contains(app.id)) continue;
+        if (app.isSystem() || seen.contains(app.id)) continue;
         seen.insert(app.id);
         names_.insert(app.id, AppName{app.name, app.bundlePath});
 

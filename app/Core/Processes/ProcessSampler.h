@@ -47,7 +47,7 @@ public:
     };
 
     // The key, and name, of the operating system's own processes.
-    static inline const QString systemOwnerKey = QStringLiteral("macOS");
+    static inline const QString systemOwnerKey = AppUsage::systemOwnerKey.toString();
 
     // Without a privileged function denied processes are listed with zero usage.
     ProcessSampler(ProcessSource& source, OwnerRules& rules, const Clock& clock,
