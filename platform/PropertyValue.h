@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 namespace orvalis {
 

@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "platform/Paths.h"
 
 #include <QDataStream>

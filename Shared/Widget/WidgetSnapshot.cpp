@@ -1,6 +1,6 @@
 #include "Shared/Widget/WidgetSnapshot.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,7 @@
 // The main thread's share of a sampling pass: applying one tick of a machine with 500
 // processes to the app model (published state, live points, report, menu-bar label, widget).
-#include "app/App/Model/AppModel.h"
+#include "app/App/Wiring/MachineParts.h"
+#include "app/Model/AppModel.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/ManualExecutor.h"
 
@@ -74,7 +75,7 @@ void BM_ApplyTick500Processes(benchmark::State& state)
     env.timer = [](SerialQueue&, std::function<void()>) { return std::make_unique<IdleTimer>(); };
     env.windowVisible = [] { return true; };
     env.processControl = &control;
-    AppModel model(std::move(env));
+    AppModel model(machineEnvironment(std::move(env)));
 
     Tick tick = busyTick(clock.now());
     // Warm up past the live window so the lists are at their steady length of 150 points.

@@ -3,7 +3,8 @@
 // against other monitors at the same cadence by compare-cpu.sh.
 //
 //   bench_appmodel_loop <seconds> <watched|unwatched>
-#include "app/App/Model/AppModel.h"
+#include "app/App/Wiring/MachineParts.h"
+#include "app/Model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
     AppModel::Environment env;
     env.historyPath = dir.filePath(QStringLiteral("history.sqlite"));
     env.windowVisible = [watched] { return watched; };
-    AppModel model(std::move(env));
+    AppModel model(machineEnvironment(std::move(env)));
     int passes = 0;
     QObject::connect(&model, &AppModel::snapshotChanged, [&passes] { ++passes; });
 

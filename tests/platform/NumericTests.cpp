@@ -1,4 +1,4 @@
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <gtest/gtest.h>
 

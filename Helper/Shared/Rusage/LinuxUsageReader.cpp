@@ -1,7 +1,7 @@
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include "Helper/Shared/Rusage/ProcStat.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <fcntl.h>
 #include <unistd.h>

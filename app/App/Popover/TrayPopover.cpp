@@ -1,6 +1,6 @@
 #include "app/App/Popover/TrayPopover.h"
 
-#include "app/App/Model/AppModel.h"
+#include "app/Model/AppModel.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
 #include "app/App/Shell/TrayItem.h"

@@ -1,6 +1,6 @@
 #include "app/App/Shell/MainWindow.h"
 
-#include "app/App/Model/AppModel.h"
+#include "app/App/Wiring/MachineParts.h"
 #include "app/App/Shell/AppDelegate.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
@@ -37,9 +37,9 @@ MainWindow& MainWindow::shared()
     static MainWindow* instance = [] {
         Environment env;
         env.settings = &Settings::shared();
-        env.select = [](SidebarItem item) { AppModel::shared().setSelection(item); };
-        env.wake = [] { AppModel::shared().wake(); };
-        env.makeContent = [] { return std::make_unique<ContentView>(AppModel::shared(), PageRegistry::shared()); };
+        env.select = [](SidebarItem item) { sharedAppModel().setSelection(item); };
+        env.wake = [] { sharedAppModel().wake(); };
+        env.makeContent = [] { return std::make_unique<ContentView>(sharedModels(), PageRegistry::shared()); };
         return new MainWindow(std::move(env));
     }();
     return *instance;

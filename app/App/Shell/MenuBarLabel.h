@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/App/Model/MenuBarStyle.h"
+#include "app/Model/MenuBarStyle.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "app/App/Shell/OrvalisApp.h"
 
-#include "app/App/Model/AppModel.h"
+#include "app/App/Wiring/MachineParts.h"
 #include "app/App/Popover/TrayPopover.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
@@ -25,7 +25,7 @@ OrvalisApp::OrvalisApp(SingleInstance& instance, QObject* parent)
 {
     runningApp = this;
     // The monitoring core starts before the updater.
-    AppModel::shared();
+    sharedAppModel();
     Updater::shared();
     connect(&instance, &SingleInstance::received, this, &OrvalisApp::laterStart);
 }
@@ -44,11 +44,11 @@ void OrvalisApp::start(const QStringList& links)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     if (TrayItem::isAvailable()) {
-        tray_ = std::make_unique<TrayItem>(AppModel::shared().menuBar(), Settings::shared());
+        tray_ = std::make_unique<TrayItem>(sharedAppModel().menuBar(), Settings::shared());
         connect(tray_.get(), &TrayItem::openRequested, this, [] { MainWindow::shared().show(); });
         connect(tray_.get(), &TrayItem::settingsRequested, this, [] { SettingsWindow::show(); });
         connect(tray_.get(), &TrayItem::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        popover_ = std::make_unique<TrayPopover>(AppModel::shared(), Updater::shared());
+        popover_ = std::make_unique<TrayPopover>(sharedAppModel(), Updater::shared());
         popover_->attach(*tray_);
         tray_->show();
         delegate_.applicationDidFinishLaunching();

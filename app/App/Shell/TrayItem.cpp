@@ -1,6 +1,6 @@
 #include "app/App/Shell/TrayItem.h"
 
-#include "app/App/Model/MenuBarState.h"
+#include "app/Model/MenuBarState.h"
 #include "app/Core/Model/L10n.h"
 #include "platform/Settings.h"
 

@@ -1,7 +1,7 @@
 #include "app/Core/AIUsage/AIUsageSummary.h"
 
 #include "app/Core/Model/L10n.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QDateTime>
 #include <QTimeZone>

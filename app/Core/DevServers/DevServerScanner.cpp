@@ -1,7 +1,7 @@
 #include "app/Core/DevServers/DevServerScanner.h"
 
 #include "app/Core/DevServers/DevServerRules.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>

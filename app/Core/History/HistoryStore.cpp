@@ -1,6 +1,6 @@
 #include "app/Core/History/HistoryStore.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/Core/Machine/SystemSampler.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app/Core/Model/Format.h"
 
 #include "app/Core/Model/L10n.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "app/Core/Model/CpuCores.h"
 #include "app/Core/Model/Hashing.h"
 #include "app/Core/Model/L10n.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
 

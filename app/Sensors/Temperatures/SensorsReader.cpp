@@ -3,7 +3,7 @@
 #include "app/Core/Model/L10n.h"
 #include "app/Sensors/Temperatures/SensorNameOrder.h"
 #include "app/Sensors/Temperatures/TemperatureRange.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "app/UI/Router/ContentView.h"
 
-#include "app/App/Model/AppModel.h"
+#include "app/Model/AppModel.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Router/SidebarDelegate.h"
@@ -14,8 +14,8 @@
 
 namespace orvalis {
 
-ContentView::ContentView(AppModel& model, const PageRegistry& pages, QWidget* parent)
-    : QWidget(parent), model_(model), pages_(pages)
+ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* parent)
+    : QWidget(parent), models_(models), model_(models.app), pages_(pages)
 {
     setMinimumSize(minimumContentSize);
 
@@ -107,7 +107,7 @@ void ContentView::route()
         page_->deleteLater();
         page_ = nullptr;
     }
-    std::unique_ptr<QWidget> page = pages_.make(item, model_);
+    std::unique_ptr<QWidget> page = pages_.make(item, models_);
     page_ = page.release();
     detail_->layout()->addWidget(page_);
     shownItem_ = item;

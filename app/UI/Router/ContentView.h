@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/Model/SidebarItem.h"
+#include "app/Model/Models.h"
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ public:
     static constexpr int sidebarMinimumWidth = 190;
     static constexpr int sidebarIdealWidth = 210;
 
-    explicit ContentView(AppModel& model, const PageRegistry& pages, QWidget* parent = nullptr);
+    explicit ContentView(Models& models, const PageRegistry& pages, QWidget* parent = nullptr);
     ~ContentView() override;
 
     // The badge beside an item, from the model's current values.
@@ -48,6 +49,7 @@ private:
     void rowActivated(int row);
     void updateWindowTitle();
 
+    Models& models_;
     AppModel& model_;
     const PageRegistry& pages_;
     SidebarModel* sidebarModel_ = nullptr;

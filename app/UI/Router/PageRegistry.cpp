@@ -30,10 +30,10 @@ void PageRegistry::setFactory(SidebarItem item, Factory factory)
     }
 }
 
-std::unique_ptr<QWidget> PageRegistry::make(SidebarItem item, AppModel& model) const
+std::unique_ptr<QWidget> PageRegistry::make(SidebarItem item, Models& models) const
 {
     if (const auto it = factories_.constFind(item); it != factories_.cend()) {
-        if (auto page = (*it)(model)) return page;
+        if (auto page = (*it)(models)) return page;
     }
     return placeholder(item);
 }

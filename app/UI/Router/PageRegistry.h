@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/Model/SidebarItem.h"
+#include "app/Model/Models.h"
 
 #include <QHash>
 #include <QWidget>
@@ -10,13 +11,11 @@
 
 namespace orvalis {
 
-class AppModel;
-
 // Builds the page for each sidebar item. Each page plugs its factory in here (see
 // registerPages()); an item without one shows a placeholder with the page's title.
 class PageRegistry {
 public:
-    using Factory = std::function<std::unique_ptr<QWidget>(AppModel&)>;
+    using Factory = std::function<std::unique_ptr<QWidget>(Models&)>;
 
     // The app's pages, with every built page registered.
     static PageRegistry& shared();
@@ -25,7 +24,7 @@ public:
     bool hasFactory(SidebarItem item) const { return factories_.contains(item); }
 
     // A new page every call, so a page never keeps the view state of an earlier visit.
-    std::unique_ptr<QWidget> make(SidebarItem item, AppModel& model) const;
+    std::unique_ptr<QWidget> make(SidebarItem item, Models& models) const;
 
     // The stand-in for a page that is not there yet.
     static std::unique_ptr<QWidget> placeholder(SidebarItem item);

@@ -1,6 +1,6 @@
 #include "app/UI/Router/SidebarModel.h"
 
-#include "app/App/Model/AppModel.h"
+#include "app/Model/AppModel.h"
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Router/SidebarBadge.h"
 

@@ -1,6 +1,6 @@
 #include "platform/linux/command/LinuxCommandRunner.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QByteArray>
 

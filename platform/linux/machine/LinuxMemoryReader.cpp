@@ -1,6 +1,6 @@
 #include "platform/linux/machine/LinuxMemoryReader.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "platform/linux/machine/SysFiles.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/linux/process/LinuxProcessSource.h"
 
 #include "Helper/Shared/Rusage/ProcStat.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "platform/linux/process/DirectoryEntries.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Popover/MenuBarHeader.h"
 #include "app/UI/Popover/MenuBarRows.h"
-#include "tests/App/Model/ModelRig.h"
+#include "tests/Model/ModelRig.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/App/Model/MenuBarState.h"
+#include "app/Model/MenuBarState.h"
 #include "app/App/Shell/MenuBarLabel.h"
 #include "app/App/Shell/TrayItem.h"
 #include "platform/Settings.h"

@@ -3,7 +3,7 @@
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Router/SidebarModel.h"
-#include "tests/App/Model/ModelRig.h"
+#include "tests/Model/ModelRig.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,7 +23,7 @@ PageRegistry namedPages()
 {
     PageRegistry pages;
     for (SidebarItem item : allCases<SidebarItem>()) {
-        pages.setFactory(item, [item](AppModel&) {
+        pages.setFactory(item, [item](Models&) {
             auto page = std::make_unique<QWidget>();
             page->setObjectName(rawValue(item));
             return page;
@@ -36,12 +36,13 @@ class RouterTest : public testing::Test {
 protected:
     test::ModelRig rig;
     AppModel& model = *rig.model;
+    Models models{model};
 };
 
 TEST_F(RouterTest, EveryItemRoutesToItsPageAndNoSelectionToTheOverview)
 {
     const PageRegistry pages = namedPages();
-    ContentView view(model, pages);
+    ContentView view(models, pages);
     for (SidebarItem item : allCases<SidebarItem>()) {
         model.setSelection(item);
         ASSERT_NE(view.page(), nullptr);
@@ -59,7 +60,7 @@ TEST_F(RouterTest, EachVisitBuildsAFreshPage)
 {
     const PageRegistry pages = namedPages();
     model.setSelection(SidebarItem::cpu);
-    ContentView view(model, pages);
+    ContentView view(models, pages);
     QPointer<QWidget> firstCpu = view.page();
     model.setSelection(SidebarItem::memory);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -73,13 +74,13 @@ TEST_F(RouterTest, EachVisitBuildsAFreshPage)
 TEST_F(RouterTest, APageMayChooseAnotherPageFromItsOwnButton)
 {
     PageRegistry pages;
-    pages.setFactory(SidebarItem::overview, [](AppModel& model) {
+    pages.setFactory(SidebarItem::overview, [](Models& models) {
         auto page = std::make_unique<QPushButton>(QStringLiteral("Open CPU"));
         QObject::connect(page.get(), &QPushButton::clicked, page.get(),
-                         [&model] { model.setSelection(SidebarItem::cpu); });
+                         [&app = models.app] { app.setSelection(SidebarItem::cpu); });
         return page;
     });
-    ContentView view(model, pages);
+    ContentView view(models, pages);
     auto* button = qobject_cast<QPushButton*>(view.page());
     ASSERT_NE(button, nullptr);
     button->click(); // the page is replaced while its own handler runs
@@ -90,7 +91,7 @@ TEST_F(RouterTest, APageMayChooseAnotherPageFromItsOwnButton)
 TEST_F(RouterTest, ClickingARowSelectsItsPageAndHeadersCannotBeSelected)
 {
     const PageRegistry pages = namedPages();
-    ContentView view(model, pages);
+    ContentView view(models, pages);
     SidebarModel& rows = *view.sidebarModel();
     // Overview, "Resources", six resources, "Tools", seven tools.
     ASSERT_EQ(rows.rowCount(), 16);
@@ -108,7 +109,7 @@ TEST_F(RouterTest, ClickingARowSelectsItsPageAndHeadersCannotBeSelected)
 TEST_F(RouterTest, PagesWithoutAFactoryShowAPlaceholder)
 {
     PageRegistry pages;
-    std::unique_ptr<QWidget> page = pages.make(SidebarItem::sound, model);
+    std::unique_ptr<QWidget> page = pages.make(SidebarItem::sound, models);
     const QList<QLabel*> labels = page->findChildren<QLabel*>();
     QStringList texts;
     for (const QLabel* label : labels) texts.append(label->text());
@@ -119,7 +120,7 @@ TEST_F(RouterTest, PagesWithoutAFactoryShowAPlaceholder)
 TEST_F(RouterTest, BadgesFollowTheModel)
 {
     const PageRegistry pages;
-    ContentView view(model, pages);
+    ContentView view(models, pages);
     EXPECT_EQ(ContentView::badge(SidebarItem::startup, model), "0");
     EXPECT_EQ(ContentView::badge(SidebarItem::overview, model), "100");
     rig.machine.cpu = 37;
@@ -137,7 +138,7 @@ TEST_F(RouterTest, APageLinkOpensTheWindowOnThatPage)
     env.settings = &rig.settings;
     env.select = [this](SidebarItem item) { model.setSelection(item); };
     env.wake = [this] { model.wake(); };
-    env.makeContent = [this, &pages] { return std::make_unique<ContentView>(model, pages); };
+    env.makeContent = [this, &pages] { return std::make_unique<ContentView>(models, pages); };
     env.releaseMemory = [] {};
     MainWindow main(env);
     AppDelegate delegate(rig.settings, [&main](std::optional<SidebarItem> item) { main.show(item); });

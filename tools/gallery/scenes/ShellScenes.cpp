@@ -1,5 +1,5 @@
 // Scenes of the main window (sidebar and page router) and the tray item's label styles.
-#include "app/App/Model/AppModel.h"
+#include "app/Model/AppModel.h"
 #include "app/App/Shell/MenuBarLabel.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
@@ -78,7 +78,8 @@ std::unique_ptr<QWidget> mainWindow(SidebarItem item)
     static const PageRegistry& pages = PageRegistry::shared();
     AppModel& model = fixtureModel();
     model.setSelection(item);
-    auto view = std::make_unique<ContentView>(model, pages);
+    static Models models{model};
+    auto view = std::make_unique<ContentView>(models, pages);
     return view;
 }
 

@@ -1,10 +1,6 @@
-#include "app/App/Model/AppModel.h"
+#include "app/Model/AppModel.h"
 
-#include "app/App/WidgetPublisher/WidgetPublisher.h"
-#include "app/Core/DevServers/DevServerScanner.h"
-#include "app/Core/Startup/StartupScanner.h"
-#include "platform/linux/machine/LinuxThermalState.h"
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -32,24 +28,38 @@ void schedule(SamplingTimer* timer, Cadence cadence)
     if (timer) timer->schedule(cadence.delay, cadence.interval, cadence.leeway);
 }
 
-// Fills what the caller left empty with this machine's own parts.
+// Stand-ins for parts the caller left out: a machine that reports no throttling and a control
+// that refuses every signal. The composition root always passes this machine's own.
+class CalmThermal final : public ThermalStateSource {
+public:
+    ThermalState thermalState() const override { return ThermalState::nominal; }
+};
+
+class RefusingControl final : public ProcessControl {
+public:
+    bool signal(qint32, quint64, int) override { return false; }
+    bool terminateApplication(const RunningApplication&, bool) override { return false; }
+};
+
+// Fills what the caller left empty with neutral defaults; nothing here reads or acts on the
+// machine (app/App/Wiring chooses those parts).
 AppModel::Environment completed(AppModel::Environment env)
 {
     if (!env.settings) env.settings = &Settings::shared();
     if (!env.clock) env.clock = &Clock::system();
     if (!env.mainExecutor) env.mainExecutor = &MainExecutor::application();
     if (!env.historyPath) env.historyPath = HistoryStore::url();
-    if (!env.samplerParts) env.samplerParts = [clock = env.clock] { return SamplerParts::system(*clock); };
+    if (!env.samplerParts) env.samplerParts = [] { return SamplerParts{}; };
     if (!env.timer) env.timer = SamplingTimer::repeating();
     if (!env.windowVisible) env.windowVisible = &anyWindowOnScreen;
-    if (!env.processControl) env.processControl = &ProcessControl::system();
-    if (!env.thermal) {
-        static const LinuxThermalState thermal;
-        env.thermal = &thermal;
+    if (!env.processControl) {
+        static RefusingControl refusing;
+        env.processControl = &refusing;
     }
-    if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { DevServerScanner::stop(server); };
-    if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
-    if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
+    if (!env.thermal) {
+        static const CalmThermal calm;
+        env.thermal = &calm;
+    }
     if (!env.runUserInitiated) {
         env.runUserInitiated = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
     }
@@ -64,24 +74,11 @@ int truncatedPercent(double value)
 
 } // namespace
 
-AppModel& AppModel::shared()
-{
-    // Owned by the application object, so the loop stops before the process tears down the
-    // services a pass uses.
-    static AppModel* model = new AppModel(Environment{}, QCoreApplication::instance());
-    return *model;
-}
-
 AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent), snapshot_(SystemSnapshot::empty()), env_(completed(std::move(environment)))
 {
     history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
     menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
-    if (!env_.publishWidgets) {
-        auto widgets = std::make_shared<WidgetPublisher>(WidgetCenter::shared(), *env_.mainExecutor);
-        env_.publishWidgets = [widgets](const HealthReport& report, const SystemSnapshot& snapshot,
-                                        HistoryStore& history) { widgets->publish(report, snapshot, history); };
-    }
     reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *env_.thermal});
     // Desktop notifications need no permission here, so there is nothing to ask for.
     sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());

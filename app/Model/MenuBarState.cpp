@@ -1,6 +1,6 @@
-#include "app/App/Model/MenuBarState.h"
+#include "app/Model/MenuBarState.h"
 
-#include "app/App/Model/MenuBarStyle.h"
+#include "app/Model/MenuBarStyle.h"
 
 namespace orvalis {
 

@@ -1,4 +1,5 @@
 #include "ModelRig.h"
+#include "app/App/Wiring/MachineParts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(LiveLoop, ThreePassesOverThisMachineFillTheSnapshotAndTheHistory)
         return made;
     };
     env.windowVisible = [] { return true; };
-    AppModel model(std::move(env));
+    AppModel model(machineEnvironment(std::move(env)));
 
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {

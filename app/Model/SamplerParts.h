@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/App/Model/Tick.h"
+#include "app/Model/Tick.h"
 #include "app/Core/History/HistoryStore.h"
-#include "platform/Clock.h"
 
 #include <QHash>
 #include <QList>
@@ -37,11 +36,9 @@ struct SamplerParts {
     std::function<QList<HealthAlert>(const SystemSnapshot&)> evaluateAlerts;
     std::function<void(HistoryStore&, Date now)> sendWeeklyReportIfDue;
 
-    // Keeps the objects behind the functions alive as long as the parts are.
+    // Keeps the objects behind the functions alive as long as the parts are. The readers of this
+    // machine are chosen by the app's composition root (app/App/Wiring).
     std::shared_ptr<void> owner;
-
-    // The readers of this machine.
-    static SamplerParts system(const Clock& clock = Clock::system());
 };
 
 } // namespace orvalis

@@ -1,4 +1,4 @@
-#include "app/App/Model/SamplerParts.h"
+#include "app/App/Wiring/MachineParts.h"
 
 #include "app/Core/Alerts/AlertEngine.h"
 #include "app/Core/DevServers/DevServerScanner.h"
@@ -61,7 +61,7 @@ ProcessHandles handlesOf(const ProcessSampler& sampler)
 
 } // namespace
 
-SamplerParts SamplerParts::system(const Clock& clock)
+SamplerParts machineSamplerParts(const Clock& clock)
 {
     auto readers = std::make_shared<SystemReaders>(clock);
     SystemReaders* r = readers.get();

@@ -1,6 +1,6 @@
-#include "app/App/Model/Sampler.h"
+#include "app/Model/Sampler.h"
 
-#include "platform/Numeric.h"
+#include "Helper/Shared/Base/Numeric.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App/Model/AppModel.h"
-#include "app/App/Model/MenuBarStyle.h"
+#include "app/Model/AppModel.h"
+#include "app/Model/MenuBarStyle.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/ManualExecutor.h"
 

@@ -1,4 +1,4 @@
-#include "app/App/Model/MenuBarStyle.h"
+#include "app/Model/MenuBarStyle.h"
 
 #include "app/Core/Model/L10n.h"
 

@@ -1,4 +1,4 @@
-#include "app/App/Model/SamplingTimer.h"
+#include "app/Model/SamplingTimer.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/App/Model/Totals.h"
+#include "app/Model/Totals.h"
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/Model/Sensors.h"

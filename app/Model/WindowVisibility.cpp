@@ -1,4 +1,4 @@
-#include "app/App/Model/WindowVisibility.h"
+#include "app/Model/WindowVisibility.h"
 
 #include <QGuiApplication>
 #include <QWindow>

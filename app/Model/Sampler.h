@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App/Model/SamplerParts.h"
-#include "app/App/Model/Tick.h"
+#include "app/Model/SamplerParts.h"
+#include "app/Model/Tick.h"
 #include "app/Core/History/HistoryStore.h"
 #include "platform/SerialQueue.h"
 
@@ -28,7 +28,7 @@ public:
     static constexpr double tenMinutes = 600;
     static constexpr int tenMinuteAverageMinimumMinutes = 8;
 
-    Sampler(HistoryStore& history, SamplerParts parts = SamplerParts::system());
+    Sampler(HistoryStore& history, SamplerParts parts);
     ~Sampler();
     Sampler(const Sampler&) = delete;
     Sampler& operator=(const Sampler&) = delete;

@@ -1,5 +1,5 @@
-#include "app/App/Model/MenuBarState.h"
-#include "app/App/Model/MenuBarStyle.h"
+#include "app/Model/MenuBarState.h"
+#include "app/Model/MenuBarStyle.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,13 +3,13 @@
 // This Qt's moc cannot parse the standard library's concepts, which these pull in; it needs
 // none of them to generate the signals.
 #ifndef Q_MOC_RUN
-#include "app/App/Model/MenuBarState.h"
-#include "app/App/Model/Sampler.h"
-#include "app/App/Model/SamplerParts.h"
-#include "app/App/Model/SamplingTimer.h"
-#include "app/App/Model/Tick.h"
-#include "app/App/Model/Totals.h"
-#include "app/App/Model/WindowVisibility.h"
+#include "app/Model/MenuBarState.h"
+#include "app/Model/Sampler.h"
+#include "app/Model/SamplerParts.h"
+#include "app/Model/SamplingTimer.h"
+#include "app/Model/Tick.h"
+#include "app/Model/Totals.h"
+#include "app/Model/WindowVisibility.h"
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/Health/HealthReport.h"
@@ -47,7 +47,9 @@ namespace orvalis {
 class AppModel final : public QObject {
     Q_OBJECT
 public:
-    // What the model is built from. Empty members take the machine's own (see system()).
+    // What the model is built from. The composition root (app/App/Wiring) passes this machine's
+    // parts; empty members take neutral defaults (no readers, a calm machine, a control that
+    // refuses every signal) and empty actions do nothing.
     struct Environment {
         Settings* settings = nullptr;
         const Clock* clock = nullptr;
@@ -65,10 +67,6 @@ public:
         // Runs blocking work the user asked for off the main thread.
         std::function<void(std::function<void()>)> runUserInitiated;
     };
-
-    // The instance of the process, created (and the sampling loop started) on first use, on
-    // the main thread.
-    static AppModel& shared();
 
     explicit AppModel(Environment environment, QObject* parent = nullptr);
     ~AppModel() override;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/Model/AppModel.h"
+#include "app/Model/Models.h"
+#include "app/Model/SamplerParts.h"
+#include "platform/Clock.h"
+
+namespace orvalis {
+
+// The composition root: the one place that chooses this machine's parts (the Linux readers
+// and actions) and hands them to the models. Views and the core never pick a backend.
+
+// The readers one sampling pass calls on this machine.
+SamplerParts machineSamplerParts(const Clock& clock = Clock::system());
+
+// Fills what the caller left empty with this machine's own parts: the sampler parts, process
+// control, thermal state, the widget publisher and the startup-item and dev-server actions.
+AppModel::Environment machineEnvironment(AppModel::Environment partial = {});
+
+// The models of the process, created (and the sampling loop started) on first use, on the main
+// thread. They are owned by the application object, so the loop stops before the process tears
+// down the services a pass uses.
+AppModel& sharedAppModel();
+Models& sharedModels();
+
+} // namespace orvalis

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Fails when an include points up a layer or into the Linux backend from outside the places
+# allowed to choose it. Layers, bottom to top:
+#   Helper/Shared → platform → core (app/Core, app/Sensors, app/Audio, Shared) → app/Model
+#   → app/UI → app/App (the composition root)
+set -uo pipefail
+root="${1:?usage: check-layers.sh SOURCE_ROOT}"
+cd "$root" || exit 2
+
+failures=0
+# forbid FOLDERS... -- PATTERN WHY
+forbid() {
+    local folders=() pattern why
+    while [ "$1" != "--" ]; do folders+=("$1"); shift; done
+    shift
+    pattern="$1" why="$2"
+    local existing=()
+    for folder in "${folders[@]}"; do [ -e "$folder" ] && existing+=("$folder"); done
+    [ ${#existing[@]} -eq 0 ] && return
+    local found
+    found=$(grep -rnE --include='*.h' --include='*.cpp' "$pattern" "${existing[@]}" || true)
+    if [ -n "$found" ]; then
+        echo "$why:"
+        echo "$found"
+        failures=$((failures + 1))
+    fi
+}
+
+core=(app/Core app/Sensors app/Audio Shared)
+
+forbid Helper/Shared -- '#include ["<](platform/|app/|Shared/|Q)' \
+    "the helper's shared code is plain C++ below every other layer"
+forbid platform/*.h platform/*.cpp platform/fake -- '#include "(app/|Shared/|platform/linux/)' \
+    "the platform interfaces and fakes know no layer above them and no backend"
+forbid platform/linux -- '#include "(app/|Shared/|platform/fake/)' \
+    "the Linux backend knows no layer above the platform"
+forbid "${core[@]}" -- '#include "(platform/linux/|platform/fake/|app/Model/|app/UI/|app/App/)' \
+    "the core reaches the machine only through platform interfaces"
+forbid "${core[@]}" app/Model -- '#include <Q(Widget|Dialog|Label|PushButton|Painter|Menu|SystemTrayIcon)' \
+    "the core and the models do not draw"
+forbid app/Model -- '#include "(platform/linux/|platform/fake/|app/UI/|app/App/)' \
+    "the models read the core and platform interfaces only"
+forbid app/UI -- '#include "(platform/linux/|platform/fake/|app/App/)' \
+    "views read the models; the composition root chooses the machine's parts"
+
+if [ $failures -gt 0 ]; then
+    echo "$failures layer rule(s) broken"
+    exit 1
+fi
+echo "layers: every include points down"
