@@ -239,9 +239,12 @@ void AppModel::quitBundlePath(const QString& bundlePath)
         env_.processControl->terminateApplication(*application, false);
 }
 
-void AppModel::stop(const DevServer& server)
+DevServerScanner::StopResult AppModel::stop(const DevServer& server)
 {
-    if (env_.stopDevServer) env_.stopDevServer(server);
+    using StopResult = DevServerScanner::StopResult;
+    const StopResult result = env_.stopDevServer ? env_.stopDevServer(server) : StopResult::refused;
+    // A refused stop leaves the server running, so it stays listed.
+    if (result == StopResult::refused) return result;
     QList<DevProject> kept;
     for (const DevProject& project : projects_) {
         DevProject shortened{project.name, {}};
@@ -252,6 +255,7 @@ void AppModel::stop(const DevServer& server)
     }
     projects_ = std::move(kept);
     emit projectsChanged();
+    return result;
 }
 
 void AppModel::publishStartupItems(QList<StartupItem> items)

@@ -12,6 +12,7 @@
 #include "app/Model/WindowVisibility.h"
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/DevServers/DevServer.h"
+#include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Health/HealthReport.h"
 #include "app/Core/History/HistoryPoint.h"
 #include "app/Core/History/HistoryStore.h"
@@ -63,7 +64,7 @@ public:
         std::function<void(const HealthReport&, const SystemSnapshot&, HistoryStore&)> publishWidgets;
         std::function<QList<StartupItem>()> scanStartupItems;
         std::function<void(const StartupItem&)> removeStartupItem;
-        std::function<void(const DevServer&)> stopDevServer;
+        std::function<DevServerScanner::StopResult(const DevServer&)> stopDevServer;
         // Runs blocking work the user asked for off the main thread.
         std::function<void(std::function<void()>)> runUserInitiated;
     };
@@ -101,8 +102,9 @@ public:
     void quit(const AppUsage& app, bool force);
     // Asks the running application with this bundle path to quit; nothing when none runs.
     void quitBundlePath(const QString& bundlePath);
-    // Stops a development server and drops it from projects at once.
-    void stop(const DevServer& server);
+    // Stops a development server and, unless the stop was refused, drops it from projects at
+    // once. Says what became of the process.
+    DevServerScanner::StopResult stop(const DevServer& server);
     void rescanStartupItems();
     void remove(const StartupItem& item);
 

@@ -173,7 +173,10 @@ struct ModelRig {
         env.publishWidgets = [this](const HealthReport&, const SystemSnapshot&, HistoryStore&) { ++widgetPublishes; };
         env.scanStartupItems = [this] { return machine.startupItems; };
         env.removeStartupItem = [this](const StartupItem& item) { removedStartupItems.append(item.plistPath); };
-        env.stopDevServer = [this](const DevServer& server) { stoppedServers.emplace_back(server.pid, server.startedAt); };
+        env.stopDevServer = [this](const DevServer& server) {
+            stoppedServers.emplace_back(server.pid, server.startedAt);
+            return DevServerScanner::StopResult::signalled;
+        };
         env.runUserInitiated = [this](std::function<void()> work) {
             ++userInitiatedRuns;
             work();

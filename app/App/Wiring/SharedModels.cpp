@@ -29,7 +29,7 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
         env.publishWidgets = [widgets](const HealthReport& report, const SystemSnapshot& snapshot,
                                        HistoryStore& history) { widgets->publish(report, snapshot, history); };
     }
-    if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { DevServerScanner::stop(server); };
+    if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { return DevServerScanner::stop(server); };
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
     if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
     return env;

@@ -16,6 +16,16 @@ const QHash<QString, QString>& wholeTexts()
         {QStringLiteral("Mac"), QStringLiteral("Computer")},
         {QStringLiteral("Show in Finder"), QStringLiteral("Show in File Manager")},
         {QStringLiteral("Show Folder in Finder"), QStringLiteral("Show Folder in File Manager")},
+        {QStringLiteral("Background programs that launch with your Mac. Leftovers point to programs that no longer "
+                        "exist, usually from apps you already deleted."),
+         QStringLiteral("Background programs that start with your desktop session. Leftovers point to programs that "
+                        "no longer exist, usually from apps you already removed.")},
+        {QStringLiteral("It launches %@ which no longer exists. The file goes to the Trash, so you can put it back."),
+         QStringLiteral("It launches %@ which no longer exists. The file goes to the Trash and its service is "
+                        "disabled; putting the file back does not enable it again.")},
+        {QStringLiteral("Your launch agents"), QStringLiteral("Your startup programs")},
+        {QStringLiteral("Launch agents for all users"), QStringLiteral("Startup programs for all users")},
+        {QStringLiteral("System daemons"), QStringLiteral("System services")},
         {QStringLiteral("Showing the 10 largest of %lld folders. macOS caches are left alone."),
          QStringLiteral("Showing the 10 largest of %lld folders. System caches are left alone.")},
     };

@@ -12,7 +12,13 @@ namespace orvalis {
 
 PendingQuit PendingQuit::make(QString title, QString message, bool force, std::function<void()> perform)
 {
-    return PendingQuit{QUuid::createUuid(), std::move(title), std::move(message), force, std::move(perform)};
+    return PendingQuit{QUuid::createUuid(), std::move(title), std::move(message), force, std::move(perform), {}};
+}
+
+PendingQuit PendingQuit::confirming(QString title, QString message, QString confirmText, std::function<void()> perform)
+{
+    return PendingQuit{QUuid::createUuid(), std::move(title), std::move(message), false, std::move(perform),
+                       std::move(confirmText)};
 }
 
 QuitConfirmation::QuitConfirmation(QWidget* host) : QObject(host), m_host(host) {}
@@ -41,8 +47,9 @@ void QuitConfirmation::present()
     box->setInformativeText(m_pending->message);
     QPushButton* cancel =
         box->addButton(L10n::tr("Cancel"), QMessageBox::RejectRole);
-    const QString confirmText = m_pending->force ? L10n::tr("Force Quit")
-                                                 : L10n::tr("Quit");
+    const QString confirmText = !m_pending->confirmText.isEmpty() ? m_pending->confirmText
+                                : m_pending->force                ? L10n::tr("Force Quit")
+                                                                  : L10n::tr("Quit");
     QPushButton* confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -21,8 +21,12 @@ struct PendingQuit {
     QString message; // translated by the caller, shown verbatim
     bool force = false;
     std::function<void()> perform;
+    // The destructive button's text when it is not "Quit" / "Force Quit" (translated).
+    QString confirmText;
 
     static PendingQuit make(QString title, QString message, bool force, std::function<void()> perform);
+    // A confirmation of another destructive action ("Move to Trash", "Stop"…).
+    static PendingQuit confirming(QString title, QString message, QString confirmText, std::function<void()> perform);
     bool operator==(const PendingQuit& other) const { return id == other.id; }
 };
 
