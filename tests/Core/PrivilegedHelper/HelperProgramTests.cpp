@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -44,11 +46,17 @@ pid_t spawn(std::vector<std::string> arguments)
     return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
-// A process of another account that waits to be killed.
+// A process of another account that waits to be killed. It lets go of the test's output, so a
+// failed assertion that leaves it running cannot keep the test runner waiting on the pipe.
 pid_t idleAsNobody()
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) ::pause();
         ::_exit(1);
     }
@@ -62,9 +70,29 @@ void stop(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
+// Children of one test, killed and reaped however the test ends.
+struct Children {
+    std::vector<pid_t> pids;
+    pid_t keep(pid_t pid)
+    {
+        if (pid > 0) pids.push_back(pid);
+        return pid;
+    }
+    void stopNow(pid_t pid)
+    {
+        stop(pid);
+        std::erase(pids, pid);
+    }
+    ~Children()
+    {
+        for (pid_t pid : pids) stop(pid);
+    }
+};
+
+// Generous: a sanitizer build of the helper starts slowly on a loaded machine.
 bool waitForSocket(const std::string& path)
 {
-    for (int turn = 0; turn < 250; ++turn) {
+    for (int turn = 0; turn < 1500; ++turn) {
         struct stat info{};
         if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
         std::this_thread::sleep_for(20ms);
@@ -81,9 +109,10 @@ TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAf
 
     QTemporaryDir folder;
     const std::string socketPath = folder.filePath(QStringLiteral("helper.sock")).toStdString();
-    const pid_t helperPid = spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()});
+    Children children;
+    const pid_t helperPid = children.keep(spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()}));
     ASSERT_GT(helperPid, 0);
-    const pid_t other = idleAsNobody();
+    const pid_t other = children.keep(idleAsNobody());
     ASSERT_TRUE(waitForSocket(socketPath));
 
     FakeClock clock;
@@ -92,7 +121,8 @@ TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAf
     UnixHelperTransport transport(socketPath);
     PrivilegedHelper client(registry, transport, clock);
 
-    const RusageMap usage = client.rusage({other, -5, ::getpid()}, 5s);
+    // The first request waits for the helper to check this (large, sanitized) program.
+    const RusageMap usage = client.rusage({other, -5, ::getpid()}, 10s);
     const auto expected = LinuxUsageReader().sample(other);
     ASSERT_TRUE(expected);
     ASSERT_TRUE(usage.contains(other));
@@ -100,19 +130,16 @@ TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAf
     EXPECT_TRUE(usage.contains(::getpid()));
     EXPECT_FALSE(usage.contains(-5));
 
-    stop(helperPid);
+    children.stopNow(helperPid);
     EXPECT_TRUE(client.rusage({other}, 1s).empty()); // nobody listens: the error starts a back-off
 
     ::unlink(socketPath.c_str());
-    const pid_t restarted = spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()});
-    ASSERT_GT(restarted, 0);
+    ASSERT_GT(children.keep(spawn({kHelperProgram, "--socket", socketPath, "--app", thisProgram()})), 0);
     ASSERT_TRUE(waitForSocket(socketPath));
     clock.advance(29.9);
-    EXPECT_TRUE(client.rusage({other}, 5s).empty());
+    EXPECT_TRUE(client.rusage({other}, 10s).empty());
     clock.advance(0.1);
-    EXPECT_TRUE(client.rusage({other}, 5s).contains(other));
-    stop(restarted);
-    stop(other);
+    EXPECT_TRUE(client.rusage({other}, 10s).contains(other));
 }
 
 } // namespace
