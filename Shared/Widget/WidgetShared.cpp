@@ -1,6 +1,7 @@
 #include "Shared/Widget/WidgetShared.h"
 
 #include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ bool writeSnapshot(const WidgetSnapshot& snapshot, const QString& path)
 
 std::optional<WidgetSnapshot> readSnapshot(const QString& path)
 {
-    const auto contents = RegularFile::read(QFile::encodeName(path).toStdString(), maxSnapshotBytes);
+    const auto contents = SmallFile::readUserFile(QFile::encodeName(path).constData(), maxSnapshotBytes);
     if (!contents) return std::nullopt;
     return WidgetSnapshot::decode(QByteArray::fromStdString(*contents));
 }

@@ -1,7 +1,7 @@
 #include "Helper/Shared/CodeRequirement/CodeRequirement.h"
 
 #include "Helper/Shared/CodeRequirement/Sha256.h"
-#include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,7 +85,8 @@ std::optional<std::string> forClient(const std::optional<std::string>& team, con
 
 std::optional<CDHash> cdhash(const std::string& path)
 {
-    const int fd = RegularFile::open(path);
+    // Follows links: a peer is hashed through its /proc/<pid>/exe link.
+    const int fd = SmallFile::openUserFile(path.c_str(), SmallFile::Links::follow);
     if (fd < 0) return std::nullopt;
     Sha256 hash;
     std::uint8_t buffer[16384];

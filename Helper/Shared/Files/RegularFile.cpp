@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvalis::RegularFile {
@@ -24,50 +23,6 @@ bool writeAll(int fd, std::string_view bytes)
 }
 
 } // namespace
-
-int open(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::optional<std::string> read(const std::string& path, std::size_t maxBytes)
-{
-    const int fd = open(path);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < 0 || static_cast<std::size_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // Read up to one byte past the cap: a file that grew after fstat must not slip through.
-    std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == contents.size()) {
-            if (contents.size() > maxBytes) break;
-            contents.resize(std::min(contents.size() * 2, maxBytes + 1));
-        }
-        const ssize_t count = ::read(fd, contents.data() + used, contents.size() - used);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) break;
-        used += static_cast<std::size_t>(count);
-    }
-    ::close(fd);
-    if (used > maxBytes) return std::nullopt;
-    contents.resize(used);
-    return contents;
-}
 
 bool writeAtomically(const std::string& path, std::string_view bytes)
 {

@@ -1,6 +1,7 @@
 #include "Helper/Shared/Rusage/ProcDir.h"
 
-#include <cerrno>
+#include "Helper/Shared/Files/SmallFile.h"
+
 #include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,22 +39,7 @@ ProcDir& ProcDir::operator=(ProcDir&& other) noexcept
 
 std::optional<std::string_view> ProcDir::read(const char* name, std::span<char> buffer) const
 {
-    return readFileAt(fd_, name, buffer);
-}
-
-std::optional<std::string_view> readFileAt(int dirFd, const char* name, std::span<char> buffer)
-{
-    if (dirFd < 0 || buffer.empty()) return std::nullopt;
-    // O_NONBLOCK: a fixture tree or a hostile root must not make us wait on a FIFO.
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    ssize_t count = 0;
-    do {
-        count = ::read(fd, buffer.data(), buffer.size());
-    } while (count < 0 && errno == EINTR);
-    ::close(fd);
-    if (count < 0) return std::nullopt;
-    return std::string_view(buffer.data(), static_cast<std::size_t>(count));
+    return SmallFile::readKernelFileAt(fd_, name, buffer);
 }
 
 } // namespace orvalis

@@ -24,15 +24,11 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // One read() of the file into `buffer`; no value when it cannot be opened or read.
+    // The file read into `buffer` (cut at its size); no value when it cannot be opened or read.
     std::optional<std::string_view> read(const char* name, std::span<char> buffer) const;
 
 private:
     int fd_ = -1;
 };
-
-// One read() of `name` relative to `dirFd` into `buffer` (procfs hands a whole small file out in
-// one read). No value when the file cannot be opened or read.
-std::optional<std::string_view> readFileAt(int dirFd, const char* name, std::span<char> buffer);
 
 } // namespace orvalis

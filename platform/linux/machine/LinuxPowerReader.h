@@ -1,19 +1,17 @@
 #pragma once
 
 #include "platform/MachineSources.h"
-
-#include <QStringList>
+#include "platform/linux/sysfs/PowerSupplyInventory.h"
 
 namespace orvalis {
 
-// The machine's batteries and adapters from `root`/sys/class/power_supply, presented with the
-// keys the sampler reads (see BatteryKeys):
-//   batteries    type "Battery" and scope other than "Device" (peripherals report "Device");
-//                capacities in mAh or mWh as the battery counts them, temperature in hundredths
+// The machine's batteries and adapters (as PowerSupplyInventory sorts them) under `root`,
+// presented with the keys the sampler reads (see BatteryKeys):
+//   batteries    capacities in mAh or mWh as the battery counts them, temperature in hundredths
 //                of a degree, voltage in mV, current in mA (negative while discharging),
 //                minutes remaining while discharging; no power telemetry
-//   adapter      Mains and USB supplies; connected when one is online; watts from the USB-PD
-//                contract (voltage_max × current_max) when the supply reports it
+//   adapter      connected when one is online; watts from the USB-PD contract
+//                (voltage_max × current_max) when the supply reports it
 //   power source the first battery's "capacity" as "Current Capacity"
 class LinuxPowerReader final : public PowerSource {
 public:
@@ -24,13 +22,8 @@ public:
     PropertyValue externalAdapterDetails() override;
 
 private:
-    struct Supplies {
-        QStringList batteries; // directories
-        QStringList adapters;
-    };
-    Supplies supplies() const;
-    PropertyValue batteryProperties(const QString& directory, const QStringList& adapters) const;
-    QString root_;
+    static PropertyValue batteryProperties(const PowerSupply& battery, const PowerSupplies& supplies);
+    PowerSupplyInventory inventory_;
 };
 
 } // namespace orvalis

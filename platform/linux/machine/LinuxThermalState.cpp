@@ -18,22 +18,19 @@ std::optional<int64_t> lowest(std::optional<int64_t> current, int64_t candidate)
 
 } // namespace
 
-LinuxThermalState::LinuxThermalState(QString root) : root_(std::move(root)) {}
+LinuxThermalState::LinuxThermalState(QString root) : root_(root), zones_(std::move(root)) {}
 
 ThermalState LinuxThermalState::zonesState() const
 {
     ThermalState worst = ThermalState::nominal;
-    const QString base = root_ + QLatin1String("/sys/class/thermal/");
-    for (const QString& name : SysFiles::entries(base)) {
-        if (!name.startsWith(QLatin1String("thermal_zone"))) continue;
-        const QString zone = base + name + QLatin1Char('/');
-        const std::optional<int64_t> temperature = SysFiles::readInteger(zone + QLatin1String("temp"));
+    for (const ThermalZone& zone : zones_.list()) {
+        const std::optional<int64_t> temperature = SysFiles::readInteger(zone.file("temp"));
         if (!temperature || *temperature <= 0) continue;
 
         std::optional<int64_t> critical;
         std::optional<int64_t> passive;
         for (int trip = 0; trip < 32; ++trip) {
-            const QString prefix = zone + QLatin1String("trip_point_") + QString::number(trip);
+            const QString prefix = zone.file("trip_point_") + QString::number(trip);
             const std::optional<QByteArray> type = SysFiles::readLine(prefix + QLatin1String("_type"));
             if (!type) break;
             const std::optional<int64_t> tripTemperature = SysFiles::readInteger(prefix + QLatin1String("_temp"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ThermalState.h"
+#include "platform/linux/sysfs/ThermalZoneInventory.h"
 
 #include <QString>
 
@@ -29,6 +30,7 @@ private:
     std::optional<uint64_t> throttleEvents() const;
 
     QString root_;
+    ThermalZoneInventory zones_;
     mutable std::mutex mutex_;
     mutable std::optional<uint64_t> lastThrottleEvents_;
 };

@@ -1,12 +1,12 @@
 #include "platform/linux/machine/SysFiles.h"
 
+#include "Helper/Shared/Files/SmallFile.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,29 +38,10 @@ std::optional<T> parseNumber(QByteArrayView text)
 
 std::optional<QByteArray> read(const QString& path, qsizetype limit)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    // Kernel files report size 0, and seq files hand out about a page per read, so read until
-    // the end; sysfs attributes and most /proc files arrive whole in the first read.
-    QByteArray buffer(std::min<qsizetype>(limit, 16 * 1024), Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == buffer.size()) {
-            if (used >= limit) break;
-            buffer.resize(std::min(limit, used * 2));
-        }
-        const ssize_t got = ::read(fd, buffer.data() + used, size_t(buffer.size() - used));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        used += got;
-    }
-    ::close(fd);
-    buffer.truncate(used);
-    return buffer;
+    const std::optional<std::string> text =
+        SmallFile::readKernelFile(QFile::encodeName(path).constData(), std::size_t(std::max<qsizetype>(limit, 0)));
+    if (!text) return std::nullopt;
+    return QByteArray::fromStdString(*text);
 }
 
 std::optional<QByteArray> readLine(const QString& path)

@@ -11,8 +11,8 @@
 
 namespace orvalis::SysFiles {
 
-// Small readers for /proc and /sys files. A file is read with read(2) straight into one buffer,
-// without stdio; a missing or unreadable file is an absent value, never an error.
+// Small readers for /proc and /sys files, Qt-facing over SmallFile's kernel-file reading; a
+// missing or unreadable file is an absent value, never an error.
 
 // The whole file; absent when it cannot be opened or read. Files above `limit` bytes are cut.
 std::optional<QByteArray> read(const QString& path, qsizetype limit = 4 * 1024 * 1024);

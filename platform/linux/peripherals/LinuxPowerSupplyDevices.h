@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/PropertyValue.h"
+#include "platform/linux/sysfs/PowerSupplyInventory.h"
 
 #include <QList>
 #include <QString>
 
 namespace orvalis {
 
-// Batteries of peripherals from `root`/sys/class/power_supply: supplies whose scope is
-// "Device" (wireless mice, keyboards, game pads and other HID devices) and that report a
+// Batteries of peripherals under `root`: the supplies PowerSupplyInventory counts as
+// peripherals (wireless mice, keyboards, game pads and other HID devices) that report a
 // numeric "capacity". Supplies that only know a coarse capacity_level are left out. Each
 // becomes {"BatteryPercent": capacity, "Product": model_name, else the supply's folder name}.
 class LinuxPowerSupplyDevices {
@@ -18,7 +19,7 @@ public:
     QList<PropertyDictionary> batteryServices() const;
 
 private:
-    QString root_;
+    PowerSupplyInventory inventory_;
 };
 
 } // namespace orvalis

@@ -1,5 +1,6 @@
 #include "platform/linux/process/LinuxProcessSource.h"
 
+#include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/linux/process/DirectoryEntries.h"
@@ -153,7 +154,7 @@ std::optional<double> LinuxProcessSource::startSecondsSince1970(qint32 pid)
     if (!bootTime_) {
         // Read once; /proc/stat grows with the processor count, hence the roomy buffer.
         std::vector<char> buffer(256 * 1024);
-        const auto text = readFileAt(usage_.procFd(), "stat", buffer);
+        const auto text = SmallFile::readKernelFileAt(usage_.procFd(), "stat", buffer);
         const auto at = text ? text->find("\nbtime ") : std::string_view::npos;
         if (at != std::string_view::npos) {
             const std::string_view digits = text->substr(at + 7);
@@ -187,21 +188,22 @@ std::optional<qint32> LinuxProcessSource::responsiblePID(qint32 pid)
 {
     if (launchedEntryID(pid).isEmpty()) return std::nullopt;
     const QString group = facts_.value(pid).cgroup;
+    if (group.contains(QLatin1String(".."))) return std::nullopt;
     // The app's own process is the oldest one in its unit's cgroup.
-    QFile procs(root_ + QStringLiteral("/sys/fs/cgroup") + group + QStringLiteral("/cgroup.procs"));
+    const QString procs = root_ + QStringLiteral("/sys/fs/cgroup") + group + QStringLiteral("/cgroup.procs");
+    const std::optional<std::string> members = SmallFile::readKernelFile(QFile::encodeName(procs).constData(), 64 * 1024);
+    if (!members) return std::nullopt;
     std::optional<qint32> oldest;
     quint64 oldestStart = 0;
-    if (!group.contains(QLatin1String("..")) && procs.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : procs.read(64 * 1024).split('\n')) {
-            bool ok = false;
-            const qint32 member = line.toInt(&ok);
-            if (!ok || member <= 0) continue;
-            const Facts* facts = this->facts(member);
-            if (!facts || facts->start == 0) continue;
-            if (!oldest || facts->start < oldestStart) {
-                oldest = member;
-                oldestStart = facts->start;
-            }
+    for (const QByteArray& line : QByteArray::fromStdString(*members).split('\n')) {
+        bool ok = false;
+        const qint32 member = line.toInt(&ok);
+        if (!ok || member <= 0) continue;
+        const Facts* facts = this->facts(member);
+        if (!facts || facts->start == 0) continue;
+        if (!oldest || facts->start < oldestStart) {
+            oldest = member;
+            oldestStart = facts->start;
         }
     }
     return oldest;

@@ -1,11 +1,16 @@
 #include "platform/linux/sensors/HwmonInventory.h"
 
+#include "Helper/Shared/Files/SmallFile.h"
+#include "platform/linux/sysfs/PowerSupplyInventory.h"
+#include "platform/linux/sysfs/ThermalZoneInventory.h"
+
+#include <QFile>
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvalis::Hwmon {
@@ -95,40 +100,30 @@ std::vector<HwmonDevice> inventory(const std::string& root)
 
 std::vector<std::string> thermalZoneTemperatures(const std::string& root, const std::string& type)
 {
-    const std::string classFolder = joined(root, "/sys/class/thermal");
     std::vector<std::string> paths;
-    for (const auto& [number, name] : numberedEntries(classFolder, "thermal_zone")) {
-        const std::string zone = classFolder + "/" + name;
-        if (readAttribute(zone + "/type") == type && exists(zone + "/temp")) paths.push_back(zone + "/temp");
+    for (const ThermalZone& zone : ThermalZoneInventory(QFile::decodeName(root.c_str())).list()) {
+        std::string temperature = QFile::encodeName(zone.file("temp")).toStdString();
+        if (zone.type == QByteArrayView(type) && exists(temperature)) paths.push_back(std::move(temperature));
     }
     return paths;
 }
 
 std::vector<std::string> batteryTemperatures(const std::string& root)
 {
-    const std::string classFolder = joined(root, "/sys/class/power_supply");
-    auto names = entryNames(classFolder);
-    std::sort(names.begin(), names.end());
     std::vector<std::string> paths;
-    for (const auto& name : names) {
-        const std::string supply = classFolder + "/" + name;
-        if (readAttribute(supply + "/type") != "Battery") continue;
-        if (readAttribute(supply + "/scope") == "Device") continue;
-        if (exists(supply + "/temp")) paths.push_back(supply + "/temp");
+    for (const PowerSupply& battery : PowerSupplyInventory(QFile::decodeName(root.c_str())).list().machineBatteries) {
+        std::string temperature = QFile::encodeName(battery.file("temp")).toStdString();
+        if (exists(temperature)) paths.push_back(std::move(temperature));
     }
     return paths;
 }
 
 std::optional<std::string> readAttribute(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     char buffer[256];
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    close(fd);
-    if (count < 0) return std::nullopt;
-    std::string_view text(buffer, size_t(count));
-    text = text.substr(0, text.find('\n'));
+    const std::optional<std::string_view> contents = SmallFile::readKernelFile(path.c_str(), buffer);
+    if (!contents) return std::nullopt;
+    std::string_view text = contents->substr(0, contents->find('\n'));
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return std::string();
     const auto last = text.find_last_not_of(" \t");

@@ -34,14 +34,15 @@ namespace Hwmon {
 // class folder gives an empty list.
 std::vector<HwmonDevice> inventory(const std::string& root);
 
-// The paths of the temperature files of the thermal zones of the given type, in zone order.
+// The paths of the temperature files of the thermal zones of the given type, in zone order
+// (from ThermalZoneInventory).
 std::vector<std::string> thermalZoneTemperatures(const std::string& root, const std::string& type);
 
-// The "temp" files (tenths of a degree) of the machine's own batteries in power_supply order;
-// peripheral batteries (scope Device) are not the machine's.
+// The "temp" files (tenths of a degree) of the machine's own batteries, as PowerSupplyInventory
+// tells them from peripherals' batteries.
 std::vector<std::string> batteryTemperatures(const std::string& root);
 
-// A sysfs attribute: its first line without surrounding blanks, read with a single read().
+// A sysfs attribute: its first line without surrounding blanks.
 std::optional<std::string> readAttribute(const std::string& path);
 
 // A sysfs attribute holding one decimal integer.

@@ -1,6 +1,6 @@
 #include "platform/linux/widgetcenter/LinuxWidgetCenter.h"
 
-#include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "platform/Paths.h"
 
 #include <QDBusMessage>
@@ -48,7 +48,7 @@ std::optional<QList<WidgetConfiguration>> LinuxWidgetCenter::readRegistry(const 
         if (errno == ENOENT) return QList<WidgetConfiguration>{};
         return std::nullopt;
     }
-    const auto contents = RegularFile::read(name, maxRegistryBytes);
+    const auto contents = SmallFile::readUserFile(name.c_str(), maxRegistryBytes);
     if (!contents) return std::nullopt;
     return parseRegistry(QByteArray::fromStdString(*contents));
 }

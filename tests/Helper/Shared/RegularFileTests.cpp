@@ -1,4 +1,5 @@
 #include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,6 @@ std::string pathFor(const char* name)
 
 } // namespace
 
-TEST(RegularFile, ReadsOnlyRegularFilesWithinTheCap)
-{
-    const std::string file = pathFor("small");
-    ASSERT_TRUE(RegularFile::writeAtomically(file, "hello"));
-    EXPECT_EQ(RegularFile::read(file, 5), "hello");
-    EXPECT_EQ(RegularFile::read(file, 4), std::nullopt);
-
-    const std::string fifo = pathFor("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(RegularFile::read(fifo, 100), std::nullopt); // returns at once: no writer is waited for
-    EXPECT_EQ(RegularFile::read("/dev/zero", 100), std::nullopt);
-    EXPECT_EQ(RegularFile::read(test::temporaryHome().toStdString(), 100), std::nullopt);
-    EXPECT_EQ(RegularFile::read(pathFor("missing"), 100), std::nullopt);
-}
-
 TEST(RegularFile, AtomicWriteReplacesAndLeavesNoTemporaryFile)
 {
     const std::string folder = pathFor("atomic");
@@ -40,7 +26,7 @@ TEST(RegularFile, AtomicWriteReplacesAndLeavesNoTemporaryFile)
     const std::string file = folder + "/data.json";
     ASSERT_TRUE(RegularFile::writeAtomically(file, "old"));
     ASSERT_TRUE(RegularFile::writeAtomically(file, "new contents"));
-    EXPECT_EQ(RegularFile::read(file, 100), "new contents");
+    EXPECT_EQ(SmallFile::readUserFile(file.c_str(), 100), "new contents");
 
     // A link in the file's place is replaced, its target left alone.
     const std::string target = pathFor("link-target");
@@ -48,7 +34,7 @@ TEST(RegularFile, AtomicWriteReplacesAndLeavesNoTemporaryFile)
     ASSERT_EQ(unlink(file.c_str()), 0);
     ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
     ASSERT_TRUE(RegularFile::writeAtomically(file, "replaced"));
-    EXPECT_EQ(RegularFile::read(target, 100), "keep");
+    EXPECT_EQ(SmallFile::readUserFile(target.c_str(), 100), "keep");
     struct stat info {};
     ASSERT_EQ(lstat(file.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
