@@ -3,6 +3,7 @@
 #include "app/Core/Storage/StoragePlaces.h"
 #include "platform/Clock.h"
 #include "platform/FileTree.h"
+#include "platform/TrashCan.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ struct StorageEnvironment {
 
     StoragePlaces places;
     const FileTree* files = nullptr;
+    // Where clean-ups move files; nothing is moved or deleted without one.
+    TrashCan* trash = nullptr;
     // Runs an external program by absolute path (Shell::run in the app).
     Runner run;
     const Clock* clock = nullptr;

@@ -95,5 +95,24 @@ std::optional<StorageCategory> trash(const StorageEnvironment& environment, std:
 QList<StorageItem> largeOldDownloads(const QByteArray& folder, qint64 minimum, Date now,
                                      const StorageEnvironment& environment, std::stop_token stop = {});
 
+// ---- Clean-up
+
+// Carries out one action on the chosen items: runs the command (the items are not looked at),
+// moves every path of the items to the Trash, or deletes the Trash entries among them. Failures
+// leave things where they are; the next measurement shows what changed. A stop request ends it
+// between two paths.
+void perform(const StorageAction& action, const QList<StorageItem>& items, const StorageEnvironment& environment,
+             std::stop_token stop = {});
+// Deletes for good those paths that are single entries directly inside `folder`, which must be
+// the Trash's own folder; anything else is left alone.
+void removeItems(const QList<StorageFile>& files, const QByteArray& folder, const StorageEnvironment& environment,
+                 std::stop_token stop = {});
+// Whether a path may be moved to the Trash: absolute and clean, and not /, home, the Trash or
+// anything inside the Trash.
+bool isMovable(const QByteArray& path, const StoragePlaces& places);
+// The path with "." and ".." resolved and repeated or trailing slashes removed, without
+// looking at the disk.
+QByteArray cleanPath(const QByteArray& path);
+
 } // namespace StorageScan
 } // namespace orvalis
