@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Core/Storage/StorageEnvironment.h"
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
 #include "app/Model/SamplerParts.h"
@@ -21,6 +22,9 @@ AppModel::Environment machineEnvironment(AppModel::Environment partial = {});
 // thread. They are owned by the application object, so the loop stops before the process tears
 // down the services a pass uses.
 AppModel& sharedAppModel();
+// The storage cleaner's view of this user's folders, file tree, Trash and command runner.
+StorageEnvironment machineStorageEnvironment();
+StorageScanner& sharedStorageScanner();
 Models& sharedModels();
 
 } // namespace orvalis

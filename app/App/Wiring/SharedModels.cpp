@@ -2,11 +2,17 @@
 
 #include "app/App/WidgetPublisher/WidgetPublisher.h"
 #include "app/Core/DevServers/DevServerScanner.h"
+#include "app/Core/Processes/Shell.h"
+#include "app/Core/Storage/StorageScan.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
 #include "platform/linux/machine/LinuxThermalState.h"
+#include "platform/linux/storage/LinuxFileTree.h"
+#include "platform/linux/storage/LinuxTrashCan.h"
+#include "platform/linux/storage/LinuxUserFolders.h"
+#include "app/Model/StorageScanner.h"
 
 #include <QCoreApplication>
 
@@ -41,9 +47,40 @@ AppModel& sharedAppModel()
     return *model;
 }
 
+StorageEnvironment machineStorageEnvironment()
+{
+    static const LinuxFileTree files;
+    const UserFolders folders = LinuxUserFolders::current();
+    static LinuxTrashCan trash(folders.dataHome + "/Trash", folders.userId);
+    StorageEnvironment environment;
+    environment.places = StoragePlaces::linuxLayout(folders);
+    environment.files = &files;
+    environment.trash = &trash;
+    environment.run = Shell::run;
+    environment.clock = &Clock::system();
+    environment.userId = folders.userId;
+    environment.dockerHost = qEnvironmentVariable("DOCKER_HOST");
+    return environment;
+}
+
+StorageScanner& sharedStorageScanner()
+{
+    static StorageScanner* scanner = [] {
+        const StorageEnvironment environment = machineStorageEnvironment();
+        StorageScanner::Environment parts;
+        parts.measure = [environment](StorageKind kind, std::stop_token stop) {
+            return StorageScan::scan(kind, environment, stop);
+        };
+        parts.perform = [environment](const StorageAction& action, const QList<StorageItem>& items,
+                                      std::stop_token stop) { StorageScan::perform(action, items, environment, stop); };
+        return new StorageScanner(std::move(parts), QCoreApplication::instance());
+    }();
+    return *scanner;
+}
+
 Models& sharedModels()
 {
-    static Models models{sharedAppModel()};
+    static Models models{sharedAppModel(), &sharedStorageScanner()};
     return models;
 }
 

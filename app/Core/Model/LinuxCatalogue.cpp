@@ -28,6 +28,13 @@ const QHash<QString, QString>& wholeTexts()
         {QStringLiteral("System daemons"), QStringLiteral("System services")},
         {QStringLiteral("Showing the 10 largest of %lld folders. macOS caches are left alone."),
          QStringLiteral("Showing the 10 largest of %lld folders. System caches are left alone.")},
+        {QStringLiteral("Files apps keep in ~/Library/Caches. Apps rebuild them, but some may sign you out or "
+                        "download content again."),
+         QStringLiteral("Files apps keep in ~/.cache. Apps rebuild them, but some may sign you out or download "
+                        "content again.")},
+        {QStringLiteral("Orvalis needs Full Disk Access to see inside the Trash. Allow it in System Settings › "
+                        "Privacy & Security."),
+         QStringLiteral("Orvalis cannot read the Trash folder. Check that it belongs to you and that you may open it.")},
     };
     return texts;
 }

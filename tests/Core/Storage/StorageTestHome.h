@@ -1,0 +1,171 @@
+#pragma once
+
+#include "app/Core/Storage/StorageEnvironment.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/linux/storage/LinuxFileTree.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace orvalis::test {
+
+// The file tree of this machine with birth times taken from a table: tests cannot set a
+// file's birth time, so they name the "added" date of the files that need one.
+class BirthTimeFileTree final : public FileTree {
+public:
+    QHash<QByteArray, Date> born;
+    // Reports no birth time for other files, as file systems without one do.
+    bool dropOtherBirthTimes = true;
+
+    std::optional<FileStat> stat(const QByteArray& path) const override { return adjusted(path, real_.stat(path)); }
+    std::optional<QList<DirectoryEntry>> list(const QByteArray& path) const override
+    {
+        auto entries = real_.list(path);
+        if (entries)
+            for (DirectoryEntry& entry : *entries) entry.stat = *adjusted(path + '/' + entry.name, entry.stat);
+        return entries;
+    }
+    void walk(const QByteArray& root, const Visitor& visitor, std::stop_token stop) const override
+    {
+        real_.walk(
+            root,
+            [&](const WalkEntry& entry) {
+                const std::optional<FileStat> stat =
+                    adjusted(QByteArray(entry.path.data(), qsizetype(entry.path.size())), entry.stat);
+                return visitor(WalkEntry{entry.path, entry.name, entry.depth, *stat});
+            },
+            stop);
+    }
+    std::optional<QByteArray> resolve(const QByteArray& path) const override { return real_.resolve(path); }
+    bool isExecutableFile(const QByteArray& path) const override { return real_.isExecutableFile(path); }
+
+private:
+    std::optional<FileStat> adjusted(const QByteArray& path, std::optional<FileStat> stat) const
+    {
+        if (!stat) return stat;
+        if (auto it = born.constFind(path); it != born.constEnd()) stat->born = *it;
+        else if (dropOtherBirthTimes) stat->born.reset();
+        return stat;
+    }
+
+    LinuxFileTree real_;
+};
+
+// A temporary home with the Linux layout, a scripted command runner that records its calls and
+// a fake clock. Dates are set after the tree is built, deepest entries first.
+struct StorageTestHome {
+    struct Call {
+        QString program;
+        QStringList arguments;
+    };
+
+    QTemporaryDir root;
+    QByteArray home = root.path().toUtf8() + "/home";
+    FakeClock clock{Date::fromSecondsSince1970(1'700'000'000)};
+    BirthTimeFileTree files;
+    QHash<QString, QString> outputs; // program + " " + arguments joined by spaces → output
+    QList<Call> calls;
+
+    StorageTestHome() { ::mkdir(home.constData(), 0700); }
+
+    QByteArray path(const QByteArray& relative) const { return home + '/' + relative; }
+
+    void makeFolder(const QByteArray& relative) const { makeFolders(path(relative)); }
+
+    static void makeFolders(const QByteArray& absolute)
+    {
+        for (qsizetype slash = 1; slash > 0; slash = absolute.indexOf('/', slash + 1))
+            ::mkdir(absolute.first(slash).constData(), 0700);
+        ::mkdir(absolute.constData(), 0700);
+    }
+
+    // A file of `bytes` written bytes (so they are allocated), creating its folders.
+    void write(const QByteArray& relative, qint64 bytes = 4096) const { writeAbsolute(path(relative), bytes); }
+
+    static void writeAbsolute(const QByteArray& file, qint64 bytes)
+    {
+        makeFolders(file.first(file.lastIndexOf('/')));
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << file.constData();
+        const QByteArray chunk(64 * 1024, 'x');
+        for (qint64 left = bytes; left > 0; left -= chunk.size())
+            ASSERT_GT(::write(fd, chunk.constData(), size_t(std::min<qint64>(left, chunk.size()))), 0);
+        ::close(fd);
+    }
+
+    void symlink(const QByteArray& target, const QByteArray& relativeLink) const
+    {
+        makeFolders(parentOf(path(relativeLink)));
+        ASSERT_EQ(::symlink(target.constData(), path(relativeLink).constData()), 0);
+    }
+
+    // Sets the modification time of an entry (not following a link) to `daysAgo` before now.
+    void age(const QByteArray& relative, double daysAgo) const { ageAbsolute(path(relative), daysAgo); }
+
+    void ageAbsolute(const QByteArray& file, double daysAgo) const
+    {
+        const double when = clock.now().secondsSince1970 - daysAgo * 86'400;
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = time_t(when);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0) << file.constData();
+    }
+
+    // Ages every entry below `relative` and the folder itself, deepest first, so a child's
+    // change does not move its folder's date afterwards.
+    void ageTree(const QByteArray& relative, double daysAgo) const
+    {
+        LinuxFileTree tree;
+        QByteArrayList found;
+        tree.walk(path(relative), [&](const WalkEntry& entry) {
+            found.prepend(QByteArray(entry.path.data(), qsizetype(entry.path.size())));
+            return WalkStep::descend;
+        }, {});
+        std::sort(found.begin(), found.end(), [](const QByteArray& a, const QByteArray& b) { return a.count('/') > b.count('/'); });
+        for (const QByteArray& entry : found) ageAbsolute(entry, daysAgo);
+        age(relative, daysAgo);
+    }
+
+    static QByteArray parentOf(const QByteArray& file) { return file.first(file.lastIndexOf('/')); }
+
+    StorageEnvironment environment()
+    {
+        UserFolders folders;
+        folders.home = home;
+        folders.dataHome = home + "/.local/share";
+        folders.cacheHome = home + "/.cache";
+        folders.downloads = home + "/Downloads";
+        folders.userId = ::getuid();
+        StorageEnvironment environment;
+        environment.places = StoragePlaces::linuxLayout(folders);
+        environment.places.homebrewExecutables = {home + "/bin/brew"};
+        environment.places.dockerExecutables = {home + "/bin/docker"};
+        environment.files = &files;
+        environment.clock = &clock;
+        environment.userId = folders.userId;
+        environment.run = [this](const QString& program, const QStringList& arguments, double) {
+            calls.append({program, arguments});
+            return outputs.value(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        };
+        return environment;
+    }
+
+    // An executable stand-in for a tool under home/bin.
+    void installTool(const QByteArray& name) const
+    {
+        write("bin/" + name, 16);
+        ::chmod(path("bin/" + name).constData(), 0755);
+    }
+
+    QString tool(const QByteArray& name) const { return QString::fromUtf8(path("bin/" + name)); }
+};
+
+} // namespace orvalis::test
