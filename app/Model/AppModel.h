@@ -94,6 +94,10 @@ public:
 
     HistoryStore& history() { return *history_; }
     MenuBarState& menuBar() { return *menuBar_; }
+    // The parts the model was built with, for the pages that show or change the same facts.
+    const Clock& clock() const { return *env_.clock; }
+    Settings& settings() const { return *env_.settings; }
+    const ThermalStateSource& thermal() const { return *env_.thermal; }
 
     // Back to the 2-s cadence at once, when a window or the popover opens.
     void wake();

@@ -6,6 +6,9 @@
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
+#include "platform/linux/desktop/LinuxComputerName.h"
+#include "platform/linux/desktop/LinuxDesktopSettings.h"
+#include "platform/linux/filemanager/LinuxFileManager.h"
 #include "platform/linux/machine/LinuxThermalState.h"
 
 #include <QCoreApplication>
@@ -43,7 +46,8 @@ AppModel& sharedAppModel()
 
 Models& sharedModels()
 {
-    static Models models{sharedAppModel()};
+    static const LinuxComputerName computerName;
+    static Models models{sharedAppModel(), &LinuxDesktopSettings::system(), &LinuxFileManager::system(), &computerName};
     return models;
 }
 
