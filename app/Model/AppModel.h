@@ -97,7 +97,11 @@ public:
     // The parts the model was built with, for the pages that show or change the same facts.
     const Clock& clock() const { return *env_.clock; }
     Settings& settings() const { return *env_.settings; }
-    const ThermalStateSource& thermal() const { return *env_.thermal; }
+    // The thermal state the last health report was scored with (read afresh before the first).
+    // Views show this rather than reading the source themselves: the source reports throttling
+    // that happened since its previous reading, and a second reader would take that from the
+    // report.
+    ThermalState thermalState() const;
 
     // Back to the 2-s cadence at once, when a window or the popover opens.
     void wake();
@@ -162,6 +166,8 @@ private:
     std::unique_ptr<MenuBarState> menuBar_;
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SamplingTimer> timer_;
+    class RememberedThermal;
+    std::unique_ptr<RememberedThermal> thermal_;
     std::unique_ptr<HealthReport::Machine> reportMachine_;
     int ticks_ = 0;
     bool watched_ = true;

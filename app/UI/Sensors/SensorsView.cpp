@@ -99,7 +99,7 @@ SensorsView::SensorsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::sensorsChanged, this, &SensorsView::refresh);
     connect(&model_, &AppModel::peripheralsChanged, this, &SensorsView::refresh);
     // Every pass: the thermal state changes without a sensor read.
-    connect(&model_, &AppModel::snapshotChanged, this, &SensorsView::refreshTiles);
+    connect(&model_, &AppModel::reportChanged, this, &SensorsView::refreshTiles);
     refresh();
 }
 
@@ -120,7 +120,7 @@ void SensorsView::refreshTiles()
     gpuTile_->setVisible(hasGpu);
     if (hasGpu) gpuTile_->setContent(temperatureTile(QStringLiteral("GPU"), sensors->gpuCelsius, pal));
     hottestTile_->setContent(temperatureTile(L10n::tr("Hottest sensor"), sensors ? sensors->socCelsius : std::nullopt, pal));
-    thermalTile_->setContent(StatTileContent{L10n::tr("Thermal state"), thermalStateText(model_.thermal().thermalState()),
+    thermalTile_->setContent(StatTileContent{L10n::tr("Thermal state"), thermalStateText(model_.thermalState()),
                                              std::nullopt, Style::primaryText(pal)});
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 namespace orvalis {
@@ -153,6 +154,43 @@ TEST_F(SensorsViewTest, ShowsReadingsAndSpinsOnlyTurningFansOnScreen)
     applySensors(sensors);
     EXPECT_EQ(view.fanRows()[0], first);
     EXPECT_FALSE(first->glyph()->isSpinning());
+}
+
+// Reports throttling once, the way a rising throttle counter is reported: to the next reader only.
+class OneShotThrottle final : public ThermalStateSource {
+public:
+    ThermalState thermalState() const override
+    {
+        ++reads;
+        return std::exchange(pending, ThermalState::nominal);
+    }
+    mutable ThermalState pending = ThermalState::serious;
+    mutable int reads = 0;
+};
+
+TEST(SensorsViewThermal, ShowsTheStateTheReportSawWithoutTakingAReadingOfItsOwn)
+{
+    test::ModelRig rig;
+    OneShotThrottle throttle;
+    AppModel::Environment env;
+    env.settings = &rig.settings;
+    env.clock = &rig.machine.clock;
+    env.mainExecutor = &rig.main;
+    env.historyPath = rig.dir.filePath(QStringLiteral("thermal.sqlite"));
+    env.timer = [](SerialQueue& queue, std::function<void()> handler) {
+        return std::make_unique<test::HandTimer>(queue, std::move(handler));
+    };
+    env.thermal = &throttle;
+    AppModel model(std::move(env));
+    Tick tick;
+    model.apply(tick);
+    model.apply(tick);
+    ASSERT_EQ(throttle.reads, 1) << "the report reads once";
+
+    SensorsView view(model);
+    view.refresh();
+    EXPECT_EQ(view.thermalTile()->content().value, QStringLiteral("Throttling"));
+    EXPECT_EQ(throttle.reads, 1);
 }
 
 } // namespace
