@@ -7,6 +7,8 @@
 #include "app/UI/Sensors/SensorsView.h"
 #include "tests/Model/ModelRig.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,9 +125,12 @@ TEST_F(SensorsViewTest, ShowsReadingsAndSpinsOnlyTurningFansOnScreen)
     sensors.socCelsius = 92;
     sensors.fans = {{0, QStringLiteral("Left"), 2400, 1200, 6000}, {1, QStringLiteral("Right"), 0, 1200, 6000}};
     sensors.temperatures = {{QStringLiteral("PMU tdie3"), 61.2}, {QStringLiteral("nvme"), 40}};
-    applySensors(sensors, {{QStringLiteral("Mouse"), 19, PeripheralBattery::Kind::mouse}});
+    // The thermal state follows the pass that scores the machine.
     rig.thermal.state = ThermalState::critical;
-    view.refresh();
+    applySensors(sensors, {{QStringLiteral("Mouse"), 19, PeripheralBattery::Kind::mouse}});
+    applySensors(sensors, {{QStringLiteral("Mouse"), 19, PeripheralBattery::Kind::mouse}});
+    // Rows added to a page on screen show once the event loop has run.
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(view.cpuTile()->content().tint, Style::color(Style::NamedColor::red, view.palette()));
     EXPECT_FALSE(view.gpuTile()->isHidden());
