@@ -57,7 +57,10 @@ QSize AdaptiveGridLayout::sizeHint() const
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
-    return sizeHint();
+    // No fixed height: the owner asks heightForWidth() for the width it gives, so one narrow
+    // column never sets the height of a wide grid.
+    const QMargins m = contentsMargins();
+    return QSize(int(std::ceil(minimumColumnWidth_)) + m.left() + m.right(), 0);
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const

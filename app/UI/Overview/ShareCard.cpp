@@ -3,9 +3,9 @@
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/Glyph.h"
 #include "app/UI/Kit/ScoreRing.h"
 #include "app/UI/Kit/Style.h"
-#include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 #include "Helper/Shared/Base/Numeric.h"
 
@@ -85,8 +85,9 @@ void paintLeftColumn(QPainter& painter, const ShareCardContent& content, const Q
     qreal y = margin;
     const QFont brandFont = Typography::font(30, QFont::Bold);
     const qreal brandHeight = std::max(brandSymbol, lineHeight(brandFont));
-    Symbols::paint(painter, QRectF(margin, y + (brandHeight - brandSymbol) / 2, brandSymbol, brandSymbol),
-                   u"heart.text.square.fill", Style::color(Style::NamedColor::pink, palette));
+    // The filled square of the brand mark: the heart in white on a pink rounded square.
+    paintGlyph(painter, QRectF(margin, y + (brandHeight - brandSymbol) / 2, brandSymbol, brandSymbol),
+               QStringLiteral("heart.text.square.fill"), Style::color(Style::NamedColor::pink, palette));
     const qreal brandX = margin + brandSymbol + brandSpacing;
     drawLine(painter, brandX, y + (brandHeight - lineHeight(brandFont)) / 2, leftWidth - (brandX - margin),
              QStringLiteral("Orvalis"), brandFont, Style::primaryText(palette));
