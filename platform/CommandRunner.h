@@ -14,6 +14,11 @@ public:
     virtual ~CommandRunner() = default;
     virtual QString run(const QString& path, const QStringList& arguments, double timeoutSeconds) = 0;
 
+    // Starts a program the user opens (a settings panel, say) and returns at once, without
+    // waiting for it or limiting its time; it runs in a session of its own with no input or
+    // output, and is reaped when it ends. False when it could not be started.
+    virtual bool start(const QString& path, const QStringList& arguments) = 0;
+
     // The real runner of this machine.
     static CommandRunner& system();
 };

@@ -74,12 +74,30 @@ int truncatedPercent(double value)
 
 } // namespace
 
+// The model's thermal source: each reading goes to the report and is kept for the views.
+class AppModel::RememberedThermal final : public ThermalStateSource {
+public:
+    explicit RememberedThermal(const ThermalStateSource& source) : source_(source) {}
+
+    ThermalState thermalState() const override
+    {
+        last_ = source_.thermalState();
+        return *last_;
+    }
+    ThermalState lastOrRead() const { return last_ ? *last_ : thermalState(); }
+
+private:
+    const ThermalStateSource& source_;
+    mutable std::optional<ThermalState> last_;
+};
+
 AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent), snapshot_(SystemSnapshot::empty()), env_(completed(std::move(environment)))
 {
     history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
     menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
-    reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *env_.thermal});
+    thermal_ = std::make_unique<RememberedThermal>(*env_.thermal);
+    reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *thermal_});
     // Desktop notifications need no permission here, so there is nothing to ask for.
     sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());
 
@@ -102,6 +120,11 @@ AppModel::~AppModel()
     sampler_.reset();
     // The widget publisher's queued writes read the history, which goes with the members.
     env_.publishWidgets = nullptr;
+}
+
+ThermalState AppModel::thermalState() const
+{
+    return thermal_->lastOrRead();
 }
 
 void AppModel::setSelection(std::optional<SidebarItem> selection)

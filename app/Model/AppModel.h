@@ -95,6 +95,14 @@ public:
 
     HistoryStore& history() { return *history_; }
     MenuBarState& menuBar() { return *menuBar_; }
+    // The parts the model was built with, for the pages that show or change the same facts.
+    const Clock& clock() const { return *env_.clock; }
+    Settings& settings() const { return *env_.settings; }
+    // The thermal state the last health report was scored with (read afresh before the first).
+    // Views show this rather than reading the source themselves: the source reports throttling
+    // that happened since its previous reading, and a second reader would take that from the
+    // report.
+    ThermalState thermalState() const;
 
     // Back to the 2-s cadence at once, when a window or the popover opens.
     void wake();
@@ -160,6 +168,8 @@ private:
     std::unique_ptr<MenuBarState> menuBar_;
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SamplingTimer> timer_;
+    class RememberedThermal;
+    std::unique_ptr<RememberedThermal> thermal_;
     std::unique_ptr<HealthReport::Machine> reportMachine_;
     int ticks_ = 0;
     bool watched_ = true;

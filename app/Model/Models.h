@@ -3,6 +3,9 @@
 namespace orvalis {
 
 class AppModel;
+class ComputerName;
+class DesktopSettings;
+class FileManager;
 class StorageScanner;
 
 // The published state the pages read: the app model and, beside it, one model object per tool
@@ -13,6 +16,12 @@ struct Models {
     AppModel& app;
     // The storage cleaner.
     StorageScanner* storage = nullptr;
+
+    // The desktop's facilities some pages hand the user to, chosen by the composition root.
+    // Absent ones hide what would use them.
+    DesktopSettings* desktopSettings = nullptr;
+    FileManager* fileManager = nullptr;
+    const ComputerName* computerName = nullptr;
 };
 
 } // namespace orvalis

@@ -8,6 +8,9 @@
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
+#include "platform/linux/desktop/LinuxComputerName.h"
+#include "platform/linux/desktop/LinuxDesktopSettings.h"
+#include "platform/linux/filemanager/LinuxFileManager.h"
 #include "platform/linux/machine/LinuxThermalState.h"
 #include "platform/linux/storage/LinuxFileTree.h"
 #include "platform/linux/storage/LinuxTrashCan.h"
@@ -80,7 +83,15 @@ StorageScanner& sharedStorageScanner()
 
 Models& sharedModels()
 {
-    static Models models{sharedAppModel(), &sharedStorageScanner()};
+    static const LinuxComputerName computerName;
+    static Models models = [] {
+        Models made{sharedAppModel()};
+        made.storage = &sharedStorageScanner();
+        made.desktopSettings = &LinuxDesktopSettings::system();
+        made.fileManager = &LinuxFileManager::system();
+        made.computerName = &computerName;
+        return made;
+    }();
     return models;
 }
 

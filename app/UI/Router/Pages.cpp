@@ -1,33 +1,43 @@
 #include "app/UI/Router/PageRegistry.h"
 
 #include "app/Model/AppModel.h"
+#include "app/UI/Alerts/AlertsView.h"
 #include "app/UI/DevServers/DevServersView.h"
+#include "app/UI/Overview/OverviewView.h"
+#include "app/UI/Sensors/SensorsView.h"
 #include "app/UI/Startup/StartupItemsView.h"
-
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include "platform/FileManager.h"
 
 namespace orvalis {
 
 namespace {
 
-// Shows the folder that holds `path` in the desktop's file manager.
-void revealInFileManager(const QString& path)
+// Shows one file or folder in the desktop's file manager, when the machine has one.
+std::function<void(const QString&)> revealer(Models& models)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    FileManager* files = models.fileManager;
+    if (!files) return {};
+    return [files](const QString& path) { files->reveal({path}); };
 }
 
 } // namespace
 
 void registerPages(PageRegistry& registry)
 {
+    // Health overview, sensors and alerts.
+    registry.setFactory(SidebarItem::overview, [](Models& models) {
+        return std::make_unique<OverviewView>(models.app, OverviewView::environment(models));
+    });
+    registry.setFactory(SidebarItem::sensors, [](Models& models) { return std::make_unique<SensorsView>(models.app); });
+    registry.setFactory(SidebarItem::alerts, [](Models& models) { return std::make_unique<AlertsView>(models.app); });
+
+    // Startup items and dev servers.
     registry.setFactory(SidebarItem::startup, [](Models& models) {
-        return std::make_unique<StartupItemsView>(models.app, StartupItemsView::Environment{&revealInFileManager});
+        return std::make_unique<StartupItemsView>(models.app, StartupItemsView::Environment{revealer(models)});
     });
     registry.setFactory(SidebarItem::devServers, [](Models& models) {
         DevServersView::Environment env;
-        env.reveal = &revealInFileManager;
+        env.reveal = revealer(models);
         return std::make_unique<DevServersView>(models.app, std::move(env));
     });
 }

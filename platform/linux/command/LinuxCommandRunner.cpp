@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,7 +63,9 @@ struct SpawnSetup {
     posix_spawnattr_t attributes{};
     bool ready = false;
 
-    SpawnSetup(int outputFd)
+    // Output goes to `outputFd`, or to /dev/null when it is -1. A detached child leads a
+    // session of its own instead of a process group.
+    SpawnSetup(int outputFd, bool detached = false)
     {
         if (posix_spawn_file_actions_init(&actions) != 0) return;
         if (posix_spawnattr_init(&attributes) != 0) {
@@ -70,7 +73,9 @@ struct SpawnSetup {
             return;
         }
         ready = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
-            && posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO) == 0
+            && (outputFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO)
+                              : posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0))
+                == 0
             && posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0
             // Descriptors other threads opened without O_CLOEXEC must not leak into the child.
             && posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
@@ -82,12 +87,11 @@ struct SpawnSetup {
         sigfillset(&defaults);
         sigdelset(&defaults, SIGKILL);
         sigdelset(&defaults, SIGSTOP);
+        const short grouping = detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
         ready = ready && posix_spawnattr_setpgroup(&attributes, 0) == 0
             && posix_spawnattr_setsigmask(&attributes, &empty) == 0
             && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0
-            && posix_spawnattr_setflags(&attributes,
-                                        POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK
-                                            | POSIX_SPAWN_SETSIGDEF)
+            && posix_spawnattr_setflags(&attributes, short(grouping | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF))
                 == 0;
     }
 
@@ -126,20 +130,48 @@ void reap(pid_t pid)
 
 } // namespace
 
+namespace {
+
+// The program and its arguments as the NUL-terminated vector posix_spawn takes; the bytes live
+// in `storage`.
+std::vector<char*> argumentVector(const QString& path, const QStringList& arguments, std::vector<QByteArray>& storage)
+{
+    storage.reserve(size_t(arguments.size()) + 1);
+    storage.push_back(path.toLocal8Bit());
+    for (const QString& argument : arguments) storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
+    for (QByteArray& bytes : storage) argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+bool LinuxCommandRunner::start(const QString& path, const QStringList& arguments)
+{
+    if (!path.startsWith(QLatin1Char('/'))) return false;
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv = argumentVector(path, arguments, storage);
+    pid_t pid = -1;
+    {
+        SpawnSetup setup(-1, true);
+        if (!setup.ready) return false;
+        if (::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) return false;
+    }
+    // The program may run for as long as the user keeps it open; a thread of its own waits
+    // for it so it never lingers as a zombie.
+    std::thread([pid] { reap(pid); }).detach();
+    return true;
+}
+
 QString LinuxCommandRunner::run(const QString& path, const QStringList& arguments, double timeoutSeconds)
 {
     ignoreSigpipeOnce();
     if (!path.startsWith(QLatin1Char('/'))) return {};
 
-    const QByteArray program = path.toLocal8Bit();
     std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(size_t(arguments.size()) + 1);
-    argumentBytes.push_back(program);
-    for (const QString& argument : arguments) argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.reserve(argumentBytes.size() + 1);
-    for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(path, arguments, argumentBytes);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};

@@ -15,6 +15,7 @@ namespace orvalis {
 class LinuxCommandRunner final : public CommandRunner {
 public:
     QString run(const QString& path, const QStringList& arguments, double timeoutSeconds) override;
+    bool start(const QString& path, const QStringList& arguments) override;
 
     // Time between SIGTERM and SIGKILL.
     static constexpr int killGraceMilliseconds = 1000;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/Core/History/HistoryPoint.h"
+#include "app/UI/Overview/OverviewTexts.h"
+
+#include <QAbstractButton>
+#include <QList>
+
+namespace orvalis {
+
+// One "Right now" tile: the metric's glyph and title, its value and detail, and a sparkline of
+// the last minutes. The whole rounded card is the button; it shrinks a little while pressed and
+// brightens while the pointer is over it.
+class OverviewTileButton final : public QAbstractButton {
+public:
+    static constexpr qreal radius = 16;
+    static constexpr qreal padding = 14;
+    static constexpr qreal glyphSize = 20;
+    static constexpr qreal sparklineHeight = 40;
+    static constexpr qreal pressedScale = 0.98;
+    static constexpr qreal hoverBrightening = 0.03;
+
+    explicit OverviewTileButton(QWidget* parent = nullptr);
+
+    void setTile(const OverviewTile& tile, const QList<HistoryPoint>& points);
+    const OverviewTile& tile() const { return tile_; }
+    const QList<HistoryPoint>& points() const { return points_; }
+    bool isHovering() const { return hovering_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    OverviewTile tile_;
+    QList<HistoryPoint> points_;
+    bool hovering_ = false;
+};
+
+} // namespace orvalis

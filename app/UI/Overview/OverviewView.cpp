@@ -1,0 +1,317 @@
+#include "app/UI/Overview/OverviewView.h"
+
+#include "app/Core/Machine/SystemSampler.h"
+#include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
+#include "app/Core/Model/RawValue.h"
+#include "app/Model/AppModel.h"
+#include "app/Model/Models.h"
+#include "app/UI/Kit/AdaptiveGridLayout.h"
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/PendingQuit.h"
+#include "app/UI/Kit/ScoreRing.h"
+#include "app/UI/Kit/ScrollingPage.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+#include "app/UI/Kit/ToneLabel.h"
+#include "app/UI/Kit/Typography.h"
+#include "app/UI/Overview/InsightRow.h"
+#include "app/UI/Overview/OverviewTexts.h"
+#include "app/UI/Overview/OverviewTileButton.h"
+#include "platform/DesktopSettings.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace orvalis {
+namespace {
+
+using Typography::TextStyle;
+using Tone = ToneLabel::Tone;
+
+constexpr int pagePadding = 20;
+constexpr int sectionSpacing = 24;
+constexpr int headingSpacing = 10;
+constexpr int tintMilliseconds = 1000;
+
+// The scrolling content, with the score's tint behind its top.
+class OverviewCanvas final : public QWidget {
+public:
+    explicit OverviewCanvas(const OverviewView& view) : view_(view) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor tint = view_.tint();
+        if (!tint.isValid()) return;
+        QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
+        gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
+        gradient.setColorAt(1, Style::withOpacity(tint, 0));
+        painter.fillRect(QRectF(0, 0, width(), OverviewView::tintHeight), gradient);
+    }
+
+private:
+    const OverviewView& view_;
+};
+
+ToneLabel* heading(const QString& text)
+{
+    return new ToneLabel(text, Typography::font(TextStyle::title3, QFont::DemiBold), Tone::primary);
+}
+
+// An icon and its text in the facts row.
+QWidget* fact(const QString& symbol, ToneLabel* text)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto* icon = new QLabel;
+    const int side = QFontMetrics(text->font()).height();
+    icon->setPixmap(Symbols::pixmap(symbol, Style::tertiaryText(text->palette()), side, 2));
+    icon->setFixedSize(side, side);
+    row->addWidget(icon);
+    row->addWidget(text);
+    return box;
+}
+
+} // namespace
+
+OverviewView::Environment OverviewView::environment(const Models& models)
+{
+    Environment env;
+    env.desktopSettings = models.desktopSettings;
+    env.share.fileManager = models.fileManager;
+    env.share.computerName = models.computerName;
+    return env;
+}
+
+OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* parent)
+    : QWidget(parent), model_(model), env_(std::move(environment))
+{
+    if (!env_.chipName) env_.chipName = [] { return SystemSampler::cachedChipName(); };
+    if (!env_.share.chipName) env_.share.chipName = env_.chipName;
+    setWindowTitle(L10n::tr("Health"));
+    quitConfirmation_ = new QuitConfirmation(this);
+
+    canvas_ = new OverviewCanvas(*this);
+    QVBoxLayout* page = makeScrollingPage(this, pagePadding, sectionSpacing, canvas_, &scroll_);
+    page->addWidget(makeHero());
+    page->addWidget(makeFixSection());
+    page->addWidget(makeTiles());
+    page->addStretch(1);
+
+    connect(&model_, &AppModel::reportChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::liveChanged, this, &OverviewView::refresh);
+    refresh();
+}
+
+OverviewView::~OverviewView() = default;
+
+QWidget* OverviewView::makeHero()
+{
+    auto* hero = new QWidget;
+    auto* row = new QHBoxLayout(hero);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+
+    ring_ = new ScoreRing(model_.report().score, ringLineWidth, true);
+    ring_->setFixedSize(ringSize, ringSize);
+    row->addWidget(ring_, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addStretch(1);
+    label_ = new ToneLabel(QString(), Typography::font(34, QFont::Bold), Tone::primary);
+    summary_ = new ToneLabel(QString(), Typography::font(TextStyle::title3), Tone::secondary);
+    summary_->setWordWrap(true);
+    column->addWidget(label_);
+    column->addWidget(summary_);
+
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(18);
+    const QFont factFont = Typography::font(TextStyle::callout);
+    chip_ = new ToneLabel(QString(), factFont, Tone::tertiary);
+    memory_ = new ToneLabel(QString(), factFont, Tone::tertiary);
+    uptime_ = new ToneLabel(QString(), factFont, Tone::tertiary);
+    facts->addWidget(fact(QStringLiteral("cpu"), chip_));
+    facts->addWidget(fact(QStringLiteral("memorychip"), memory_));
+    facts->addWidget(fact(QStringLiteral("clock"), uptime_));
+    facts->addStretch(1);
+    column->addSpacing(4);
+    column->addLayout(facts);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+
+    shareButton_ = new ShareButton(model_, env_.share);
+    row->addWidget(shareButton_, 0, Qt::AlignTop);
+    return hero;
+}
+
+QWidget* OverviewView::makeFixSection()
+{
+    fixSection_ = new QWidget;
+    auto* section = new QVBoxLayout(fixSection_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(headingSpacing);
+    section->addWidget(heading(L10n::tr("What to fix")));
+    auto* card = new QWidget;
+    installCardBackground(card, Style::Size::cardRadius);
+    fixRows_ = new QVBoxLayout(card);
+    fixRows_->setContentsMargins(4, 4, 4, 4);
+    fixRows_->setSpacing(0);
+    section->addWidget(card);
+    return fixSection_;
+}
+
+QWidget* OverviewView::makeTiles()
+{
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(headingSpacing);
+    column->addWidget(heading(L10n::tr("Right now")));
+    auto* grid = new QWidget;
+    auto* layout = new AdaptiveGridLayout(tileMinimumWidth, tileSpacing, tileSpacing, grid);
+    for (Metric metric : allCases<Metric>()) {
+        auto* tile = new OverviewTileButton;
+        tile->setTile(overviewTile(metric, model_.snapshot()), {});
+        connect(tile, &QAbstractButton::clicked, this, [this, tile] { model_.setSelection(tile->tile().page); });
+        layout->addWidget(tile);
+        tiles_.append(tile);
+    }
+    column->addWidget(grid);
+    return section;
+}
+
+void OverviewView::refresh()
+{
+    const HealthReport& report = model_.report();
+    const SystemSnapshot& snapshot = model_.snapshot();
+    ring_->setScore(report.score);
+    label_->setText(report.label());
+    summary_->setText(overviewSummary(model_.hasSample(), report.insights.size()));
+    chip_->setText(env_.chipName());
+    memory_->setText(Format::memory(double(snapshot.memory.total)));
+    uptime_->setText(uptimeText(model_.clock().uptime()));
+
+    if (report.insights != shownInsights_) rebuildInsightRows();
+    fixSection_->setVisible(!report.insights.isEmpty());
+
+    const auto& live = model_.live();
+    const QList<Metric> metrics = allCases<Metric>();
+    for (qsizetype i = 0; i < tiles_.size() && i < metrics.size(); ++i)
+        tiles_[i]->setTile(overviewTile(metrics[i], snapshot), live.value(metrics[i]));
+
+    if (report.score != tintScore_) {
+        tintScore_ = report.score;
+        setTint(Style::color(Style::scoreColor(report.score), palette()));
+    }
+}
+
+void OverviewView::rebuildInsightRows()
+{
+    shownInsights_ = model_.report().insights;
+    while (QLayoutItem* item = fixRows_->takeAt(0)) {
+        // Later: the row whose button was pressed may still be on the call stack.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    insightRows_.clear();
+    for (const Insight& insight : std::as_const(shownInsights_)) {
+        if (!insightRows_.isEmpty()) fixRows_->addWidget(new InsetDivider(dividerInset));
+        const bool available = !insight.action || actionAvailable(*insight.action);
+        auto* row = new InsightRow(insight, available, [this](const Insight::Action& action) { perform(action); });
+        fixRows_->addWidget(row);
+        insightRows_.append(row);
+    }
+}
+
+bool OverviewView::actionAvailable(const Insight::Action& action) const
+{
+    if (action.kind != Insight::Action::Kind::openBatterySettings) return true;
+    return env_.desktopSettings && env_.desktopSettings->canOpenPowerSettings();
+}
+
+void OverviewView::perform(const Insight::Action& action)
+{
+    if (const auto page = actionPage(action)) {
+        model_.setSelection(*page);
+        return;
+    }
+    switch (action.kind) {
+    case Insight::Action::Kind::openBatterySettings:
+        if (actionAvailable(action)) env_.desktopSettings->openPowerSettings();
+        return;
+    case Insight::Action::Kind::quitApp: {
+        AppModel* model = &model_;
+        const QString bundlePath = action.bundlePath;
+        quitConfirmation_->request(PendingQuit::make(
+            L10n::format("Quit %@?", action.name), L10n::format("%@ will be asked to close and save its work.", action.name),
+            false, [model, bundlePath] { model->quitBundlePath(bundlePath); }));
+        return;
+    }
+    default: return;
+    }
+}
+
+void OverviewView::setTint(const QColor& target)
+{
+    if (!Animations::enabled() || !tint_.isValid()) {
+        tint_ = target;
+        canvas_->update();
+        return;
+    }
+    if (!tintAnimation_) {
+        tintAnimation_ = new QVariantAnimation(this);
+        tintAnimation_->setDuration(tintMilliseconds);
+        tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            tint_ = value.value<QColor>();
+            canvas_->update();
+        });
+    }
+    tintAnimation_->stop();
+    tintAnimation_->setStartValue(tint_);
+    tintAnimation_->setEndValue(target);
+    tintAnimation_->start();
+}
+
+QLabel* OverviewView::scoreLabel() const
+{
+    return label_;
+}
+
+QLabel* OverviewView::summaryLabel() const
+{
+    return summary_;
+}
+
+QList<QLabel*> OverviewView::factLabels() const
+{
+    return {chip_, memory_, uptime_};
+}
+
+int OverviewView::dividerCount() const
+{
+    int dividers = 0;
+    for (int i = 0; i < fixRows_->count(); ++i)
+        if (dynamic_cast<InsetDivider*>(fixRows_->itemAt(i)->widget())) ++dividers;
+    return dividers;
+}
+
+} // namespace orvalis

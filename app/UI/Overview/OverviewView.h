@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/Core/Health/Insight.h"
+#include "app/UI/Overview/ShareButton.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace orvalis {
+
+class AppModel;
+class DesktopSettings;
+class InsightRow;
+class OverviewTileButton;
+class QuitConfirmation;
+class ScoreRing;
+class ToneLabel;
+struct Models;
+
+// The health page the main window opens on: the score with its label and one sentence, the
+// machine's facts and the share button; one row per insight with its fix; and six live tiles
+// that open the metric pages. It reads the app model and changes it only by choosing another
+// page or, after the user confirms, quitting an app.
+class OverviewView final : public QWidget {
+public:
+    static constexpr int ringSize = 150;
+    static constexpr qreal ringLineWidth = 14;
+    static constexpr qreal dividerInset = 52;
+    static constexpr qreal tileMinimumWidth = 230;
+    static constexpr int tileSpacing = 14;
+    static constexpr qreal tintRadius = 620;
+    static constexpr qreal tintHeight = 520;
+
+    struct Environment {
+        // Opens the desktop's power settings; absent (or without a panel): no such button.
+        DesktopSettings* desktopSettings = nullptr;
+        ShareButton::Environment share;
+        // The processor's name; the machine's own when absent.
+        std::function<QString()> chipName;
+    };
+
+    // The desktop facilities of the models bundle.
+    static Environment environment(const Models& models);
+
+    explicit OverviewView(AppModel& model, Environment environment, QWidget* parent = nullptr);
+    ~OverviewView() override;
+
+    // Re-reads the model; the model's change signals call it.
+    void refresh();
+    // What an action button does.
+    void perform(const Insight::Action& action);
+
+    // The parts, for tests and the gallery.
+    ScoreRing* ring() const { return ring_; }
+    QLabel* scoreLabel() const;
+    QLabel* summaryLabel() const;
+    QList<QLabel*> factLabels() const;
+    QWidget* fixSection() const { return fixSection_; }
+    const QList<InsightRow*>& insightRows() const { return insightRows_; }
+    int dividerCount() const;
+    const QList<OverviewTileButton*>& tiles() const { return tiles_; }
+    ShareButton* shareButton() const { return shareButton_; }
+    QuitConfirmation& quitConfirmation() const { return *quitConfirmation_; }
+    // The colour behind the page right now.
+    QColor tint() const { return tint_; }
+
+private:
+    QWidget* makeHero();
+    QWidget* makeFixSection();
+    QWidget* makeTiles();
+    void rebuildInsightRows();
+    void setTint(const QColor& target);
+    bool actionAvailable(const Insight::Action& action) const;
+
+    AppModel& model_;
+    Environment env_;
+    QuitConfirmation* quitConfirmation_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* canvas_ = nullptr;
+
+    ScoreRing* ring_ = nullptr;
+    ToneLabel* label_ = nullptr;
+    ToneLabel* summary_ = nullptr;
+    ToneLabel* chip_ = nullptr;
+    ToneLabel* memory_ = nullptr;
+    ToneLabel* uptime_ = nullptr;
+    ShareButton* shareButton_ = nullptr;
+    QWidget* fixSection_ = nullptr;
+    QVBoxLayout* fixRows_ = nullptr;
+    QList<InsightRow*> insightRows_;
+    QList<Insight> shownInsights_;
+    QList<OverviewTileButton*> tiles_;
+
+    int tintScore_ = -1;
+    QColor tint_;
+    QVariantAnimation* tintAnimation_ = nullptr;
+};
+
+} // namespace orvalis

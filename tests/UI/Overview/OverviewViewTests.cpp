@@ -1,0 +1,213 @@
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/PendingQuit.h"
+#include "app/UI/Kit/ScoreRing.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/ToneLabel.h"
+#include "app/UI/Overview/InsightRow.h"
+#include "app/UI/Overview/OverviewTileButton.h"
+#include "app/UI/Overview/OverviewView.h"
+#include "platform/DesktopSettings.h"
+#include "tests/Model/ModelRig.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orvalis {
+namespace {
+
+constexpr quint64 GB = 1'000'000'000;
+
+class RecordingDesktopSettings final : public DesktopSettings {
+public:
+    bool canOpenPowerSettings() const override { return true; }
+    bool openPowerSettings() override
+    {
+        ++opened;
+        return true;
+    }
+    int opened = 0;
+};
+
+AppUsage bundledApp(const QString& name, quint64 memory)
+{
+    ProcessUsage process;
+    process.pid = 4242;
+    process.name = name;
+    process.memory = memory;
+    return AppUsage{QStringLiteral("/apps/") + name, name, QStringLiteral("/apps/") + name, 4242, {process}};
+}
+
+QAbstractButton* buttonWithRole(QMessageBox* box, QMessageBox::ButtonRole role)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == role) return button;
+    return nullptr;
+}
+
+class OverviewViewTest : public testing::Test {
+protected:
+    OverviewViewTest() { Animations::setEnabled(false); }
+
+    OverviewView& view(DesktopSettings* desktop = nullptr)
+    {
+        if (!view_) {
+            OverviewView::Environment env;
+            env.desktopSettings = desktop;
+            env.chipName = [] { return QStringLiteral("Test CPU"); };
+            view_ = std::make_unique<OverviewView>(model, std::move(env));
+            view_->resize(900, 700);
+        }
+        return *view_;
+    }
+
+    // Two passes of a strained machine: memory pressure with a bundled app in the lead, swap,
+    // a nearly full disk, a worn battery and an idle development server.
+    void applyStrainedMachine()
+    {
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+        SystemSnapshot& s = tick.snapshot;
+        s.memory.total = 16 * GB;
+        s.memory.pressure = MemoryStats::Pressure::warning;
+        s.memory.swapUsed = 5 * GB;
+        s.disk.volumes = {{QStringLiteral("root"), QStringLiteral("/"), 500 * GB, 20 * GB}};
+        s.battery = {true, 60, false, false, 900, 71.5, 30, 200, 6};
+        s.apps = {bundledApp(QStringLiteral("Firefox"), 3 * GB)};
+        DevServer idle;
+        idle.pid = 77;
+        idle.name = QStringLiteral("web");
+        tick.projects = QList<DevProject>{DevProject{QStringLiteral("shop"), {idle}}};
+        tick.processes.runningApplications = {RunningApplication{4242, QStringLiteral("/apps/Firefox"), {}, 99}};
+        model.apply(tick);
+        rig.machine.clock.advance(2);
+        tick.snapshot.date = rig.machine.clock.now();
+        model.apply(tick);
+    }
+
+    InsightRow* rowWithAction(Insight::Action::Kind kind)
+    {
+        for (InsightRow* row : view().insightRows())
+            if (row->insight().action && row->insight().action->kind == kind) return row;
+        return nullptr;
+    }
+
+    test::ModelRig rig;
+    AppModel& model = *rig.model;
+    std::unique_ptr<OverviewView> view_;
+};
+
+TEST_F(OverviewViewTest, BeforeTheFirstSampleShowsTheInitialReportAndNoFixes)
+{
+    OverviewView& page = view();
+    EXPECT_EQ(page.ring()->score(), 100);
+    EXPECT_EQ(page.scoreLabel()->text(), QStringLiteral("Excellent"));
+    EXPECT_EQ(page.summaryLabel()->text(), QStringLiteral("Taking a first look at your computer\u2026"));
+    EXPECT_TRUE(page.fixSection()->isHidden());
+    EXPECT_EQ(page.factLabels().front()->text(), QStringLiteral("Test CPU"));
+    ASSERT_EQ(page.tiles().size(), 6);
+    EXPECT_EQ(page.tiles().back()->tile().value, QStringLiteral("0.0 W"));
+    EXPECT_EQ(page.tiles().back()->tile().detail, QStringLiteral("power draw"));
+    EXPECT_EQ(page.tint(), Style::color(Style::NamedColor::green, page.palette()));
+}
+
+TEST_F(OverviewViewTest, ListsEveryInsightWithDividersBetweenRowsAndFollowsTheScore)
+{
+    OverviewView& page = view();
+    applyStrainedMachine();
+    const QList<Insight>& insights = model.report().insights;
+    ASSERT_GE(insights.size(), 4);
+    EXPECT_FALSE(page.fixSection()->isHidden());
+    ASSERT_EQ(page.insightRows().size(), insights.size());
+    EXPECT_EQ(page.dividerCount(), insights.size() - 1);
+    for (qsizetype i = 0; i < insights.size(); ++i) EXPECT_EQ(page.insightRows()[i]->insight(), insights[i]);
+    EXPECT_EQ(page.summaryLabel()->text(),
+              QStringLiteral("%1 things are holding your computer back. Each one has a fix below.").arg(insights.size()));
+    EXPECT_EQ(page.ring()->score(), model.report().score);
+    EXPECT_EQ(page.tint(), Style::color(Style::scoreColor(model.report().score), page.palette()));
+
+    // The swap insight has no action: its penalty shows, no button does.
+    const auto swap = std::find_if(page.insightRows().begin(), page.insightRows().end(),
+                                   [](InsightRow* row) { return !row->insight().action; });
+    ASSERT_NE(swap, page.insightRows().end());
+    EXPECT_EQ((*swap)->actionButton(), nullptr);
+    EXPECT_EQ((*swap)->penaltyLabel()->text(), QStringLiteral("\u2212") + QString::number((*swap)->insight().penalty));
+}
+
+TEST_F(OverviewViewTest, PageActionsOnlyChooseTheirPage)
+{
+    view();
+    applyStrainedMachine();
+    rowWithAction(Insight::Action::Kind::freeUpSpace)->actionButton()->click();
+    EXPECT_EQ(model.selection(), SidebarItem::storage);
+    rowWithAction(Insight::Action::Kind::stopIdleServers)->actionButton()->click();
+    EXPECT_EQ(model.selection(), SidebarItem::devServers);
+    EXPECT_TRUE(rig.stoppedServers.empty()) << "Review opens the page; it stops nothing";
+    view().perform(Insight::Action::showStartupItems());
+    EXPECT_EQ(model.selection(), SidebarItem::startup);
+}
+
+TEST_F(OverviewViewTest, QuitAsksFirstAndCancelLeavesTheAppRunning)
+{
+    view();
+    applyStrainedMachine();
+    InsightRow* row = rowWithAction(Insight::Action::Kind::quitApp);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Quit Firefox\u2026"));
+
+    row->actionButton()->click();
+    QuitConfirmation& confirmation = view().quitConfirmation();
+    ASSERT_TRUE(confirmation.pending());
+    EXPECT_EQ(confirmation.pending()->title, QStringLiteral("Quit Firefox?"));
+    EXPECT_EQ(confirmation.pending()->message, QStringLiteral("Firefox will be asked to close and save its work."));
+    EXPECT_FALSE(confirmation.pending()->force);
+    buttonWithRole(confirmation.box(), QMessageBox::RejectRole)->click();
+    EXPECT_FALSE(confirmation.pending());
+    EXPECT_TRUE(rig.control.terminated.empty());
+
+    row->actionButton()->click();
+    buttonWithRole(confirmation.box(), QMessageBox::DestructiveRole)->click();
+    EXPECT_FALSE(confirmation.pending());
+    ASSERT_EQ(rig.control.terminated.size(), 1u);
+    EXPECT_EQ(rig.control.terminated.front(), (test::RecordingControl::Terminated{4242, false}));
+}
+
+TEST_F(OverviewViewTest, BatterySettingsShowOnlyWhereTheDesktopHasThem)
+{
+    {
+        view();
+        applyStrainedMachine();
+        InsightRow* row = rowWithAction(Insight::Action::Kind::openBatterySettings);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->actionButton(), nullptr);
+        view_.reset();
+    }
+    RecordingDesktopSettings desktop;
+    view(&desktop);
+    InsightRow* row = rowWithAction(Insight::Action::Kind::openBatterySettings);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionButton(), nullptr);
+    EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Battery Settings"));
+    row->actionButton()->click();
+    EXPECT_EQ(desktop.opened, 1);
+}
+
+TEST_F(OverviewViewTest, TilesOpenTheirMetricPages)
+{
+    OverviewView& page = view();
+    const QList<Metric> metrics = allCases<Metric>();
+    ASSERT_EQ(page.tiles().size(), metrics.size());
+    for (qsizetype i = 0; i < metrics.size(); ++i) {
+        page.tiles()[i]->click();
+        EXPECT_EQ(model.selection(), page.tiles()[i]->tile().page);
+        EXPECT_EQ(metric(*model.selection()), metrics[i]);
+    }
+}
+
+} // namespace
+} // namespace orvalis

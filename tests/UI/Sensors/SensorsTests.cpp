@@ -1,0 +1,202 @@
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/StatTile.h"
+#include "app/UI/Kit/ToneLabel.h"
+#include "app/UI/Sensors/SensorRows.h"
+#include "app/UI/Sensors/SensorsTexts.h"
+#include "app/UI/Sensors/SensorsView.h"
+#include "tests/Model/ModelRig.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <limits>
+
+namespace orvalis {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(SensorsTexts, TemperaturesAreTruncatedAndTintedAbove75And90)
+{
+    struct Case {
+        std::optional<double> celsius;
+        QString text;
+        std::optional<Style::NamedColor> tint;
+    };
+    using Style::NamedColor;
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("\u2013"), std::nullopt},
+        {nan, QStringLiteral("\u2013"), std::nullopt},
+        {inf, QStringLiteral("\u2013"), std::nullopt},
+        {54.9, QStringLiteral("54\u00B0"), std::nullopt},
+        {75.0, QStringLiteral("75\u00B0"), std::nullopt},
+        {75.1, QStringLiteral("75\u00B0"), NamedColor::orange},
+        {76, QStringLiteral("76\u00B0"), NamedColor::orange},
+        {90.0, QStringLiteral("90\u00B0"), NamedColor::orange},
+        {90.5, QStringLiteral("90\u00B0"), NamedColor::red},
+        {91, QStringLiteral("91\u00B0"), NamedColor::red},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(temperatureText(c.celsius), c.text) << c.celsius.value_or(-1);
+        EXPECT_EQ(temperatureTint(c.celsius), c.tint) << c.celsius.value_or(-1);
+    }
+}
+
+TEST(SensorsTexts, FriendlyNamesReplaceKnownPrefixesOnly)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("PMU tdie"), QStringLiteral("CPU die")},
+        {QStringLiteral("PMU tdie7"), QStringLiteral("CPU die 7")},
+        {QStringLiteral("pACC MTR Temp Sensor3"), QStringLiteral("Performance core 3")},
+        {QStringLiteral("eACC MTR Temp Sensor0"), QStringLiteral("Efficiency core 0")},
+        {QStringLiteral("GPU MTR Temp Sensor1"), QStringLiteral("GPU 1")},
+        {QStringLiteral("gas gauge battery"), QStringLiteral("Battery")},
+        {QStringLiteral("NAND CH0 temp"), QStringLiteral("SSD")},
+        {QStringLiteral("PMU TDIE"), QStringLiteral("PMU TDIE")},
+        {QStringLiteral("Package id 0"), QStringLiteral("Package id 0")},
+    };
+    for (const auto& [raw, label] : cases) EXPECT_EQ(friendlyName(raw), label) << raw.toStdString();
+}
+
+TEST(SensorsTexts, FansAndThermalStates)
+{
+    EXPECT_EQ(fanSpeedText(0), QStringLiteral("Off"));
+    EXPECT_EQ(fanSpeedText(2180.7), QStringLiteral("2180 rpm"));
+    EXPECT_EQ(fanSpeedText(nan), QStringLiteral("\u2013"));
+    EXPECT_EQ(fanSpeedText(inf), QStringLiteral("\u2013"));
+    EXPECT_EQ(fanFraction({0, "Left", 3000, 1000, 6000}), 0.5);
+    EXPECT_EQ(fanFraction({0, "Left", 3000, 1000, 0}), 0) << "no maximum";
+    EXPECT_EQ(fanFraction({0, "Left", nan, 1000, 6000}), 0);
+    EXPECT_FALSE(fanTurns(0));
+    EXPECT_FALSE(fanTurns(nan));
+
+    EXPECT_EQ(thermalStateText(ThermalState::nominal), QStringLiteral("Normal"));
+    EXPECT_EQ(thermalStateText(ThermalState::fair), QStringLiteral("Warm"));
+    EXPECT_EQ(thermalStateText(ThermalState::serious), QStringLiteral("Throttling"));
+    EXPECT_EQ(thermalStateText(ThermalState::critical), QStringLiteral("Critical"));
+
+    EXPECT_EQ(deviceBatteryColor(19), Style::NamedColor::red);
+    EXPECT_EQ(deviceBatteryColor(20), Style::NamedColor::green);
+}
+
+class SensorsViewTest : public testing::Test {
+protected:
+    SensorsViewTest() { Animations::setEnabled(false); }
+
+    void applySensors(const SensorsSnapshot& sensors, QList<PeripheralBattery> devices = {})
+    {
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+        tick.sensors = sensors;
+        tick.peripherals = std::move(devices);
+        rig.model->apply(tick);
+    }
+
+    test::ModelRig rig;
+};
+
+TEST_F(SensorsViewTest, BeforeTheFirstReadShowsDashesAndEmptyCards)
+{
+    SensorsView view(*rig.model);
+    EXPECT_EQ(view.cpuTile()->content().value, QStringLiteral("\u2013"));
+    EXPECT_EQ(view.cpuTile()->content().tint, Style::primaryText(view.palette()));
+    EXPECT_EQ(view.hottestTile()->content().value, QStringLiteral("\u2013"));
+    EXPECT_TRUE(view.gpuTile()->isHidden());
+    EXPECT_FALSE(view.noFansLabel()->isHidden());
+    EXPECT_EQ(view.noFansLabel()->text(), QStringLiteral("This computer has no fans."));
+    EXPECT_FALSE(view.noDevicesLabel()->isHidden());
+    EXPECT_TRUE(view.sensorCells().isEmpty());
+    EXPECT_EQ(view.thermalTile()->content().value, QStringLiteral("Normal"));
+}
+
+TEST_F(SensorsViewTest, ShowsReadingsAndSpinsOnlyTurningFansOnScreen)
+{
+    SensorsView view(*rig.model);
+    view.resize(800, 600);
+    view.show();
+    SensorsSnapshot sensors;
+    sensors.cpuCelsius = 91;
+    sensors.gpuCelsius = 60;
+    sensors.socCelsius = 92;
+    sensors.fans = {{0, QStringLiteral("Left"), 2400, 1200, 6000}, {1, QStringLiteral("Right"), 0, 1200, 6000}};
+    sensors.temperatures = {{QStringLiteral("PMU tdie3"), 61.2}, {QStringLiteral("nvme"), 40}};
+    // The thermal state follows the pass that scores the machine.
+    rig.thermal.state = ThermalState::critical;
+    applySensors(sensors, {{QStringLiteral("Mouse"), 19, PeripheralBattery::Kind::mouse}});
+    applySensors(sensors, {{QStringLiteral("Mouse"), 19, PeripheralBattery::Kind::mouse}});
+    // Rows added to a page on screen show once the event loop has run.
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(view.cpuTile()->content().tint, Style::color(Style::NamedColor::red, view.palette()));
+    EXPECT_FALSE(view.gpuTile()->isHidden());
+    EXPECT_EQ(view.gpuTile()->content().value, QStringLiteral("60\u00B0"));
+    EXPECT_EQ(view.thermalTile()->content().value, QStringLiteral("Critical"));
+    EXPECT_TRUE(view.noFansLabel()->isHidden());
+    ASSERT_EQ(view.fanRows().size(), 2);
+    EXPECT_EQ(view.fanRows()[0]->speedLabel()->text(), QStringLiteral("2400 rpm"));
+    EXPECT_EQ(view.fanRows()[0]->meter()->fraction(), 0.4);
+    EXPECT_EQ(view.fanRows()[1]->speedLabel()->text(), QStringLiteral("Off"));
+    ASSERT_EQ(view.deviceRows().size(), 1);
+    ASSERT_EQ(view.sensorCells().size(), 2);
+    EXPECT_EQ(view.sensorCells()[0]->nameLabel()->text(), QStringLiteral("CPU die 3"));
+    EXPECT_EQ(view.sensorCells()[0]->valueLabel()->text(), QStringLiteral("61\u00B0"));
+
+    EXPECT_TRUE(view.fanRows()[0]->glyph()->isSpinning());
+    EXPECT_FALSE(view.fanRows()[1]->glyph()->isSpinning());
+    view.hide();
+    EXPECT_FALSE(view.fanRows()[0]->glyph()->isSpinning());
+    view.show();
+    EXPECT_TRUE(view.fanRows()[0]->glyph()->isSpinning());
+
+    // The same fans at a new speed keep their rows; a fan that stops stops turning.
+    FanRow* first = view.fanRows()[0];
+    sensors.fans[0].rpm = 0;
+    applySensors(sensors);
+    EXPECT_EQ(view.fanRows()[0], first);
+    EXPECT_FALSE(first->glyph()->isSpinning());
+}
+
+// Reports throttling once, the way a rising throttle counter is reported: to the next reader only.
+class OneShotThrottle final : public ThermalStateSource {
+public:
+    ThermalState thermalState() const override
+    {
+        ++reads;
+        return std::exchange(pending, ThermalState::nominal);
+    }
+    mutable ThermalState pending = ThermalState::serious;
+    mutable int reads = 0;
+};
+
+TEST(SensorsViewThermal, ShowsTheStateTheReportSawWithoutTakingAReadingOfItsOwn)
+{
+    test::ModelRig rig;
+    OneShotThrottle throttle;
+    AppModel::Environment env;
+    env.settings = &rig.settings;
+    env.clock = &rig.machine.clock;
+    env.mainExecutor = &rig.main;
+    env.historyPath = rig.dir.filePath(QStringLiteral("thermal.sqlite"));
+    env.timer = [](SerialQueue& queue, std::function<void()> handler) {
+        return std::make_unique<test::HandTimer>(queue, std::move(handler));
+    };
+    env.thermal = &throttle;
+    AppModel model(std::move(env));
+    Tick tick;
+    model.apply(tick);
+    model.apply(tick);
+    ASSERT_EQ(throttle.reads, 1) << "the report reads once";
+
+    SensorsView view(model);
+    view.refresh();
+    EXPECT_EQ(view.thermalTile()->content().value, QStringLiteral("Throttling"));
+    EXPECT_EQ(throttle.reads, 1);
+}
+
+} // namespace
+} // namespace orvalis
