@@ -1,8 +1,14 @@
 #include "app/Audio/AudioEngine.h"
 #include "platform/fake/audio/FakeAudioHal.h"
+#include "platform/TerminationSignals.h"
 #include "platform/fake/process/FakeProcessSource.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
 
 #include <mutex>
 
@@ -283,6 +289,27 @@ TEST(AudioEngineTests, Permission)
     rig.settle();
     EXPECT_TRUE(rig.tap(10) && rig.tap(20));
     EXPECT_FALSE(rig.publishedDenied);
+}
+
+TEST(AudioEngineTests, ATerminatingSignalQuitsTheAppAndEveryTapGoesBeforeItEnds)
+{
+    EngineRig rig;
+    rig.addApp(10, QStringLiteral("org.example.Player"), QStringLiteral("Player"));
+    rig.hal->addProcess(1, 10, std::nullopt, true);
+    rig.start();
+    rig.setMuted(10, true);
+    ASSERT_EQ(rig.hal->taps.size(), 1u);
+
+    quitOnTerminationSignals();
+    std::raise(SIGTERM);
+    // Only a lost signal would need this: the loop ends on the signal itself.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(rig.hal->taps.empty());
+    EXPECT_TRUE(rig.hal->aggregates.empty());
 }
 
 } // namespace

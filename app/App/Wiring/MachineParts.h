@@ -7,6 +7,8 @@
 
 namespace orvalis {
 
+class AppVolumeController;
+
 // The composition root: the one place that chooses this machine's parts (the Linux readers
 // and actions) and hands them to the models. Views and the core never pick a backend.
 
@@ -21,6 +23,8 @@ AppModel::Environment machineEnvironment(AppModel::Environment partial = {});
 // thread. They are owned by the application object, so the loop stops before the process tears
 // down the services a pass uses.
 AppModel& sharedAppModel();
+// Per-app volume: idle until the Sound page first starts it.
+AppVolumeController& sharedVolumeController();
 Models& sharedModels();
 
 } // namespace orvalis
