@@ -1,12 +1,18 @@
 #include "app/UI/Router/PageRegistry.h"
 
+#include "app/Model/Models.h"
+#include "app/UI/Sound/SoundView.h"
+
 namespace orvalis {
 
 void registerPages(PageRegistry& registry)
 {
     // Each page registers its factory here as it is built, for example:
     //   registry.setFactory(SidebarItem::alerts, [](Models& models) { return std::make_unique<AlertsView>(models.app); });
-    (void)registry;
+    registry.setFactory(SidebarItem::sound, [](Models& models) -> std::unique_ptr<QWidget> {
+        if (!models.volume) return nullptr;
+        return std::make_unique<SoundView>(*models.volume);
+    });
 }
 
 } // namespace orvalis
