@@ -1,5 +1,6 @@
 #include "app/App/Shell/OrvalisApp.h"
 #include "app/App/Shell/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,5 +43,7 @@ int main(int argc, char* argv[])
 
     orvalis::OrvalisApp orvalis(instance);
     orvalis.start(links);
+    // A terminating signal quits like the Quit command, so the teardown on quit still runs.
+    orvalis::quitOnTerminationSignals();
     return app.exec();
 }

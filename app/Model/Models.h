@@ -7,6 +7,7 @@ class ComputerName;
 class DesktopSettings;
 class FileManager;
 class StorageScanner;
+class AppVolumeController;
 
 // The published state the pages read: the app model and, beside it, one model object per tool
 // subsystem. Pages take this bundle, so a new subsystem adds a member here rather than growing
@@ -22,6 +23,8 @@ struct Models {
     DesktopSettings* desktopSettings = nullptr;
     FileManager* fileManager = nullptr;
     const ComputerName* computerName = nullptr;
+    // Per-app volume; null where a program has no sound page (tests of other pages).
+    AppVolumeController* volume = nullptr;
 };
 
 } // namespace orvalis

@@ -8,6 +8,8 @@
 
 namespace orvalis {
 
+class AppVolumeController;
+
 // The composition root: the one place that chooses this machine's parts (the Linux readers
 // and actions) and hands them to the models. Views and the core never pick a backend.
 
@@ -25,6 +27,8 @@ AppModel& sharedAppModel();
 // The storage cleaner's view of this user's folders, file tree, Trash and command runner.
 StorageEnvironment machineStorageEnvironment();
 StorageScanner& sharedStorageScanner();
+// Per-app volume: idle until the Sound page first starts it.
+AppVolumeController& sharedVolumeController();
 Models& sharedModels();
 
 } // namespace orvalis

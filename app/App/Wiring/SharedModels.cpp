@@ -1,10 +1,12 @@
 #include "app/App/Wiring/MachineParts.h"
 
 #include "app/App/WidgetPublisher/WidgetPublisher.h"
+#include "app/Audio/AudioEngine.h"
 #include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Processes/Shell.h"
 #include "app/Core/Storage/StorageScan.h"
 #include "app/Core/Startup/StartupScanner.h"
+#include "app/Model/AppVolumeController.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
@@ -16,10 +18,16 @@
 #include "platform/linux/storage/LinuxTrashCan.h"
 #include "platform/linux/storage/LinuxUserFolders.h"
 #include "app/Model/StorageScanner.h"
+#include "platform/linux/audio/PulseAudioHal.h"
+#include "platform/linux/process/DesktopEntries.h"
+#include "platform/linux/process/LinuxProcessSource.h"
 
 #include <QCoreApplication>
 
+#include <QFile>
+
 #include <memory>
+#include <thread>
 
 namespace orvalis {
 
@@ -81,6 +89,25 @@ StorageScanner& sharedStorageScanner()
     return *scanner;
 }
 
+AppVolumeController& sharedVolumeController()
+{
+    static AppVolumeController* controller = [] {
+        // Volumes a crashed run left changed come back now, not only when the Sound page opens.
+        if (QFile::exists(StreamRestoreFile(StreamRestoreFile::defaultDirectory()).path()))
+            std::thread([] { PulseAudioHal::restoreAfterCrash(); }).detach();
+        auto makeEngine = [] {
+            AudioEngine::Parts parts;
+            parts.hal = std::make_shared<PulseAudioHal>();
+            parts.processes = std::make_shared<LinuxProcessSource>(
+                QStringLiteral("/"), std::make_shared<DesktopEntries>(DesktopEntries::forCurrentUser()));
+            parts.ownPID = qint32(QCoreApplication::applicationPid());
+            return std::make_unique<AudioEngine>(std::move(parts));
+        };
+        return new AppVolumeController(makeEngine, MainExecutor::application(), QCoreApplication::instance());
+    }();
+    return *controller;
+}
+
 Models& sharedModels()
 {
     static const LinuxComputerName computerName;
@@ -90,6 +117,7 @@ Models& sharedModels()
         made.desktopSettings = &LinuxDesktopSettings::system();
         made.fileManager = &LinuxFileManager::system();
         made.computerName = &computerName;
+        made.volume = &sharedVolumeController();
         return made;
     }();
     return models;

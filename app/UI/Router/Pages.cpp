@@ -1,10 +1,12 @@
 #include "app/UI/Router/PageRegistry.h"
 
 #include "app/Model/AppModel.h"
+#include "app/Model/Models.h"
 #include "app/UI/Alerts/AlertsView.h"
 #include "app/UI/DevServers/DevServersView.h"
 #include "app/UI/Overview/OverviewView.h"
 #include "app/UI/Sensors/SensorsView.h"
+#include "app/UI/Sound/SoundView.h"
 #include "app/UI/Startup/StartupItemsView.h"
 #include "platform/FileManager.h"
 
@@ -39,6 +41,12 @@ void registerPages(PageRegistry& registry)
         DevServersView::Environment env;
         env.reveal = revealer(models);
         return std::make_unique<DevServersView>(models.app, std::move(env));
+    });
+
+    // Per-app volume: building this page is what starts the volume engine.
+    registry.setFactory(SidebarItem::sound, [](Models& models) -> std::unique_ptr<QWidget> {
+        if (!models.volume) return nullptr;
+        return std::make_unique<SoundView>(*models.volume);
     });
 }
 

@@ -1,0 +1,289 @@
+#include "platform/linux/audio/PulseConnection.h"
+
+#include <pulse/proplist.h>
+
+namespace orvalis {
+
+namespace {
+
+constexpr auto reconnectPause = std::chrono::seconds(3);
+
+PulseStream streamOf(const pa_sink_input_info& info)
+{
+    PulseStream stream;
+    stream.index = info.index;
+    if (const char* pid = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID)) {
+        bool ok = false;
+        const int value = QByteArray(pid).toInt(&ok);
+        if (ok && value > 0) stream.pid = value;
+    }
+    if (const char* id = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_ID); id && *id)
+        stream.appID = QString::fromUtf8(id);
+    stream.corked = info.corked != 0;
+    stream.sink = info.sink;
+    stream.volume = info.volume;
+    stream.muted = info.mute != 0;
+    return stream;
+}
+
+// What a request's callbacks fill in, with the loop to wake when the answer is complete.
+template <class T>
+struct Answer {
+    pa_threaded_mainloop* loop;
+    T value{};
+};
+
+} // namespace
+
+struct PulseConnection::Lock {
+    explicit Lock(pa_threaded_mainloop* loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~Lock() { pa_threaded_mainloop_unlock(loop); }
+    pa_threaded_mainloop* loop;
+};
+
+PulseConnection::PulseConnection(QString server) : server_(std::move(server))
+{
+    loop_ = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_start(loop_);
+}
+
+PulseConnection::~PulseConnection()
+{
+    {
+        Lock lock(loop_);
+        dropContextLocked();
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+void PulseConnection::setEventHandler(EventHandler handler)
+{
+    Lock lock(loop_);
+    events_ = std::move(handler);
+}
+
+void PulseConnection::setConnectedHandler(std::function<void()> handler)
+{
+    Lock lock(loop_);
+    connected_ = std::move(handler);
+}
+
+void PulseConnection::onState(pa_context*, void* self)
+{
+    pa_threaded_mainloop_signal(static_cast<PulseConnection*>(self)->loop_, 0);
+}
+
+void PulseConnection::onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self)
+{
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (connection->events_) connection->events_(context, type, index);
+}
+
+void PulseConnection::dropContextLocked()
+{
+    if (!context_) return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+bool PulseConnection::ensureConnected()
+{
+    bool fresh = false;
+    {
+        Lock lock(loop_);
+        if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
+        dropContextLocked();
+        const auto now = std::chrono::steady_clock::now();
+        if (attempted_ && now - lastAttempt_ < reconnectPause) return false;
+        attempted_ = true;
+        lastAttempt_ = now;
+        fresh = connectLocked();
+    }
+    if (fresh && connected_) connected_();
+    return fresh;
+}
+
+bool PulseConnection::connectLocked()
+{
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Orvalis");
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &PulseConnection::onState, this);
+    pa_context_set_subscribe_callback(context_, &PulseConnection::onEvent, this);
+    const QByteArray server = server_.toUtf8();
+    if (pa_context_connect(context_, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                           nullptr) < 0) {
+        dropContextLocked();
+        return false;
+    }
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            dropContextLocked();
+            return false;
+        }
+        pa_threaded_mainloop_wait(loop_);
+    }
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SINK |
+                                             PA_SUBSCRIPTION_MASK_SERVER);
+    auto* operation = pa_context_subscribe(
+        context_, mask, [](pa_context*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        loop_);
+    return awaitLocked(operation);
+}
+
+bool PulseConnection::awaitLocked(pa_operation* operation)
+{
+    if (!operation) return false;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+            return false;
+        }
+        pa_threaded_mainloop_wait(loop_);
+    }
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+std::optional<std::vector<PulseStream>> PulseConnection::streams()
+{
+    if (!ensureConnected()) return std::nullopt;
+    Lock lock(loop_);
+    if (!context_) return std::nullopt;
+    Answer<std::vector<PulseStream>> answer{loop_};
+    auto* operation = pa_context_get_sink_input_info_list(
+        context_,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* answer = static_cast<Answer<std::vector<PulseStream>>*>(data);
+            if (eol != 0) {
+                pa_threaded_mainloop_signal(answer->loop, 0);
+                return;
+            }
+            if (info) answer->value.push_back(streamOf(*info));
+        },
+        &answer);
+    if (!awaitLocked(operation)) return std::nullopt;
+    return answer.value;
+}
+
+std::optional<PulseStream> PulseConnection::stream(std::uint32_t index)
+{
+    if (!ensureConnected()) return std::nullopt;
+    Lock lock(loop_);
+    if (!context_) return std::nullopt;
+    Answer<std::optional<PulseStream>> answer{loop_};
+    auto* operation = pa_context_get_sink_input_info(
+        context_, index,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* answer = static_cast<Answer<std::optional<PulseStream>>*>(data);
+            if (eol != 0) {
+                pa_threaded_mainloop_signal(answer->loop, 0);
+                return;
+            }
+            if (info) answer->value = streamOf(*info);
+        },
+        &answer);
+    if (!awaitLocked(operation)) return std::nullopt;
+    return answer.value;
+}
+
+std::optional<QString> PulseConnection::defaultSinkName()
+{
+    if (!ensureConnected()) return std::nullopt;
+    Lock lock(loop_);
+    if (!context_) return std::nullopt;
+    Answer<std::optional<QString>> answer{loop_};
+    auto* operation = pa_context_get_server_info(
+        context_,
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* answer = static_cast<Answer<std::optional<QString>>*>(data);
+            if (info && info->default_sink_name && *info->default_sink_name)
+                answer->value = QString::fromUtf8(info->default_sink_name);
+            pa_threaded_mainloop_signal(answer->loop, 0);
+        },
+        &answer);
+    if (!awaitLocked(operation)) return std::nullopt;
+    return answer.value;
+}
+
+namespace {
+
+struct SinkAnswer {
+    pa_threaded_mainloop* loop;
+    std::optional<std::uint32_t> index;
+    std::optional<QString> name;
+};
+
+void onSink(pa_context*, const pa_sink_info* info, int eol, void* data)
+{
+    auto* answer = static_cast<SinkAnswer*>(data);
+    if (eol != 0) {
+        pa_threaded_mainloop_signal(answer->loop, 0);
+        return;
+    }
+    if (!info) return;
+    answer->index = info->index;
+    if (info->name) answer->name = QString::fromUtf8(info->name);
+}
+
+} // namespace
+
+std::optional<std::uint32_t> PulseConnection::sinkIndex(const QString& name)
+{
+    if (name.isEmpty() || !ensureConnected()) return std::nullopt;
+    Lock lock(loop_);
+    if (!context_) return std::nullopt;
+    SinkAnswer answer{loop_, {}, {}};
+    const QByteArray utf8 = name.toUtf8();
+    if (!awaitLocked(pa_context_get_sink_info_by_name(context_, utf8.constData(), &onSink, &answer)))
+        return std::nullopt;
+    return answer.index;
+}
+
+std::optional<QString> PulseConnection::sinkName(std::uint32_t index)
+{
+    if (!ensureConnected()) return std::nullopt;
+    Lock lock(loop_);
+    if (!context_) return std::nullopt;
+    SinkAnswer answer{loop_, {}, {}};
+    if (!awaitLocked(pa_context_get_sink_info_by_index(context_, index, &onSink, &answer))) return std::nullopt;
+    return answer.name;
+}
+
+bool PulseConnection::setStream(std::uint32_t index, const pa_cvolume& volume, bool muted)
+{
+    if (!ensureConnected()) return false;
+    Lock lock(loop_);
+    if (!context_) return false;
+    struct Result {
+        pa_threaded_mainloop* loop;
+        bool ok = true;
+    } result{loop_};
+    auto done = [](pa_context*, int success, void* data) {
+        auto* result = static_cast<Result*>(data);
+        result->ok = result->ok && success != 0;
+        pa_threaded_mainloop_signal(result->loop, 0);
+    };
+    const bool volumeSet = awaitLocked(pa_context_set_sink_input_volume(context_, index, &volume, done, &result));
+    const bool muteSet = awaitLocked(pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, done, &result));
+    return volumeSet && muteSet && result.ok;
+}
+
+void PulseConnection::sendStream(std::uint32_t index, const pa_cvolume& volume, bool muted)
+{
+    Lock lock(loop_);
+    if (!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) return;
+    if (auto* operation = pa_context_set_sink_input_volume(context_, index, &volume, nullptr, nullptr))
+        pa_operation_unref(operation);
+    if (auto* operation = pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(operation);
+}
+
+} // namespace orvalis
