@@ -7,6 +7,8 @@
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -103,17 +105,6 @@ void BM_FullProcessPass(benchmark::State& state)
 BENCHMARK(BM_BareStatStatmIo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FullProcessPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,7 +116,7 @@ int main(int argc, char** argv)
     const std::vector<pid_t> sleepers = startSleepers(std::max(0, targetProcesses - existing));
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvalis::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     stopSleepers(sleepers);
