@@ -1,77 +1,78 @@
 #pragma once
 
+#include "app/Core/AIUsage/AIUsageRecords.h"
 #include "platform/Date.h"
 
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
 namespace orvalis {
 
-// The coding assistants whose token usage is counted.
-enum class AITool { claude, codex };
-
-// "Claude Code", "Codex".
-QString rawValue(AITool tool);
-
-struct AITokens {
-    qint64 input = 0;
-    qint64 output = 0;
-    qint64 cacheWrite = 0;
-    qint64 cacheRead = 0;
-
-    // All four counts; stops at the largest count rather than wrapping.
-    qint64 total() const;
-
-    bool operator==(const AITokens&) const = default;
-};
-
-// One rate-limit window of the Codex assistant.
-struct AIPlanLimit {
-    double usedPercent = 0; // 0...100
-    int windowMinutes = 0;
-    Date resetsAt;
-
-    // "Weekly", "5-hour", "%lld-day" or "%lld-hour", localized.
-    QString name() const;
-
-    bool operator==(const AIPlanLimit&) const = default;
-};
-
-struct AICodexLimits {
-    Date date;
-    std::optional<QString> plan;
-    std::optional<AIPlanLimit> primary;
-    std::optional<AIPlanLimit> secondary;
-
-    // Of the windows that have not reset yet, the fullest; the primary one on a tie.
-    std::optional<AIPlanLimit> tightest(Date now) const;
-
-    bool operator==(const AICodexLimits&) const = default;
-};
-
-// One day's tokens of one assistant.
+// The tokens of one tool, model and project on one local calendar day.
 struct AIUsageRow {
-    Date day; // start of the day
+    Date day; // local start of the day
     AITool tool = AITool::claude;
+    QString model;
+    QString project;
     AITokens tokens;
+    std::optional<double> cost; // US dollars at list price; absent for an unpriced model
+
+    // "1740787200.0|Codex|gpt-5-codex|shop"
+    QString id() const;
 
     bool operator==(const AIUsageRow&) const = default;
 };
 
-// The latest refresh of the usage store; empty (no rows, nothing known) before the first one.
+struct AIModelTotal {
+    AITool tool = AITool::claude;
+    QString model;
+    AITokens tokens;
+    std::optional<double> cost; // absent when no row of the model had a price
+
+    QString id() const; // "Codex|gpt-5-codex"
+
+    bool operator==(const AIModelTotal&) const = default;
+};
+
+struct AIProjectTotal {
+    QString name;
+    AITokens tokens;
+    double cost = 0; // unpriced rows count 0
+
+    const QString& id() const { return name; }
+
+    bool operator==(const AIProjectTotal&) const = default;
+};
+
+// A day as seconds since 1970, always with a fractional part: "1740787200.0".
+QString dayIdText(Date day);
+
+// The last 30 days of usage as the cache last summed them; empty before the first refresh.
 struct AIUsageSummary {
-    QList<AIUsageRow> rows;
+    QList<AIUsageRow> rows; // ascending by day
     std::optional<AICodexLimits> codexLimits;
     std::optional<Date> updatedAt;
+    std::optional<AIScanStats> lastScan;
 
     // Start of the local calendar day containing `now`, moved back `days` − 1 days (1 gives
     // the start of today); `now` itself when the calendar cannot say.
-    static Date startOfPeriod(int days, Date now);
+    static Date startOfPeriod(int days, Date now, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-    // Sums of the rows from `since` on, of one tool or (none) of every tool.
+    // The rows from `since` on, of one tool or (none) of every tool, in their order.
+    QList<AIUsageRow> rowsSince(Date since, std::optional<AITool> tool = std::nullopt) const;
+    // Sums of those rows.
     AITokens tokens(Date since, std::optional<AITool> tool = std::nullopt) const;
+    // Sum of their known costs.
+    double cost(Date since, std::optional<AITool> tool = std::nullopt) const;
+
+    // One total per tool and model, dearest first; unpriced models after every priced one;
+    // equal costs by more tokens.
+    QList<AIModelTotal> byModel(Date since) const;
+    // One total per project name over both tools, dearest first, then by more tokens.
+    QList<AIProjectTotal> byProject(Date since) const;
 
     bool operator==(const AIUsageSummary&) const = default;
 };

@@ -37,6 +37,12 @@ SqliteQuery& SqliteQuery::bind(int index, const QString& text)
     return *this;
 }
 
+SqliteQuery& SqliteQuery::bindBlob(int index, QByteArrayView bytes)
+{
+    if (statement_) sqlite3_bind_blob64(statement_, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool SqliteQuery::next()
 {
     return statement_ && sqlite3_step(statement_) == SQLITE_ROW;
@@ -73,6 +79,13 @@ std::string_view SqliteQuery::bytes(int column) const
 bool SqliteQuery::isNull(int column) const
 {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+QByteArray SqliteQuery::blob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    if (!bytes) return {};
+    return QByteArray(static_cast<const char*>(bytes), qsizetype(sqlite3_column_bytes(statement_, column)));
 }
 
 std::optional<int64_t> SqliteQuery::singleInteger()
@@ -131,6 +144,11 @@ SqliteQuery SqliteDatabase::query(const std::string& sql)
 bool SqliteDatabase::inTransaction() const
 {
     return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+int64_t SqliteDatabase::changes() const
+{
+    return db_ ? sqlite3_changes64(db_) : 0;
 }
 
 } // namespace orvalis

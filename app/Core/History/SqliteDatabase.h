@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,7 @@ public:
     // Not-a-number and infinities are stored as NULL.
     SqliteQuery& bind(int index, double value);
     SqliteQuery& bind(int index, const QString& text);
+    SqliteQuery& bindBlob(int index, QByteArrayView bytes);
 
     // Steps once: true when a row is available.
     bool next();
@@ -45,6 +48,8 @@ public:
     // The column's UTF-8 bytes, valid until the next step; for hot loops that only compare.
     std::string_view bytes(int column) const;
     bool isNull(int column) const;
+    // The column's bytes as a blob; NULL reads as empty.
+    QByteArray blob(int column) const;
 
     // The first column of the first row; no row (or a failed step) gives no value.
     std::optional<int64_t> singleInteger();
@@ -74,6 +79,8 @@ public:
     SqliteQuery query(const std::string& sql);
     // True while a transaction is open on this connection.
     bool inTransaction() const;
+    // Rows inserted, changed or deleted by the connection's last completed statement.
+    int64_t changes() const;
 
 private:
     sqlite3* db_ = nullptr;

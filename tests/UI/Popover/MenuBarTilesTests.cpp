@@ -168,9 +168,9 @@ TEST(MenuBarTiles, AITileCountsTodayOfEveryAssistantAndTheTightestCodexWindow)
     const Date today = AIUsageSummary::startOfPeriod(1, now);
     AIUsageSummary summary;
     summary.rows = {
-        {today.addingSeconds(-86400), AITool::claude, {900'000, 0, 0, 0}},
-        {today, AITool::claude, {1000, 2000, 3000, 4000}},
-        {today, AITool::codex, {2000, 0, 0, 0}},
+        {today.addingSeconds(-86400), AITool::claude, "claude-opus-4-5", "shop", {900'000, 0, 0, 0}, 1.0},
+        {today, AITool::claude, "claude-opus-4-5", "shop", {1000, 2000, 3000, 4000}, 0.1},
+        {today, AITool::codex, "gpt-5-codex", "Home", {2000, 0, 0, 0}, std::nullopt},
     };
     summary.codexLimits = AICodexLimits{now, "plus", AIPlanLimit{20, 300, now.addingSeconds(100)},
                                         AIPlanLimit{41.6, 10080, now.addingSeconds(1000)}};

@@ -106,7 +106,8 @@ MenuBarView::State busyMachine(bool battery)
         {QStringLiteral("Older alert"), std::nullopt, std::nullopt, now.addingSeconds(-9000)},
     };
     AIUsageSummary ai;
-    ai.rows = {{AIUsageSummary::startOfPeriod(1, now), AITool::claude, {120'000, 48'000, 300'000, 2'900'000}}};
+    ai.rows = {{AIUsageSummary::startOfPeriod(1, now), AITool::claude, QStringLiteral("claude-sonnet-4-5"),
+                QStringLiteral("shop"), {120'000, 48'000, 300'000, 2'900'000}, 2.1}};
     ai.codexLimits = AICodexLimits{now, QStringLiteral("plus"), AIPlanLimit{18, 300, now.addingSeconds(3600)},
                                    AIPlanLimit{42, 10080, now.addingSeconds(86400)}};
     state.ai = ai;

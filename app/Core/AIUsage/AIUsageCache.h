@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/Core/AIUsage/AIUsageRecords.h"
+#include "app/Core/AIUsage/AIUsageSummary.h"
+#include "app/Core/History/SqliteDatabase.h"
+#include "platform/Date.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace orvalis {
+
+// The log reader's memory, "ai-usage.sqlite" beside the history: how far each log file was read,
+// token totals per local day, tool, model and project, the Claude Code messages already counted
+// and the latest Codex plan limits. One scan is one transaction. When any part of it fails (the
+// database busy beyond the timeout, a statement or the commit failing) the transaction is rolled
+// back and the in-memory offsets, limits and totals return to their state before the scan, so
+// the next scan reads the same bytes again instead of losing their tokens.
+// Not thread-safe: the usage store runs it on its own queue.
+class AIUsageCache {
+public:
+    // One `files` row.
+    struct FileState {
+        qint64 offset = 0;    // bytes consumed, always the start of a line
+        qint64 lastTotal = 0; // Codex running total last counted
+        QString model;        // model currently in use in the file
+        QString project;      // project of the file's current working folder
+
+        bool operator==(const FileState&) const = default;
+    };
+
+    // The key of one `usage` row.
+    struct Bucket {
+        QString day; // "yyyy-MM-dd", local
+        AITool tool = AITool::claude;
+        QString model;
+        QString project;
+
+        bool operator==(const Bucket&) const = default;
+    };
+
+    // The counts of one `usage` row.
+    struct Counts {
+        qint64 input = 0;
+        qint64 output = 0;
+        qint64 cacheWrite = 0;   // every cache write
+        qint64 cacheWrite1h = 0; // the one-hour part of cacheWrite
+        qint64 cacheRead = 0;
+
+        Counts& operator+=(const Counts& other); // saturating
+        bool operator==(const Counts&) const = default;
+    };
+
+    // Opens (creating when missing) the database and loads the file states and limits. A file
+    // that cannot be opened leaves a cache that stores nothing and summarises to empty.
+    explicit AIUsageCache(const QString& path, const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                          int busyTimeoutMs = 5000);
+    AIUsageCache(const AIUsageCache&) = delete;
+    AIUsageCache& operator=(const AIUsageCache&) = delete;
+
+    // "ai-usage.sqlite" in the folder that holds the history database.
+    static QString defaultURL();
+    // 64-bit FNV-1a over the bytes, as the signed integer of the same bits.
+    static qint64 fnv1a(QByteArrayView bytes);
+    // "yyyy-MM-dd" of the local day holding `date`; empty when the calendar cannot say.
+    static QString dayText(Date date, const QTimeZone& zone);
+    // The local start of a "yyyy-MM-dd" day; absent for any other text.
+    static std::optional<Date> dayStart(QStringView text, const QTimeZone& zone);
+
+    bool isOpen() const { return db_.isOpen(); }
+    const QTimeZone& zone() const { return zone_; }
+
+    // Starts a scan's transaction, remembering the state to return to. False when the database
+    // is closed or another writer holds it beyond the busy timeout; the scan must not run then.
+    bool begin(const QString& scanDay);
+    // Writes the totals and limits and commits; on any failure rolls back and restores the
+    // state noted by begin(). True when the scan was stored.
+    bool commit();
+
+    const FileState* file(const QString& path) const;
+    // Keeps the file's state and writes its row.
+    void storeFile(const QString& path, const FileState& state);
+    // Records a message key; true when it was not counted before.
+    bool isFirstSighting(QByteArrayView key);
+    // Adds to the scan's pending totals; counts without a single token are dropped.
+    void add(const Bucket& bucket, const Counts& counts);
+    const std::optional<AICodexLimits>& latestLimits() const { return latestLimits_; }
+    void setLatestLimits(const AICodexLimits& limits) { latestLimits_ = limits; }
+
+    // The priced rows of the last `days` local days.
+    AIUsageSummary summary(int days, Date now);
+
+private:
+    void load();
+    void flush();
+    void fail() { scanFailed_ = true; }
+
+    SqliteDatabase db_;
+    QTimeZone zone_;
+    QHash<QString, FileState> files_;
+    QHash<Bucket, Counts> pending_;
+    std::optional<AICodexLimits> latestLimits_;
+    QString scanDay_;
+    bool scanFailed_ = false;
+
+    // What begin() found, restored when the scan cannot be stored.
+    QHash<QString, FileState> filesBefore_;
+    QHash<Bucket, Counts> pendingBefore_;
+    std::optional<AICodexLimits> limitsBefore_;
+};
+
+size_t qHash(const AIUsageCache::Bucket& bucket, size_t seed = 0);
+
+} // namespace orvalis

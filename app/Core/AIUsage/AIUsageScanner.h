@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/Core/AIUsage/AIUsageCache.h"
+#include "app/Core/AIUsage/AIUsageRecords.h"
+#include "app/Core/AIUsage/AIUsageSummary.h"
+#include "platform/Date.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace orvalis {
+
+namespace LogFiles {
+class Reader;
+}
+
+// Counts the tokens of the coding assistants from their own JSON Lines logs, incrementally:
+// per file it keeps the offset up to which it consumed whole lines, reads only the bytes after
+// it, decodes only the lines that carry the byte needles of a usage record, and adds what it
+// finds to per-day totals in the cache. A partly written last line is left for the next scan.
+// Used from one queue only.
+class AIUsageScanner {
+public:
+    // Bytes the JSON parser may read past the end of a line; every line buffer keeps them.
+    static constexpr size_t linePadding = 64;
+    // Lines longer than this never grow the carry-over further: the rest of such a line is
+    // skipped up to its line feed.
+    static constexpr int64_t maximumLineBytes = int64_t(64) << 20;
+    // Lines longer than this are not decoded, which bounds the parser's memory.
+    static constexpr size_t maximumDecodedLineBytes = size_t(8) << 20;
+
+    AIUsageScanner(const QString& cacheURL, const QString& claudeRoot, const QString& codexRoot,
+                   const QTimeZone& zone = QTimeZone::systemTimeZone(), const QString& home = defaultHome(),
+                   int busyTimeoutMs = 5000);
+    ~AIUsageScanner();
+    AIUsageScanner(const AIUsageScanner&) = delete;
+    AIUsageScanner& operator=(const AIUsageScanner&) = delete;
+
+    static QString defaultCacheURL() { return AIUsageCache::defaultURL(); }
+    static QString defaultHome();
+    static QString defaultClaudeRoot(); // ~/.claude/projects
+    static QString defaultCodexRoot();  // ~/.codex/sessions
+
+    // One scan of both folders. A scan the cache cannot store counts nothing and leaves every
+    // offset where it was, so the next scan reads the same bytes.
+    AIScanStats refresh(Date now);
+    // The priced rows of the last `days` days with the latest plan limits.
+    AIUsageSummary summary(int days, Date now) { return cache_.summary(days, now); }
+
+    // The project a working folder names; without one, the last dash-separated piece of a log
+    // folder's name.
+    static QString projectName(const std::optional<QString>& cwd, const QString& folder, const QString& home);
+    // "2025-03-01T23:30:00.123Z" read as UTC to the second; absent unless its first 19 bytes hold
+    // digits at the digit positions and a real calendar time.
+    static std::optional<Date> date(std::optional<std::string_view> timestamp);
+    // The model name without a bracketed suffix or a trailing "-YYYYMMDD".
+    static QString normalizedModel(std::string_view model);
+
+private:
+    using FileState = AIUsageCache::FileState;
+    struct Parser;
+    class LineBuffer;
+
+    void readFile(const LogFiles::Reader& reader, FileState& state, AITool tool, int64_t& records);
+    int handleLine(std::string_view line, FileState& state, AITool tool);
+    int claudeLine(std::string_view line, FileState& state);
+    int codexLine(std::string_view line, FileState& state);
+    // The local day of a timestamp, "yyyy-MM-dd".
+    std::optional<QString> day(std::optional<std::string_view> timestamp);
+
+    AIUsageCache cache_;
+    QString claudeRoot_;
+    QString codexRoot_;
+    QString home_;
+    QTimeZone zone_;
+    QHash<int64_t, QString> dayCache_; // day text by quarter hour since 1970
+    std::unique_ptr<Parser> parser_;
+    std::unique_ptr<char[]> chunk_; // the read buffer, reused by every file
+};
+
+} // namespace orvalis
