@@ -1,6 +1,6 @@
 #include "platform/linux/desktop/LinuxComputerName.h"
 
-#include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 
 #include <QFile>
 #include <QList>
@@ -12,7 +12,7 @@ constexpr std::size_t maxFileBytes = 64 * 1024;
 
 std::optional<QByteArray> readFile(const QString& path)
 {
-    const auto contents = RegularFile::read(QFile::encodeName(path).toStdString(), maxFileBytes);
+    const auto contents = SmallFile::readUserFile(QFile::encodeName(path).constData(), maxFileBytes, SmallFile::Links::follow);
     if (!contents) return std::nullopt;
     return QByteArray::fromStdString(*contents);
 }
