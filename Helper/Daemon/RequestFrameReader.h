@@ -26,7 +26,7 @@ public:
     // The pids of the completed message; the reader then waits for the next one.
     std::vector<std::int32_t> takeRequest();
 
-    // Part of a message has arrived and the rest has not.
+    // Some of a message has arrived and the rest has not.
     bool midMessage() const;
     Progress progress() const { return progress_; }
 

@@ -1,6 +1,7 @@
 // One full process pass over the real /proc against a bare reader of stat, statm and io.
 // Extra `sleep` children bring the machine to about 500 processes; exactly those are killed at
 // the end. The figure that matters is the ratio of the two, printed last.
+#include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/Clock.h"
 #include "platform/linux/process/DirectoryEntries.h"
@@ -61,11 +62,8 @@ void stopSleepers(const std::vector<pid_t>& children)
 
 int readOne(int dirFd, const char* name, char* buffer, size_t size)
 {
-    const int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const ssize_t count = read(fd, buffer, size);
-    close(fd);
-    return count > 0 ? int(count) : 0;
+    const auto text = SmallFile::readKernelFileAt(dirFd, name, std::span(buffer, size));
+    return text ? int(text->size()) : 0;
 }
 
 void BM_BareStatStatmIo(benchmark::State& state)

@@ -25,15 +25,15 @@ QString lookUp(const QString& key)
     return linuxEnglishText(key);
 }
 
-// A parsed conversion: "%[n$][flags][width][.precision][length]conversion".
-struct Spec {
+// A parsed conversion: "%[n$][flags][width][.precision][length]letter".
+struct Conversion {
     int position = 0;       // 1-based explicit argument, 0 for the next one
     bool leftAlign = false;
     bool zeroPad = false;
     bool plus = false;
     int width = 0;
     int precision = -1;
-    QChar conversion;
+    QChar letter;
 };
 
 qsizetype readNumber(const QString& text, qsizetype i, int& out)
@@ -47,30 +47,30 @@ qsizetype readNumber(const QString& text, qsizetype i, int& out)
 }
 
 // Parses after the '%'; returns the index past the conversion, or -1 if this is no conversion.
-qsizetype parseSpec(const QString& text, qsizetype i, Spec& spec)
+qsizetype parseConversion(const QString& text, qsizetype i, Conversion& conversion)
 {
     int number = 0;
     qsizetype after = readNumber(text, i, number);
     if (after > i && after < text.size() && text[after] == u'$') {
-        spec.position = number;
+        conversion.position = number;
         i = after + 1;
     }
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u'-') spec.leftAlign = true;
-        else if (c == u'0') spec.zeroPad = true;
-        else if (c == u'+') spec.plus = true;
+        if (c == u'-') conversion.leftAlign = true;
+        else if (c == u'0') conversion.zeroPad = true;
+        else if (c == u'+') conversion.plus = true;
         else if (c == u' ' || c == u'#' || c == u'\'') continue;
         else break;
     }
-    i = readNumber(text, i, spec.width);
+    i = readNumber(text, i, conversion.width);
     if (i < text.size() && text[i] == u'.') {
-        i = readNumber(text, i + 1, spec.precision);
+        i = readNumber(text, i + 1, conversion.precision);
     }
     while (i < text.size() && QStringView(u"hlqLzjt").contains(text[i])) ++i;
     if (i >= text.size()) return -1;
-    spec.conversion = text[i];
-    if (!QStringView(u"@sdiuDUfF").contains(spec.conversion)) return -1;
+    conversion.letter = text[i];
+    if (!QStringView(u"@sdiuDUfF").contains(conversion.letter)) return -1;
     return i + 1;
 }
 
@@ -95,11 +95,11 @@ double asDouble(const Arg::Value& value, bool& isNumber)
     return 0;
 }
 
-QString render(const Spec& spec, const Arg::Value& value)
+QString render(const Conversion& conversion, const Arg::Value& value)
 {
     QString text;
     bool numeric = false;
-    switch (spec.conversion.unicode()) {
+    switch (conversion.letter.unicode()) {
     case '@':
     case 's':
         if (const auto* d = std::get_if<double>(&value)) text = QString::number(*d);
@@ -109,7 +109,7 @@ QString render(const Spec& spec, const Arg::Value& value)
     case 'F': {
         bool isNumber = false;
         const double d = asDouble(value, isNumber);
-        text = isNumber ? fixed(d, spec.precision < 0 ? 6 : spec.precision)
+        text = isNumber ? fixed(d, conversion.precision < 0 ? 6 : conversion.precision)
                         : std::get<QString>(value);
         numeric = isNumber;
         break;
@@ -119,12 +119,12 @@ QString render(const Spec& spec, const Arg::Value& value)
         numeric = !std::holds_alternative<QString>(value);
         break;
     }
-    if (numeric && spec.plus && !text.startsWith(u'-')) text.prepend(u'+');
-    if (text.size() < spec.width) {
-        const qsizetype pad = spec.width - text.size();
-        if (spec.leftAlign) {
+    if (numeric && conversion.plus && !text.startsWith(u'-')) text.prepend(u'+');
+    if (text.size() < conversion.width) {
+        const qsizetype pad = conversion.width - text.size();
+        if (conversion.leftAlign) {
             text.append(QString(pad, u' '));
-        } else if (spec.zeroPad && numeric) {
+        } else if (conversion.zeroPad && numeric) {
             const qsizetype sign = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
             text.insert(sign, QString(pad, u'0'));
         } else {
@@ -176,16 +176,16 @@ QString substitute(const QString& format, std::initializer_list<Arg> args)
             i = percent + 2;
             continue;
         }
-        Spec spec;
-        const qsizetype end = parseSpec(format, percent + 1, spec);
+        Conversion conversion;
+        const qsizetype end = parseConversion(format, percent + 1, conversion);
         if (end < 0) {
             // Not a conversion: keep the text as written.
             out.append(u'%');
             i = percent + 1;
             continue;
         }
-        const std::size_t index = spec.position > 0 ? std::size_t(spec.position - 1) : next++;
-        if (index < values.size()) out.append(render(spec, values[index].value()));
+        const std::size_t index = conversion.position > 0 ? std::size_t(conversion.position - 1) : next++;
+        if (index < values.size()) out.append(render(conversion, values[index].value()));
         i = end;
     }
     return out;

@@ -44,29 +44,29 @@ void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<Q
 }
 
 AppIcon::AppIcon(std::optional<QString> bundlePath, QString name, qreal size, QWidget* parent)
-    : QWidget(parent), m_bundlePath(std::move(bundlePath)), m_name(std::move(name)), m_size(size)
+    : QWidget(parent), bundlePath_(std::move(bundlePath)), name_(std::move(name)), size_(size)
 {
     setFixedSize(sizeHint());
 }
 
 void AppIcon::setOwner(const std::optional<QString>& bundlePath, const QString& name)
 {
-    if (bundlePath == m_bundlePath && name == m_name) return;
-    m_bundlePath = bundlePath;
-    m_name = name;
+    if (bundlePath == bundlePath_ && name == name_) return;
+    bundlePath_ = bundlePath;
+    name_ = name;
     update();
 }
 
 QSize AppIcon::sizeHint() const
 {
-    const int side = qCeil(m_size);
+    const int side = qCeil(size_);
     return QSize(side, side);
 }
 
 void AppIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintAppIcon(painter, QRectF(0, 0, m_size, m_size), m_bundlePath, m_name, palette());
+    paintAppIcon(painter, QRectF(0, 0, size_, size_), bundlePath_, name_, palette());
 }
 
 } // namespace orvalis

@@ -30,9 +30,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<QString> m_bundlePath;
-    QString m_name;
-    qreal m_size;
+    std::optional<QString> bundlePath_;
+    QString name_;
+    qreal size_;
 };
 
 } // namespace orvalis

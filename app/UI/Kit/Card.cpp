@@ -11,23 +11,23 @@
 namespace orvalis {
 
 Card::Card(const QString& title, qreal padding, QWidget* parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this))
+    : QWidget(parent), layout_(new QVBoxLayout(this))
 {
     const int margin = qRound(padding);
-    m_layout->setContentsMargins(margin, margin, margin, margin);
-    m_layout->setSpacing(int(Style::Size::cardTitleSpacing));
+    layout_->setContentsMargins(margin, margin, margin, margin);
+    layout_->setSpacing(int(Style::Size::cardTitleSpacing));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, this);
         label->setTextFormat(Qt::PlainText);
         label->setFont(Typography::font(Typography::TextStyle::headline));
-        m_layout->addWidget(label);
+        layout_->addWidget(label);
     }
 }
 
 void Card::addContent(QWidget* content)
 {
-    m_layout->addWidget(content);
+    layout_->addWidget(content);
 }
 
 void Card::paintEvent(QPaintEvent*)

@@ -14,14 +14,14 @@ public:
     explicit Card(const QString& title = {}, qreal padding = 16, QWidget* parent = nullptr);
 
     // The card's vertical stack; widgets added here follow the title, 12 px apart.
-    QVBoxLayout* contentLayout() const { return m_layout; }
+    QVBoxLayout* contentLayout() const { return layout_; }
     void addContent(QWidget* content);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVBoxLayout* m_layout;
+    QVBoxLayout* layout_;
 };
 
 } // namespace orvalis

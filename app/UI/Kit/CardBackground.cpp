@@ -13,23 +13,23 @@ namespace {
 class CardBackgroundPainter : public QObject {
 public:
     CardBackgroundPainter(QWidget* widget, qreal cornerRadius)
-        : QObject(widget), m_widget(widget), m_cornerRadius(cornerRadius)
+        : QObject(widget), widget_(widget), cornerRadius_(cornerRadius)
     {
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Paint) {
-            QPainter painter(m_widget);
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            QPainter painter(widget_);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintCardBackground(painter, QRectF(m_widget->rect()), m_cornerRadius, m_widget->palette());
+            paintCardBackground(painter, QRectF(widget_->rect()), cornerRadius_, widget_->palette());
         }
         return false;
     }
 
 private:
-    QWidget* m_widget;
-    qreal m_cornerRadius;
+    QWidget* widget_;
+    qreal cornerRadius_;
 };
 
 } // namespace

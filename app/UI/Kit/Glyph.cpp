@@ -36,29 +36,29 @@ void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, 
 }
 
 Glyph::Glyph(QString symbol, QColor color, qreal size, QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_size(size)
+    : QWidget(parent), symbol_(std::move(symbol)), color_(color), size_(size)
 {
     setFixedSize(sizeHint());
 }
 
 void Glyph::setSymbol(const QString& symbol, const QColor& color)
 {
-    if (symbol == m_symbol && color == m_color) return;
-    m_symbol = symbol;
-    m_color = color;
+    if (symbol == symbol_ && color == color_) return;
+    symbol_ = symbol;
+    color_ = color;
     update();
 }
 
 QSize Glyph::sizeHint() const
 {
-    const int side = qCeil(m_size);
+    const int side = qCeil(size_);
     return QSize(side, side);
 }
 
 void Glyph::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintGlyph(painter, QRectF(0, 0, m_size, m_size), m_symbol, m_color);
+    paintGlyph(painter, QRectF(0, 0, size_, size_), symbol_, color_);
 }
 
 } // namespace orvalis

@@ -34,7 +34,7 @@ void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const
 }
 
 MeterBar::MeterBar(double fraction, QColor color, qreal height, QWidget* parent)
-    : QWidget(parent), m_fraction(fraction), m_color(color), m_height(height)
+    : QWidget(parent), fraction_(fraction), color_(color), height_(height)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(qCeil(height));
@@ -42,27 +42,27 @@ MeterBar::MeterBar(double fraction, QColor color, qreal height, QWidget* parent)
 
 void MeterBar::setFraction(double fraction)
 {
-    if (fraction == m_fraction) return;
-    m_fraction = fraction;
+    if (fraction == fraction_) return;
+    fraction_ = fraction;
     update();
 }
 
 void MeterBar::setColor(const QColor& color)
 {
-    if (color == m_color) return;
-    m_color = color;
+    if (color == color_) return;
+    color_ = color;
     update();
 }
 
 QSize MeterBar::sizeHint() const
 {
-    return QSize(100, qCeil(m_height));
+    return QSize(100, qCeil(height_));
 }
 
 void MeterBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMeterBar(painter, QRectF(0, 0, width(), m_height), m_fraction, m_color, palette());
+    paintMeterBar(painter, QRectF(0, 0, width(), height_), fraction_, color_, palette());
 }
 
 } // namespace orvalis

@@ -23,7 +23,7 @@ public:
 
     void setFraction(double fraction);
     void setColor(const QColor& color);
-    double fraction() const { return m_fraction; }
+    double fraction() const { return fraction_; }
 
     QSize sizeHint() const override;
 
@@ -31,9 +31,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double m_fraction;
-    QColor m_color;
-    qreal m_height;
+    double fraction_;
+    QColor color_;
+    qreal height_;
 };
 
 } // namespace orvalis

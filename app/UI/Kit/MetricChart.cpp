@@ -216,7 +216,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
 }
 
 MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent)
-    : QWidget(parent), m_points(std::move(points)), m_metric(metric), m_height(height)
+    : QWidget(parent), points_(std::move(points)), metric_(metric), height_(height)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -225,42 +225,42 @@ MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
-    m_points = points;
+    points_ = points;
     update();
 }
 
 MetricChartLayout MetricChart::layoutForSize() const
 {
-    return MetricChartLayout::make(QRectF(rect()), m_points, m_metric);
+    return MetricChartLayout::make(QRectF(rect()), points_, metric_);
 }
 
 QSize MetricChart::sizeHint() const
 {
-    return QSize(400, qCeil(m_height));
+    return QSize(400, qCeil(height_));
 }
 
 void MetricChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), m_points, m_metric, m_hover, palette());
+    paintMetricChart(painter, QRectF(rect()), points_, metric_, hover_, palette());
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)
 {
     const auto date = layoutForSize().dateAt(event->position().x());
     if (!date) return;
-    const auto index = ChartMath::nearestIndex(m_points, *date);
+    const auto index = ChartMath::nearestIndex(points_, *date);
     std::optional<HistoryPoint> hover;
-    if (index) hover = m_points[*index];
-    if (hover == m_hover) return;
-    m_hover = hover;
+    if (index) hover = points_[*index];
+    if (hover == hover_) return;
+    hover_ = hover;
     update();
 }
 
 void MetricChart::leaveEvent(QEvent*)
 {
-    if (!m_hover) return;
-    m_hover.reset();
+    if (!hover_) return;
+    hover_.reset();
     update();
 }
 

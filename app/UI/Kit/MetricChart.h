@@ -48,9 +48,9 @@ public:
 
     // New points keep the readout: it follows the pointer, not the data.
     void setPoints(const QList<HistoryPoint>& points);
-    const QList<HistoryPoint>& points() const { return m_points; }
-    Metric metric() const { return m_metric; }
-    const std::optional<HistoryPoint>& hover() const { return m_hover; }
+    const QList<HistoryPoint>& points() const { return points_; }
+    Metric metric() const { return metric_; }
+    const std::optional<HistoryPoint>& hover() const { return hover_; }
     MetricChartLayout layoutForSize() const;
 
     QSize sizeHint() const override;
@@ -61,10 +61,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QList<HistoryPoint> m_points;
-    Metric m_metric;
-    qreal m_height;
-    std::optional<HistoryPoint> m_hover;
+    QList<HistoryPoint> points_;
+    Metric metric_;
+    qreal height_;
+    std::optional<HistoryPoint> hover_;
 };
 
 } // namespace orvalis

@@ -21,7 +21,7 @@ PendingQuit PendingQuit::confirming(QString title, QString message, QString conf
                        std::move(confirmText)};
 }
 
-QuitConfirmation::QuitConfirmation(QWidget* host) : QObject(host), m_host(host) {}
+QuitConfirmation::QuitConfirmation(QWidget* host) : QObject(host), host_(host) {}
 
 QuitConfirmation::~QuitConfirmation()
 {
@@ -31,50 +31,50 @@ QuitConfirmation::~QuitConfirmation()
 void QuitConfirmation::request(PendingQuit pending)
 {
     dismissBox();
-    m_pending = std::move(pending);
+    pending_ = std::move(pending);
     emit pendingChanged();
     present();
 }
 
 void QuitConfirmation::present()
 {
-    auto* box = new QMessageBox(m_host);
+    auto* box = new QMessageBox(host_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setText(m_pending->title);
-    box->setInformativeText(m_pending->message);
+    box->setText(pending_->title);
+    box->setInformativeText(pending_->message);
     QPushButton* cancel =
         box->addButton(L10n::tr("Cancel"), QMessageBox::RejectRole);
-    const QString confirmText = !m_pending->confirmText.isEmpty() ? m_pending->confirmText
-                                : m_pending->force                ? L10n::tr("Force Quit")
-                                                                  : L10n::tr("Quit");
+    const QString confirmText = !pending_->confirmText.isEmpty() ? pending_->confirmText
+                                : pending_->force                ? L10n::tr("Force Quit")
+                                                                 : L10n::tr("Quit");
     QPushButton* confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     // The box answers for the request it was shown with, whatever is pending by then.
     connect(box, &QMessageBox::finished, this,
             [this, box, confirm] { answered(box, box->clickedButton() == confirm); });
-    m_box = box;
+    box_ = box;
     // open(), never exec(): the sampling loop keeps running while the box is up.
     box->open();
 }
 
 void QuitConfirmation::dismissBox()
 {
-    if (!m_box) return;
-    QMessageBox* box = m_box;
-    m_box = nullptr;
+    if (!box_) return;
+    QMessageBox* box = box_;
+    box_ = nullptr;
     disconnect(box, nullptr, this, nullptr);
     box->close();
 }
 
 void QuitConfirmation::answered(QMessageBox* box, bool confirmed)
 {
-    if (box != m_box || !m_pending) return;
-    m_box = nullptr;
-    const PendingQuit answeredRequest = *std::exchange(m_pending, std::nullopt);
+    if (box != box_ || !pending_) return;
+    box_ = nullptr;
+    const PendingQuit answeredRequest = *std::exchange(pending_, std::nullopt);
     emit pendingChanged();
     if (confirmed && answeredRequest.perform) answeredRequest.perform();
 }

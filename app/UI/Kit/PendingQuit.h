@@ -41,9 +41,9 @@ public:
     ~QuitConfirmation() override;
 
     void request(PendingQuit pending);
-    const std::optional<PendingQuit>& pending() const { return m_pending; }
+    const std::optional<PendingQuit>& pending() const { return pending_; }
     // The box on screen while a request is pending (tests press its buttons).
-    QMessageBox* box() const { return m_box; }
+    QMessageBox* box() const { return box_; }
 
 signals:
     void pendingChanged();
@@ -53,9 +53,9 @@ private:
     void dismissBox();
     void answered(QMessageBox* box, bool confirmed);
 
-    QWidget* m_host;
-    std::optional<PendingQuit> m_pending;
-    QPointer<QMessageBox> m_box;
+    QWidget* host_;
+    std::optional<PendingQuit> pending_;
+    QPointer<QMessageBox> box_;
 };
 
 } // namespace orvalis

@@ -83,45 +83,45 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
 
 ScoreRing::ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* parent)
     : QWidget(parent),
-      m_score(score),
-      m_displayed(score),
-      m_lineWidth(lineWidth),
-      m_showsLabel(showsLabel),
-      m_animation(new QVariantAnimation(this))
+      score_(score),
+      displayed_(score),
+      lineWidth_(lineWidth),
+      showsLabel_(showsLabel),
+      animation_(new QVariantAnimation(this))
 {
-    m_animation->setDuration(springMilliseconds);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_displayed = value.toDouble();
+    animation_->setDuration(springMilliseconds);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        displayed_ = value.toDouble();
         update();
     });
 }
 
 void ScoreRing::setScore(int score)
 {
-    if (score == m_score) return;
-    m_score = score;
-    m_animation->stop();
+    if (score == score_) return;
+    score_ = score;
+    animation_->stop();
     if (!Animations::enabled()) {
-        m_displayed = score;
+        displayed_ = score;
         update();
         return;
     }
-    m_animation->setStartValue(m_displayed);
-    m_animation->setEndValue(qreal(score));
-    m_animation->start();
+    animation_->setStartValue(displayed_);
+    animation_->setEndValue(qreal(score));
+    animation_->start();
 }
 
 QSize ScoreRing::sizeHint() const
 {
-    const int side = qCeil(8 * m_lineWidth);
+    const int side = qCeil(8 * lineWidth_);
     return QSize(side, side);
 }
 
 void ScoreRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintScoreRing(painter, QRectF(rect()), m_displayed, m_score, m_lineWidth, m_showsLabel, palette());
+    paintScoreRing(painter, QRectF(rect()), displayed_, score_, lineWidth_, showsLabel_, palette());
 }
 
 } // namespace orvalis

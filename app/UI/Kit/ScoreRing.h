@@ -21,11 +21,11 @@ class ScoreRing : public QWidget {
 public:
     ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* parent = nullptr);
 
-    int score() const { return m_score; }
+    int score() const { return score_; }
     // Animates from the shown value to the new score (0.8 s) unless animations are off.
     void setScore(int score);
     // The value the arc shows right now.
-    qreal displayedScore() const { return m_displayed; }
+    qreal displayedScore() const { return displayed_; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -35,11 +35,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int m_score;
-    qreal m_displayed;
-    qreal m_lineWidth;
-    bool m_showsLabel;
-    QVariantAnimation* m_animation;
+    int score_;
+    qreal displayed_;
+    qreal lineWidth_;
+    bool showsLabel_;
+    QVariantAnimation* animation_;
 };
 
 } // namespace orvalis

@@ -100,16 +100,16 @@ void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentB
 }
 
 SegmentBar::SegmentBar(QList<Segment> segments, std::optional<double> total, QWidget* parent)
-    : QWidget(parent), m_segments(std::move(segments)), m_total(total)
+    : QWidget(parent), segments_(std::move(segments)), total_(total)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void SegmentBar::setSegments(const QList<Segment>& segments, std::optional<double> total)
 {
-    if (segments == m_segments && total == m_total) return;
-    m_segments = segments;
-    m_total = total;
+    if (segments == segments_ && total == total_) return;
+    segments_ = segments;
+    total_ = total;
     update();
 }
 
@@ -121,7 +121,7 @@ QSize SegmentBar::sizeHint() const
 void SegmentBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintSegmentBar(painter, QRectF(rect()), m_segments, m_total, palette());
+    paintSegmentBar(painter, QRectF(rect()), segments_, total_, palette());
 }
 
 } // namespace orvalis

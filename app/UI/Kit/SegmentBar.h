@@ -26,7 +26,7 @@ public:
                         QWidget* parent = nullptr);
 
     void setSegments(const QList<Segment>& segments, std::optional<double> total = std::nullopt);
-    const QList<Segment>& segments() const { return m_segments; }
+    const QList<Segment>& segments() const { return segments_; }
 
     QSize sizeHint() const override;
 
@@ -34,8 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<Segment> m_segments;
-    std::optional<double> m_total;
+    QList<Segment> segments_;
+    std::optional<double> total_;
 };
 
 // `total` when given, else the sum of the values; values that are not finite count as 0.

@@ -33,20 +33,20 @@ void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPo
 }
 
 Sparkline::Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent)
-    : QWidget(parent), m_points(std::move(points)), m_color(color), m_maxValue(maxValue)
+    : QWidget(parent), points_(std::move(points)), color_(color), maxValue_(maxValue)
 {
 }
 
 void Sparkline::setPoints(const QList<HistoryPoint>& points)
 {
-    m_points = points;
+    points_ = points;
     update();
 }
 
 void Sparkline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintSparkline(painter, QRectF(rect()), m_points, m_color, m_maxValue);
+    paintSparkline(painter, QRectF(rect()), points_, color_, maxValue_);
 }
 
 } // namespace orvalis

@@ -27,9 +27,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<HistoryPoint> m_points;
-    QColor m_color;
-    std::optional<double> m_maxValue;
+    QList<HistoryPoint> points_;
+    QColor color_;
+    std::optional<double> maxValue_;
 };
 
 } // namespace orvalis

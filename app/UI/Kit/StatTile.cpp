@@ -81,15 +81,15 @@ void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent&
     painter.restore();
 }
 
-StatTile::StatTile(StatTileContent content, QWidget* parent) : QWidget(parent), m_content(std::move(content))
+StatTile::StatTile(StatTileContent content, QWidget* parent) : QWidget(parent), content_(std::move(content))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void StatTile::setContent(const StatTileContent& content)
 {
-    if (content == m_content) return;
-    m_content = content;
+    if (content == content_) return;
+    content_ = content;
     update();
 }
 
@@ -106,7 +106,7 @@ QSize StatTile::minimumSizeHint() const
 void StatTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintStatTile(painter, QRectF(rect()), m_content, palette());
+    paintStatTile(painter, QRectF(rect()), content_, palette());
 }
 
 } // namespace orvalis

@@ -30,7 +30,7 @@ class StatTile : public QWidget {
 public:
     explicit StatTile(StatTileContent content = {}, QWidget* parent = nullptr);
 
-    const StatTileContent& content() const { return m_content; }
+    const StatTileContent& content() const { return content_; }
     void setContent(const StatTileContent& content);
 
     QSize sizeHint() const override;
@@ -40,7 +40,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    StatTileContent m_content;
+    StatTileContent content_;
 };
 
 } // namespace orvalis

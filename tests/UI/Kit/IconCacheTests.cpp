@@ -14,17 +14,17 @@ namespace {
 
 class CountingProvider : public IconProvider {
 public:
-    explicit CountingProvider(QStringList* asked) : m_asked(asked) {}
+    explicit CountingProvider(QStringList* asked) : asked_(asked) {}
     QIcon iconForPath(const QString& path) override
     {
-        m_asked->append(path);
+        asked_->append(path);
         QPixmap pixmap(4, 4);
         pixmap.fill(Qt::green);
         return QIcon(pixmap);
     }
 
 private:
-    QStringList* m_asked;
+    QStringList* asked_;
 };
 
 class IconCacheTest : public testing::Test {
