@@ -111,7 +111,7 @@ void SoundRow::showState()
 
     const QString symbol = muteSymbol(session_);
     mute_->setIcon(QIcon(Symbols::pixmap(symbol, Style::primaryText(palette), 16, devicePixelRatioF())));
-    mute_->setProperty("symbol", symbol);
+    mute_->setProperty("shownSymbol", symbol);
 
     if (!slider_->isSliderDown()) {
         const QSignalBlocker quiet(slider_);

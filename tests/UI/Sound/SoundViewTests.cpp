@@ -116,7 +116,7 @@ TEST(SoundViewTests, RowsFollowTheControllerAndTheSliderSetsTheVolume)
     player->muteButton()->click();
     rig.settle();
     EXPECT_TRUE(rig.controller.sessions()[0].isMuted);
-    EXPECT_EQ(player->muteButton()->property("symbol").toString(), QStringLiteral("speaker.slash.fill"));
+    EXPECT_EQ(player->muteButton()->property("shownSymbol").toString(), QStringLiteral("speaker.slash.fill"));
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(player->graphicsEffect());
     ASSERT_TRUE(effect);
     EXPECT_EQ(effect->opacity(), 0.5);

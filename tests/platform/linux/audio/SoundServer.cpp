@@ -28,7 +28,10 @@ void giveTo(const QString& path, uid_t owner, mode_t mode)
 
 SoundServer::SoundServer()
 {
-    QByteArray pattern = QDir::tempPath().toUtf8() + "/orvalis-sound.XXXXXX";
+    // As root the server runs as another account, which must reach the folder: /tmp, whatever
+    // private temporary folder the session may name.
+    const QString base = ::geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath();
+    QByteArray pattern = QFile::encodeName(base) + "/orvalis-sound.XXXXXX";
     if (::mkdtemp(pattern.data())) folder_ = QString::fromUtf8(pattern);
     socket_ = folder_ + QStringLiteral("/run/native");
 }
