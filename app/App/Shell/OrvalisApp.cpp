@@ -24,6 +24,7 @@ OrvalisApp::OrvalisApp(SingleInstance& instance, QObject* parent)
       delegate_(Settings::shared(), [](std::optional<SidebarItem> item) { MainWindow::shared().show(item); })
 {
     runningApp = this;
+    useMachineAppIcons();
     // The monitoring core starts before the updater.
     sharedAppModel();
     Updater::shared();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Core/Startup/StartupEnvironment.h"
 #include "app/Core/Storage/StorageEnvironment.h"
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
@@ -19,6 +20,12 @@ SamplerParts machineSamplerParts(const Clock& clock = Clock::system());
 // Fills what the caller left empty with this machine's own parts: the sampler parts, process
 // control, thermal state, the widget publisher and the startup-item and dev-server actions.
 AppModel::Environment machineEnvironment(AppModel::Environment partial = {});
+
+// The startup folders of this machine with the Linux sources, the command runner and $PATH.
+StartupEnvironment machineStartupEnvironment();
+
+// Lets the views show the icons this machine's apps name for themselves (IconCache's provider).
+void useMachineAppIcons();
 
 // The models of the process, created (and the sampling loop started) on first use, on the main
 // thread. They are owned by the application object, so the loop stops before the process tears

@@ -77,7 +77,7 @@ SamplerParts machineSamplerParts(const Clock& clock)
         return r->devServers.scan(processes, parents);
     };
     parts.readPeripherals = [] { return PeripheralBatteryReader::read(); };
-    parts.scanStartupItems = [] { return StartupScanner::scan(); };
+    parts.scanStartupItems = [] { return StartupScanner::scan(machineStartupEnvironment()); };
     parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
     parts.sendWeeklyReportIfDue = [](HistoryStore& history, Date now) { WeeklyReport::sendIfDue(history, now); };
     parts.owner = std::move(readers);

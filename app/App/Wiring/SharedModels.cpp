@@ -47,8 +47,9 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
                                        HistoryStore& history) { widgets->publish(report, snapshot, history); };
     }
     if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { return DevServerScanner::stop(server); };
-    if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
-    if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
+    if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(machineStartupEnvironment()); };
+    if (!env.removeStartupItem)
+        env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item, machineStartupEnvironment()); };
     return env;
 }
 

@@ -1,9 +1,5 @@
 #include "app/Core/Startup/StartupEnvironment.h"
 
-#include "app/Core/Processes/Shell.h"
-#include "platform/Paths.h"
-#include "platform/StartupFiles.h"
-
 #include <QDir>
 
 namespace orvalis {
@@ -25,29 +21,6 @@ QList<StartupFolder> StartupEnvironment::launchFolders(const QString& home, cons
         {below(root, QLatin1StringView("Library/LaunchAgents")), Scope::allUsers, StartupFormat::launchJob},
         {below(root, QLatin1StringView("Library/LaunchDaemons")), Scope::system, StartupFormat::launchJob},
     };
-}
-
-QList<StartupFolder> StartupEnvironment::linuxFolders(const QString& configHome, const QString& root)
-{
-    using Scope = StartupItem::Scope;
-    return {
-        {below(configHome, QLatin1StringView("autostart")), Scope::user, StartupFormat::autostartEntry},
-        {below(configHome, QLatin1StringView("systemd/user")), Scope::user, StartupFormat::systemdUnit},
-        {below(root, QLatin1StringView("etc/xdg/autostart")), Scope::allUsers, StartupFormat::autostartEntry},
-        {below(root, QLatin1StringView("etc/systemd/user")), Scope::allUsers, StartupFormat::systemdUnit},
-        {below(root, QLatin1StringView("etc/systemd/system")), Scope::system, StartupFormat::systemdUnit},
-    };
-}
-
-StartupEnvironment StartupEnvironment::current()
-{
-    StartupEnvironment environment;
-    environment.folders = linuxFolders(Paths::configHome());
-    environment.run = &Shell::run;
-    environment.moveToTrash = &StartupFiles::moveToTrash;
-    environment.userId = StartupFiles::realUserId();
-    environment.searchPath = StartupLeftover::searchPath();
-    return environment;
 }
 
 QLatin1StringView fileSuffix(StartupFormat format)

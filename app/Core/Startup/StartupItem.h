@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StartupSources.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace orvalis {
 // the absolute path of the file.
 struct StartupItem {
     // The folder the entry was found in.
-    enum class Scope { user, allUsers, system };
+    using Scope = StartupScope;
 
     QString label;
     QString plistPath;

@@ -1,84 +1,40 @@
 #include "app/Core/Startup/StartupScanner.h"
 
 #include "app/Core/Startup/PropertyListDecoder.h"
-#include "app/Core/Startup/StartupEntryFormats.h"
-#include "platform/StartupFiles.h"
 
 #include <QDir>
-#include <QMap>
 
 #include <algorithm>
+#include <memory>
 
 namespace orvalis::StartupScanner {
 
 namespace {
 
 const QString launchctlPath = QStringLiteral("/bin/launchctl");
-const QString systemctlPath = QStringLiteral("/usr/bin/systemctl");
 
-// The service managers whose lists say which items are loaded.
-enum class Manager { launchd, userSystemd, systemSystemd };
-
-Manager managerOf(const StartupFolder& folder)
-{
-    if (folder.format == StartupFormat::launchJob) return Manager::launchd;
-    if (folder.format == StartupFormat::systemdUnit && folder.scope == StartupItem::Scope::system)
-        return Manager::systemSystemd;
-    return Manager::userSystemd;
-}
-
-QStringList listUnitsArguments(Manager manager)
-{
-    QStringList arguments{QStringLiteral("list-units"), QStringLiteral("--type=service"), QStringLiteral("--all"),
-                          QStringLiteral("--plain"), QStringLiteral("--no-legend")};
-    if (manager == Manager::userSystemd) arguments.prepend(QStringLiteral("--user"));
-    return arguments;
-}
-
+// Which jobs are loaded: launchctl's list for launch jobs, the sources' managers for the rest.
 struct LoadedSets {
-    QMap<Manager, QSet<QString>> byManager;
+    QSet<QString> launchJobs;
+    StartupSources::LoadedJobs others;
 
     static LoadedSets query(const StartupEnvironment& environment)
     {
         LoadedSets sets;
-        for (const StartupFolder& folder : environment.folders) {
-            const Manager manager = managerOf(folder);
-            if (sets.byManager.contains(manager)) continue;
-            if (manager == Manager::launchd) {
-                sets.byManager.insert(manager, loadedLabels(environment.run(launchctlPath, {QStringLiteral("list")},
-                                                                            commandTimeoutSeconds)));
-            } else {
-                const QString output = environment.run(systemctlPath, listUnitsArguments(manager), commandTimeoutSeconds);
-                sets.byManager.insert(manager, StartupEntryFormats::listedUnits(output));
-            }
-        }
+        const bool hasLaunchJobs = std::any_of(environment.folders.cbegin(), environment.folders.cend(),
+                                               [](const StartupFolder& f) { return f.format == StartupFormat::launchJob; });
+        if (hasLaunchJobs)
+            sets.launchJobs = loadedLabels(environment.run(launchctlPath, {QStringLiteral("list")}, commandTimeoutSeconds));
+        sets.others = environment.sources->loadedJobs(environment.folders);
         return sets;
     }
 
     bool contains(const StartupFolder& folder, const QString& label) const
     {
-        const QSet<QString> loaded = byManager.value(managerOf(folder));
-        // systemd runs an autostart entry as a unit generated from it.
-        if (folder.format == StartupFormat::autostartEntry)
-            return loaded.contains(StartupEntryFormats::autostartUnitName(label));
-        return loaded.contains(label);
+        if (folder.format == StartupFormat::launchJob) return launchJobs.contains(label);
+        return others && others(folder, label);
     }
 };
-
-// Units linked from the *.wants folders of every unit folder of the same service manager.
-QSet<QString> enabledUnits(const StartupEnvironment& environment, Manager manager)
-{
-    QSet<QString> enabled;
-    for (const StartupFolder& folder : environment.folders) {
-        if (folder.format != StartupFormat::systemdUnit || managerOf(folder) != manager) continue;
-        for (const QString& name : StartupFiles::entryNames(folder.path)) {
-            if (name.endsWith(QLatin1String(".wants")))
-                StartupEntryFormats::addEnabledUnits(StartupFiles::entryNames(folder.path + QLatin1Char('/') + name),
-                                                     enabled);
-        }
-    }
-    return enabled;
-}
 
 // Fills an item from the launch-job keys of one file; the service manager's list is applied
 // by the caller.
@@ -108,22 +64,14 @@ StartupItem itemFromKeys(const PropertyValue& keys, const StartupFolder& folder,
 
 // Reads one file of a folder into an item, without the loaded mark; absent when the file is
 // not one the folder's format accepts.
-std::optional<StartupItem> readItem(const StartupFolder& folder, const QString& name, const QSet<QString>& enabled)
+std::optional<StartupItem> readItem(const StartupEnvironment& environment, const StartupSources::EntryReader& reader,
+                                    const StartupFolder& folder, const QString& name)
 {
-    const std::optional<QByteArray> bytes = StartupFiles::readRegular(folder.path + QLatin1Char('/') + name);
+    const std::optional<QByteArray> bytes = environment.sources->readFile(folder.path + QLatin1Char('/') + name);
     if (!bytes) return std::nullopt;
     PropertyValue keys;
-    switch (folder.format) {
-    case StartupFormat::launchJob:
-        keys = PropertyListDecoder::decode(*bytes);
-        break;
-    case StartupFormat::autostartEntry:
-        if (auto dictionary = StartupEntryFormats::fromDesktopEntry(*bytes, name)) keys = std::move(*dictionary);
-        break;
-    case StartupFormat::systemdUnit:
-        if (auto dictionary = StartupEntryFormats::fromSystemdUnit(*bytes, name, enabled)) keys = std::move(*dictionary);
-        break;
-    }
+    if (folder.format == StartupFormat::launchJob) keys = PropertyListDecoder::decode(*bytes);
+    else if (auto dictionary = reader.keys(folder, name, *bytes)) keys = std::move(*dictionary);
     if (!keys.dictionaryValue()) return std::nullopt;
     return itemFromKeys(keys, folder, name);
 }
@@ -175,16 +123,13 @@ QList<StartupItem> scan(const StartupEnvironment& environment)
 {
     // The service managers are asked first, before any file is read.
     const LoadedSets loaded = LoadedSets::query(environment);
-    QMap<Manager, QSet<QString>> enabled;
+    const std::unique_ptr<StartupSources::EntryReader> reader = environment.sources->entryReader(environment.folders);
     QList<StartupItem> items;
     for (const StartupFolder& folder : environment.folders) {
-        const Manager manager = managerOf(folder);
-        if (folder.format == StartupFormat::systemdUnit && !enabled.contains(manager))
-            enabled.insert(manager, enabledUnits(environment, manager));
         const QLatin1StringView suffix = fileSuffix(folder.format);
-        for (const QString& name : StartupFiles::entryNames(folder.path)) {
+        for (const QString& name : environment.sources->entryNames(folder.path)) {
             if (!name.endsWith(suffix)) continue;
-            std::optional<StartupItem> item = readItem(folder, name, enabled.value(manager));
+            std::optional<StartupItem> item = readItem(environment, *reader, folder, name);
             if (!item) continue;
             item->isLoaded = loaded.contains(folder, item->label);
             items.append(std::move(*item));
@@ -208,38 +153,20 @@ void remove(const StartupItem& item, const StartupEnvironment& environment)
     if (folder == environment.folders.cend() || !name.endsWith(fileSuffix(folder->format))) return;
 
     // The file may have changed since the scan that showed it: act only on what it says now.
-    const Manager manager = managerOf(*folder);
-    std::optional<StartupItem> current = readItem(*folder, name, enabledUnits(environment, manager));
+    StartupSources& sources = *environment.sources;
+    std::optional<StartupItem> current = readItem(environment, *sources.entryReader(environment.folders), *folder, name);
     if (!current) return;
     current->isLoaded = item.isLoaded;
     if (*current != item || !StartupLeftover::isLeftover(*current, environment.exists, environment.searchPath)) return;
 
-    switch (folder->format) {
-    case StartupFormat::launchJob:
+    if (folder->format == StartupFormat::launchJob) {
         environment.run(launchctlPath,
-                        {QStringLiteral("bootout"), QStringLiteral("gui/") + QString::number(environment.userId), path},
+                        {QStringLiteral("bootout"), QStringLiteral("gui/") + QString::number(sources.realUserId()), path},
                         commandTimeoutSeconds);
-        break;
-    case StartupFormat::systemdUnit:
-        environment.run(systemctlPath,
-                        {QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), QStringLiteral("--"), name},
-                        commandTimeoutSeconds);
-        break;
-    case StartupFormat::autostartEntry:
-        // The session starts autostart entries once; there is no job to stop.
-        break;
+    } else {
+        sources.stopUserJob(*folder, name);
     }
-    environment.moveToTrash(path);
-}
-
-QList<StartupItem> scan()
-{
-    return scan(StartupEnvironment::current());
-}
-
-void remove(const StartupItem& item)
-{
-    remove(item, StartupEnvironment::current());
+    sources.moveToTrash(path);
 }
 
 } // namespace orvalis::StartupScanner

@@ -15,12 +15,9 @@ namespace orvalis {
 // callers run them off the main thread.
 namespace StartupScanner {
 
-// The items of this machine: leftovers first, then by label.
-QList<StartupItem> scan();
-// Stops and trashes a leftover of the user's own on this machine; anything else is left alone.
-void remove(const StartupItem& item);
-
+// The items of the environment's folders: leftovers first, then by label.
 QList<StartupItem> scan(const StartupEnvironment& environment);
+// Stops and trashes a leftover of the user's own; anything else is left alone.
 // Re-checks by itself that the item is of scope user, that its file lies directly in one of
 // the user's own folders, and that the file read now still gives the same item and that item
 // is a leftover; only then stops the job with its service manager (result ignored) and moves

@@ -1,15 +1,11 @@
 #include "app/UI/Kit/DesktopIconProvider.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 
 namespace orvalis {
 namespace {
-
-// Desktop entries are small; a larger file is not one and is not read whole.
-constexpr qint64 maximumEntrySize = 256 * 1024;
 
 QIcon genericIcon(const QString& path)
 {
@@ -24,39 +20,17 @@ QIcon genericIcon(const QString& path)
 
 } // namespace
 
-QString DesktopIconProvider::desktopEntryIconName(const QString& desktopFilePath)
-{
-    QFile file(desktopFilePath);
-    if (file.size() > maximumEntrySize || !file.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    bool inMainGroup = false;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.startsWith('[')) {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup || !line.startsWith("Icon")) continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0 || line.left(equals).trimmed() != "Icon") continue;
-        return QString::fromUtf8(line.mid(equals + 1).trimmed());
-    }
-    return {};
-}
-
 QIcon DesktopIconProvider::iconForPath(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".desktop"))) {
-        const QString name = desktopEntryIconName(path);
-        if (QDir::isAbsolutePath(name)) {
-            if (QFileInfo(name).isFile()) {
-                QIcon icon(name);
-                if (!icon.isNull()) return icon;
-            }
-        } else if (!name.isEmpty()) {
-            const QIcon themed = QIcon::fromTheme(name);
-            if (!themed.isNull()) return themed;
+    const QString name = names_ ? names_->iconName(path) : QString();
+    if (QDir::isAbsolutePath(name)) {
+        if (QFileInfo(name).isFile()) {
+            QIcon icon(name);
+            if (!icon.isNull()) return icon;
         }
+    } else if (!name.isEmpty()) {
+        const QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull()) return themed;
     }
     return genericIcon(path);
 }

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "app/UI/Kit/IconCache.h"
+#include "platform/AppIconNames.h"
 
 #include <QString>
 
 namespace orvalis {
 
 // Icons on a Linux desktop: an app's bundle path is its desktop entry, whose Icon= key names
-// a theme icon or an icon file; anything else (an executable, a missing path) gets the file
-// icon the desktop would show for it, so every path has an icon.
+// a theme icon or an icon file (`names` reads it; without one every path gets a file icon);
+// anything else (an executable, a missing path) gets the file icon the desktop would show for
+// it, so every path has an icon.
 class DesktopIconProvider : public IconProvider {
 public:
+    explicit DesktopIconProvider(AppIconNames* names = nullptr) : names_(names) {}
+
     QIcon iconForPath(const QString& path) override;
 
-    // The Icon= value of the desktop entry's [Desktop Entry] group, empty when there is none.
-    static QString desktopEntryIconName(const QString& desktopFilePath);
+private:
+    AppIconNames* names_;
 };
 
 } // namespace orvalis

@@ -2,65 +2,12 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 
 namespace orvalis {
 
-namespace {
-
-// The language keys to try for Name[...], most specific first ("de_DE@euro", "de_DE", "de@euro", "de").
-QStringList localeKeysFor(const QString& locale)
-{
-    QString value = locale;
-    const qsizetype dot = value.indexOf(QLatin1Char('.'));
-    QString modifier;
-    if (const qsizetype at = value.indexOf(QLatin1Char('@')); at >= 0) {
-        modifier = value.mid(at);
-        value = value.left(at);
-    }
-    if (dot >= 0 && dot < value.size()) value = value.left(dot);
-    if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
-    const QString language = value.section(QLatin1Char('_'), 0, 0);
-    QStringList keys;
-    for (const QString& key : {value + modifier, value, language + modifier, language})
-        if (!keys.contains(key)) keys.append(key);
-    return keys;
-}
-
-// The first word of an Exec= line, unquoted, skipping an "env VAR=value" prefix.
-QString programOf(const QString& exec)
-{
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char('\\') && quoted && i + 1 < exec.size()) {
-            word.append(exec.at(++i));
-        } else if (c.isSpace() && !quoted) {
-            if (!word.isEmpty()) words.append(word);
-            word.clear();
-        } else {
-            word.append(c);
-        }
-    }
-    if (!word.isEmpty()) words.append(word);
-    qsizetype first = 0;
-    if (!words.isEmpty() && QFileInfo(words.first()).fileName() == QLatin1String("env")) {
-        first = 1;
-        while (first < words.size() && words.at(first).contains(QLatin1Char('='))) ++first;
-    }
-    return first < words.size() ? words.at(first) : QString();
-}
-
-} // namespace
-
 DesktopEntries::DesktopEntries(QString root, QStringList dataDirs, QStringList searchPath, QString locale)
-    : root_(std::move(root)), dataDirs_(std::move(dataDirs)), searchPath_(std::move(searchPath)),
-      localeKeys_(localeKeysFor(locale))
+    : root_(std::move(root)), dataDirs_(std::move(dataDirs)), resolver_(root_, std::move(searchPath)),
+      localeKeys_(DesktopEntryFile::localeKeys(locale))
 {
     while (root_.endsWith(QLatin1Char('/'))) root_.chop(1);
 }
@@ -155,42 +102,17 @@ void DesktopEntries::load()
 
 void DesktopEntries::readEntry(const QString& filePath, const QString& id)
 {
-    QFile file(filePath);
-    // Entries are small; a huge file is no entry.
-    if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly)) return;
-    QHash<QString, QString> values;
-    bool inMainGroup = false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup || line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0) continue;
-        const QString key = line.left(equals).trimmed();
-        if (!values.contains(key)) values.insert(key, line.mid(equals + 1).trimmed());
-    }
-    if (values.value(QStringLiteral("Type")) != QLatin1String("Application")) return;
-    if (values.value(QStringLiteral("Hidden")) == QLatin1String("true")) return;
+    const std::optional<DesktopEntryFile> file = DesktopEntryFile::read(filePath);
+    if (!file) return;
+    if (file->text(QStringLiteral("Type")) != QLatin1String("Application")) return;
+    if (file->text(QStringLiteral("Hidden")) == QLatin1String("true")) return;
 
     DesktopEntry entry;
     entry.id = id;
     entry.path = filePath.mid(root_.size());
-    entry.name = values.value(QStringLiteral("Name"));
-    for (const QString& key : std::as_const(localeKeys_)) {
-        const QString localized = values.value(QStringLiteral("Name[") + key + QLatin1Char(']'));
-        if (!localized.isEmpty()) {
-            entry.name = localized;
-            break;
-        }
-    }
+    entry.name = file->localizedText(QStringLiteral("Name"), localeKeys_);
     if (entry.name.isEmpty()) entry.name = id;
-    for (const QString& key : {QStringLiteral("TryExec"), QStringLiteral("Exec")}) {
-        const QString program = resolveProgram(programOf(values.value(key)));
-        if (!program.isEmpty() && !entry.programs.contains(program)) entry.programs.append(program);
-    }
+    entry.programs = resolver_.programs(*file);
 
     const qsizetype index = entries_.size();
     entries_.append(entry);
@@ -201,27 +123,6 @@ void DesktopEntries::readEntry(const QString& filePath, const QString& id)
         if (claimed == byExecutable_.cend()) byExecutable_.insert(program, index);
         else if (*claimed != index) byExecutable_[program] = -1;
     }
-}
-
-QString DesktopEntries::resolveProgram(const QString& program) const
-{
-    if (program.isEmpty()) return {};
-    QStringList candidates;
-    if (program.contains(QLatin1Char('/'))) {
-        if (!QDir::isAbsolutePath(program)) return {};
-        candidates.append(program);
-    } else {
-        for (const QString& dir : searchPath_) candidates.append(dir + QLatin1Char('/') + program);
-    }
-    for (const QString& candidate : std::as_const(candidates)) {
-        const QFileInfo info(root_ + candidate);
-        if (!info.isFile()) continue;
-        const QString canonical = info.canonicalFilePath();
-        // A link that leaves the root names nothing inside it.
-        if (!root_.isEmpty() && !canonical.startsWith(root_ + QLatin1Char('/'))) return {};
-        return canonical.mid(root_.size());
-    }
-    return {};
 }
 
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/freedesktop/ProgramResolver.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -46,11 +48,10 @@ public:
 private:
     void load();
     void readEntry(const QString& filePath, const QString& id);
-    QString resolveProgram(const QString& program) const;
 
     QString root_;
     QStringList dataDirs_;
-    QStringList searchPath_;
+    ProgramResolver resolver_;
     QStringList localeKeys_;
     bool loaded_ = false;
     QList<DesktopEntry> entries_;

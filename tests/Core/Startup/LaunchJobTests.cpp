@@ -1,14 +1,9 @@
 #include "app/Core/Startup/StartupScanner.h"
-#include "platform/StartupFiles.h"
 #include "tests/Core/Startup/StartupTestTree.h"
 
 #include <plist/plist.h>
 
-#include <QElapsedTimer>
 #include <QSet>
-
-#include <cstdlib>
-#include <sys/stat.h>
 
 namespace orvalis {
 namespace {
@@ -143,32 +138,37 @@ TEST(LaunchJobs, ScanAsksLaunchctlOnceAndTakesScopeFromTheFolder)
     EXPECT_FALSE(items.at(2).isLoaded);
 }
 
-TEST(StartupFiles, OnlySmallRegularFilesAreRead)
+TEST(StartupScan, OtherFormatsComeFromTheSources)
 {
     StartupTestTree tree;
-    const QString agents = QStringLiteral("home/Library/LaunchAgents/");
-    tree.write(agents + QStringLiteral("ok.plist"), plist("<dict/>"));
-    QByteArray huge = plist("<dict><key>Label</key><string>huge</string></dict>");
-    huge.append(QByteArray(StartupFiles::maximumFileBytes, ' '));
-    tree.write(agents + QStringLiteral("huge.plist"), huge);
-    // Nothing ever writes to these FIFOs: opening one to read would wait for ever.
-    ASSERT_EQ(::mkfifo(qPrintable(tree.path(agents + QStringLiteral("fifo.plist"))), 0600), 0);
-    tree.write(QStringLiteral("home/.config/autostart/keep"), {});
-    ASSERT_EQ(::mkfifo(qPrintable(tree.path(QStringLiteral("home/.config/autostart/fifo.desktop"))), 0600), 0);
-    QDir().mkpath(tree.path(agents + QStringLiteral("folder.plist")));
-    tree.link(tree.path(agents + QStringLiteral("fifo.plist")), agents + QStringLiteral("link-to-fifo.plist"));
+    const StartupFolder autostart{tree.path(QStringLiteral("autostart")), StartupItem::Scope::user,
+                                  StartupFormat::autostartEntry};
+    const StartupFolder units{tree.path(QStringLiteral("units")), StartupItem::Scope::system, StartupFormat::systemdUnit};
+    tree.write(QStringLiteral("autostart/tray.desktop"), "x");
+    tree.sources.entryKeys.insert(tree.path(QStringLiteral("autostart/tray.desktop")),
+                                  {{"ProgramArguments", PropertyArray{"/opt/tray", "--quiet"}}, {"RunAtLoad", true}});
+    tree.write(QStringLiteral("units/sync.service"), "x");
+    tree.sources.entryKeys.insert(tree.path(QStringLiteral("units/sync.service")),
+                                  {{"Label", "sync.service"}, {"Program", "/tree/bin/sync"}, {"KeepAlive", true}});
+    tree.write(QStringLiteral("bin/sync"), "");
+    // A file the sources do not take as an entry, and one without the folder's suffix.
+    tree.write(QStringLiteral("units/broken.service"), "x");
+    tree.write(QStringLiteral("units/notes.txt"), "x");
+    tree.sources.entryKeys.insert(tree.path(QStringLiteral("units/notes.txt")), {{"Label", "notes"}});
+    tree.sources.loaded = {QStringLiteral("sync.service")};
 
-    QElapsedTimer timer;
-    timer.start();
-    const QList<StartupItem> launchItems = StartupScanner::scan(tree.launchEnvironment());
-    const QList<StartupItem> linuxItems = StartupScanner::scan(tree.linuxEnvironment());
-    EXPECT_LT(timer.elapsed(), 5000);
-    ASSERT_EQ(launchItems.size(), 1);
-    EXPECT_EQ(launchItems.first().label, QStringLiteral("ok"));
-    EXPECT_TRUE(linuxItems.isEmpty());
-
-    EXPECT_FALSE(StartupFiles::readRegular(tree.path(agents + QStringLiteral("huge.plist"))));
-    EXPECT_TRUE(StartupFiles::readRegular(tree.path(agents + QStringLiteral("huge.plist")), huge.size()));
+    const QList<StartupItem> items = StartupScanner::scan(tree.environment({autostart, units}));
+    EXPECT_TRUE(tree.calls.isEmpty()); // no launch folder, so launchctl is not asked
+    EXPECT_EQ(tree.sources.loadedQueries, 1);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).label, QStringLiteral("tray")); // a leftover: first
+    EXPECT_EQ(items.at(0).program, QStringLiteral("/opt/tray"));
+    EXPECT_TRUE(items.at(0).runsAtLoad);
+    EXPECT_FALSE(items.at(0).isLoaded);
+    EXPECT_EQ(items.at(1).label, QStringLiteral("sync.service"));
+    EXPECT_EQ(items.at(1).scope, StartupItem::Scope::system);
+    EXPECT_TRUE(items.at(1).keepAlive);
+    EXPECT_TRUE(items.at(1).isLoaded);
 }
 
 TEST(StartupSort, LeftoversFirstThenLabelsByCodePoint)

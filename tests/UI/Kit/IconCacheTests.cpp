@@ -3,7 +3,7 @@
 
 #include "tests/support/TestEnvironment.h"
 
-#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 
@@ -53,23 +53,12 @@ TEST_F(IconCacheTest, NoPathAsksNothing)
     EXPECT_TRUE(asked.isEmpty());
 }
 
-QString writeFile(const QString& name, const QByteArray& contents)
-{
-    const QString path = test::temporaryHome() + u'/' + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    return path;
-}
-
-TEST(DesktopIconProvider, ReadsIconOfTheMainGroupOnly)
-{
-    const QString entry = writeFile(QStringLiteral("editor.desktop"),
-                                    "[Desktop Action new]\nIcon=wrong\n"
-                                    "[Desktop Entry]\nName=Editor\nIconTheme=nope\nIcon = text-editor \nExec=editor\n");
-    EXPECT_EQ(DesktopIconProvider::desktopEntryIconName(entry), QStringLiteral("text-editor"));
-    EXPECT_EQ(DesktopIconProvider::desktopEntryIconName(QStringLiteral("/nonexistent.desktop")), QString());
-}
+// Icon names as an app entry would give them, by bundle path.
+class ScriptedIconNames : public AppIconNames {
+public:
+    QHash<QString, QString> names;
+    QString iconName(const QString& bundlePath) override { return names.value(bundlePath); }
+};
 
 TEST(DesktopIconProvider, AnswersEveryPathWithAnIcon)
 {
@@ -77,16 +66,20 @@ TEST(DesktopIconProvider, AnswersEveryPathWithAnIcon)
     image.fill(Qt::blue);
     const QString png = test::temporaryHome() + QStringLiteral("/app.png");
     ASSERT_TRUE(image.save(png));
-    const QString withFile = writeFile(QStringLiteral("app.desktop"), "[Desktop Entry]\nIcon=" + png.toUtf8() + "\n");
-    const QString unknownTheme = writeFile(QStringLiteral("x.desktop"), "[Desktop Entry]\nIcon=no-such-icon-name\n");
+    ScriptedIconNames names;
+    names.names.insert(QStringLiteral("/apps/with-file.desktop"), png);
+    names.names.insert(QStringLiteral("/apps/unknown-theme.desktop"), QStringLiteral("no-such-icon-name"));
+    names.names.insert(QStringLiteral("/apps/missing-file.desktop"), QStringLiteral("/no/such/icon.png"));
 
-    DesktopIconProvider provider;
-    const QIcon fromFile = provider.iconForPath(withFile);
+    DesktopIconProvider provider(&names);
+    const QIcon fromFile = provider.iconForPath(QStringLiteral("/apps/with-file.desktop"));
     ASSERT_FALSE(fromFile.isNull());
     EXPECT_EQ(fromFile.pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::blue));
-    EXPECT_FALSE(provider.iconForPath(unknownTheme).isNull());
-    EXPECT_FALSE(provider.iconForPath(QStringLiteral("/no/such/program")).isNull());
-    EXPECT_FALSE(provider.iconForPath(QStringLiteral("/no/such/app.desktop")).isNull());
+    for (const char* path : {"/apps/unknown-theme.desktop", "/apps/missing-file.desktop", "/no/such/program",
+                             "/no/such/app.desktop"}) {
+        EXPECT_FALSE(provider.iconForPath(QString::fromUtf8(path)).isNull()) << path;
+        EXPECT_FALSE(DesktopIconProvider().iconForPath(QString::fromUtf8(path)).isNull()) << path;
+    }
 }
 
 } // namespace

@@ -1,12 +1,16 @@
-#include "app/Core/Startup/StartupEntryFormats.h"
 #include "app/Core/Startup/StartupScanner.h"
-#include "tests/Core/Startup/StartupTestTree.h"
+#include "platform/linux/startup/StartupEntryFormats.h"
+#include "tests/platform/linux/startup/LinuxStartupTree.h"
+
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
 
 namespace orvalis {
 namespace {
 
 using test::findItem;
-using test::StartupTestTree;
+using test::LinuxStartupTree;
 
 struct Expected {
     const char* label;
@@ -31,7 +35,7 @@ void expectItems(const QList<StartupItem>& items, const QList<Expected>& expecte
 
 TEST(LinuxStartup, AutostartEntries)
 {
-    StartupTestTree tree;
+    LinuxStartupTree tree;
     const QString folder = QStringLiteral("home/.config/autostart/");
     tree.write(folder + QStringLiteral("plain.desktop"),
                "[Desktop Entry]\nType=Application\nName=Plain\nExec=/usr/bin/plain --tray %U\n");
@@ -40,6 +44,7 @@ TEST(LinuxStartup, AutostartEntries)
                "[Desktop Action New]\nExec=/other\n");
     tree.write(folder + QStringLiteral("escaped.desktop"), "[Desktop Entry]\nExec=\"/opt/with\\sspace\" -x\n");
     tree.write(folder + QStringLiteral("tryexec.desktop"), "[Desktop Entry]\nTryExec=/opt/real\nExec=env A=1 real\n");
+    tree.write(folder + QStringLiteral("env.desktop"), "[Desktop Entry]\nExec=env GDK_BACKEND=x11 /opt/gone/tray %U\n");
     tree.write(folder + QStringLiteral("hidden.desktop"), "[Desktop Entry]\nHidden=true\nExec=/usr/bin/hidden\n");
     tree.write(folder + QStringLiteral("gnome-off.desktop"),
                "[Desktop Entry]\nExec=/usr/bin/off\nX-GNOME-Autostart-enabled=false\n");
@@ -58,6 +63,7 @@ TEST(LinuxStartup, AutostartEntries)
         {"quoted", QStringLiteral("/opt/My App/bin/app"), true, false, false},
         {"escaped", QStringLiteral("/opt/with space"), true, false, false},
         {"tryexec", QStringLiteral("/opt/real"), true, false, false},
+        {"env", QStringLiteral("/opt/gone/tray"), true, false, false},
         {"hidden", QStringLiteral("/usr/bin/hidden"), false, false, false},
         {"gnome-off", QStringLiteral("/usr/bin/off"), false, false, false},
         {"no-exec", std::nullopt, true, false, false},
@@ -68,7 +74,7 @@ TEST(LinuxStartup, AutostartEntries)
 
 TEST(LinuxStartup, SystemdUnits)
 {
-    StartupTestTree tree;
+    LinuxStartupTree tree;
     const QString user = QStringLiteral("home/.config/systemd/user/");
     tree.write(user + QStringLiteral("ignore-failure.service"),
                "[Unit]\nDescription=x\n[Service]\nExecStart=-/opt/sync/bin/syncd --foreground\nRestart=always\n");
@@ -117,7 +123,7 @@ TEST(LinuxStartup, SystemdUnits)
 
 TEST(LinuxStartup, WithoutSystemdNothingIsLoaded)
 {
-    StartupTestTree tree;
+    LinuxStartupTree tree;
     tree.write(QStringLiteral("home/.config/systemd/user/a.service"), "[Service]\nExecStart=/bin/true\n");
     const QList<StartupItem> items = StartupScanner::scan(tree.linuxEnvironment());
     ASSERT_EQ(items.size(), 1);
@@ -138,8 +144,11 @@ TEST(LinuxStartup, AutostartUnitNamesAreEscapedAsSystemdDoes)
 
 TEST(LinuxStartup, ScansThisMachinesFoldersWithoutAskingItsServiceManager)
 {
-    StartupEnvironment environment = StartupEnvironment::current();
-    environment.run = [](const QString&, const QStringList&, double) { return QString(); };
+    LinuxStartupTree tree;
+    LinuxStartupSources machine(QString(), QStringLiteral("/"), tree.runner);
+    StartupEnvironment environment = tree.environment(machine.folders());
+    environment.sources = &machine;
+    environment.searchPath = StartupLeftover::searchPath();
     for (const StartupItem& item : StartupScanner::scan(environment)) {
         const bool inAFolder = std::any_of(environment.folders.cbegin(), environment.folders.cend(),
                                            [&](const StartupFolder& folder) {
@@ -150,6 +159,57 @@ TEST(LinuxStartup, ScansThisMachinesFoldersWithoutAskingItsServiceManager)
         EXPECT_FALSE(item.label.isEmpty()) << qPrintable(item.plistPath);
         EXPECT_FALSE(item.isLoaded);
     }
+    EXPECT_EQ(tree.calls.size(), 2);
+}
+
+TEST(LinuxStartup, OnlySmallRegularFilesAreRead)
+{
+    LinuxStartupTree tree;
+    const QString agents = QStringLiteral("home/Library/LaunchAgents/");
+    const QByteArray emptyJob("<plist><dict/></plist>");
+    tree.write(agents + QStringLiteral("ok.plist"), emptyJob);
+    QByteArray huge = "<plist><dict><key>Label</key><string>huge</string></dict></plist>";
+    huge.append(QByteArray(StartupSources::maximumFileBytes, ' '));
+    tree.write(agents + QStringLiteral("huge.plist"), huge);
+    // Nothing ever writes to these FIFOs: opening one to read would wait for ever.
+    ASSERT_EQ(::mkfifo(qPrintable(tree.path(agents + QStringLiteral("fifo.plist"))), 0600), 0);
+    tree.write(QStringLiteral("home/.config/autostart/keep"), {});
+    ASSERT_EQ(::mkfifo(qPrintable(tree.path(QStringLiteral("home/.config/autostart/fifo.desktop"))), 0600), 0);
+    QDir().mkpath(tree.path(agents + QStringLiteral("folder.plist")));
+    tree.link(tree.path(agents + QStringLiteral("fifo.plist")), agents + QStringLiteral("link-to-fifo.plist"));
+    tree.link(tree.path(agents + QStringLiteral("ok.plist")), agents + QStringLiteral("link-to-ok.plist"));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<StartupItem> launchItems = StartupScanner::scan(tree.launchEnvironment());
+    const QList<StartupItem> linuxItems = StartupScanner::scan(tree.linuxEnvironment());
+    EXPECT_LT(timer.elapsed(), 5000);
+    QStringList labels;
+    for (const StartupItem& item : launchItems) labels.append(item.label);
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"link-to-ok", "ok"}));
+    EXPECT_TRUE(linuxItems.isEmpty());
+}
+
+TEST(LinuxStartupRemove, StopsUnitsAndTrashesUserLeftovers)
+{
+    LinuxStartupTree tree;
+    tree.write(QStringLiteral("home/.config/systemd/user/") + QStringLiteral("gone.service"), "[Service]\nExecStart=/opt/uninstalled/bin/agent\n");
+    tree.write(QStringLiteral("home/.config/autostart/") + QStringLiteral("gone.desktop"), "[Desktop Entry]\nExec=/opt/uninstalled/bin/tray\n");
+
+    const QList<StartupItem> items = StartupScanner::scan(tree.linuxEnvironment());
+    ASSERT_EQ(items.size(), 2);
+    const StartupItem unit = *findItem(items, QStringLiteral("gone.service"));
+    const StartupItem entry = *findItem(items, QStringLiteral("gone"));
+    tree.calls.clear();
+    StartupScanner::remove(unit, tree.linuxEnvironment());
+    StartupScanner::remove(entry, tree.linuxEnvironment());
+
+    ASSERT_EQ(tree.calls.size(), 1); // an autostart entry has no job to stop
+    EXPECT_EQ(tree.calls.first().program, QStringLiteral("/usr/bin/systemctl"));
+    EXPECT_EQ(tree.calls.first().arguments,
+              (QStringList{"--user", "disable", "--now", "--", "gone.service"}));
+    EXPECT_EQ(tree.trashed, (QStringList{unit.plistPath, entry.plistPath}));
 }
 
 } // namespace

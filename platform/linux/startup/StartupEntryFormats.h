@@ -16,8 +16,8 @@ namespace orvalis {
 namespace StartupEntryFormats {
 
 // An XDG autostart entry ("<id>.desktop"): Label = the id; Program = TryExec=, and
-// ProgramArguments = the words of Exec=; RunAtLoad unless Hidden=true or
-// X-GNOME-Autostart-enabled=false; KeepAlive false. Absent for a file without a
+// ProgramArguments = the command of Exec= (see DesktopExec::command); RunAtLoad unless
+// Hidden=true or X-GNOME-Autostart-enabled=false; KeepAlive false. Absent for a file without a
 // [Desktop Entry] group.
 std::optional<PropertyDictionary> fromDesktopEntry(QByteArrayView text, const QString& fileName);
 
@@ -37,11 +37,6 @@ QSet<QString> listedUnits(const QString& output);
 // The names of the links in a unit folder's *.wants sub-folders, given each sub-folder's
 // entries. An instance ("a@x.service") also enables its template ("a@.service").
 void addEnabledUnits(const QStringList& wantsEntries, QSet<QString>& enabled);
-
-// A command line split into words: white space separates, double quotes group (a backslash
-// inside escapes the next character); with `singleQuotes`, single quotes group too, and a
-// backslash outside quotes escapes the next character.
-QStringList commandWords(QStringView line, bool singleQuotes);
 
 } // namespace StartupEntryFormats
 } // namespace orvalis
