@@ -1,5 +1,7 @@
 #include "app/UI/Kit/DesktopIconProvider.h"
 
+#include "Helper/Shared/Files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
@@ -26,9 +28,10 @@ QIcon genericIcon(const QString& path)
 
 QString DesktopIconProvider::desktopEntryIconName(const QString& desktopFilePath)
 {
-    QFile file(desktopFilePath);
-    if (file.size() > maximumEntrySize || !file.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    // Only a regular file is read: a FIFO in the entry's place must not hold up the caller.
+    const auto contents = RegularFile::read(QFile::encodeName(desktopFilePath).toStdString(), maximumEntrySize);
+    if (!contents) return {};
+    const QList<QByteArray> lines = QByteArray::fromStdString(*contents).split('\n');
     bool inMainGroup = false;
     for (QByteArray line : lines) {
         line = line.trimmed();
@@ -44,20 +47,25 @@ QString DesktopIconProvider::desktopEntryIconName(const QString& desktopFilePath
     return {};
 }
 
+std::optional<QIcon> DesktopIconProvider::entryIcon(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".desktop"))) return std::nullopt;
+    const QString name = desktopEntryIconName(path);
+    if (QDir::isAbsolutePath(name)) {
+        if (QFileInfo(name).isFile()) {
+            QIcon icon(name);
+            if (!icon.isNull()) return icon;
+        }
+    } else if (!name.isEmpty()) {
+        const QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull()) return themed;
+    }
+    return std::nullopt;
+}
+
 QIcon DesktopIconProvider::iconForPath(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".desktop"))) {
-        const QString name = desktopEntryIconName(path);
-        if (QDir::isAbsolutePath(name)) {
-            if (QFileInfo(name).isFile()) {
-                QIcon icon(name);
-                if (!icon.isNull()) return icon;
-            }
-        } else if (!name.isEmpty()) {
-            const QIcon themed = QIcon::fromTheme(name);
-            if (!themed.isNull()) return themed;
-        }
-    }
+    if (auto icon = entryIcon(path)) return *icon;
     return genericIcon(path);
 }
 
