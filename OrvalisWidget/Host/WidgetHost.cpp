@@ -18,7 +18,6 @@ namespace orvalis {
 namespace {
 
 constexpr int screenMargin = 24;
-constexpr int cascadeStep = 40;
 // The timer is armed for at most this long and checks the clock again, so a wall clock that
 // was changed (or a machine that slept) delays a reload by at most this much.
 constexpr double longestWait = 60;
@@ -74,13 +73,18 @@ void WidgetHost::showRegistered()
     }
     windows_.clear();
     entryOfWindow_.clear();
+    bool placedNew = false;
     for (qsizetype i = 0; i < registered_.size(); ++i) {
         if (!isOurs(registered_[i])) continue;
         const WidgetFamily family = *widgetFamilyFrom(registered_[i].configuration.family);
         auto window = std::make_unique<WidgetWindow>(family);
         WidgetWindow* raw = window.get();
         window->setEntry(entry_);
-        window->move(registered_[i].position.value_or(defaultPosition(family)));
+        if (!registered_[i].position) {
+            registered_[i].position = defaultPosition(family);
+            placedNew = true;
+        }
+        window->move(*registered_[i].position);
         connect(raw, &WidgetWindow::pageClicked, this, [this](const QString& page) {
             const QUrl url = WidgetShared::pageURL(page);
             if (url.isValid() && setup_.openURL) setup_.openURL(url);
@@ -98,6 +102,8 @@ void WidgetHost::showRegistered()
         windows_.push_back(std::move(window));
         entryOfWindow_.push_back(i);
     }
+    // Widgets added without a place (by another host process) keep the one they got here.
+    if (placedNew) saveRegistry();
 }
 
 void WidgetHost::addWidget(WidgetFamily family)
@@ -172,11 +178,19 @@ void WidgetHost::armTimer()
 
 QPoint WidgetHost::defaultPosition(WidgetFamily family) const
 {
+    // New widgets go in a column down the right edge of the screen, below the ones shown, and
+    // start a new column to the left when the screen is full.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int step = cascadeStep * int(windows_.size() % 8);
-    const int width = int(widgetSize(family).width());
-    return {available.right() - screenMargin - width - step, available.top() + screenMargin + step};
+    const QSize size = widgetSize(family).toSize();
+    QPoint position(available.right() + 1 - screenMargin - size.width(), available.top() + screenMargin);
+    for (const auto& window : windows_) {
+        position.ry() += window->height() + screenMargin;
+        if (position.y() + size.height() > available.bottom()) {
+            position = QPoint(position.x() - size.width() - screenMargin, available.top() + screenMargin);
+        }
+    }
+    return position;
 }
 
 } // namespace orvalis

@@ -83,8 +83,10 @@ bool write(const QString& path, const QList<RegisteredWidget>& widgets)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        // The data folder is private to the user; mkpath alone would follow the umask.
+        // Our folders are private to the user; mkpath alone would follow the umask.
+        const QString dataFolder = QFileInfo(folder).absolutePath();
+        QDir().mkpath(QFileInfo(dataFolder).absolutePath());
+        (void)::mkdir(QFile::encodeName(dataFolder).constData(), 0700);
         (void)::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
     return RegularFile::writeAtomically(QFile::encodeName(path).toStdString(), encode(widgets).toStdString());
