@@ -42,6 +42,9 @@ forbid app/Model -- '#include "(platform/linux/|platform/fake/|app/UI/|app/App/)
     "the models read the core and platform interfaces only"
 forbid app/UI -- '#include "(platform/linux/|platform/fake/|app/App/)' \
     "views read the models; the composition root chooses the machine's parts"
+forbid OrvalisWidget/Components OrvalisWidget/Views OrvalisWidget/Provider -- \
+    '#include "(app/Model/|app/App/|app/UI/[^K]|app/Sensors/|app/Audio/|app/Core/[^M]|app/Core/Model/[^L]|platform/linux/|platform/fake/)' \
+    "the widget's views draw from the snapshot alone: the painting kit and the texts, no app core or model"
 
 if [ $failures -gt 0 ]; then
     echo "$failures layer rule(s) broken"

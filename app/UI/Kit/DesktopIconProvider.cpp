@@ -20,7 +20,7 @@ QIcon genericIcon(const QString& path)
 
 } // namespace
 
-QIcon DesktopIconProvider::iconForPath(const QString& path)
+std::optional<QIcon> DesktopIconProvider::entryIcon(const QString& path) const
 {
     const QString name = names_ ? names_->iconName(path) : QString();
     if (QDir::isAbsolutePath(name)) {
@@ -32,6 +32,12 @@ QIcon DesktopIconProvider::iconForPath(const QString& path)
         const QIcon themed = QIcon::fromTheme(name);
         if (!themed.isNull()) return themed;
     }
+    return std::nullopt;
+}
+
+QIcon DesktopIconProvider::iconForPath(const QString& path)
+{
+    if (auto icon = entryIcon(path)) return *icon;
     return genericIcon(path);
 }
 

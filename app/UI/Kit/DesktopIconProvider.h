@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orvalis {
 
 // Icons on a Linux desktop: an app's bundle path is its desktop entry, whose Icon= key names
@@ -16,6 +18,8 @@ public:
     explicit DesktopIconProvider(AppIconNames* names = nullptr) : names_(names) {}
 
     QIcon iconForPath(const QString& path) override;
+    // The icon the app's own entry names; none when the path is no app or its icon is missing.
+    std::optional<QIcon> entryIcon(const QString& path) const;
 
 private:
     AppIconNames* names_;

@@ -3,19 +3,10 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace orvalis {
-
-void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color)
-{
-    QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
-    gradient.setColorAt(0, color.lighter(115));
-    gradient.setColorAt(1, color);
-    painter.fillPath(shape, gradient);
-}
 
 void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, const QColor& color)
 {

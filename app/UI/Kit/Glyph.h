@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UI/Kit/Palette.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -11,8 +13,6 @@ namespace orvalis {
 
 // A white symbol on a rounded square filled with the colour's gradient.
 void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, const QColor& color);
-// The colour's standard gradient fill: a touch lighter at the top than at the bottom.
-void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color);
 
 class Glyph : public QWidget {
 public:

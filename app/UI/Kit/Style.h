@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/Metric.h"
 #include "app/Core/Model/SidebarItem.h"
+#include "app/UI/Kit/Palette.h"
 
 #include <QColor>
 #include <QPalette>
@@ -11,40 +12,13 @@
 
 namespace orvalis::Style {
 
-// The named system colours every page, the share card and the widget draw with.
-enum class NamedColor { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink, brown, gray, white };
-
-// "red", "blue", ... as the model names them; exact and case-sensitive.
-std::optional<NamedColor> namedColorFrom(QStringView name);
-
-// A dark palette is one whose window colour is darker than its text.
-bool isDark(const QPalette& palette);
-
-QColor color(NamedColor name, bool dark);
-QColor color(NamedColor name, const QPalette& palette);
 // Unknown names draw gray rather than nothing, so a typo stays visible but harmless.
 QColor namedColor(QStringView name, const QPalette& palette);
-
-QColor withOpacity(QColor color, qreal opacity);
-
-// Semantic levels, derived from the palette so a dark Qt theme works.
-QColor primaryText(const QPalette& palette);
-QColor secondaryText(const QPalette& palette);
-QColor tertiaryText(const QPalette& palette);
-QColor separator(const QPalette& palette);
-QColor accent(const QPalette& palette);
-QColor systemBackground(const QPalette& palette);
-QColor tertiaryFill(const QPalette& palette);
-QColor quaternaryFill(const QPalette& palette);
-QColor quinaryFill(const QPalette& palette);
 
 // A page's colour, and a metric's: the colour of the page that charts it (cpu blue, memory
 // purple, disk orange, network teal, gpu pink, energy green).
 QColor sidebarColor(SidebarItem item, const QPalette& palette);
 QColor metricColor(Metric metric, const QPalette& palette);
-
-// A health score is green from 90, mint from 75, orange from 50 and red below.
-NamedColor scoreColor(int score);
 
 // Opacities that recur across the pages.
 namespace Opacity {

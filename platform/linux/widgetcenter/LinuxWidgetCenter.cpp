@@ -1,16 +1,8 @@
 #include "platform/linux/widgetcenter/LinuxWidgetCenter.h"
 
-#include "Helper/Shared/Files/SmallFile.h"
-#include "platform/Paths.h"
+#include "platform/linux/widgetcenter/WidgetRegistry.h"
 
 #include <QDBusMessage>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace orvalis {
 
@@ -21,36 +13,29 @@ LinuxWidgetCenter::LinuxWidgetCenter(QString registryPath, QDBusConnection conne
 
 QString LinuxWidgetCenter::registryURL()
 {
-    return Paths::applicationSupport() + QStringLiteral("/Orvalis/Widget/instances.json");
+    return WidgetRegistry::path();
 }
+
+namespace {
+
+std::optional<QList<WidgetConfiguration>> configurations(const std::optional<QList<RegisteredWidget>>& widgets)
+{
+    if (!widgets) return std::nullopt;
+    QList<WidgetConfiguration> list;
+    for (const RegisteredWidget& widget : *widgets) list.append(widget.configuration);
+    return list;
+}
+
+} // namespace
 
 std::optional<QList<WidgetConfiguration>> LinuxWidgetCenter::parseRegistry(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
-    QList<WidgetConfiguration> configurations;
-    for (const QJsonValue& entry : document.array()) {
-        const QJsonValue kind = entry[QLatin1String("kind")];
-        const QJsonValue family = entry[QLatin1String("family")];
-        if (!entry.isObject() || !kind.isString() || !family.isString()) return std::nullopt;
-        configurations.append({kind.toString(), family.toString()});
-    }
-    return configurations;
+    return configurations(WidgetRegistry::parse(json));
 }
 
 std::optional<QList<WidgetConfiguration>> LinuxWidgetCenter::readRegistry(const QString& path)
 {
-    const std::string name = QFile::encodeName(path).toStdString();
-    struct stat status {};
-    // Only a registry that is not there means "no widgets"; one we cannot read is a failure.
-    if (::stat(name.c_str(), &status) != 0) {
-        if (errno == ENOENT) return QList<WidgetConfiguration>{};
-        return std::nullopt;
-    }
-    const auto contents = SmallFile::readUserFile(name.c_str(), maxRegistryBytes);
-    if (!contents) return std::nullopt;
-    return parseRegistry(QByteArray::fromStdString(*contents));
+    return configurations(WidgetRegistry::read(path));
 }
 
 void LinuxWidgetCenter::getCurrentConfigurations(ConfigurationsHandler handler)

@@ -2,6 +2,7 @@
 
 #include "platform/SerialQueue.h"
 #include "platform/WidgetCenter.h"
+#include "platform/linux/widgetcenter/WidgetRegistry.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -17,7 +18,7 @@ public:
     static constexpr const char* reloadInterface = "com.tolvanero.Orvalis.Widget";
     static constexpr const char* reloadSignal = "ReloadAllTimelines";
     // A registry is a short list; anything larger is not the host's.
-    static constexpr std::size_t maxRegistryBytes = 64 * 1024;
+    static constexpr std::size_t maxRegistryBytes = WidgetRegistry::maxBytes;
 
     LinuxWidgetCenter(QString registryPath, QDBusConnection connection);
 
