@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace orvalis {
 
 class AppModel;
@@ -18,6 +22,8 @@ struct Models {
     DesktopSettings* desktopSettings = nullptr;
     FileManager* fileManager = nullptr;
     const ComputerName* computerName = nullptr;
+    // The processor's name, read once from this machine.
+    std::function<QString()> chipName = nullptr;
 };
 
 } // namespace orvalis

@@ -2,6 +2,7 @@
 
 #include "app/App/WidgetPublisher/WidgetPublisher.h"
 #include "app/Core/DevServers/DevServerScanner.h"
+#include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
@@ -47,7 +48,8 @@ AppModel& sharedAppModel()
 Models& sharedModels()
 {
     static const LinuxComputerName computerName;
-    static Models models{sharedAppModel(), &LinuxDesktopSettings::system(), &LinuxFileManager::system(), &computerName};
+    static Models models{sharedAppModel(), &LinuxDesktopSettings::system(), &LinuxFileManager::system(), &computerName,
+                         [] { return SystemSampler::cachedChipName(); }};
     return models;
 }
 
