@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace orvalis {
 
 class AppModel;
@@ -25,6 +29,8 @@ struct Models {
     const ComputerName* computerName = nullptr;
     // Per-app volume; null where a program has no sound page (tests of other pages).
     AppVolumeController* volume = nullptr;
+    // The processor's name, read once from this machine.
+    std::function<QString()> chipName = nullptr;
 };
 
 } // namespace orvalis

@@ -3,6 +3,7 @@
 #include "app/App/WidgetPublisher/WidgetPublisher.h"
 #include "app/Audio/AudioEngine.h"
 #include "app/Core/DevServers/DevServerScanner.h"
+#include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Processes/Shell.h"
 #include "app/Core/Storage/StorageScan.h"
 #include "app/Core/Startup/StartupScanner.h"
@@ -118,6 +119,7 @@ Models& sharedModels()
         made.desktopSettings = &LinuxDesktopSettings::system();
         made.fileManager = &LinuxFileManager::system();
         made.computerName = &computerName;
+        made.chipName = [] { return SystemSampler::cachedChipName(); };
         made.volume = &sharedVolumeController();
         return made;
     }();

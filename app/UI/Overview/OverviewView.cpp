@@ -1,6 +1,5 @@
 #include "app/UI/Overview/OverviewView.h"
 
-#include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Core/Model/RawValue.h"
@@ -92,13 +91,14 @@ OverviewView::Environment OverviewView::environment(const Models& models)
     env.desktopSettings = models.desktopSettings;
     env.share.fileManager = models.fileManager;
     env.share.computerName = models.computerName;
+    env.chipName = models.chipName;
     return env;
 }
 
 OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* parent)
     : QWidget(parent), model_(model), env_(std::move(environment))
 {
-    if (!env_.chipName) env_.chipName = [] { return SystemSampler::cachedChipName(); };
+    if (!env_.chipName) env_.chipName = [] { return QString(); };
     if (!env_.share.chipName) env_.share.chipName = env_.chipName;
     setWindowTitle(L10n::tr("Health"));
     quitConfirmation_ = new QuitConfirmation(this);

@@ -43,7 +43,7 @@ public:
         // Opens the desktop's power settings; absent (or without a panel): no such button.
         DesktopSettings* desktopSettings = nullptr;
         ShareButton::Environment share;
-        // The processor's name; the machine's own when absent.
+        // The processor's name; none when absent.
         std::function<QString()> chipName;
     };
 

@@ -1,6 +1,5 @@
 #include "app/UI/Overview/ShareButton.h"
 
-#include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Style.h"
@@ -27,7 +26,7 @@ namespace orvalis {
 ShareButton::ShareButton(AppModel& model, Environment environment, QWidget* parent)
     : QToolButton(parent), model_(model), env_(std::move(environment))
 {
-    if (!env_.chipName) env_.chipName = [] { return SystemSampler::cachedChipName(); };
+    if (!env_.chipName) env_.chipName = [] { return QString(); };
     if (!env_.downloadsFolder)
         env_.downloadsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); };
 

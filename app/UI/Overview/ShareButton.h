@@ -26,7 +26,7 @@ public:
         FileManager* fileManager = nullptr;
         // The computer's name; absent or empty: the generic name.
         const ComputerName* computerName = nullptr;
-        // The processor's name; the machine's own when absent.
+        // The processor's name; none when absent.
         std::function<QString()> chipName;
         // Where saved cards go; the user's downloads folder when absent.
         std::function<QString()> downloadsFolder;
