@@ -33,17 +33,6 @@ Style::NamedColor safetyColor(StorageSafety safety)
     return Style::NamedColor::gray;
 }
 
-QLabel* textLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // A one-line label that elides in the middle, so both ends of a long path stay readable.
 class ElidedLabel : public QLabel {
 public:
@@ -70,7 +59,7 @@ private:
 QLabel* safetyBadge(StorageSafety safety, QWidget* parent)
 {
     const QColor color = Style::color(safetyColor(safety), parent->palette());
-    auto* badge = textLabel(label(safety), TextStyle::caption, color, parent);
+    auto* badge = plainLabel(label(safety), TextStyle::caption, color, parent);
     QFont font = Typography::font(TextStyle::caption, QFont::Medium);
     badge->setFont(font);
     const QColor fill = Style::withOpacity(color, 0.14);
@@ -116,7 +105,7 @@ QWidget* itemRow(const StorageItem& item, const StorageCardContext& context, QWi
         texts->addWidget(detail);
     }
     layout->addLayout(texts, 1);
-    layout->addWidget(textLabel(Format::bytes(double(item.bytes)), TextStyle::callout, Style::secondaryText(row->palette()), row));
+    layout->addWidget(plainLabel(Format::bytes(double(item.bytes)), TextStyle::callout, Style::secondaryText(row->palette()), row));
     if (item.urls.size() == 1) {
         auto* reveal = new QToolButton(row);
         reveal->setAutoRaise(true);
@@ -132,6 +121,17 @@ QWidget* itemRow(const StorageItem& item, const StorageCardContext& context, QWi
 }
 
 } // namespace
+
+QLabel* plainLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
 
 QString actionTitle(const StorageCategory& category)
 {
@@ -172,15 +172,15 @@ StorageCategoryCard::StorageCategoryCard(const StorageCategory& category, const 
     texts->setSpacing(4);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(textLabel(title(category.kind), TextStyle::headline, Style::primaryText(palette()), top));
+    heading->addWidget(plainLabel(title(category.kind), TextStyle::headline, Style::primaryText(palette()), top));
     heading->addWidget(safetyBadge(safety(category.kind), top));
     heading->addStretch();
     texts->addLayout(heading);
-    QLabel* explanationLabel = textLabel(explanation(category.kind), TextStyle::callout, Style::secondaryText(palette()), top);
+    QLabel* explanationLabel = plainLabel(explanation(category.kind), TextStyle::callout, Style::secondaryText(palette()), top);
     explanationLabel->setWordWrap(true);
     texts->addWidget(explanationLabel);
     if (category.note) {
-        QLabel* note = textLabel(*category.note, TextStyle::caption, Style::color(Style::NamedColor::orange, palette()), top);
+        QLabel* note = plainLabel(*category.note, TextStyle::caption, Style::color(Style::NamedColor::orange, palette()), top);
         note->setWordWrap(true);
         texts->addWidget(note);
     }
@@ -189,7 +189,7 @@ StorageCategoryCard::StorageCategoryCard(const StorageCategory& category, const 
 
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(8);
-    QLabel* size = textLabel(Format::bytes(double(category.bytes)), TextStyle::body, Style::primaryText(palette()), top);
+    QLabel* size = plainLabel(Format::bytes(double(category.bytes)), TextStyle::body, Style::primaryText(palette()), top);
     size->setFont(Typography::font(18, QFont::DemiBold));
     size->setAlignment(Qt::AlignRight);
     trailing->addWidget(size, 0, Qt::AlignRight);

@@ -3,10 +3,13 @@
 #include "app/Core/Storage/StorageItem.h"
 #include "app/Core/Storage/StoragePlaces.h"
 #include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/Typography.h"
 
 #include <QSet>
 
 #include <functional>
+
+class QLabel;
 
 namespace orvalis {
 
@@ -21,6 +24,9 @@ struct StorageCardContext {
     std::function<void(const QList<StorageItem>&)> confirm;
     std::function<void(const QByteArray&)> reveal;
 };
+
+// A plain-text label in a text style and colour, as the page's texts are drawn.
+QLabel* plainLabel(const QString& text, Typography::TextStyle style, const QColor& color, QWidget* parent);
 
 // The action button's title for a category: "Move to Trash…", "Empty Trash…", "Prune…" or
 // "Clean Up…".

@@ -30,17 +30,6 @@ namespace {
 
 using Typography::TextStyle;
 
-QLabel* styledLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 void revealInFileManager(const QByteArray& path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -92,7 +81,7 @@ void StorageView::buildFixedParts()
     column_->addLayout(tiles);
 
     auto* controls = new QHBoxLayout;
-    scannedLabel_ = styledLabel({}, TextStyle::callout, Style::secondaryText(palette()), content);
+    scannedLabel_ = plainLabel({}, TextStyle::callout, Style::secondaryText(palette()), content);
     controls->addWidget(scannedLabel_);
     controls->addStretch();
     rescanButton_ = new QPushButton(L10n::tr("Rescan"), content);
@@ -116,13 +105,13 @@ void StorageView::buildFixedParts()
     progressRow->addWidget(progressBar_, 1);
     progressRow->addWidget(stop);
     progressCard_->contentLayout()->addLayout(progressRow);
-    stepLabel_ = styledLabel({}, TextStyle::callout, Style::secondaryText(palette()), progressCard_);
+    stepLabel_ = plainLabel({}, TextStyle::callout, Style::secondaryText(palette()), progressCard_);
     progressCard_->addContent(stepLabel_);
     // The folder-access hint of systems that guard the Trash and Downloads has no Linux
     // counterpart, so it is not shown here.
     column_->addWidget(progressCard_);
 
-    feedbackLabel_ = styledLabel({}, TextStyle::body, Style::color(Style::NamedColor::green, palette()), content);
+    feedbackLabel_ = plainLabel({}, TextStyle::body, Style::color(Style::NamedColor::green, palette()), content);
     column_->addWidget(feedbackLabel_);
 
     emptyCard_ = new Card({}, 16, content);
@@ -132,8 +121,8 @@ void StorageView::buildFixedParts()
     emptyColumn->setSpacing(8);
     auto* sparkles = new QLabel(emptyBody);
     sparkles->setPixmap(Symbols::pixmap(u"sparkles", Style::secondaryText(palette()), 34, devicePixelRatioF()));
-    QLabel* emptyTitle = styledLabel(L10n::tr("Nothing to clean"), TextStyle::headline, Style::primaryText(palette()), emptyBody);
-    QLabel* emptyText = styledLabel(L10n::tr("No build caches, package caches or old downloads worth removing."),
+    QLabel* emptyTitle = plainLabel(L10n::tr("Nothing to clean"), TextStyle::headline, Style::primaryText(palette()), emptyBody);
+    QLabel* emptyText = plainLabel(L10n::tr("No build caches, package caches or old downloads worth removing."),
                                     TextStyle::body, Style::secondaryText(palette()), emptyBody);
     for (QLabel* label : {sparkles, emptyTitle, emptyText}) emptyColumn->addWidget(label, 0, Qt::AlignHCenter);
     emptyCard_->addContent(emptyBody);
@@ -221,7 +210,7 @@ void StorageView::rebuildSections()
         auto* sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 4, 0, 0);
         sectionLayout->setSpacing(12);
-        QLabel* heading = styledLabel(title(group), TextStyle::title3, Style::primaryText(palette()), section);
+        QLabel* heading = plainLabel(title(group), TextStyle::title3, Style::primaryText(palette()), section);
         heading->setFont(Typography::font(TextStyle::title3, QFont::DemiBold));
         sectionLayout->addWidget(heading);
         for (const StorageCategory& category : categories) {

@@ -3,6 +3,7 @@
 #include "app/UI/Storage/PendingCleanup.h"
 #include "platform/Clock.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -11,7 +12,7 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
+
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
