@@ -1,6 +1,7 @@
 #include "app/UI/Storage/PendingCleanup.h"
 #include "app/UI/Storage/RelativeDate.h"
 #include "app/UI/Storage/StorageCheckbox.h"
+#include "app/UI/Kit/Symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,13 @@ TEST(StorageCheckboxStates, NoneSomeAllAndToggling)
     EXPECT_EQ(toggledSelection(ids, {"a", "z"}), (QSet<QString>{"a", "b", "z"}));
     EXPECT_EQ(toggledSelection(ids, {"a", "b", "z"}), (QSet<QString>{"z"}));
     EXPECT_FALSE(StorageCheckbox({}, {}).isEnabled());
+}
+
+TEST(StorageCheckboxStates, EveryKindAndStateHasADrawnSymbol)
+{
+    for (StorageKind kind : allCases<StorageKind>()) EXPECT_TRUE(Symbols::symbolFile(symbol(kind))) << qPrintable(rawValue(kind));
+    for (SelectionState state : {SelectionState::none, SelectionState::some, SelectionState::all})
+        EXPECT_TRUE(Symbols::symbolFile(selectionSymbol(state)));
 }
 
 TEST(RelativeDates, NameTheirUnits)
