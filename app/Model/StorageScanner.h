@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "app/Core/Storage/StorageItem.h"
 #include "app/Core/Storage/StorageKind.h"
+#include "app/Core/Storage/StoragePlaces.h"
 #include "platform/Clock.h"
 #include "platform/MainExecutor.h"
 #include "platform/Settings.h"
@@ -39,6 +40,8 @@ public:
         Settings* settings = nullptr;
         const Clock* clock = nullptr;
         MainExecutor* mainExecutor = nullptr;
+        // Where the scans look; the page shows paths relative to its home.
+        StoragePlaces places;
     };
 
     explicit StorageScanner(Environment environment, QObject* parent = nullptr);
@@ -53,6 +56,7 @@ public:
     const QSet<QString>& selection() const { return selection_; }
     const std::optional<QString>& feedback() const { return feedback_; }
     qint64 freedTotal() const { return freedTotal_; }
+    const StoragePlaces& places() const { return environment_.places; }
     // The bytes of the safe kinds in the result; absent without a result.
     std::optional<qint64> reclaimableBytes() const;
 

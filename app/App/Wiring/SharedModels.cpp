@@ -81,6 +81,7 @@ StorageScanner& sharedStorageScanner()
     static StorageScanner* scanner = [] {
         const StorageEnvironment environment = machineStorageEnvironment();
         StorageScanner::Environment parts;
+        parts.places = environment.places;
         parts.measure = [environment](StorageKind kind, std::stop_token stop) {
             return StorageScan::scan(kind, environment, stop);
         };

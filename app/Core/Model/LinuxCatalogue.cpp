@@ -32,6 +32,8 @@ const QHash<QString, QString>& wholeTexts()
                         "download content again."),
          QStringLiteral("Files apps keep in ~/.cache. Apps rebuild them, but some may sign you out or download "
                         "content again.")},
+        {QStringLiteral("Permanently deletes everything in your Trash (~/.Trash). This cannot be undone."),
+         QStringLiteral("Permanently deletes everything in your Trash. This cannot be undone.")},
         {QStringLiteral("Orvalis needs Full Disk Access to see inside the Trash. Allow it in System Settings › "
                         "Privacy & Security."),
          QStringLiteral("Orvalis cannot read the Trash folder. Check that it belongs to you and that you may open it.")},

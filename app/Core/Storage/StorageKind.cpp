@@ -17,7 +17,7 @@ struct KindRow {
     const char* color;
 };
 
-constexpr const char* kPackageSymbol = "cube.box.fill";
+constexpr const char* kPackageIcon = "cube.box.fill";
 
 constexpr std::array<KindRow, 20> kKinds{{
     {StorageKind::derivedData, "derivedData", "Xcode DerivedData", StorageGroup::xcode, StorageSafety::safe, "hammer.fill", "blue"},
@@ -27,15 +27,15 @@ constexpr std::array<KindRow, 20> kKinds{{
     {StorageKind::simulatorCaches, "simulatorCaches", "Simulator caches", StorageGroup::xcode, StorageSafety::safe, "internaldrive.fill", "blue"},
     {StorageKind::nodeModules, "nodeModules", "node_modules in old projects", StorageGroup::projects, StorageSafety::safe, "shippingbox.fill", "green"},
     {StorageKind::homebrew, "homebrew", "Homebrew downloads", StorageGroup::packages, StorageSafety::safe, "mug.fill", "orange"},
-    {StorageKind::npm, "npm", "npm cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::pnpm, "pnpm", "pnpm store", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::yarn, "yarn", "Yarn cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::pip, "pip", "pip cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::uv, "uv", "uv cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::cargo, "cargo", "Cargo registry", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::go, "go", "Go build cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::cocoapods, "cocoapods", "CocoaPods cache", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
-    {StorageKind::gradle, "gradle", "Gradle caches", StorageGroup::packages, StorageSafety::safe, kPackageSymbol, "orange"},
+    {StorageKind::npm, "npm", "npm cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::pnpm, "pnpm", "pnpm store", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::yarn, "yarn", "Yarn cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::pip, "pip", "pip cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::uv, "uv", "uv cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::cargo, "cargo", "Cargo registry", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::go, "go", "Go build cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::cocoapods, "cocoapods", "CocoaPods cache", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
+    {StorageKind::gradle, "gradle", "Gradle caches", StorageGroup::packages, StorageSafety::safe, kPackageIcon, "orange"},
     {StorageKind::docker, "docker", "Docker", StorageGroup::docker, StorageSafety::checkFirst, "server.rack", "cyan"},
     {StorageKind::appCaches, "appCaches", "App caches", StorageGroup::mac, StorageSafety::checkFirst, "tray.full.fill", "purple"},
     {StorageKind::trash, "trash", "Trash", StorageGroup::mac, StorageSafety::checkFirst, "trash.fill", "gray"},

@@ -8,6 +8,7 @@
 #include "app/UI/Sensors/SensorsView.h"
 #include "app/UI/Sound/SoundView.h"
 #include "app/UI/Startup/StartupItemsView.h"
+#include "app/UI/Storage/StorageView.h"
 #include "platform/FileManager.h"
 
 namespace orvalis {
@@ -47,6 +48,12 @@ void registerPages(PageRegistry& registry)
     registry.setFactory(SidebarItem::sound, [](Models& models) -> std::unique_ptr<QWidget> {
         if (!models.volume) return nullptr;
         return std::make_unique<SoundView>(*models.volume);
+    });
+
+    // Free Up Space.
+    registry.setFactory(SidebarItem::storage, [](Models& models) -> std::unique_ptr<QWidget> {
+        if (!models.storage) return nullptr;
+        return std::make_unique<StorageView>(*models.storage);
     });
 }
 
