@@ -1,6 +1,7 @@
 #include "OrvalisWidget/Host/AutostartEntry.h"
 
 #include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ bool update(const QString& entryPath, const QString& program, bool wanted)
     const std::string name = QFile::encodeName(entryPath).toStdString();
     if (!wanted) return !QFileInfo::exists(entryPath) || QFile::remove(entryPath);
     const QByteArray wantedContents = contents(program);
-    if (const auto current = RegularFile::read(name, maxEntryBytes); current && *current == wantedContents.toStdString())
+    if (const auto current = SmallFile::readUserFile(name.c_str(), maxEntryBytes); current && *current == wantedContents.toStdString())
         return true;
     QDir().mkpath(QFileInfo(entryPath).absolutePath());
     return RegularFile::writeAtomically(name, wantedContents.toStdString());

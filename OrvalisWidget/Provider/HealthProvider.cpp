@@ -1,7 +1,7 @@
 #include "OrvalisWidget/Provider/HealthProvider.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "Helper/Shared/Files/RegularFile.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "OrvalisWidget/Provider/WidgetPreview.h"
 
 #include <QDateTime>
@@ -60,7 +60,7 @@ std::optional<WidgetSnapshot> HealthProvider::load() const
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (const auto contents = RegularFile::read(path, WidgetShared::maxSnapshotBytes); !contents) {
+    } else if (const auto contents = SmallFile::readUserFile(path.c_str(), WidgetShared::maxSnapshotBytes); !contents) {
         failure = QStringLiteral("not a readable regular file of at most %1 bytes").arg(WidgetShared::maxSnapshotBytes);
     } else if (snapshot = WidgetSnapshot::decode(QByteArray::fromStdString(*contents)); !snapshot) {
         failure = QStringLiteral("the data is not a widget snapshot");

@@ -29,6 +29,7 @@ struct LinuxStartupTree {
             tree_.calls.append({program, arguments});
             return tree_.outputs.value(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
         }
+        bool start(const QString&, const QStringList&) override { return false; }
 
     private:
         LinuxStartupTree& tree_;
