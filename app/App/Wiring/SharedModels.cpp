@@ -6,9 +6,12 @@
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
+#include "platform/linux/desktop/LinuxFileManager.h"
 #include "platform/linux/machine/LinuxThermalState.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <memory>
 
@@ -31,6 +34,11 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
     }
     if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { DevServerScanner::stop(server); };
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(); };
+    if (!env.revealInFileManager) {
+        auto files = std::make_shared<LinuxFileManager>(
+            [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+        env.revealInFileManager = [files](const QString& path) { files->reveal(path); };
+    }
     if (!env.removeStartupItem) env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item); };
     return env;
 }
