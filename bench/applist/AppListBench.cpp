@@ -2,6 +2,7 @@
 // apps and 3000 processes, with figures that move every pass so the order changes. Budget: well
 // under 4 ms, so a 2-s cadence never stutters.
 #include "app/Core/Model/CpuCores.h"
+#include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 
 #include <benchmark/benchmark.h>
@@ -69,7 +70,8 @@ void BM_AppListModelPass(benchmark::State& state)
 }
 BENCHMARK(BM_AppListModelPass)->Unit(benchmark::kMicrosecond);
 
-// The same with a tree view on the model, the view's own relayout included.
+// The same with a tree view on the model, painted by the list's delegate, the view's own relayout
+// and repaint included.
 void BM_AppListViewPass(benchmark::State& state)
 {
     setCpuCoresForTesting(8);
@@ -77,7 +79,8 @@ void BM_AppListViewPass(benchmark::State& state)
     AppListModel model(Metric::cpu);
     QTreeView view;
     view.setModel(&model);
-    view.setUniformRowHeights(false);
+    view.setItemDelegate(new AppListDelegate(&view));
+    view.setRootIsDecorated(false);
     view.resize(800, 600);
     model.setApps(inputs[0]);
     openSome(model);

@@ -156,7 +156,8 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const int pidWidth = QFontMetrics(detailFont).horizontalAdvance(pid);
     const int portsWidth = ports.isEmpty() ? 0 : QFontMetrics(portFont).horizontalAdvance(ports) + processSpacing;
     const int available = figureRect.left() - processSpacing - inner.left();
-    const int nameWidth = std::max(0, std::min(QFontMetrics(painter.font()).horizontalAdvance(process.name),
+    // A little slack, so rounding never cuts a name that fits.
+    const int nameWidth = std::max(0, std::min(QFontMetrics(painter.font()).horizontalAdvance(process.name) + 4,
                                                available - pidWidth - portsWidth - processSpacing));
     int x = inner.left();
     painter.setPen(Style::primaryText(palette));

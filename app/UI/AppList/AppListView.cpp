@@ -115,6 +115,8 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
             menu->exec(tree_->viewport()->mapToGlobal(point));
     });
     column->addWidget(tree_);
+    // Extra height goes below the rows, never between the headings.
+    column->addStretch(1);
 
     connect(&model, &AppModel::snapshotChanged, this, &AppListView::refresh);
     recolor();

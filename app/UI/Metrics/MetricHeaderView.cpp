@@ -16,6 +16,7 @@ namespace orvalis {
 MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* parent)
     : QWidget(parent), model_(&model), metric_(metric)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     // The energy header keeps its devices closer; elsewhere the card is the page's next section.

@@ -6,7 +6,8 @@
 #include "tools/gallery/GalleryRegistry.h"
 #include "tools/gallery/scenes/SceneModel.h"
 
-#include <QtFuture>
+#include <QCoreApplication>
+#include <QFuture>
 
 #include <cmath>
 
