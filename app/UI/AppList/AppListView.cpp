@@ -151,8 +151,12 @@ void AppListView::refresh()
 
 void AppListView::updateHeight()
 {
+    // Counted by kind, so the font metrics are asked three times rather than once per row.
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < list_->rowCount(); ++i) ++counts[int(list_->row(i).kind)];
     int height = 0;
-    for (int i = 0; i < list_->rowCount(); ++i) height += AppListDelegate::height(list_->row(i).kind);
+    for (const auto kind : {AppListModel::Kind::app, AppListModel::Kind::process, AppListModel::Kind::more})
+        height += counts[int(kind)] * AppListDelegate::height(kind);
     if (tree_->height() != height) tree_->setFixedHeight(height);
 }
 
