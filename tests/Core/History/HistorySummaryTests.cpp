@@ -116,6 +116,8 @@ TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
     }
     summarised->record(historySample(second - 200, 99, {historyApp("proc:late", 250, 1u << 22)}), 70);
     summarised->record(historySample(second + 60, 1), 70);
+    // The other connection reads only what the store's queue has committed.
+    summarised->recent(Metric::cpu, 1);
     {
         SqliteDatabase other;
         ASSERT_TRUE(other.open(path, 5000));
