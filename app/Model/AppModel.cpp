@@ -256,6 +256,27 @@ void AppModel::quit(const AppUsage& app, bool force)
     }
 }
 
+std::optional<ProcessIdentity> AppModel::identity(qint32 pid) const
+{
+    const auto found = processes_.identities.constFind(pid);
+    if (found == processes_.identities.cend()) return std::nullopt;
+    return *found;
+}
+
+bool AppModel::signalProcess(qint32 pid, const ProcessIdentity& seen, bool force)
+{
+    if (seen.startTime == 0) return false;
+    // A pass after the choice that lists another process under this pid: the one the user
+    // chose has gone, whatever the pid holds now.
+    if (const auto current = identity(pid); current && *current != seen) return false;
+    return env_.processControl->signal(pid, seen.startTime, force ? SIGKILL : SIGTERM);
+}
+
+void AppModel::reveal(const QString& path)
+{
+    if (env_.revealInFileManager && !path.isEmpty()) env_.revealInFileManager(path);
+}
+
 void AppModel::quitBundlePath(const QString& bundlePath)
 {
     if (const auto application = runningApplication(bundlePath))

@@ -67,6 +67,8 @@ public:
         std::function<DevServerScanner::StopResult(const DevServer&)> stopDevServer;
         // Runs blocking work the user asked for off the main thread.
         std::function<void(std::function<void()>)> runUserInitiated;
+        // Shows a file or folder selected in the desktop's file manager.
+        std::function<void(const QString&)> revealInFileManager;
     };
 
     explicit AppModel(Environment environment, QObject* parent = nullptr);
@@ -108,6 +110,15 @@ public:
     void wake();
     // Quits (or force-quits) an app after the user confirmed it.
     void quit(const AppUsage& app, bool force);
+    // Who `pid` was in the last applied pass; none when that pass did not list it.
+    std::optional<ProcessIdentity> identity(qint32 pid) const;
+    // Stops (SIGTERM) or kills (SIGKILL) the one process the user chose, but only while it is
+    // still the process the user saw: `seen` is its identity when the choice was offered. Nothing
+    // is sent when the identity is unknown or a later pass found another process under the pid;
+    // the process control checks the start time once more when it signals. True when sent.
+    bool signalProcess(qint32 pid, const ProcessIdentity& seen, bool force);
+    // Shows a file or an app's entry selected in the file manager.
+    void reveal(const QString& path);
     // Asks the running application with this bundle path to quit; nothing when none runs.
     void quitBundlePath(const QString& bundlePath);
     // Stops a development server and, unless the stop was refused, drops it from projects at

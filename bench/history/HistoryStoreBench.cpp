@@ -1,11 +1,14 @@
 // Thirty days of minutes with app rows, built once, then the queries the metric pages run on it
-// and the cost of recording one minute at the 2-second cadence.
+// and the cost of recording one minute at the 2-second cadence. Each is measured twice in the
+// same run: reading the minutes only (the baseline) and with the hourly summaries, which a file
+// written before them gets built once when it is opened (that time is reported too).
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/History/SqliteDatabase.h"
 #include "platform/fake/FakeClock.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -26,13 +29,20 @@ struct Fixture {
     FakeClock clock{Date::fromSecondsSince1970(start + days30Minutes * 60)};
     std::unique_ptr<HistoryStore> store;
     double megabytes = 0;
+    double buildSeconds = 0;
 
-    Fixture()
+    explicit Fixture(bool summaries)
     {
         const QString path = dir.filePath("history.sqlite");
-        store = std::make_unique<HistoryStore>(clock, path);
-        store->recent(Metric::cpu, 1); // schema in place
+        // The minute tables as a file from before the summaries has them.
+        HistoryStore(clock, path, false).recent(Metric::cpu, 1);
         fill(path);
+        QElapsedTimer timer;
+        timer.start();
+        store = std::make_unique<HistoryStore>(clock, path, summaries);
+        while (summaries && !store->summariesBuilt()) {
+        }
+        buildSeconds = double(timer.nsecsElapsed()) / 1e9;
         megabytes = double(QFileInfo(path).size() + QFileInfo(path + "-wal").size()) / (1024.0 * 1024.0);
     }
 
@@ -61,39 +71,49 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+// Argument 0: the minutes only; 1: with the hourly summaries.
+Fixture& fixture(const benchmark::State& state)
 {
-    static Fixture shared;
-    return shared;
+    static Fixture minutesOnly(false);
+    static Fixture summarised(true);
+    return state.range(0) ? summarised : minutesOnly;
 }
 
 void BM_Series30Days(benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture(state);
     for (auto _ : state) benchmark::DoNotOptimize(f.store->series(Metric::cpu, HistoryRange::d30));
     state.counters["points"] = double(f.store->series(Metric::cpu, HistoryRange::d30).size());
     state.counters["database_MiB"] = f.megabytes;
+    state.counters["summaries_built_s"] = f.buildSeconds;
 }
-BENCHMARK(BM_Series30Days)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Series30Days)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Series7Days(benchmark::State& state)
+{
+    auto& f = fixture(state);
+    for (auto _ : state) benchmark::DoNotOptimize(f.store->series(Metric::memory, HistoryRange::d7));
+}
+BENCHMARK(BM_Series7Days)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TopApps30Days(benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture(state);
     for (auto _ : state) benchmark::DoNotOptimize(f.store->topApps(Metric::memory, HistoryRange::d30, 10));
 }
-BENCHMARK(BM_TopApps30Days)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TopApps30Days)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TopApps24Hours(benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture(state);
     for (auto _ : state) benchmark::DoNotOptimize(f.store->topApps(Metric::cpu, HistoryRange::h24, 10));
 }
-BENCHMARK(BM_TopApps24Hours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TopApps24Hours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Thirty samples of 40 apps each, then the first sample of the next minute writes the minute.
 void BM_RecordOneMinute(benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture(state);
     SystemSnapshot sample = SystemSnapshot::empty(f.clock.now());
     for (int i = 0; i < appsPerSample; ++i) {
         ProcessUsage process;
@@ -116,7 +136,7 @@ void BM_RecordOneMinute(benchmark::State& state)
         f.store->recent(Metric::cpu, 1); // waits until the queue has written the minute
     }
 }
-BENCHMARK(BM_RecordOneMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordOneMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

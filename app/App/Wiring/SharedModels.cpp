@@ -24,6 +24,8 @@
 #include "platform/linux/process/LinuxProcessSource.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <QFile>
 
@@ -51,6 +53,8 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(machineStartupEnvironment()); };
     if (!env.removeStartupItem)
         env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item, machineStartupEnvironment()); };
+    if (!env.revealInFileManager)
+        env.revealInFileManager = [](const QString& path) { LinuxFileManager::system().reveal({path}); };
     return env;
 }
 

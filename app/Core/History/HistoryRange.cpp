@@ -1,5 +1,7 @@
 #include "app/Core/History/HistoryRange.h"
 
+#include "app/Core/Model/L10n.h"
+
 #include <array>
 
 namespace orvalis {
@@ -48,6 +50,23 @@ QList<HistoryRange> allCases<HistoryRange>()
     QList<HistoryRange> cases;
     for (const auto& entry : ranges) cases.append(entry.range);
     return cases;
+}
+
+QString title(HistoryRange range)
+{
+    return L10n::tr(info(range).raw);
+}
+
+QString span(HistoryRange range)
+{
+    switch (range) {
+    case HistoryRange::live: return L10n::tr("Last 5 minutes");
+    case HistoryRange::h12: return L10n::tr("Last 12 hours");
+    case HistoryRange::h24: return L10n::tr("Last 24 hours");
+    case HistoryRange::d7: return L10n::tr("Last 7 days");
+    case HistoryRange::d30: return L10n::tr("Last 30 days");
+    }
+    return QString();
 }
 
 int64_t bucketSeconds(HistoryRange range)

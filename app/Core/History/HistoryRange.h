@@ -18,6 +18,11 @@ std::optional<HistoryRange> fromRawValue<HistoryRange>(QStringView raw);
 template <>
 QList<HistoryRange> allCases<HistoryRange>();
 
+// The picker's label: "Live", "12h", "24h", "7d", "30d" (localized).
+QString title(HistoryRange range);
+// What a chart of the range shows: "Last 5 minutes", "Last 12 hours", ... (localized).
+QString span(HistoryRange range);
+
 // Seconds covered by one chart point; stored minutes are averaged into buckets this long.
 int64_t bucketSeconds(HistoryRange range);
 // Seconds back from now that the range shows.

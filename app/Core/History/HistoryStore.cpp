@@ -33,6 +33,7 @@ constexpr const char* insertApp = "INSERT INTO apps VALUES(?,?,?,?,?,?,?,?,?,?,?
 constexpr const char* deleteOldSystem = "DELETE FROM system WHERE ts < ?";
 constexpr const char* deleteOldApps = "DELETE FROM apps WHERE ts < ?";
 constexpr const char* countMinutes = "SELECT COUNT(*) FROM system WHERE ts >= ?";
+constexpr const char* countMinutesBetween = "SELECT COUNT(*) FROM system WHERE ts >= ? AND ts < ?";
 
 std::string column(Metric metric)
 {
@@ -46,6 +47,12 @@ public:
     {
         sum_ += value;
         ++count_;
+    }
+    // A summarised group: the total of `count` values.
+    void add(double total, int64_t count)
+    {
+        sum_ += total;
+        count_ += count;
     }
     bool isEmpty() const { return count_ == 0; }
     double total() const { return sum_; }
@@ -65,8 +72,8 @@ struct TextHash {
 
 } // namespace
 
-HistoryStore::HistoryStore(const Clock& clock, QString databasePath)
-    : clock_(clock), path_(std::move(databasePath))
+HistoryStore::HistoryStore(const Clock& clock, QString databasePath, bool hourlySummaries)
+    : clock_(clock), path_(std::move(databasePath)), useSummaries_(hourlySummaries)
 {
     queue_.async([this] { openDatabase(); });
 }
@@ -84,6 +91,19 @@ void HistoryStore::openDatabase()
     if (!db_.open(path_, busyTimeoutMs)) return;
     db_.exec(openingScript);
     applyRetention();
+    if (useSummaries_ && summaries_.prepare() && !summaries_.isBuilt()) buildSummariesStep();
+}
+
+void HistoryStore::buildSummariesStep()
+{
+    // One day per task, so queries and minute writes posted meanwhile are not held up by the
+    // whole month; until the last step the queries read the minutes.
+    if (summaries_.buildNextDay()) queue_.async([this] { buildSummariesStep(); });
+}
+
+bool HistoryStore::summariesBuilt()
+{
+    return queue_.syncResult([&] { return summaries_.isBuilt(); });
 }
 
 int64_t HistoryStore::nowSeconds() const
@@ -144,26 +164,39 @@ QList<HistoryPoint> HistoryStore::series(Metric metric, HistoryRange range)
 {
     return queue_.syncResult([&] {
         // Rows come in time order, so each bucket is a run of consecutive rows. Averaging the runs
-        // here spares SQLite the sort that grouping by the bucket expression costs (most of the
-        // time of a thirty-day chart).
+        // here spares SQLite the sort that grouping by the bucket expression costs.
         const int64_t bucket = bucketSeconds(range);
+        const int64_t start = windowStart(range);
+        // Buckets of whole hours read the hourly sums from the first whole hour on; the minutes
+        // before it are read one by one.
+        const bool hourly = readsSummaries() && bucket % HourlySummaries::hourSeconds == 0;
+        const int64_t minutesEnd = hourly ? HourlySummaries::firstWholeHour(start) : std::numeric_limits<int64_t>::max();
         QList<HistoryPoint> points;
         std::optional<int64_t> current;
         Mean mean;
         const auto close = [&] {
             if (current) points.append(HistoryPoint{Date::fromSecondsSince1970(double(*current)), mean.value()});
         };
-        auto query = db_.query("SELECT ts, " + column(metric) + " FROM system WHERE ts >= ? ORDER BY ts");
-        query.bind(1, windowStart(range));
-        while (query.next()) {
+        const auto enter = [&](int64_t second) {
             // Integer division puts each minute into the bucket starting at a multiple of the bucket.
-            const int64_t start = query.integer(0) / bucket * bucket;
-            if (start != current) {
+            const int64_t bucketStart = second / bucket * bucket;
+            if (bucketStart != current) {
                 close();
-                current = start;
+                current = bucketStart;
                 mean = Mean();
             }
+        };
+        auto query = db_.query("SELECT ts, " + column(metric) + " FROM system WHERE ts >= ? AND ts < ? ORDER BY ts");
+        query.bind(1, start).bind(2, minutesEnd);
+        while (query.next()) {
+            enter(query.integer(0));
             if (!query.isNull(1)) mean.add(query.real(1));
+        }
+        if (hourly) {
+            summaries_.forEachSystemHour(historyColumn(metric), minutesEnd, [&](int64_t hour, double sum, int64_t count) {
+                enter(hour);
+                mean.add(sum, count);
+            });
         }
         close();
         return points;
@@ -186,42 +219,73 @@ std::optional<int64_t> HistoryStore::minutesStoredSince(int64_t start)
     return db_.query(countMinutes).bind(1, start).singleInteger();
 }
 
+std::optional<int64_t> HistoryStore::minutesStoredBetween(int64_t start, int64_t end)
+{
+    return db_.query(countMinutesBetween).bind(1, start).bind(2, end).singleInteger();
+}
+
 QList<AppTotal> HistoryStore::topApps(Metric metric, HistoryRange range, int limit)
 {
     return queue_.syncResult([&] {
         const int64_t start = windowStart(range);
+        const bool hourly = readsSummaries();
+        const int64_t minutesEnd = hourly ? HourlySummaries::firstWholeHour(start) : std::numeric_limits<int64_t>::max();
         // Minutes in which the app was not written count as 0 for it.
-        const int64_t minutes = std::max<int64_t>(minutesStoredSince(start).value_or(1), 1);
+        int64_t stored = minutesStoredBetween(start, minutesEnd).value_or(hourly ? 0 : 1);
+        if (hourly) stored += summaries_.minutesFrom(minutesEnd);
+        const int64_t minutes = std::max<int64_t>(stored, 1);
 
         // Summed here rather than with GROUP BY app: the table has no index on app, and sorting a
-        // month of rows by name takes SQLite over a second.
+        // month of rows by name takes SQLite over a second. Each app keeps the name and path of
+        // its first row in the range, and ties rank in the order the apps first appeared.
         struct Group {
             QString name;
             QString path;
             Mean sum;
+            std::pair<int64_t, int64_t> first; // time and row id of the app's first row
         };
         QList<Group> groups;
         std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> groupOf;
-        auto query = db_.query("SELECT app, name, path, " + column(metric) + " FROM apps WHERE ts >= ?");
-        query.bind(1, start);
-        while (query.next()) {
-            const std::string_view key = query.bytes(0);
+        const auto groupFor = [&](std::string_view key, const SqliteQuery& row, int nameColumn,
+                                  std::pair<int64_t, int64_t> first) -> Group& {
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
                 found = groupOf.emplace(std::string(key), groups.size()).first;
-                groups.append(Group{query.text(1), query.text(2), {}});
+                groups.append(Group{row.text(nameColumn), row.text(nameColumn + 1), {}, first});
+            } else if (first < groups[found->second].first) {
+                Group& group = groups[found->second];
+                group.name = row.text(nameColumn);
+                group.path = row.text(nameColumn + 1);
+                group.first = first;
             }
-            if (!query.isNull(3)) groups[found->second].sum.add(query.real(3));
+            return groups[found->second];
+        };
+        auto query = db_.query("SELECT app, name, path, " + column(metric)
+                               + ", ts, rowid FROM apps WHERE ts >= ? AND ts < ?");
+        query.bind(1, start).bind(2, minutesEnd);
+        while (query.next()) {
+            Group& group = groupFor(query.bytes(0), query, 1, {query.integer(4), query.integer(5)});
+            if (!query.isNull(3)) group.sum.add(query.real(3));
+        }
+        if (hourly) {
+            summaries_.forEachAppHour(historyColumn(metric), minutesEnd, [&](std::string_view key, const SqliteQuery& row) {
+                Group& group = groupFor(key, row, HourlySummaries::appNameColumn,
+                                        {row.integer(HourlySummaries::appFirstTimeColumn),
+                                         row.integer(HourlySummaries::appFirstRowColumn)});
+                group.sum.add(row.real(HourlySummaries::appSumColumn), row.integer(HourlySummaries::appCountColumn));
+            });
         }
 
         QList<qsizetype> order(groups.size());
         std::iota(order.begin(), order.end(), 0);
-        // Largest first; an app with no value at all ranks below every number, as NULL does in SQL.
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const Mean& x = groups[a].sum;
-            const Mean& y = groups[b].sum;
-            if (x.isEmpty() != y.isEmpty()) return y.isEmpty();
-            return x.total() > y.total();
+        // Largest first; an app with no value at all ranks below every number, as NULL does in SQL;
+        // equal totals keep the order in which the apps first appeared.
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const Group& x = groups[a];
+            const Group& y = groups[b];
+            if (x.sum.isEmpty() != y.sum.isEmpty()) return y.sum.isEmpty();
+            if (x.sum.total() != y.sum.total()) return x.sum.total() > y.sum.total();
+            return x.first < y.first;
         });
         if (limit >= 0 && order.size() > limit) order.resize(limit);
 

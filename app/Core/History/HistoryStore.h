@@ -4,6 +4,7 @@
 #include "app/Core/History/HistoryColumn.h"
 #include "app/Core/History/HistoryPoint.h"
 #include "app/Core/History/HistoryRange.h"
+#include "app/Core/History/HourlySummaries.h"
 #include "app/Core/History/MinuteAccumulator.h"
 #include "app/Core/History/SqliteDatabase.h"
 #include "app/Core/Model/Metric.h"
@@ -28,8 +29,11 @@ public:
     static constexpr int busyTimeoutMs = 250;
     static constexpr int64_t retentionSeconds = 2'592'000; // thirty days
 
-    // Opens the database on the queue without waiting; `clock` must outlive the store.
-    explicit HistoryStore(const Clock& clock = Clock::system(), QString databasePath = url());
+    // Opens the database on the queue without waiting; `clock` must outlive the store. Without
+    // `hourlySummaries` every range is read from the minutes (the baseline the summaries are
+    // measured against).
+    explicit HistoryStore(const Clock& clock = Clock::system(), QString databasePath = url(),
+                          bool hourlySummaries = true);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -54,6 +58,10 @@ public:
     // Mean of a metric since `since`, or 0 while fewer than `minimumMinutes` minutes are stored.
     double average(Metric metric, Date since, int minimumMinutes);
 
+    // True once the hourly summaries cover the file (a file from before them is summarised in
+    // the background after opening, a day per step).
+    bool summariesBuilt();
+
 private:
     void openDatabase();
     void write(const MinuteRecord& minute);
@@ -62,10 +70,15 @@ private:
     int64_t nowSeconds() const;
     int64_t windowStart(HistoryRange range) const;
     std::optional<int64_t> minutesStoredSince(int64_t start);
+    std::optional<int64_t> minutesStoredBetween(int64_t start, int64_t end);
+    void buildSummariesStep();
+    bool readsSummaries() const { return useSummaries_ && summaries_.isBuilt(); }
 
     const Clock& clock_;
     const QString path_;
     SqliteDatabase db_;
+    const bool useSummaries_;
+    HourlySummaries summaries_{db_};
     MinuteAccumulator accumulator_;
     // Last, so it is stopped (running what was posted) before the state its tasks use goes.
     SerialQueue queue_{"Orvalis.history"};

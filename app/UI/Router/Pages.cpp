@@ -4,6 +4,7 @@
 #include "app/Model/Models.h"
 #include "app/UI/Alerts/AlertsView.h"
 #include "app/UI/DevServers/DevServersView.h"
+#include "app/UI/Metrics/MetricView.h"
 #include "app/UI/Overview/OverviewView.h"
 #include "app/UI/Sensors/SensorsView.h"
 #include "app/UI/Sound/SoundView.h"
@@ -55,6 +56,14 @@ void registerPages(PageRegistry& registry)
         if (!models.storage) return nullptr;
         return std::make_unique<StorageView>(*models.storage);
     });
+
+    // The six metric pages are one view, built with the page's metric.
+    for (const SidebarItem item : {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
+                                   SidebarItem::gpu, SidebarItem::energy}) {
+        registry.setFactory(item, [metric = *metric(item)](Models& models) {
+            return std::make_unique<MetricView>(models.app, metric);
+        });
+    }
 }
 
 } // namespace orvalis

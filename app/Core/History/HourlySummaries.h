@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/Core/History/HistoryColumn.h"
+#include "app/Core/History/SqliteDatabase.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+// Per-hour sums beside the minute tables, so long ranges read a few hundred summary rows
+// instead of every minute. Each hour holds, per value column, the total of the non-NULL values
+// and their count (a mean over any set of whole hours is then exact), and the number of
+// minutes; for apps also the name, path and position (time and row) of the app's first row in
+// the hour, so ranking and naming come out as from the minutes themselves. The minute tables
+// stay what they are; triggers on them keep the hours current in the writer's transaction
+// (retention included), and a file that has no summaries yet gets them built once, a day at a
+// time.
+class HourlySummaries {
+public:
+    static constexpr int64_t hourSeconds = 3600;
+    // Marks a file whose summaries cover every stored minute.
+    static constexpr int builtVersion = 1;
+
+    explicit HourlySummaries(SqliteDatabase& db) : db_(db) {}
+
+    // Creates the tables when missing; reads whether the file's summaries are complete.
+    bool prepare();
+    bool isPrepared() const { return prepared_; }
+    bool isBuilt() const { return built_; }
+
+    // Recomputes the hour holding `second` from its minutes.
+    bool rebuildHourOf(int64_t second);
+    // Builds the next day of a file without summaries, oldest first; false once every stored
+    // hour is covered (the file is then marked built).
+    bool buildNextDay();
+
+    // The first whole hour at or after `second`: minutes before it are read from the minute
+    // tables, hours from it on from the summaries.
+    static int64_t firstWholeHour(int64_t second);
+
+    // Sum, count and minute count of each stored hour from `fromHour` on, in time order.
+    void forEachSystemHour(HistoryColumn column, int64_t fromHour,
+                           const std::function<void(int64_t hour, double sum, int64_t count)>& row);
+    // Minutes stored from `fromHour` on.
+    int64_t minutesFrom(int64_t fromHour);
+    // Each app's hours from `fromHour` on, in no particular order; the time and row id of the
+    // app's first row in each hour tell where it first appeared.
+    void forEachAppHour(HistoryColumn column, int64_t fromHour,
+                        const std::function<void(std::string_view app, const SqliteQuery& row)>& row);
+    // Column positions in the rows handed to forEachAppHour.
+    static constexpr int appNameColumn = 1;
+    static constexpr int appPathColumn = 2;
+    static constexpr int appSumColumn = 3;
+    static constexpr int appCountColumn = 4;
+    static constexpr int appFirstTimeColumn = 5;
+    static constexpr int appFirstRowColumn = 6;
+
+private:
+    SqliteDatabase& db_;
+    bool prepared_ = false;
+    bool built_ = false;
+    std::optional<int64_t> nextBuildHour_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,187 @@
+#include "app/UI/AppList/AppListDelegate.h"
+
+#include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
+#include "app/UI/AppList/AppListing.h"
+#include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+#include "app/UI/Kit/Typography.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace orvalis {
+namespace {
+
+using Typography::TextStyle;
+
+constexpr int horizontalPadding = 8;
+constexpr int appVerticalPadding = 6;
+constexpr int processVerticalPadding = 3;
+constexpr int spacing = 10;
+constexpr int processSpacing = 8;
+constexpr int iconSize = 22;
+constexpr int chevronSize = 10;
+constexpr int meterWidth = 90;
+constexpr qreal meterHeight = 6;
+constexpr int figureWidth = 90;
+// Process names line up under the app's name.
+constexpr int processIndent = 62;
+
+int lineHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
+// Draws `text` left-aligned in `rect`, cut with an ellipsis where it does not fit.
+void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    painter.drawText(rect, int(alignment), painter.fontMetrics().elidedText(text, mode, rect.width()));
+}
+
+} // namespace
+
+AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+int AppListDelegate::height(AppListModel::Kind kind)
+{
+    switch (kind) {
+    case AppListModel::Kind::app:
+        return 2 * appVerticalPadding
+               + std::max(iconSize, lineHeight(Typography::font(TextStyle::body)) + 1
+                                        + lineHeight(Typography::font(TextStyle::caption)));
+    case AppListModel::Kind::process:
+        return 2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::callout));
+    case AppListModel::Kind::more:
+        return 2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::caption));
+    }
+    return 0;
+}
+
+QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AppListModel*>(index.model());
+    if (!model) return QStyledItemDelegate::sizeHint(option, index);
+    return {option.rect.width(), height(model->row(index.row()).kind)};
+}
+
+void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AppListModel*>(index.model());
+    if (!model || index.row() >= model->rowCount()) return;
+    const AppListModel::Row& row = model->row(index.row());
+    const QPalette& palette = option.palette;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, Style::withOpacity(Style::accent(palette), 0.18));
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, Style::quaternaryFill(palette));
+    switch (row.kind) {
+    case AppListModel::Kind::app: paintApp(*painter, option.rect, *model, row, palette); break;
+    case AppListModel::Kind::process: paintProcess(*painter, option.rect, *model, row, palette); break;
+    case AppListModel::Kind::more: paintMore(*painter, option.rect, row, palette); break;
+    }
+    if (row.lastOfApp) {
+        painter->setPen(QPen(Style::withOpacity(Style::separator(palette), Style::Opacity::muted), 1));
+        const qreal y = option.rect.bottom() + 0.5;
+        painter->drawLine(QPointF(option.rect.left(), y), QPointF(option.rect.right() + 1, y));
+    }
+    painter->restore();
+}
+
+void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppListModel& model,
+                               const AppListModel::Row& row, const QPalette& palette) const
+{
+    const AppUsage& app = model.appOf(row);
+    const QRect inner = rect.adjusted(horizontalPadding, appVerticalPadding, -horizontalPadding, -appVerticalPadding);
+    const int midY = inner.center().y();
+    int x = inner.left();
+
+    // Chevron, turned down while the app is open.
+    {
+        const QRectF box(x, midY - chevronSize / 2.0, chevronSize, chevronSize);
+        painter.save();
+        painter.translate(box.center());
+        if (model.isExpanded(row.appId)) painter.rotate(90);
+        painter.translate(-box.center());
+        Symbols::paint(painter, box, u"chevron.right", Style::tertiaryText(palette));
+        painter.restore();
+        x += chevronSize + spacing;
+    }
+    paintAppIcon(painter, QRectF(x, midY - iconSize / 2.0, iconSize, iconSize), app.bundlePath, app.name, palette);
+    x += iconSize + spacing;
+
+    // Figure and bar from the right edge.
+    const QRect figureRect(inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height());
+    const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
+    paintMeterBar(painter, meterRect, row.figure / model.scale(),
+                  Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter), palette);
+    painter.setFont(Typography::font(TextStyle::body));
+    painter.setPen(Style::primaryText(palette));
+    painter.drawText(figureRect, Qt::AlignRight | Qt::AlignVCenter, Format::value(row.figure, model.metric()));
+
+    // Name over the process count.
+    const QFont nameFont = Typography::font(TextStyle::body);
+    const QFont countFont = Typography::font(TextStyle::caption);
+    const int textHeight = lineHeight(nameFont) + 1 + lineHeight(countFont);
+    const int textRight = int(meterRect.left()) - spacing;
+    const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), lineHeight(nameFont));
+    painter.setFont(nameFont);
+    drawElided(painter, nameRect, app.displayName(), Qt::ElideRight);
+    painter.setFont(countFont);
+    painter.setPen(Style::secondaryText(palette));
+    const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), lineHeight(countFont));
+    drawElided(painter, countRect, L10n::format("%lld processes", qint64(app.processes.size())), Qt::ElideRight);
+}
+
+void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model,
+                                   const AppListModel::Row& row, const QPalette& palette) const
+{
+    const ProcessUsage& process = model.appOf(row).processes[row.process];
+    const QRect inner = rect.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
+    const QRect figureRect(inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height());
+    painter.setFont(Typography::font(TextStyle::callout));
+    painter.setPen(Style::secondaryText(palette));
+    painter.drawText(figureRect, Qt::AlignRight | Qt::AlignVCenter, Format::value(row.figure, model.metric()));
+
+    // The pid and ports keep their room; the name gives way, cut in the middle.
+    const QFont detailFont = Typography::font(TextStyle::caption);
+    const QFont portFont = Typography::monospaced(Typography::font(TextStyle::caption).pixelSize());
+    const QString pid = QString::number(process.pid);
+    const QString ports = AppListing::portsText(process.ports);
+    const int pidWidth = QFontMetrics(detailFont).horizontalAdvance(pid);
+    const int portsWidth = ports.isEmpty() ? 0 : QFontMetrics(portFont).horizontalAdvance(ports) + processSpacing;
+    const int available = figureRect.left() - processSpacing - inner.left();
+    // A little slack, so rounding never cuts a name that fits.
+    const int nameWidth = std::max(0, std::min(QFontMetrics(painter.font()).horizontalAdvance(process.name) + 4,
+                                               available - pidWidth - portsWidth - processSpacing));
+    int x = inner.left();
+    painter.setPen(Style::primaryText(palette));
+    drawElided(painter, QRect(x, inner.top(), nameWidth, inner.height()), process.name, Qt::ElideMiddle);
+    x += nameWidth + processSpacing;
+    painter.setFont(detailFont);
+    painter.setPen(Style::tertiaryText(palette));
+    painter.drawText(QRect(x, inner.top(), pidWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, pid);
+    x += pidWidth + processSpacing;
+    if (!ports.isEmpty()) {
+        painter.setFont(portFont);
+        painter.setPen(Style::color(Style::NamedColor::teal, palette));
+        drawElided(painter, QRect(x, inner.top(), std::max(0, figureRect.left() - processSpacing - x), inner.height()),
+                   ports, Qt::ElideRight);
+    }
+}
+
+void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppListModel::Row& row,
+                                const QPalette& palette) const
+{
+    const QRect inner = rect.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
+    painter.setFont(Typography::font(TextStyle::caption));
+    painter.setPen(Style::tertiaryText(palette));
+    drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);
+}
+
+} // namespace orvalis

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/UI/AppList/AppListModel.h"
+
+#include <QStyledItemDelegate>
+
+namespace orvalis {
+
+// Paints the rows of an AppListModel: an app row (chevron, icon, name over its process count,
+// bar, figure), a process row (name cut in the middle, pid, listening ports, figure) and the
+// "and N more" line. Every text is drawn as plain text.
+class AppListDelegate final : public QStyledItemDelegate {
+public:
+    explicit AppListDelegate(QObject* parent = nullptr);
+
+    // Row heights by kind; the list's height is the sum of its rows'.
+    static int height(AppListModel::Kind kind);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void paintApp(QPainter& painter, const QRect& rect, const AppListModel& model, const AppListModel::Row& row,
+                  const QPalette& palette) const;
+    void paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model, const AppListModel::Row& row,
+                      const QPalette& palette) const;
+    void paintMore(QPainter& painter, const QRect& rect, const AppListModel::Row& row, const QPalette& palette) const;
+};
+
+} // namespace orvalis

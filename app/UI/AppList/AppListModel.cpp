@@ -1,0 +1,139 @@
+#include "app/UI/AppList/AppListModel.h"
+
+#include "app/UI/AppList/AppListing.h"
+
+#include <algorithm>
+
+namespace orvalis {
+
+AppListModel::AppListModel(Metric metric, std::optional<int> limit, QObject* parent)
+    : QAbstractListModel(parent), metric_(metric), limit_(limit)
+{
+}
+
+void AppListModel::setApps(QList<AppUsage> apps)
+{
+    rebuild(std::move(apps));
+}
+
+void AppListModel::setSearch(const QString& search)
+{
+    if (search == search_) return;
+    search_ = search;
+    rebuild(apps_);
+}
+
+void AppListModel::toggle(const QString& appId)
+{
+    if (!expanded_.remove(appId)) expanded_.insert(appId);
+    rebuild(apps_);
+}
+
+QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
+{
+    const QList<qsizetype> listed = AppListing::listed(apps, metric_, search_, limit_);
+    QList<Row> rows;
+    rows.reserve(listed.size());
+    // Ids identify rows, so a repeated id or pid (which a pass should never hold) is listed once.
+    QSet<QString> seenApps;
+    for (const qsizetype index : listed) {
+        const AppUsage& app = apps[index];
+        if (seenApps.contains(app.id)) continue;
+        seenApps.insert(app.id);
+        rows.append(Row{Kind::app, app.id, 0, index, 0, 0, app.value(metric_), app.displayName(), true});
+        if (!expanded_.contains(app.id)) continue;
+        const QList<qsizetype> order = AppListing::processOrder(app, metric_);
+        const qsizetype shown = std::min<qsizetype>(order.size(), AppListing::maximumProcessRows);
+        QSet<qint32> seenPids;
+        for (qsizetype i = 0; i < shown; ++i) {
+            const ProcessUsage& process = app.processes[order[i]];
+            if (seenPids.contains(process.pid)) continue;
+            seenPids.insert(process.pid);
+            rows.append(Row{Kind::process, app.id, process.pid, index, order[i], 0, process.value(metric_), process.name, false});
+        }
+        if (order.size() > shown) rows.append(Row{Kind::more, app.id, 0, index, 0, order.size() - shown, 0, {}, false});
+        // The divider closes the whole group.
+        for (qsizetype i = rows.size() - 1; i >= 0 && rows[i].appId == app.id; --i) rows[i].lastOfApp = false;
+        rows.last().lastOfApp = true;
+    }
+    return rows;
+}
+
+void AppListModel::rebuild(QList<AppUsage> apps)
+{
+    // Rows refer into `apps` only from the layout step on; until then the rows on record still
+    // describe the previous pass, and data() answers from the rows alone.
+    QList<Row> next = build(apps);
+    std::optional<double> first;
+    for (const Row& row : next) {
+        if (row.kind == Kind::app) {
+            first = row.figure;
+            break;
+        }
+    }
+    scale_ = AppListing::barScale(first);
+
+    QHash<Key, int> nextRow;
+    nextRow.reserve(next.size());
+    for (int i = 0; i < next.size(); ++i) nextRow.insert(keyOf(next[i]), i);
+
+    // 1. Rows that left, removed bottom-up in runs so each run is one signal.
+    for (int end = int(rows_.size()) - 1; end >= 0;) {
+        if (nextRow.contains(keyOf(rows_[end]))) {
+            --end;
+            continue;
+        }
+        int begin = end;
+        while (begin > 0 && !nextRow.contains(keyOf(rows_[begin - 1]))) --begin;
+        beginRemoveRows({}, begin, end);
+        rows_.remove(begin, end - begin + 1);
+        endRemoveRows();
+        end = begin - 1;
+    }
+
+    // 2. Rows that came, appended at the end in one block; step 3 puts them in place.
+    QSet<Key> present;
+    present.reserve(rows_.size());
+    for (const Row& row : std::as_const(rows_)) present.insert(keyOf(row));
+    QList<Row> added;
+    for (const Row& row : std::as_const(next))
+        if (!present.contains(keyOf(row))) added.append(row);
+    if (!added.isEmpty()) {
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + added.size()) - 1);
+        rows_.append(added);
+        endInsertRows();
+    }
+
+    // 3. The new order, moving persistent indexes with their rows.
+    bool reordered = false;
+    for (int i = 0; i < rows_.size() && !reordered; ++i) reordered = !(keyOf(rows_[i]) == keyOf(next[i]));
+    if (reordered) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from) to.append(this->index(nextRow.value(keyOf(rows_[index.row()])), index.column()));
+        apps_ = std::move(apps);
+        rows_ = std::move(next);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    } else {
+        apps_ = std::move(apps);
+        rows_ = std::move(next);
+    }
+    if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+}
+
+int AppListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant AppListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || role != Qt::DisplayRole) return {};
+    const Row& row = rows_[index.row()];
+    return row.kind == Kind::more ? QVariant(row.hidden) : QVariant(row.name);
+}
+
+} // namespace orvalis

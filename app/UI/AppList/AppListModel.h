@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/Core/Model/Metric.h"
+#include "app/Core/Model/SystemSnapshot.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+// The rows of the app list, flat: each listed app, then (while it is open) its first 30
+// processes by figure and an "and N more" line. Every pass updates the rows in place: rows that
+// left are removed, new ones inserted and the rest moved by a layout change that carries
+// persistent indexes along, so the view's selection and scroll position stay where they were.
+// Rows are identified by app id, and process rows by pid within their app.
+class AppListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class Kind { app, process, more };
+
+    struct Row {
+        Kind kind = Kind::app;
+        QString appId;
+        qint32 pid = 0;              // process rows
+        qsizetype app = 0;           // index into apps()
+        qsizetype process = 0;       // index into the app's processes (process rows)
+        qsizetype hidden = 0;        // processes beyond the shown ones ("more" rows)
+        double figure = 0;           // app and process rows
+        QString name;                // the app's or process's shown name
+        bool lastOfApp = false;      // the row closing its app's group (the divider goes under it)
+    };
+
+    explicit AppListModel(Metric metric, std::optional<int> limit = std::nullopt, QObject* parent = nullptr);
+
+    // A new pass; `apps` is the snapshot's list, kept (shared, not copied) until the next.
+    void setApps(QList<AppUsage> apps);
+    void setSearch(const QString& search);
+    // Opens or closes an app's process rows; kept by id, also while the app is not listed.
+    void toggle(const QString& appId);
+    bool isExpanded(const QString& appId) const { return expanded_.contains(appId); }
+    const QSet<QString>& expanded() const { return expanded_; }
+
+    Metric metric() const { return metric_; }
+    const QString& search() const { return search_; }
+    const QList<AppUsage>& apps() const { return apps_; }
+    const Row& row(int row) const { return rows_[row]; }
+    const AppUsage& appOf(const Row& row) const { return apps_[row.app]; }
+    // The figure that fills an app bar completely.
+    double scale() const { return scale_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Key {
+        Kind kind;
+        QString appId;
+        qint32 pid;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) noexcept
+    {
+        return qHashMulti(seed, int(key.kind), key.appId, key.pid);
+    }
+    static Key keyOf(const Row& row) { return {row.kind, row.appId, row.pid}; }
+
+    QList<Row> build(const QList<AppUsage>& apps) const;
+    void rebuild(QList<AppUsage> apps);
+
+    Metric metric_;
+    std::optional<int> limit_;
+    QList<AppUsage> apps_;
+    QString search_;
+    QSet<QString> expanded_;
+    QList<Row> rows_;
+    double scale_ = 1;
+};
+
+} // namespace orvalis

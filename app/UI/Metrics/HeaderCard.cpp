@@ -1,0 +1,173 @@
+#include "app/UI/Metrics/HeaderCard.h"
+
+#include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/SegmentBar.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+#include "app/UI/Kit/Typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+using Typography::TextStyle;
+
+constexpr qreal coreSpacing = 4;
+constexpr qreal coreRadius = 3;
+constexpr qreal rowSpacing = 4;
+constexpr qreal volumePadding = 2;
+constexpr qreal meterHeight = 6;
+constexpr qreal deviceSymbolWidth = 20;
+constexpr qreal deviceMeterWidth = 100;
+constexpr qreal devicePercentWidth = 44;
+constexpr qreal deviceSpacing = 8;
+
+qreal lineHeight(TextStyle style)
+{
+    return QFontMetricsF(Typography::font(style)).height();
+}
+
+qreal volumeRowHeight()
+{
+    return 2 * volumePadding + std::max(lineHeight(TextStyle::body), 16.0) + rowSpacing + meterHeight;
+}
+
+qreal deviceRowHeight()
+{
+    return std::max(lineHeight(TextStyle::body), 20.0) + 2;
+}
+
+QList<SegmentBar::Segment> segmentsFor(const MetricHeader& header, const QPalette& palette)
+{
+    QList<SegmentBar::Segment> segments;
+    for (const MetricHeader::Segment& s : header.segments)
+        segments.append({s.label, s.value, Style::withOpacity(Style::color(s.color, palette), s.opacity)});
+    return segments;
+}
+
+void drawText(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment alignment)
+{
+    painter.drawText(box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width())));
+}
+
+} // namespace
+
+HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HeaderCardContent::setHeader(const MetricHeader& header)
+{
+    const int before = sizeHint().height();
+    header_ = header;
+    if (sizeHint().height() != before) updateGeometry();
+    update();
+}
+
+QSize HeaderCardContent::sizeHint() const
+{
+    qreal height = 0;
+    switch (header_.card) {
+    case MetricHeader::Card::none: break;
+    case MetricHeader::Card::cores:
+        height = MetricHeader::coreColumnHeight + coreSpacing + lineHeight(TextStyle::caption2);
+        break;
+    case MetricHeader::Card::memoryByType: height = segmentBarHeight(); break;
+    case MetricHeader::Card::volumes:
+        height = header_.volumes.size() * volumeRowHeight() + std::max<qsizetype>(header_.volumes.size() - 1, 0) * rowSpacing;
+        break;
+    case MetricHeader::Card::devices:
+        height = header_.devices.size() * deviceRowHeight() + std::max<qsizetype>(header_.devices.size() - 1, 0) * rowSpacing;
+        break;
+    }
+    return {200, qCeil(height)};
+}
+
+void HeaderCardContent::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (header_.card) {
+    case MetricHeader::Card::none: break;
+    case MetricHeader::Card::cores: paintCores(painter); break;
+    case MetricHeader::Card::memoryByType:
+        paintSegmentBar(painter, QRectF(rect()), segmentsFor(header_, palette()), header_.segmentTotal, palette());
+        break;
+    case MetricHeader::Card::volumes: paintVolumes(painter); break;
+    case MetricHeader::Card::devices: paintDevices(painter); break;
+    }
+}
+
+void HeaderCardContent::paintCores(QPainter& painter) const
+{
+    const qsizetype count = header_.cores.size();
+    if (count == 0) return;
+    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
+    const QFont labelFont = Typography::font(TextStyle::caption2);
+    const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
+    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
+    for (qsizetype i = 0; i < count; ++i) {
+        const MetricHeader::CoreBar& bar = header_.cores[i];
+        const qreal x = qreal(i) * (columnWidth + coreSpacing);
+        QPainterPath trackPath;
+        trackPath.addRoundedRect(QRectF(x, 0, columnWidth, MetricHeader::coreColumnHeight), coreRadius, coreRadius);
+        painter.fillPath(trackPath, track);
+        const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
+        QPainterPath barPath;
+        barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius, coreRadius);
+        painter.fillPath(barPath, Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
+        painter.setFont(labelFont);
+        painter.setPen(Style::secondaryText(palette()));
+        painter.drawText(QRectF(x, labelTop, columnWidth, lineHeight(TextStyle::caption2)), Qt::AlignCenter,
+                         bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
+    }
+}
+
+void HeaderCardContent::paintVolumes(QPainter& painter) const
+{
+    qreal y = 0;
+    const qreal textHeight = std::max(lineHeight(TextStyle::body), 16.0);
+    for (const MetricHeader::Volume& volume : header_.volumes) {
+        const qreal top = y + volumePadding;
+        Symbols::paint(painter, QRectF(0, top, 16, textHeight), u"internaldrive", Style::primaryText(palette()));
+        painter.setFont(Typography::font(TextStyle::body));
+        const qreal freeWidth = painter.fontMetrics().horizontalAdvance(volume.freeText) + 2;
+        painter.setPen(Style::secondaryText(palette()));
+        drawText(painter, QRectF(qreal(width()) - freeWidth, top, freeWidth, textHeight), volume.freeText, Qt::AlignRight);
+        painter.setPen(Style::primaryText(palette()));
+        drawText(painter, QRectF(24, top, std::max(0.0, qreal(width()) - freeWidth - 32), textHeight), volume.name, Qt::AlignLeft);
+        paintMeterBar(painter, QRectF(0, top + textHeight + rowSpacing, qreal(width()), meterHeight), volume.fraction,
+                      Style::color(volume.color, palette()), palette());
+        y += volumeRowHeight() + rowSpacing;
+    }
+}
+
+void HeaderCardContent::paintDevices(QPainter& painter) const
+{
+    qreal y = 0;
+    const qreal height = deviceRowHeight();
+    for (const MetricHeader::Device& device : header_.devices) {
+        Symbols::paint(painter, QRectF(0, y + (height - 16) / 2, deviceSymbolWidth, 16), device.symbol,
+                       Style::primaryText(palette()));
+        painter.setFont(Typography::font(TextStyle::body));
+        const qreal percentLeft = qreal(width()) - devicePercentWidth;
+        const qreal meterLeft = percentLeft - deviceSpacing - deviceMeterWidth;
+        painter.setPen(Style::primaryText(palette()));
+        drawText(painter, QRectF(percentLeft, y, devicePercentWidth, height), device.percentText, Qt::AlignRight);
+        const qreal nameLeft = deviceSymbolWidth + deviceSpacing;
+        drawText(painter, QRectF(nameLeft, y, std::max(0.0, meterLeft - deviceSpacing - nameLeft), height), device.name,
+                 Qt::AlignLeft);
+        paintMeterBar(painter, QRectF(meterLeft, y + (height - meterHeight) / 2, deviceMeterWidth, meterHeight),
+                      device.fraction, Style::color(device.color, palette()), palette());
+        y += height + rowSpacing;
+    }
+}
+
+} // namespace orvalis

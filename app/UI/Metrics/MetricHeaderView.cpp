@@ -1,0 +1,83 @@
+#include "app/UI/Metrics/MetricHeaderView.h"
+
+#include "app/Model/AppModel.h"
+#include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/StatTile.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Metrics/HeaderCard.h"
+#include "app/UI/Metrics/TopAppTile.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvalis {
+
+MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* parent)
+    : QWidget(parent), model_(&model), metric_(metric)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The energy header keeps its devices closer; elsewhere the card is the page's next section.
+    column->setSpacing(metric == Metric::energy ? int(Style::Size::tileRowSpacing) : int(Style::Size::sectionSpacing));
+    row_ = new QHBoxLayout;
+    row_->setSpacing(int(Style::Size::tileRowSpacing));
+    column->addLayout(row_);
+    if (metric == Metric::cpu || metric == Metric::memory || metric == Metric::disk || metric == Metric::network) {
+        topApp_ = new TopAppTile(this);
+        row_->addWidget(topApp_, 1);
+    }
+
+    for (const auto signal : {&AppModel::snapshotChanged, &AppModel::totalsChanged, &AppModel::sensorsChanged,
+                              &AppModel::peripheralsChanged})
+        connect(&model, signal, this, &MetricHeaderView::refresh);
+    refresh();
+}
+
+void MetricHeaderView::refresh()
+{
+    if (!model_) return;
+    show(MetricHeader::make(metric_, model_->snapshot(), model_->totals(), model_->sensors(), model_->peripherals()));
+}
+
+void MetricHeaderView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Tile tints are worked out from the palette.
+    if (event->type() == QEvent::PaletteChange) show(header_);
+}
+
+void MetricHeaderView::show(const MetricHeader& header)
+{
+    header_ = header;
+    // Tiles come and go with optional data (temperatures, a battery); the top-app tile stays last.
+    while (tiles_.size() > header.tiles.size()) delete tiles_.takeLast();
+    while (tiles_.size() < header.tiles.size()) {
+        auto* tile = new StatTile({}, this);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row_->insertWidget(int(tiles_.size()), tile, 1);
+        tiles_.append(tile);
+    }
+    for (qsizetype i = 0; i < header.tiles.size(); ++i) {
+        const MetricHeader::Tile& tile = header.tiles[i];
+        const QColor tint = tile.tint ? Style::color(*tile.tint, palette()) : Style::primaryText(palette());
+        tiles_[i]->setContent({tile.label, tile.value, tile.detail, tint});
+    }
+    if (topApp_ && header.topApp) topApp_->setTopApp(*header.topApp);
+
+    const bool wantsCard = header.card != MetricHeader::Card::none;
+    if (wantsCard && !card_) {
+        card_ = new Card(header.cardTitle, Style::Size::cardPadding, this);
+        cardContent_ = new HeaderCardContent(card_);
+        card_->addContent(cardContent_);
+        static_cast<QVBoxLayout*>(layout())->addWidget(card_);
+    } else if (!wantsCard && card_) {
+        delete card_;
+        card_ = nullptr;
+        cardContent_ = nullptr;
+    }
+    if (cardContent_) cardContent_->setHeader(header);
+}
+
+} // namespace orvalis

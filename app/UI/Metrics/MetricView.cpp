@@ -1,0 +1,223 @@
+#include "app/UI/Metrics/MetricView.h"
+
+#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Model/L10n.h"
+#include "app/Model/AppModel.h"
+#include "app/UI/AppList/AppListView.h"
+#include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Typography.h"
+#include "app/UI/Metrics/MetricHeaderView.h"
+#include "app/UI/Metrics/RangeAppsView.h"
+#include "app/UI/Metrics/RangePicker.h"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace orvalis {
+namespace {
+
+using Typography::TextStyle;
+
+constexpr int topAppLimit = 10;
+constexpr int placeholderHeight = 160;
+
+// The GPU has no per-app figures, so its page ranks apps by processor.
+Metric rankingMetric(Metric metric)
+{
+    return metric == Metric::gpu ? Metric::cpu : metric;
+}
+
+QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
+    : QWidget(parent), model_(&model), metric_(metric), loader_(threadPoolLoader())
+{
+    setWindowTitle(pageTitle(metric));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    column_ = new QVBoxLayout(content);
+    const int padding = int(Style::Size::pagePadding);
+    column_->setContentsMargins(padding, padding, padding, padding);
+    column_->setSpacing(int(Style::Size::sectionSpacing));
+
+    header_ = new MetricHeaderView(model, metric, content);
+    column_->addWidget(header_);
+
+    // The chart card: the span and the picker, then the chart or its placeholder.
+    auto* chartCard = new Card(QString(), Style::Size::cardPadding, content);
+    auto* heading = new QHBoxLayout;
+    spanLabel_ = new QLabel(chartCard);
+    spanLabel_->setTextFormat(Qt::PlainText);
+    spanLabel_->setFont(Typography::font(TextStyle::headline));
+    heading->addWidget(spanLabel_);
+    heading->addStretch(1);
+    picker_ = new RangePicker(range_, chartCard);
+    heading->addWidget(picker_);
+    chartCard->contentLayout()->addLayout(heading);
+    chart_ = new MetricChart({}, metric, Style::Size::chartHeight, chartCard);
+    placeholder_ = secondaryText(QString(), Typography::font(TextStyle::body), chartCard);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setMinimumHeight(placeholderHeight);
+    chartCard->addContent(chart_);
+    chartCard->addContent(placeholder_);
+    column_->addWidget(chartCard);
+
+    if (metric == Metric::gpu) {
+        auto* note = new Card(QString(), Style::Size::cardPadding, content);
+        gpuNote_ = secondaryText(L10n::tr("macOS does not expose GPU time per app without root, so Orvalis shows the "
+                                          "whole GPU. The apps below are the heaviest on CPU and memory, which usually "
+                                          "drive GPU work too."),
+                                 Typography::font(TextStyle::callout), note);
+        note->addContent(gpuNote_);
+        column_->addWidget(note);
+    }
+    buildAppsCard();
+    column_->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(picker_, &RangePicker::selectedChanged, this, &MetricView::setRange);
+    connect(&model, &AppModel::liveChanged, this, [this] {
+        if (range_ == HistoryRange::live) showChart();
+    });
+    connect(&model, &AppModel::snapshotChanged, this, &MetricView::sampled);
+    showChart();
+}
+
+MetricView::~MetricView() = default;
+
+QString MetricView::pageTitle(Metric metric)
+{
+    return metric == Metric::energy ? L10n::tr("Battery") : title(metric);
+}
+
+bool MetricView::startsMinute(double secondsSince1970)
+{
+    const auto whole = checkedInteger<int64_t>(std::trunc(secondsSince1970));
+    if (!whole) return false;
+    const int64_t second = ((*whole % 60) + 60) % 60;
+    return second == 0 || second == 1;
+}
+
+MetricView::Loader MetricView::threadPoolLoader()
+{
+    return [](HistoryStore& store, Metric chart, Metric ranking, HistoryRange range) {
+        auto promise = std::make_shared<QPromise<HistoryLoad>>();
+        QFuture<HistoryLoad> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, &store, chart, ranking, range] {
+            HistoryLoad load;
+            load.points = store.series(chart, range);
+            load.apps = store.topApps(ranking, range, topAppLimit);
+            promise->addResult(std::move(load));
+            promise->finish();
+        });
+        return future;
+    };
+}
+
+void MetricView::setRange(HistoryRange range)
+{
+    if (range == range_) return;
+    range_ = range;
+    picker_->setSelected(range);
+    buildAppsCard();
+    showChart();
+    loadHistory();
+}
+
+void MetricView::sampled()
+{
+    if (range_ == HistoryRange::live || !model_) return;
+    if (startsMinute(model_->snapshot().date.secondsSince1970)) loadHistory();
+}
+
+void MetricView::loadHistory()
+{
+    if (range_ == HistoryRange::live || !model_ || !loader_) return;
+    const int generation = ++generation_;
+    const HistoryRange range = range_;
+    auto* watcher = new QFutureWatcher<HistoryLoad>(this);
+    // The watcher goes with the page, so an answer for a page that is gone reaches nobody.
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, range] {
+        watcher->deleteLater();
+        const bool current = generation == generation_ && range == range_ && watcher->future().resultCount() > 0;
+        if (current) {
+            const HistoryLoad load = watcher->result();
+            historyPoints_ = load.points;
+            topApps_ = load.apps;
+            showChart();
+            if (rangeApps_) rangeApps_->setApps(topApps_);
+        }
+        emit historyArrived(current);
+    });
+    watcher->setFuture(loader_(model_->history(), metric_, rankingMetric(metric_), range));
+}
+
+void MetricView::showChart()
+{
+    spanLabel_->setText(span(range_));
+    const bool live = range_ == HistoryRange::live;
+    const QList<HistoryPoint> points = live && model_ ? model_->live().value(metric_) : historyPoints_;
+    const bool enough = points.size() >= 2;
+    chart_->setVisible(enough);
+    placeholder_->setVisible(!enough);
+    if (enough) chart_->setPoints(points);
+    else
+        placeholder_->setText(live ? L10n::tr("Collecting\u2026")
+                                   : L10n::tr("No history yet for this range. Orvalis records one point a minute "
+                                              "while it runs."));
+}
+
+void MetricView::buildAppsCard()
+{
+    const int position = appsCard_ ? column_->indexOf(appsCard_) : column_->count();
+    delete appsCard_;
+    appList_ = nullptr;
+    rangeApps_ = nullptr;
+    QWidget* content = column_->parentWidget();
+    if (range_ == HistoryRange::live) {
+        appsCard_ = new Card(QString(), Style::Size::cardPadding, content);
+        if (model_) {
+            appList_ = new AppListView(*model_, rankingMetric(metric_), std::nullopt, appsCard_);
+            appsCard_->addContent(appList_);
+        }
+    } else {
+        appsCard_ = new Card(L10n::tr("Heaviest apps on average, ") + span(range_).toLower(), Style::Size::cardPadding,
+                             content);
+        rangeApps_ = new RangeAppsView(rankingMetric(metric_), appsCard_);
+        rangeApps_->setApps(topApps_);
+        appsCard_->addContent(rangeApps_);
+    }
+    column_->insertWidget(position, appsCard_);
+}
+
+} // namespace orvalis

@@ -1,0 +1,142 @@
+#include "app/Core/History/HistoryStore.h"
+#include "app/Core/History/SqliteDatabase.h"
+#include "app/Core/Model/CpuCores.h"
+#include "platform/fake/FakeClock.h"
+#include "tests/Core/History/HistorySamples.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace orvalis;
+using orvalis::test::historyApp;
+using orvalis::test::historySample;
+
+namespace {
+
+constexpr int64_t monthStart = 1'700'000'040; // a whole minute, 40 minutes into an hour
+constexpr int64_t minutes = 31 * 1440;
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+// A month of minutes straight into the tables, as a file written before the summaries has
+// them: some minutes missing, some values NULL, apps coming and going and renamed over time.
+void fillMonth(const QString& path, std::mt19937& random)
+{
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(path, 5000));
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto value = [&](double scale) { return unit(random) < 0.03 ? std::nan("") : unit(random) * scale; };
+    const double scales[] = {100, 16e9, 5e7, 2e7, 100, 40, 3e7};
+    ASSERT_TRUE(db.exec("BEGIN"));
+    for (int64_t m = 0; m < minutes; ++m) {
+        if (unit(random) < 0.2) continue;
+        const int64_t ts = monthStart + m * 60;
+        auto row = db.query("INSERT INTO system VALUES(?,?,?,?,?,?,?,?,?)");
+        row.bind(1, ts);
+        for (int c = 0; c < 7; ++c) row.bind(2 + c, value(scales[c]));
+        row.bind(9, value(100));
+        ASSERT_TRUE(row.run());
+        for (int app = 0; app < 12; ++app) {
+            if (unit(random) < 0.6) continue;
+            const QString key = QStringLiteral("/opt/app%1.desktop").arg(app);
+            auto appRow = db.query("INSERT INTO apps VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+            appRow.bind(1, ts).bind(2, key).bind(3, QStringLiteral("App %1 v%2").arg(app).arg(m / 5000));
+            appRow.bind(4, app % 3 == 0 ? QString() : key);
+            for (int c = 0; c < 7; ++c) appRow.bind(5 + c, value(scales[c]));
+            ASSERT_TRUE(appRow.run());
+        }
+    }
+    ASSERT_TRUE(db.exec("COMMIT"));
+}
+
+void expectSameAnswers(HistoryStore& summarised, HistoryStore& minutesOnly, const char* when)
+{
+    for (const HistoryRange range : {HistoryRange::h12, HistoryRange::h24, HistoryRange::d7, HistoryRange::d30}) {
+        for (const Metric metric : allCases<Metric>()) {
+            const QString what = QStringLiteral("%1 %2 %3").arg(when, rawValue(range), rawValue(metric));
+            const QList<HistoryPoint> expected = minutesOnly.series(metric, range);
+            const QList<HistoryPoint> actual = summarised.series(metric, range);
+            ASSERT_EQ(actual.size(), expected.size()) << what.toStdString();
+            ASSERT_FALSE(expected.isEmpty());
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(actual[i].date, expected[i].date) << what.toStdString() << " point " << i;
+                EXPECT_TRUE(near(actual[i].value, expected[i].value)) << what.toStdString() << " point " << i;
+            }
+            const QList<AppTotal> expectedApps = minutesOnly.topApps(metric, range, 10);
+            const QList<AppTotal> actualApps = summarised.topApps(metric, range, 10);
+            ASSERT_EQ(actualApps.size(), expectedApps.size()) << what.toStdString();
+            for (qsizetype i = 0; i < expectedApps.size(); ++i) {
+                EXPECT_EQ(actualApps[i].name, expectedApps[i].name) << what.toStdString() << " app " << i;
+                EXPECT_EQ(actualApps[i].bundlePath, expectedApps[i].bundlePath) << what.toStdString();
+                EXPECT_TRUE(near(actualApps[i].value, expectedApps[i].value)) << what.toStdString() << " app " << i;
+            }
+        }
+    }
+}
+
+bool waitForSummaries(HistoryStore& store)
+{
+    QDeadlineTimer deadline(120'000);
+    while (!store.summariesBuilt())
+        if (deadline.hasExpired()) return false;
+    return true;
+}
+
+TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
+{
+    setCpuCoresForTesting(4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    FakeClock clock(Date::fromSecondsSince1970(double(monthStart + minutes * 60 - 1234)));
+    HistoryStore minutesOnly(clock, path, false);
+    minutesOnly.recent(Metric::cpu, 1); // the minute tables are in place
+    std::mt19937 random(20240601);
+    fillMonth(path, random);
+    if (HasFatalFailure()) return;
+
+    // A file from before the summaries gets them built in the background.
+    auto summarised = std::make_unique<HistoryStore>(clock, path);
+    ASSERT_TRUE(waitForSummaries(*summarised));
+    expectSameAnswers(*summarised, minutesOnly, "built");
+
+    // New minutes, a minute written again after the clock stepped back, and a row from another
+    // writer keep the summaries in step.
+    double second = double(monthStart + minutes * 60);
+    for (int i = 0; i < 4; ++i, second += 61) {
+        clock.setNow(Date::fromSecondsSince1970(second));
+        summarised->record(historySample(second, 10 + i, {historyApp("proc:late", 30.0 * i, 1u << 20)}), 80);
+    }
+    summarised->record(historySample(second - 200, 99, {historyApp("proc:late", 250, 1u << 22)}), 70);
+    summarised->record(historySample(second + 60, 1), 70);
+    // The other connection reads only what the store's queue has committed.
+    summarised->recent(Metric::cpu, 1);
+    {
+        SqliteDatabase other;
+        ASSERT_TRUE(other.open(path, 5000));
+        ASSERT_TRUE(other.query("INSERT INTO apps(ts, app, name, path, cpu) VALUES(?,?,?,?,?)")
+                        .bind(1, int64_t(second))
+                        .bind(2, QStringLiteral("proc:other"))
+                        .bind(3, QStringLiteral("other"))
+                        .bind(4, QString())
+                        .bind(5, 70.0)
+                        .run());
+    }
+    clock.setNow(Date::fromSecondsSince1970(second + 200));
+    expectSameAnswers(*summarised, minutesOnly, "written");
+
+    // Reopened, the file is known to be summarised.
+    summarised = std::make_unique<HistoryStore>(clock, path);
+    EXPECT_TRUE(summarised->summariesBuilt());
+    expectSameAnswers(*summarised, minutesOnly, "reopened");
+    setCpuCoresForTesting(0);
+}
+
+} // namespace

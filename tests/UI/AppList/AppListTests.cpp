@@ -1,0 +1,255 @@
+#include "app/Core/Model/CpuCores.h"
+#include "app/UI/AppList/AppListModel.h"
+#include "app/UI/AppList/AppListView.h"
+#include "app/UI/AppList/AppListing.h"
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/PendingQuit.h"
+#include "tests/Model/ModelRig.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace orvalis {
+namespace {
+
+ProcessUsage process(qint32 pid, const QString& name, double cpu, QList<int> ports = {}, QString path = {})
+{
+    ProcessUsage p;
+    p.pid = pid;
+    p.name = name;
+    p.cpu = cpu;
+    p.ports = std::move(ports);
+    p.path = std::move(path);
+    return p;
+}
+
+AppUsage app(const QString& name, QList<ProcessUsage> processes, std::optional<QString> bundle = std::nullopt)
+{
+    const QString id = bundle ? *bundle : (name == AppUsage::systemOwnerKey ? name : QStringLiteral("proc:") + name);
+    return AppUsage{id, name, bundle, std::nullopt, std::move(processes)};
+}
+
+QStringList names(const QList<AppUsage>& apps, const QList<qsizetype>& indexes)
+{
+    QStringList out;
+    for (const qsizetype i : indexes) out.append(apps[i].name);
+    return out;
+}
+
+QStringList actionTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+TEST(AppListing, OrderSearchAndLimit)
+{
+    setCpuCoresForTesting(1);
+    const QList<AppUsage> apps{
+        app("beta", {process(1, "b", 10)}),    app("Zed", {process(2, "z", 10)}),
+        app("alpha", {process(3, "a", 10)}),   app("big", {process(4, "worker", 50)}),
+        app("alpha", {process(5, "a2", 10)}), app("idle", {process(6, "Helper Daemon", 0)}),
+    };
+    struct Case {
+        QString search;
+        std::optional<int> limit;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        // Larger first; equal figures by name in code-unit order (upper case before lower case);
+        // equal names keep the snapshot's order.
+        {{}, {}, {"big", "Zed", "alpha", "alpha", "beta", "idle"}},
+        {{}, 2, {"big", "Zed"}},
+        // Any process name counts, ignoring case; the text is used as typed.
+        {"daemon", {}, {"idle"}},
+        {"A", {}, {"alpha", "alpha", "beta", "idle"}},
+        {" daemon", {}, {"idle"}},
+        {"daemon ", {}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QList<qsizetype> listed = AppListing::listed(apps, Metric::cpu, c.search, c.limit);
+        EXPECT_EQ(names(apps, listed), c.expected) << c.search.toStdString();
+    }
+    EXPECT_EQ(AppListing::listed(apps, Metric::cpu, {}, {})[2], 2); // the first "alpha"
+    EXPECT_EQ(AppListing::barScale(std::nullopt), 1);
+    EXPECT_EQ(AppListing::barScale(0.0), 0.0001);
+    EXPECT_EQ(AppListing::barScale(std::nan("")), 0.0001);
+    EXPECT_EQ(AppListing::portsText({3000, 5173}), QStringLiteral(":3000 :5173"));
+    EXPECT_EQ(AppListing::summary(apps), QStringLiteral("6 apps \u00b7 6 processes"));
+}
+
+// Rows as "kind:id[:pid]" strings, in order.
+QStringList rowKeys(const AppListModel& model)
+{
+    QStringList keys;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const AppListModel::Row& row = model.row(i);
+        switch (row.kind) {
+        case AppListModel::Kind::app: keys.append(row.appId); break;
+        case AppListModel::Kind::process: keys.append(row.appId + u':' + QString::number(row.pid)); break;
+        case AppListModel::Kind::more: keys.append(row.appId + QStringLiteral(":+") + QString::number(row.hidden)); break;
+        }
+    }
+    return keys;
+}
+
+TEST(AppListModel, UpdatesInPlaceAndKeepsExpansion)
+{
+    setCpuCoresForTesting(1);
+    AppListModel model(Metric::cpu);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    QList<ProcessUsage> many;
+    for (int i = 0; i < 31; ++i) many.append(process(100 + i, QStringLiteral("w%1").arg(i), 31 - i));
+    model.setApps({app("a", many), app("b", {process(2, "b", 5)}), app("c", {process(3, "c", 1)})});
+    model.toggle(QStringLiteral("proc:a"));
+    QStringList expected{QStringLiteral("proc:a")};
+    for (int i = 0; i < 30; ++i) expected.append(QStringLiteral("proc:a:%1").arg(100 + i));
+    expected << QStringLiteral("proc:a:+1") << QStringLiteral("proc:b") << QStringLiteral("proc:c");
+    EXPECT_EQ(rowKeys(model), expected);
+
+    // A row the view holds on to follows its app through a reorder.
+    const QPersistentModelIndex held = model.index(int(expected.indexOf(QStringLiteral("proc:c"))));
+    model.setApps({app("c", {process(3, "c", 900)}), app("b", {process(2, "b", 5)}), app("d", {process(4, "d", 7)})});
+    EXPECT_EQ(rowKeys(model), (QStringList{"proc:c", "proc:d", "proc:b"}));
+    EXPECT_EQ(held.row(), 0);
+
+    // "a" left for a pass and comes back still open.
+    EXPECT_TRUE(model.isExpanded(QStringLiteral("proc:a")));
+    model.setApps({app("a", {process(7, "x", 1), process(8, "y", 2)}), app("c", {process(3, "c", 900)})});
+    EXPECT_EQ(rowKeys(model), (QStringList{"proc:c", "proc:a", "proc:a:8", "proc:a:7"}));
+    EXPECT_TRUE(model.row(3).lastOfApp);
+    EXPECT_FALSE(model.row(1).lastOfApp);
+
+    model.setSearch(QStringLiteral("Y"));
+    EXPECT_EQ(rowKeys(model), (QStringList{"proc:a", "proc:a:8", "proc:a:7"}));
+    model.setApps({});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(AppListModel, AllZeroFiguresDrawEmptyBars)
+{
+    AppListModel model(Metric::energy);
+    model.setApps({app("a", {process(1, "a", 0)}), app("b", {process(2, "b", 0)})});
+    EXPECT_EQ(model.scale(), 0.0001);
+    EXPECT_EQ(model.row(0).figure, 0);
+}
+
+class AppListViewTest : public testing::Test {
+protected:
+    AppListViewTest() { Animations::setEnabled(false); }
+
+    // Publishes a pass with these apps and these processes' identities.
+    void publish(QList<AppUsage> apps, QHash<qint32, ProcessIdentity> identities)
+    {
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+        tick.snapshot.apps = std::move(apps);
+        tick.processes.identities = std::move(identities);
+        rig.model->apply(tick);
+    }
+
+    static void answer(QuitConfirmation& confirmation, bool confirm)
+    {
+        QMessageBox* box = confirmation.box();
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) {
+            const auto role = box->buttonRole(button);
+            if ((confirm && role == QMessageBox::DestructiveRole) || (!confirm && role == QMessageBox::RejectRole)) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no such button";
+    }
+
+    test::ModelRig rig;
+};
+
+TEST_F(AppListViewTest, MenusFollowTheEntry)
+{
+    publish({app("macOS", {process(50, "kernel_task", 3)}),
+             app("Editor", {process(60, "editor", 2, {}, "/usr/bin/editor")}, QStringLiteral("/usr/share/applications/e.desktop")),
+             app("tool", {process(70, "tool", 1)})},
+            {});
+    AppListView view(*rig.model, Metric::cpu);
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("3 apps \u00b7 3 processes"));
+    EXPECT_EQ(view.summaryLabel()->textFormat(), Qt::PlainText);
+
+    const auto system = view.contextMenu(0);
+    EXPECT_TRUE(system->actions().isEmpty());
+    EXPECT_EQ(actionTexts(view.contextMenu(1).get()),
+              (QStringList{"Quit Editor\u2026", "Force Quit Editor\u2026", "-", "Show in File Manager"}));
+    EXPECT_EQ(actionTexts(view.contextMenu(2).get()), (QStringList{"Quit tool\u2026", "Force Quit tool\u2026"}));
+
+    // The system's processes can still be stopped one by one; no path, no file-manager item.
+    view.listModel().toggle(QStringLiteral("macOS"));
+    ASSERT_EQ(view.listModel().row(1).kind, AppListModel::Kind::process);
+    EXPECT_EQ(actionTexts(view.contextMenu(1).get()), (QStringList{"Quit Process\u2026", "Force Quit Process\u2026"}));
+}
+
+TEST_F(AppListViewTest, ProcessQuitReachesOnlyTheProcessTheUserSaw)
+{
+    const QHash<qint32, ProcessIdentity> first{{500, {111, "/usr/bin/worker"}}, {501, {112, "/usr/bin/worker"}}};
+    const AppUsage worker = app("worker", {process(500, "worker", 5), process(501, "worker", 4)});
+    publish({worker}, first);
+    AppListView view(*rig.model, Metric::cpu);
+    view.listModel().toggle(QStringLiteral("proc:worker"));
+    ASSERT_EQ(view.listModel().row(1).pid, 500);
+
+    // Confirmed force quit: SIGKILL to that pid only, with the start time seen.
+    view.contextMenu(1)->actions()[1]->trigger();
+    EXPECT_EQ(view.confirmation().pending()->message, QStringLiteral("Process 500 will close. It gets no chance to save."));
+    answer(view.confirmation(), true);
+    ASSERT_EQ(rig.control.sent.size(), 1u);
+    EXPECT_EQ(rig.control.sent[0], (test::RecordingControl::Sent{500, 111, SIGKILL}));
+
+    // Cancelled: nothing.
+    view.contextMenu(1)->actions()[0]->trigger();
+    answer(view.confirmation(), false);
+    EXPECT_EQ(rig.control.sent.size(), 1u);
+
+    // The menu opened on the old process; before the user confirms, a pass finds another
+    // process under the same pid.
+    const auto menu = view.contextMenu(1);
+    publish({worker}, {{500, {999, "/usr/bin/worker"}}, {501, {112, "/usr/bin/worker"}}});
+    menu->actions()[0]->trigger();
+    answer(view.confirmation(), true);
+    EXPECT_EQ(rig.control.sent.size(), 1u);
+}
+
+TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
+{
+    publish({app("a", {process(1, "one", 1)}), app("b", {process(2, "two", 2)})}, {});
+    AppListView view(*rig.model, Metric::cpu);
+    view.searchField()->setText(QStringLiteral("ONE"));
+    ASSERT_EQ(view.listModel().rowCount(), 1);
+    view.tree()->setCurrentIndex(view.listModel().index(0));
+    view.listModel().toggle(QStringLiteral("proc:a"));
+    publish({app("c", {process(3, "one more", 9)}), app("a", {process(1, "one", 1)})}, {});
+    EXPECT_EQ(rowKeys(view.listModel()), (QStringList{"proc:c", "proc:a", "proc:a:1"}));
+    EXPECT_EQ(view.tree()->currentIndex().row(), 1);
+    EXPECT_EQ(view.summaryLabel()->text(), QStringLiteral("2 apps \u00b7 2 processes"));
+
+    AppListView limited(*rig.model, Metric::cpu, 1);
+    EXPECT_EQ(limited.searchField(), nullptr);
+    EXPECT_EQ(limited.listModel().rowCount(), 1);
+}
+
+} // namespace
+} // namespace orvalis

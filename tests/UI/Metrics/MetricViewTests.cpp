@@ -1,0 +1,215 @@
+#include "app/UI/AppList/AppListModel.h"
+#include "app/UI/AppList/AppListView.h"
+#include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Metrics/MetricView.h"
+#include "app/UI/Metrics/RangeAppsView.h"
+#include "app/UI/Metrics/RangePicker.h"
+#include "app/UI/Router/PageRegistry.h"
+#include "tests/Model/ModelRig.h"
+
+#include <QLabel>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvalis {
+namespace {
+
+// Loads that answer only when the test says so, in any order.
+struct HeldLoads {
+    struct Call {
+        Metric chart;
+        Metric ranking;
+        HistoryRange range;
+        bool operator==(const Call&) const = default;
+    };
+    QList<std::shared_ptr<QPromise<HistoryLoad>>> promises;
+    QList<Call> calls;
+
+    MetricView::Loader loader()
+    {
+        return [this](HistoryStore&, Metric chart, Metric ranking, HistoryRange range) {
+            auto promise = std::make_shared<QPromise<HistoryLoad>>();
+            promise->start();
+            promises.append(promise);
+            calls.append({chart, ranking, range});
+            return promise->future();
+        };
+    }
+    void answer(qsizetype i, HistoryLoad load)
+    {
+        promises[i]->addResult(std::move(load));
+        promises[i]->finish();
+    }
+};
+
+HistoryLoad loadOf(int points, QList<AppTotal> apps = {})
+{
+    HistoryLoad load;
+    for (int i = 0; i < points; ++i) load.points.append({Date::fromSecondsSince1970(1'800'000'000 + i * 180), double(i)});
+    load.apps = std::move(apps);
+    return load;
+}
+
+class MetricViewTest : public testing::Test {
+protected:
+    MetricViewTest() { Animations::setEnabled(false); }
+
+    std::unique_ptr<MetricView> page(Metric metric)
+    {
+        auto view = std::make_unique<MetricView>(*rig.model, metric);
+        view->setLoader(held.loader());
+        return view;
+    }
+
+    // A sample published at this many seconds past a whole minute.
+    void sampleAt(int second)
+    {
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(Date::fromSecondsSince1970(1'800'000'000 + second));
+        rig.model->apply(tick);
+    }
+
+    test::ModelRig rig;
+    HeldLoads held;
+};
+
+TEST(MetricViewRules, MinuteStartsAndTitles)
+{
+    for (const auto& [seconds, starts] : QList<std::pair<double, bool>>{
+             {1'800'000'000, true}, {1'800'000'001.9, true}, {1'800'000'002, false}, {1'800'000'059.99, false},
+             {1'800'000'060.5, true}, {std::nan(""), false}})
+        EXPECT_EQ(MetricView::startsMinute(seconds), starts) << seconds;
+    EXPECT_EQ(MetricView::pageTitle(Metric::energy), QStringLiteral("Battery"));
+    EXPECT_EQ(MetricView::pageTitle(Metric::disk), QStringLiteral("Disk"));
+    EXPECT_EQ(span(HistoryRange::live), QStringLiteral("Last 5 minutes"));
+    EXPECT_EQ(title(HistoryRange::d30), QStringLiteral("30d"));
+}
+
+TEST_F(MetricViewTest, OpensLiveWithoutLoading)
+{
+    const auto view = page(Metric::gpu);
+    EXPECT_EQ(view->range(), HistoryRange::live);
+    EXPECT_EQ(view->picker()->selected(), HistoryRange::live);
+    EXPECT_EQ(view->loadsStarted(), 0);
+    // The GPU page lists apps by processor, under a "CPU" heading, and always shows its note.
+    ASSERT_NE(view->appList(), nullptr);
+    EXPECT_EQ(view->appList()->listModel().metric(), Metric::cpu);
+    ASSERT_NE(view->gpuNote(), nullptr);
+    EXPECT_TRUE(view->gpuNote()->text().startsWith(QStringLiteral("Linux does not expose GPU time")));
+
+    // One live point (the first pass is a raw sample and charts nothing) is not a chart yet.
+    sampleAt(2);
+    sampleAt(4);
+    ASSERT_EQ(rig.model->live().value(Metric::gpu).size(), 1);
+    EXPECT_TRUE(view->chart()->isHidden());
+    EXPECT_EQ(view->chartPlaceholder()->text(), QStringLiteral("Collecting\u2026"));
+    sampleAt(6);
+    EXPECT_FALSE(view->chart()->isHidden());
+    EXPECT_EQ(view->loadsStarted(), 0);
+    EXPECT_EQ(page(Metric::cpu)->gpuNote(), nullptr);
+}
+
+TEST_F(MetricViewTest, LoadTriggers)
+{
+    const auto view = page(Metric::gpu);
+    view->setRange(HistoryRange::h24);
+    ASSERT_EQ(held.calls.size(), 1);
+    // The chart keeps the GPU; the ranking uses the processor.
+    EXPECT_EQ(held.calls[0], (HeldLoads::Call{Metric::gpu, Metric::cpu, HistoryRange::h24}));
+
+    for (int second = 2; second < 60; ++second) sampleAt(second);
+    EXPECT_EQ(held.calls.size(), 1);
+    sampleAt(60);
+    sampleAt(61);
+    EXPECT_EQ(held.calls.size(), 3);
+
+    // Back to live shows the live data at once; the way back to 24h loads again.
+    view->setRange(HistoryRange::live);
+    sampleAt(120);
+    EXPECT_EQ(held.calls.size(), 3);
+    ASSERT_NE(view->appList(), nullptr);
+    view->setRange(HistoryRange::h24);
+    EXPECT_EQ(held.calls.size(), 4);
+}
+
+TEST_F(MetricViewTest, OnlyTheNewestLoadForTheShownRangeLands)
+{
+    const auto view = page(Metric::cpu);
+    QSignalSpy arrived(view.get(), &MetricView::historyArrived);
+    view->setRange(HistoryRange::d30);
+    view->setRange(HistoryRange::h12);
+    ASSERT_EQ(held.calls.size(), 2);
+
+    // The slow 30-day answer comes last-but-one and is dropped.
+    held.answer(0, loadOf(200, {{"Old", std::nullopt, 1}}));
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_FALSE(arrived.takeFirst().at(0).toBool());
+    EXPECT_TRUE(view->historyPoints().isEmpty());
+
+    held.answer(1, loadOf(1, {}));
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_TRUE(arrived.takeFirst().at(0).toBool());
+    // One bucket is not a chart; no apps reads as nothing recorded.
+    EXPECT_TRUE(view->chart()->isHidden());
+    EXPECT_EQ(view->chartPlaceholder()->text(),
+              QStringLiteral("No history yet for this range. Orvalis records one point a minute while it runs."));
+    ASSERT_NE(view->rangeApps(), nullptr);
+    EXPECT_TRUE(view->rangeApps()->apps().isEmpty());
+
+    view->setRange(HistoryRange::d7);
+    QStringList labels;
+    for (const QLabel* label : view->appsCard()->findChildren<QLabel*>()) labels.append(label->text());
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Heaviest apps on average, last 7 days")});
+    held.answer(2, loadOf(3, {{"Editor", std::nullopt, 0}}));
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_FALSE(view->chart()->isHidden());
+    EXPECT_EQ(view->rangeApps()->apps().size(), 1);
+    EXPECT_EQ(view->rangeApps()->scale(), 0.0001);
+    EXPECT_EQ(view->gpuNote(), nullptr);
+}
+
+TEST_F(MetricViewTest, AnAnswerForAPageThatIsGoneReachesNobody)
+{
+    auto view = page(Metric::memory);
+    view->setRange(HistoryRange::d7);
+    ASSERT_EQ(held.promises.size(), 1);
+    view.reset();
+    held.answer(0, loadOf(5));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    SUCCEED();
+}
+
+TEST_F(MetricViewTest, RealLoadsRunOffTheMainThread)
+{
+    MetricView view(*rig.model, Metric::cpu);
+    QSignalSpy arrived(&view, &MetricView::historyArrived);
+    view.setRange(HistoryRange::h12);
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_TRUE(arrived.takeFirst().at(0).toBool());
+    EXPECT_TRUE(view.historyPoints().isEmpty());
+}
+
+TEST_F(MetricViewTest, EveryMetricPageIsRegistered)
+{
+    PageRegistry registry;
+    registerPages(registry);
+    Models models{*rig.model};
+    for (const SidebarItem item : {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
+                                   SidebarItem::gpu, SidebarItem::energy}) {
+        const auto page = registry.make(item, models);
+        auto* view = qobject_cast<MetricView*>(page.get());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->metric(), *metric(item));
+    }
+}
+
+} // namespace
+} // namespace orvalis
