@@ -3,6 +3,7 @@
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
 #include "app/Model/SamplerParts.h"
+#include "app/UI/Settings/SettingsEnvironment.h"
 #include "platform/Clock.h"
 
 namespace orvalis {
@@ -16,6 +17,10 @@ SamplerParts machineSamplerParts(const Clock& clock = Clock::system());
 // Fills what the caller left empty with this machine's own parts: the sampler parts, process
 // control, thermal state, the widget publisher and the startup-item and dev-server actions.
 AppModel::Environment machineEnvironment(AppModel::Environment partial = {});
+
+// What the Settings window reads and changes on this machine: the stored menu-bar style (the
+// tray restyles at once), the autostart entry, the updater, the helper and the command-line tool.
+SettingsEnvironment machineSettingsEnvironment();
 
 // The models of the process, created (and the sampling loop started) on first use, on the main
 // thread. They are owned by the application object, so the loop stops before the process tears

@@ -48,10 +48,19 @@ public:
         setWordWrap(true);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setContentsMargins(8, 8, 8, 8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     }
 
 protected:
+    // A wrapped label guesses its height before it knows its width; once it does, it takes
+    // exactly what its lines need.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != height()) setFixedHeight(needed);
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
@@ -148,7 +157,8 @@ void SettingsView::setLaunchAtLogin(bool enabled)
 
 QWidget* SettingsView::commandLineGroup()
 {
-    auto* group = new QGroupBox(L10n::tr("Command line & agents"), this);
+    // A group title reads "&" as a mnemonic marker.
+    auto* group = new QGroupBox(L10n::tr("Command line & agents").replace(u'&', QStringLiteral("&&")), this);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(10);
 
