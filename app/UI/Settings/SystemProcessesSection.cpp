@@ -125,7 +125,12 @@ void SystemProcessesSection::rebuild()
     errorLabel_->setVisible(error_.has_value());
     errorLabel_->setText(error_.value_or(QString()));
 
-    for (const auto& entry : std::as_const(shown_)) delete entry.second;
+    // A button may be the one whose click got us here, so it goes once its signal is done.
+    for (const auto& entry : std::as_const(shown_)) {
+        buttons_->removeWidget(entry.second);
+        entry.second->hide();
+        entry.second->deleteLater();
+    }
     shown_.clear();
     for (Button which : current.buttons) {
         // The system's login-items panel exists only on the Mac.
