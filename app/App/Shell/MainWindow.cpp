@@ -2,6 +2,7 @@
 
 #include "app/App/Wiring/MachineParts.h"
 #include "app/App/Shell/AppDelegate.h"
+#include "app/App/Shell/SettingsWindow.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Kit/IconCache.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <malloc.h>
@@ -76,6 +78,9 @@ void MainWindow::build()
     frame->setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
     if (env_.makeContent) frame->setCentralWidget(env_.makeContent().release());
     frame->resize(defaultSize);
+    // The desktop's usual key for an app's settings.
+    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), frame.get());
+    connect(settings, &QShortcut::activated, settings, [] { SettingsWindow::show(); });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect bounds = frame->frameGeometry();
         bounds.moveCenter(screen->availableGeometry().center());

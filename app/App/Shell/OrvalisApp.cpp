@@ -7,6 +7,7 @@
 #include "app/App/Shell/SingleInstance.h"
 #include "app/App/Shell/TrayItem.h"
 #include "app/App/Shell/Updater.h"
+#include "app/UI/Settings/SettingsView.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ OrvalisApp::OrvalisApp(SingleInstance& instance, QObject* parent)
     // The monitoring core starts before the updater.
     sharedAppModel();
     Updater::shared();
+    SettingsWindow::setContentFactory([] { return std::make_unique<SettingsView>(machineSettingsEnvironment()); });
     connect(&instance, &SingleInstance::received, this, &OrvalisApp::laterStart);
 }
 

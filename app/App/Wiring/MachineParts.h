@@ -5,6 +5,7 @@
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
 #include "app/Model/SamplerParts.h"
+#include "app/UI/Settings/SettingsEnvironment.h"
 #include "platform/Clock.h"
 
 namespace orvalis {
@@ -26,6 +27,10 @@ StartupEnvironment machineStartupEnvironment();
 
 // Lets the views show the icons this machine's apps name for themselves (IconCache's provider).
 void useMachineAppIcons();
+
+// What the Settings window reads and changes on this machine: the stored menu-bar style (the
+// tray restyles at once), the autostart entry, the updater, the helper and the command-line tool.
+SettingsEnvironment machineSettingsEnvironment();
 
 // The models of the process, created (and the sampling loop started) on first use, on the main
 // thread. They are owned by the application object, so the loop stops before the process tears

@@ -26,6 +26,14 @@ const QHash<QString, QString>& wholeTexts()
         {QStringLiteral("Your launch agents"), QStringLiteral("Your startup programs")},
         {QStringLiteral("Launch agents for all users"), QStringLiteral("Startup programs for all users")},
         {QStringLiteral("System daemons"), QStringLiteral("System services")},
+        {QStringLiteral("Links orvalis into ~/.local/bin so you can run orvalis status in Terminal."),
+         QStringLiteral("Links orvalis into ~/.local/bin so you can run orvalis status in a terminal.")},
+        // The helper trusts only an app that no one but root can change.
+        {QStringLiteral("Needs a copy of Orvalis signed with a Developer ID. Without one, anything that can change the "
+                        "app could change what runs as administrator, so the helper stays off."),
+         QStringLiteral("Needs a copy of Orvalis installed by an administrator, in folders only root can change. "
+                        "Without one, anything that can change the app could change what runs as administrator, so "
+                        "the helper stays off.")},
         {QStringLiteral("Showing the 10 largest of %lld folders. macOS caches are left alone."),
          QStringLiteral("Showing the 10 largest of %lld folders. System caches are left alone.")},
         {QStringLiteral("Files apps keep in ~/Library/Caches. Apps rebuild them, but some may sign you out or "

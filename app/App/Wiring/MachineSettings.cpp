@@ -1,0 +1,35 @@
+#include "app/App/Wiring/MachineParts.h"
+
+#include "app/App/Shell/OrvalisApp.h"
+#include "app/App/Shell/Updater.h"
+#include "app/Core/CommandLine/CommandLineTool.h"
+#include "app/Core/History/HistoryStore.h"
+#include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
+#include "platform/Settings.h"
+
+namespace orvalis {
+
+SettingsEnvironment machineSettingsEnvironment()
+{
+    SettingsEnvironment env;
+    env.menuBarStyle = [] { return storedMenuBarStyle(); };
+    env.setMenuBarStyle = [](MenuBarStyle style) {
+        Settings::shared().setString(menuBarStyleKey, rawValue(style));
+        if (OrvalisApp* app = OrvalisApp::current()) app->restyleMenuBar();
+    };
+    env.loginItem = &LoginItem::system();
+    env.automaticallyChecks = [] { return Updater::shared().automaticallyChecks(); };
+    env.setAutomaticallyChecks = [](bool on) { Updater::shared().setAutomaticallyChecks(on); };
+    env.historyPath = HistoryStore::url();
+    env.helper.status = [] { return HelperServiceRegistry::system().status(); };
+    env.helper.enable = [] { return PrivilegedHelper::shared().registerHelper(); };
+    env.helper.disable = [] { return PrivilegedHelper::shared().unregisterHelper(); };
+    env.helper.statusChanged = [] { PrivilegedHelper::shared().statusChanged(); };
+    env.helper.trusted = PrivilegedHelper::isDeveloperIDSigned();
+    env.installTool = [] { return CommandLineTool::install(); };
+    env.claudeCommand = CommandLineTool::claudeCommand();
+    env.mcpEntry = CommandLineTool::mcpEntry();
+    return env;
+}
+
+} // namespace orvalis
