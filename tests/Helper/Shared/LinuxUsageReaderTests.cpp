@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace orvalis;
 
@@ -149,11 +150,15 @@ TEST(LinuxUsageReader, ReadsALiveChildWithAnAwkwardName)
 
 TEST(LinuxUsageReader, OwnProcessHasPlausibleFigures)
 {
+    // A block of known size, every page written, sets a floor that holds in every build type.
+    constexpr std::size_t blockSize = 8 << 20;
+    const std::vector<char> block(blockSize, 1);
     const LinuxUsageReader reader;
     const auto self = reader.sample(getpid());
     ASSERT_TRUE(self);
-    EXPECT_GT(self->footprint, 1024u * 1024u);
+    EXPECT_GE(self->footprint, blockSize);
     EXPECT_GT(self->start, 0u);
+    EXPECT_EQ(block[blockSize / 2], 1);
 }
 
 TEST(LinuxUsageReader, ExitedChildGivesNoSample)
