@@ -211,11 +211,11 @@ void AppModel::appendLivePoints(const SystemSnapshot& snapshot)
     for (Metric metric : allCases<Metric>()) {
         QList<HistoryPoint>& points = live_[metric];
         points.append(HistoryPoint{now, snapshot.value(metric)});
-        // Points older than the window go; one exactly at its edge stays.
-        const auto firstKept = std::find_if(points.cbegin(), points.cend(), [now](const HistoryPoint& point) {
-            return now.timeIntervalSince(point.date) <= liveWindowSeconds;
+        // Points older than the window go; one exactly at its edge stays. After the wall clock
+        // steps back the oldest points need not be at the front, so every point is looked at.
+        points.removeIf([now](const HistoryPoint& point) {
+            return now.timeIntervalSince(point.date) > liveWindowSeconds;
         });
-        points.erase(points.cbegin(), firstKept);
     }
     emit liveChanged();
 }

@@ -7,13 +7,33 @@
 
 namespace orvalis {
 
+namespace {
+
+// Only a window that can become the main or key window means the user is watching: normal
+// windows, dialogs and the tray popover (a tool window). Popup menus, tooltips and splash
+// screens come and go with the pointer.
+bool canBeWatched(Qt::WindowType type)
+{
+    switch (type) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool anyWindowOnScreen()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     const auto windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.cbegin(), windows.cend(), [](const QWindow* window) {
-        // A tooltip is no window the user is watching.
-        return window->type() != Qt::ToolTip && window->isVisible() && window->isExposed();
+        return canBeWatched(window->type()) && window->isVisible() && window->isExposed();
     });
 }
 

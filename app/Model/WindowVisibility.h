@@ -5,7 +5,8 @@
 namespace orvalis {
 
 // Whether any of the app's windows is on screen: a top-level window that is visible and
-// exposed. The tray popover is a top-level window too, so it counts.
+// exposed and can be the main or key window. The tray popover (a tool window) counts; a popup
+// menu or a tooltip does not.
 bool anyWindowOnScreen();
 
 using VisibilityProbe = std::function<bool()>;

@@ -4,7 +4,7 @@
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/Clock.h"
-#include "platform/linux/process/DirectoryEntries.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
 

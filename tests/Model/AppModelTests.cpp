@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace orvalis;
@@ -150,6 +151,23 @@ TEST(AppModel, LivePointsKeepExactlyFiveMinutes)
     const auto points = rig.model->live().value(Metric::memory);
     ASSERT_EQ(points.size(), 2);
     EXPECT_EQ(points.first().date, Date::fromSecondsSince1970(1300));
+}
+
+TEST(AppModel, LivePointsAfterTheClockStepsBackAnHourStayWithinFiveMinutes)
+{
+    ModelRig rig;
+    for (double at = 10'000; at <= 10'300; at += 2) rig.model->apply(tickAt(at));
+    const double steppedBack = 10'300 - 3600;
+    for (double at = steppedBack; at <= steppedBack + 400; at += 2) rig.model->apply(tickAt(at));
+
+    const Date now = Date::fromSecondsSince1970(steppedBack + 400);
+    const auto points = rig.model->live().value(Metric::memory);
+    ASSERT_FALSE(points.isEmpty());
+    for (const HistoryPoint& point : points) EXPECT_LE(now.timeIntervalSince(point.date), 300.0);
+    // The points since the step are all there: 300 s at a 2-s cadence, both edges included.
+    EXPECT_EQ(std::count_if(points.cbegin(), points.cend(), [&](const HistoryPoint& point) {
+                  return point.date <= now;
+              }), 151);
 }
 
 TEST(AppModel, MenuBarGetsTruncatedPercentages)

@@ -2,7 +2,11 @@
 
 #include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
+#include "Helper/Shared/Files/SmallFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +28,53 @@ std::uint64_t kilobytesToBytes(std::uint64_t kilobytes)
 {
     std::uint64_t bytes = 0;
     return __builtin_mul_overflow(kilobytes, 1024u, &bytes) ? UINT64_MAX : bytes;
+}
+
+struct DiskTotals {
+    std::uint64_t read = 0;
+    std::uint64_t written = 0;
+};
+
+// Adds <prefix><tid>/io below `dirFd` to `totals`; false when that file cannot be read (no
+// access, or the thread is gone).
+bool addThreadIo(int dirFd, std::string_view prefix, std::string_view tid, DiskTotals& totals)
+{
+    char name[48];
+    if (prefix.size() + tid.size() + sizeof "/io" > sizeof name) return false;
+    char* end = std::copy(prefix.begin(), prefix.end(), name);
+    end = std::copy(tid.begin(), tid.end(), end);
+    std::char_traits<char>::copy(end, "/io", sizeof "/io");
+    char buffer[512];
+    const auto text = SmallFile::readKernelFileAt(dirFd, name, buffer);
+    if (!text || text->empty()) return false;
+    totals.read = saturatingAdd(totals.read, procFieldValue(*text, "read_bytes").value_or(0));
+    totals.written = saturatingAdd(totals.written, procFieldValue(*text, "write_bytes").value_or(0));
+    return true;
+}
+
+// The disk I/O of the process's own live threads. The process-wide io file is no good here:
+// the kernel adds the lifetime I/O of every child the process reaps (and of their descendants)
+// to it, so a shell would be charged with all its commands' writes in the pass they end. I/O of
+// a thread that has ended drops out of the sum; the sampler never turns a falling total into a
+// rate. io is readable only with ptrace access to the process: no thread readable is "denied".
+std::optional<DiskTotals> ownThreadsDiskTotals(const ProcDir& dir, const ProcStat& stat)
+{
+    DiskTotals totals;
+    // Most processes have one thread, the leader: its file is read without listing the folder.
+    if (stat.numThreads == 1 && stat.pid > 0) {
+        char pidName[16];
+        const auto printed = std::to_chars(pidName, pidName + sizeof pidName, stat.pid);
+        if (addThreadIo(dir.fd(), "task/", std::string_view(pidName, printed.ptr), totals)) return totals;
+    }
+    const int taskFd = ::openat(dir.fd(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) return std::nullopt;
+    bool anyRead = false;
+    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
+        if (addThreadIo(taskFd, {}, name, totals)) anyRead = true;
+    });
+    ::close(taskFd);
+    if (!anyRead) return std::nullopt;
+    return totals;
 }
 
 } // namespace
@@ -60,11 +111,8 @@ std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir)
 
 std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir, const ProcStat& stat)
 {
-
-    // io is readable only with ptrace access to the process: it is the "denied" test.
-    char ioBuffer[512];
-    const auto ioText = dir.read("io", ioBuffer);
-    if (!ioText || ioText->empty()) return std::nullopt;
+    const std::optional<DiskTotals> disk = ownThreadsDiskTotals(dir, stat);
+    if (!disk) return std::nullopt;
 
     char statusBuffer[16384];
     const auto statusText = dir.read("status", statusBuffer);
@@ -78,8 +126,8 @@ std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir, con
     return RusageSample{
         .footprint = footprint,
         .cpuTime = ticksToNanoseconds(saturatingAdd(stat.utime, stat.stime)),
-        .diskRead = procFieldValue(*ioText, "read_bytes").value_or(0),
-        .diskWritten = procFieldValue(*ioText, "write_bytes").value_or(0),
+        .diskRead = disk->read,
+        .diskWritten = disk->written,
         .energy = 0,
         .start = ticksToNanoseconds(stat.startTime),
     };

@@ -8,10 +8,11 @@
 
 namespace orvalis {
 
-// Reads usage samples from <root>/proc. Touches stat, status and io of the process only, all
-// through one open directory descriptor.
+// Reads usage samples from <root>/proc. Touches stat, status and its threads' task/<tid>/io
+// only, all through one open directory descriptor. Disk figures are the process's own threads'
+// I/O: the process-wide io file also holds that of every child it has reaped.
 //
-// A process whose io file cannot be read (another user's, without the helper's capabilities)
+// A process whose io files cannot be read (another user's, without the helper's capabilities)
 // gives no sample: the app then asks the helper for it.
 class LinuxUsageReader final : public UsageReader {
 public:

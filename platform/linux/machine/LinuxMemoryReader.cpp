@@ -80,6 +80,17 @@ std::optional<int> pressureFromAvailable(const Meminfo& info)
     return MemoryPressureLevel::normal;
 }
 
+// Wired takes whatever the machine uses beyond app and compressed memory, so the three add up to
+// MemTotal - MemAvailable, the "used" figure every other memory tool on the system shows. Much of
+// the kernel's own memory is not itemised in meminfo at all. Without MemAvailable (old kernels)
+// the itemised kernel lines are all there is.
+uint64_t wiredKiB(const Meminfo& info, uint64_t app, uint64_t compressed)
+{
+    if (!info[memAvailable]) return sum(info, {unevictable, sUnreclaim, kernelStack, pageTables});
+    const uint64_t used = counterDelta(*info[memTotal], *info[memAvailable]);
+    return counterDelta(used, saturatingAdd(app, compressed));
+}
+
 } // namespace
 
 LinuxMemoryReader::LinuxMemoryReader(QString root) : root_(std::move(root)) {}
@@ -111,8 +122,8 @@ MemoryFacts LinuxMemoryReader::memoryFacts()
         VmPageCounts pages;
         pages.internal = sum(info, {activeAnon, inactiveAnon});
         pages.purgeable = 0;
-        pages.wired = sum(info, {unevictable, sUnreclaim, kernelStack, pageTables});
         pages.compressor = saturatingAdd(info[zswap].value_or(0), zramKiB());
+        pages.wired = wiredKiB(info, pages.internal, pages.compressor);
         pages.external = sum(info, {activeFile, inactiveFile, sReclaimable});
         pages.pageSize = kib;
         facts.pages = pages;

@@ -3,7 +3,7 @@
 #include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Base/Numeric.h"
-#include "platform/linux/process/DirectoryEntries.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "platform/linux/process/LinuxSocketOwners.h"
 
-#include "platform/linux/process/DirectoryEntries.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
 
 #include <charconv>
 #include <cstring>

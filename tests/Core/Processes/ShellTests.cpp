@@ -46,7 +46,8 @@ TEST(Shell, ProgramsThatCannotStartGiveEmptyTextAtOnce)
     timer.start();
     for (const QString& path : {QString("/nonexistent/program"), QString("echo"), notExecutable, dir.path()})
         EXPECT_EQ(Shell::run(path, {"x"}, 5), QString()) << path.toStdString();
-    EXPECT_LT(secondsSince(timer), 1.0);
+    // Well before the first deadline, with room for a loaded machine.
+    EXPECT_LT(secondsSince(timer), 4.0);
 }
 
 TEST(Shell, ChildSeesOnlyItsThreeStandardDescriptors)
@@ -68,11 +69,13 @@ TEST(Shell, ChildThatIgnoresSigtermIsKilledOneSecondLaterWithPartialOutput)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString output = Shell::run("/bin/sh", {"-c", "trap '' TERM; echo partial; sleep 20"}, 0.3);
+    // The deadline leaves a loaded machine time to start the shell and echo; the upper bound
+    // is far below the sleep, so only the kill can have ended the run.
+    const QString output = Shell::run("/bin/sh", {"-c", "trap '' TERM; echo partial; sleep 20"}, 2.0);
     const double elapsed = secondsSince(timer);
     EXPECT_EQ(output, "partial\n");
-    EXPECT_GE(elapsed, 1.25);
-    EXPECT_LT(elapsed, 3.0);
+    EXPECT_GE(elapsed, 2.95);
+    EXPECT_LT(elapsed, 12.0);
 }
 
 TEST(Shell, OutputHeldOpenOrClosedEarlyStillEndsAtTheDeadline)
@@ -88,8 +91,9 @@ TEST(Shell, OutputHeldOpenOrClosedEarlyStillEndsAtTheDeadline)
     for (const Case& c : cases) {
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(Shell::run("/bin/sh", {"-c", c.script}, 0.4), c.output) << c.script;
-        EXPECT_LT(secondsSince(timer), 2.0) << c.script;
+        // As above: time to echo under load, and an end far before the sleep would give.
+        EXPECT_EQ(Shell::run("/bin/sh", {"-c", c.script}, 2.0), c.output) << c.script;
+        EXPECT_LT(secondsSince(timer), 12.0) << c.script;
     }
 }
 

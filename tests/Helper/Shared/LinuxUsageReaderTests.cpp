@@ -1,12 +1,16 @@
+#include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace orvalis;
 
@@ -61,8 +65,9 @@ TEST(LinuxUsageReader, ReadsFixtureProcesses)
         std::optional<RusageSample> expected;
     };
     const Case cases[] = {
-        // comm "a) b (c": the fields after the last ")" still line up.
-        {100, RusageSample{(1000 + 24 + 8) * 1024, ticks(150 + 50), 4096, 8192, 0, ticks(12345)}},
+        // comm "a) b (c": the fields after the last ")" still line up. Disk figures are the sum
+        // over its threads (one of three already gone), not the larger process-wide io file.
+        {100, RusageSample{(1000 + 24 + 8) * 1024, ticks(150 + 50), 2048, 6144, 0, ticks(12345)}},
         // A kernel thread has no Rss lines.
         {200, RusageSample{0, ticks(10), 0, 0, 0, ticks(40)}},
         {300, std::nullopt}, // io unreadable: denied, left to the helper
@@ -145,11 +150,15 @@ TEST(LinuxUsageReader, ReadsALiveChildWithAnAwkwardName)
 
 TEST(LinuxUsageReader, OwnProcessHasPlausibleFigures)
 {
+    // A block of known size, every page written, sets a floor that holds in every build type.
+    constexpr std::size_t blockSize = 8 << 20;
+    const std::vector<char> block(blockSize, 1);
     const LinuxUsageReader reader;
     const auto self = reader.sample(getpid());
     ASSERT_TRUE(self);
-    EXPECT_GT(self->footprint, 1024u * 1024u);
+    EXPECT_GE(self->footprint, blockSize);
     EXPECT_GT(self->start, 0u);
+    EXPECT_EQ(block[blockSize / 2], 1);
 }
 
 TEST(LinuxUsageReader, ExitedChildGivesNoSample)
@@ -173,4 +182,59 @@ TEST(LinuxUsageReader, OpenDirectoryOutlivesTheProcessWithoutMixingIn)
         ASSERT_TRUE(dir->isOpen());
     }
     EXPECT_EQ(LinuxUsageReader::sampleFrom(*dir), std::nullopt);
+}
+
+TEST(LinuxUsageReader, ParentIsNotChargedWithTheDiskWritesOfAChildItReaps)
+{
+    // The test starts a parent; the parent forks a writer, which writes 4 MiB to a file on disk
+    // and waits to be released; once released, the parent reaps it.
+    constexpr std::size_t written = 4 << 20;
+    const std::string path = std::string(ORVALIS_BINARY_DIR) + "/reaped-writer-" + std::to_string(getpid());
+    int report[2];
+    int release[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            static char block[64 * 1024];
+            std::memset(block, 'x', sizeof block);
+            for (std::size_t done = 0; fd >= 0 && done < written; done += sizeof block)
+                (void)!write(fd, block, sizeof block);
+            if (fd >= 0) fsync(fd);
+            const pid_t self = getpid();
+            (void)!write(report[1], &self, sizeof self);
+            char byte = 0;
+            (void)!read(release[0], &byte, 1);
+            _exit(0);
+        }
+        waitpid(writer, nullptr, 0);
+        const pid_t reaped = 0;
+        (void)!write(report[1], &reaped, sizeof reaped);
+        char byte = 0;
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+
+    const LinuxUsageReader reader;
+    pid_t writer = 0;
+    ASSERT_EQ(read(report[0], &writer, sizeof writer), ssize_t(sizeof writer));
+    const auto parentBefore = reader.sample(parent);
+    const auto writerSample = reader.sample(writer);
+    const char go = 1;
+    ASSERT_EQ(write(release[1], &go, 1), 1); // the writer ends and is reaped
+    pid_t reaped = -1;
+    ASSERT_EQ(read(report[0], &reaped, sizeof reaped), ssize_t(sizeof reaped));
+    const auto parentAfter = reader.sample(parent);
+    ASSERT_EQ(write(release[1], &go, 1), 1);
+    waitpid(parent, nullptr, 0);
+    unlink(path.c_str());
+    for (const int fd : {report[0], report[1], release[0], release[1]}) close(fd);
+
+    ASSERT_TRUE(writerSample && parentBefore && parentAfter);
+    EXPECT_GE(writerSample->diskWritten, written);
+    EXPECT_LT(counterDelta(parentAfter->diskWritten, parentBefore->diskWritten), written / 16);
 }

@@ -65,17 +65,39 @@ TEST(LinuxMemoryReader, MapsMeminfoToPageCounts)
 {
     const MemoryFacts laptop = LinuxMemoryReader(machineFixture("laptop")).memoryFacts();
     EXPECT_EQ(laptop.installed, 16'000'000ull * 1024);
-    // KiB pages: internal = anon, wired = unevictable + unreclaimable slab + stacks + page
-    // tables, compressor = Zswap + zram's 2 MiB, external = file pages + reclaimable slab.
-    EXPECT_EQ(laptop.pages, (VmPageCounts{4'000'000, 0, 350'000, 22'048, 5'300'000, 1024}));
+    // KiB pages: internal = anon, compressor = Zswap + zram's 2 MiB, wired = the rest of
+    // MemTotal - MemAvailable, external = file pages + reclaimable slab.
+    EXPECT_EQ(laptop.pages, (VmPageCounts{4'000'000, 0, 3'977'952, 22'048, 5'300'000, 1024}));
     EXPECT_EQ(laptop.swapUsed, 1'000'000ull * 1024);
     EXPECT_EQ(laptop.pressureLevel, MemoryPressureLevel::warning);
 
+    // No MemAvailable: wired falls back to the itemised kernel lines, none of which are there.
     const MemoryFacts desktop = LinuxMemoryReader(machineFixture("desktop")).memoryFacts();
     EXPECT_EQ(desktop.pages, (VmPageCounts{1'500'000, 0, 0, 0, 700'000, 1024}));
     EXPECT_EQ(desktop.swapUsed, 0u);
 
     EXPECT_EQ(LinuxMemoryReader("/nonexistent").memoryFacts(), MemoryFacts{});
+}
+
+TEST(LinuxMemoryReader, AppWiredAndCompressedAddUpToWhatOtherToolsCallUsed)
+{
+    const auto usedKiB = [](const MemoryFacts& facts) {
+        return facts.pages->internal + facts.pages->wired + facts.pages->compressor;
+    };
+    const MemoryFacts laptop = LinuxMemoryReader(machineFixture("laptop")).memoryFacts();
+    ASSERT_TRUE(laptop.pages);
+    EXPECT_EQ(usedKiB(laptop), 16'000'000u - 8'000'000u);
+
+    // More anonymous memory than MemTotal - MemAvailable (available counts some of it as
+    // reclaimable): wired stops at zero rather than wrapping round.
+    ScratchTree tree;
+    tree.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 700 kB\nActive(anon): 250 kB\n"
+                               "Inactive(anon): 100 kB\nSUnreclaim: 40 kB\nZswap: 10 kB\n");
+    const MemoryFacts tight = LinuxMemoryReader(tree.root()).memoryFacts();
+    ASSERT_TRUE(tight.pages);
+    EXPECT_EQ(tight.pages->wired, 0u);
+    EXPECT_EQ(tight.pages->internal, 350u);
+    EXPECT_EQ(tight.pages->compressor, 10u);
 }
 
 TEST(LinuxMemoryReader, PressureFromStallsElseFromAvailableMemory)
