@@ -91,11 +91,15 @@ QString text(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// The bytes as UTF-8 text, invalid sequences replaced.
-QByteArray repairedUtf8(std::string_view bytes)
+// Appends the bytes as UTF-8 text, invalid sequences replaced.
+void appendRepairedUtf8(std::string& target, std::string_view bytes)
 {
-    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-    return view.isValidUtf8() ? view.toByteArray() : text(bytes).toUtf8();
+    if (QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8()) {
+        target.append(bytes);
+    } else {
+        const QByteArray repaired = text(bytes).toUtf8();
+        target.append(repaired.constData(), size_t(repaired.size()));
+    }
 }
 
 struct CodexUsage {
@@ -188,8 +192,11 @@ int AIUsageScanner::claudeLine(std::string_view line, FileState& state)
                 if (requestQuote != std::string_view::npos)
                     requestID = line.substr(requestStart, requestQuote - requestStart);
             }
-            const QByteArray key = "msg_" + repairedUtf8(line.substr(start, quote - start)) + ':' + repairedUtf8(requestID);
-            if (!cache_.isFirstSighting(key)) return 0;
+            messageKey_.assign("msg_");
+            appendRepairedUtf8(messageKey_, line.substr(start, quote - start));
+            messageKey_ += ':';
+            appendRepairedUtf8(messageKey_, requestID);
+            if (!cache_.isFirstSighting(QByteArrayView(messageKey_.data(), qsizetype(messageKey_.size())))) return 0;
         }
     }
 

@@ -85,6 +85,7 @@ private:
     QHash<int64_t, QString> dayCache_; // day text by quarter hour since 1970
     std::optional<std::pair<std::string, QString>> lastProject_; // working folder → project
     std::optional<std::pair<std::string, QString>> lastModel_;   // model as logged → as stored
+    std::string messageKey_; // reused for every message key, so keys cost no allocation
     std::unique_ptr<Parser> parser_;
     std::unique_ptr<char[]> chunk_; // the read buffer, reused by every file
 };
