@@ -29,7 +29,16 @@ constexpr const char* schema =
 
 const std::string selectFiles = "SELECT path, offset, last_total, model, project FROM files";
 const std::string selectLimits = "SELECT value FROM kv WHERE key = 'codex_limits'";
+const std::string selectSeen = "SELECT hash FROM seen";
+const std::string dataVersion = "PRAGMA data_version";
 const std::string insertSeen = "INSERT OR IGNORE INTO seen(hash, day) VALUES(?, ?)";
+// New message keys go in many rows per statement: the day is ?1, the keys ?2 onwards.
+constexpr size_t seenRowsPerInsert = 256;
+const std::string insertSeenRows = [] {
+    std::string sql = "INSERT OR IGNORE INTO seen(hash, day) VALUES";
+    for (size_t row = 0; row < seenRowsPerInsert; ++row) sql += row == 0 ? "(?2, ?1)" : ",(?" + std::to_string(row + 2) + ", ?1)";
+    return sql;
+}();
 const std::string replaceFile = "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?)";
 const std::string upsertUsage =
     "INSERT INTO usage VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(day, tool, model, project) DO UPDATE SET"
@@ -125,14 +134,31 @@ bool AIUsageCache::begin(const QString& scanDay)
     filesBefore_ = files_;
     pendingBefore_ = pending_;
     limitsBefore_ = latestLimits_;
+    seenNew_.clear();
+    syncSeen();
     return true;
+}
+
+void AIUsageCache::syncSeen()
+{
+    // The version moves only when another connection commits, so our own scans keep the set.
+    const auto version = db_.query(dataVersion).singleInteger();
+    if (version && version == seenVersion_) return;
+    seenVersion_ = version;
+    seenStored_.clear();
+    for (auto rows = db_.query(selectSeen); rows.next();) seenStored_.insert(rows.integer(0));
 }
 
 bool AIUsageCache::commit()
 {
     flush();
-    if (!scanFailed_ && db_.exec("COMMIT")) return true;
+    if (!scanFailed_ && db_.exec("COMMIT")) {
+        seenStored_.merge(seenNew_);
+        seenNew_.clear();
+        return true;
+    }
     db_.exec("ROLLBACK");
+    seenNew_.clear();
     files_ = filesBefore_;
     pending_ = pendingBefore_;
     latestLimits_ = limitsBefore_;
@@ -156,14 +182,10 @@ void AIUsageCache::storeFile(const QString& path, const FileState& state)
 
 bool AIUsageCache::isFirstSighting(QByteArrayView key)
 {
-    auto insert = db_.query(insertSeen);
-    if (!insert.isValid()) return true;
-    insert.bind(1, int64_t(fnv1a(key))).bind(2, scanDay_);
-    if (!insert.run()) {
-        fail();
-        return true;
-    }
-    return db_.changes() > 0;
+    if (!db_.isOpen()) return true;
+    const qint64 hash = fnv1a(key);
+    if (seenStored_.contains(hash)) return false;
+    return seenNew_.insert(hash).second;
 }
 
 void AIUsageCache::add(const Bucket& bucket, const Counts& counts)
@@ -176,6 +198,21 @@ void AIUsageCache::add(const Bucket& bucket, const Counts& counts)
 
 void AIUsageCache::flush()
 {
+    // Ascending keys append to the table's tree instead of splitting pages all over it.
+    std::vector<qint64> newKeys(seenNew_.begin(), seenNew_.end());
+    std::sort(newKeys.begin(), newKeys.end());
+    size_t next = 0;
+    for (; next + seenRowsPerInsert <= newKeys.size(); next += seenRowsPerInsert) {
+        auto rows = db_.query(insertSeenRows);
+        rows.bind(1, scanDay_);
+        for (size_t row = 0; row < seenRowsPerInsert; ++row) rows.bind(int(row) + 2, int64_t(newKeys[next + row]));
+        if (!rows.run()) fail();
+    }
+    for (; next < newKeys.size(); ++next) {
+        auto row = db_.query(insertSeen);
+        row.bind(1, int64_t(newKeys[next])).bind(2, scanDay_);
+        if (!row.run()) fail();
+    }
     for (auto entry = pending_.constBegin(); entry != pending_.constEnd(); ++entry) {
         const Bucket& bucket = entry.key();
         const Counts& counts = entry.value();

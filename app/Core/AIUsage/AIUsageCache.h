@@ -11,6 +11,8 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 namespace orvalis {
 
@@ -96,6 +98,7 @@ public:
 
 private:
     void load();
+    void syncSeen();
     void flush();
     void fail() { scanFailed_ = true; }
 
@@ -106,6 +109,13 @@ private:
     std::optional<AICodexLimits> latestLimits_;
     QString scanDay_;
     bool scanFailed_ = false;
+
+    // Message keys are checked in memory: `seenStored_` mirrors the `seen` table as of the
+    // connection's last look (reloaded when another connection has written since), `seenNew_`
+    // holds the keys first met in this scan, written in one sorted pass at commit.
+    std::unordered_set<qint64> seenStored_;
+    std::unordered_set<qint64> seenNew_;
+    std::optional<int64_t> seenVersion_;
 
     // What begin() found, restored when the scan cannot be stored.
     QHash<QString, FileState> filesBefore_;

@@ -16,7 +16,7 @@ static_assert(AIUsageScanner::linePadding >= simdjson::SIMDJSON_PADDING);
 namespace {
 
 using namespace std::string_view_literals;
-namespace dom = simdjson::dom;
+namespace od = simdjson::ondemand;
 
 constexpr std::string_view assistantNeedle = R"("type":"assistant")"sv;
 constexpr std::string_view usageNeedle = R"("usage":{)"sv;
@@ -28,52 +28,55 @@ constexpr std::string_view turnContextNeedle = R"("type":"turn_context")"sv;
 // A parser that grew for one huge line is replaced, so its memory does not stay.
 constexpr size_t keptParserCapacity = size_t(4) << 20;
 
-// Reads optional keys: a missing key or null is absent; a value of another type marks the line.
+// Reads optional keys in one pass over the line: a missing key or null is absent; a value of
+// another type, or a line that turns out not to be JSON, marks the line. A nested object is read
+// before the next key of its parent, since the parser moves forward only.
 class Fields {
 public:
     bool failed = false;
 
-    std::optional<dom::object> object(const std::optional<dom::object>& parent, std::string_view key)
+    std::optional<od::object> object(std::optional<od::object>& parent, std::string_view key)
     {
-        return get<dom::object>(parent, key);
+        return get<od::object>(parent, key);
     }
 
-    std::optional<std::string_view> text(const std::optional<dom::object>& parent, std::string_view key)
+    std::optional<std::string_view> text(std::optional<od::object>& parent, std::string_view key)
     {
         return get<std::string_view>(parent, key);
     }
 
     // Whole numbers in the signed 64-bit range only: 1.5, "12" and 1e30 are not counts.
-    std::optional<int64_t> integer(const std::optional<dom::object>& parent, std::string_view key)
+    std::optional<int64_t> integer(std::optional<od::object>& parent, std::string_view key)
     {
         return get<int64_t>(parent, key);
     }
 
-    std::optional<double> number(const std::optional<dom::object>& parent, std::string_view key)
+    std::optional<double> number(std::optional<od::object>& parent, std::string_view key)
     {
         return get<double>(parent, key);
     }
 
 private:
     template <class T>
-    std::optional<T> get(const std::optional<dom::object>& parent, std::string_view key)
+    std::optional<T> get(std::optional<od::object>& parent, std::string_view key)
     {
-        const auto element = value(parent, key);
-        if (!element) return std::nullopt;
+        if (!parent || failed) return std::nullopt;
+        od::value value;
+        const simdjson::error_code error = parent->find_field_unordered(key).get(value);
+        if (error == simdjson::NO_SUCH_FIELD) return std::nullopt;
+        bool isNull = false;
         T result{};
-        if (element->get<T>().get(result) != simdjson::SUCCESS) {
-            failed = true;
-            return std::nullopt;
-        }
+        if (error != simdjson::SUCCESS || value.is_null().get(isNull) != simdjson::SUCCESS) return fail<T>();
+        if (isNull) return std::nullopt;
+        if (value.get<T>().get(result) != simdjson::SUCCESS) return fail<T>();
         return result;
     }
 
-    static std::optional<dom::element> value(const std::optional<dom::object>& parent, std::string_view key)
+    template <class T>
+    std::optional<T> fail()
     {
-        if (!parent) return std::nullopt;
-        dom::element element;
-        if (parent->at_key(key).get(element) != simdjson::SUCCESS || element.is_null()) return std::nullopt;
-        return element;
+        failed = true;
+        return std::nullopt;
     }
 };
 
@@ -88,18 +91,22 @@ QString text(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// The bytes as UTF-8 text, invalid sequences replaced.
-QByteArray repairedUtf8(std::string_view bytes)
+// Appends the bytes as UTF-8 text, invalid sequences replaced.
+void appendRepairedUtf8(std::string& target, std::string_view bytes)
 {
-    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-    return view.isValidUtf8() ? view.toByteArray() : text(bytes).toUtf8();
+    if (QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8()) {
+        target.append(bytes);
+    } else {
+        const QByteArray repaired = text(bytes).toUtf8();
+        target.append(repaired.constData(), size_t(repaired.size()));
+    }
 }
 
 struct CodexUsage {
     std::optional<int64_t> input, cachedInput, cacheWrite, output, total;
 };
 
-CodexUsage codexUsage(Fields& fields, const std::optional<dom::object>& usage)
+CodexUsage codexUsage(Fields& fields, std::optional<od::object> usage)
 {
     return {fields.integer(usage, "input_tokens"), fields.integer(usage, "cached_input_tokens"),
             fields.integer(usage, "cache_write_input_tokens"), fields.integer(usage, "output_tokens"),
@@ -119,7 +126,7 @@ struct CodexWindow {
     }
 };
 
-CodexWindow codexWindow(Fields& fields, const std::optional<dom::object>& window)
+CodexWindow codexWindow(Fields& fields, std::optional<od::object> window)
 {
     return {window.has_value(), fields.number(window, "used_percent"), fields.integer(window, "window_minutes"),
             fields.number(window, "resets_at")};
@@ -128,22 +135,24 @@ CodexWindow codexWindow(Fields& fields, const std::optional<dom::object>& window
 } // namespace
 
 struct AIUsageScanner::Parser {
-    explicit Parser(size_t maximumCapacity) : maximumCapacity(maximumCapacity), dom(maximumCapacity) {}
+    explicit Parser(size_t maximumCapacity) : maximumCapacity(maximumCapacity), parser(maximumCapacity) {}
 
-    // The line's top-level object; absent for anything that is not one valid JSON object.
-    std::optional<dom::object> parse(std::string_view line)
+    // Starts reading a line as one JSON object; false when it is none. Every line buffer keeps
+    // linePadding readable bytes behind the line.
+    bool start(std::string_view line, std::optional<od::object>& root)
     {
-        if (dom.capacity() > keptParserCapacity) dom = dom::parser(maximumCapacity);
-        dom::element root;
-        // Every line buffer keeps linePadding readable bytes behind the line.
-        if (dom.parse(line.data(), line.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
-        dom::object object;
-        if (root.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
-        return object;
+        if (parser.capacity() > keptParserCapacity) parser = od::parser(maximumCapacity);
+        const simdjson::padded_string_view padded(line.data(), line.size(), line.size() + linePadding);
+        od::object object;
+        if (parser.iterate(padded).get(document) != simdjson::SUCCESS || document.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        root = object;
+        return true;
     }
 
     size_t maximumCapacity;
-    dom::parser dom;
+    od::parser parser;
+    od::document document;
 };
 
 AIUsageScanner::AIUsageScanner(const QString& cacheURL, const QString& claudeRoot, const QString& codexRoot,
@@ -158,6 +167,14 @@ AIUsageScanner::AIUsageScanner(const QString& cacheURL, const QString& claudeRoo
 }
 
 AIUsageScanner::~AIUsageScanner() = default;
+
+QString AIUsageScanner::cachedProjectName(std::string_view cwd)
+{
+    // Sessions stay in one folder for many lines.
+    if (!lastProject_ || lastProject_->first != cwd)
+        lastProject_.emplace(std::string(cwd), projectName(text(cwd), QString(), home_));
+    return lastProject_->second;
+}
 
 int AIUsageScanner::claudeLine(std::string_view line, FileState& state)
 {
@@ -175,41 +192,46 @@ int AIUsageScanner::claudeLine(std::string_view line, FileState& state)
                 if (requestQuote != std::string_view::npos)
                     requestID = line.substr(requestStart, requestQuote - requestStart);
             }
-            const QByteArray key = "msg_" + repairedUtf8(line.substr(start, quote - start)) + ':' + repairedUtf8(requestID);
-            if (!cache_.isFirstSighting(key)) return 0;
+            messageKey_.assign("msg_");
+            appendRepairedUtf8(messageKey_, line.substr(start, quote - start));
+            messageKey_ += ':';
+            appendRepairedUtf8(messageKey_, requestID);
+            if (!cache_.isFirstSighting(QByteArrayView(messageKey_.data(), qsizetype(messageKey_.size())))) return 0;
         }
     }
 
-    const auto root = parser_->parse(line);
-    if (!root) return 0;
+    std::optional<od::object> root;
+    if (!parser_->start(line, root)) return 0;
+    // Keys in the order the assistant writes them, so the parser rarely has to wrap around.
     Fields fields;
-    const auto type = fields.text(root, "type");
-    const auto timestamp = fields.text(root, "timestamp");
-    fields.text(root, "requestId");
     const auto cwd = fields.text(root, "cwd");
-    const auto message = fields.object(root, "message");
+    auto message = fields.object(root, "message");
     fields.text(message, "id");
     const auto model = fields.text(message, "model");
-    const auto usage = fields.object(message, "usage");
+    auto usage = fields.object(message, "usage");
     const auto input = fields.integer(usage, "input_tokens");
-    const auto output = fields.integer(usage, "output_tokens");
     const auto cacheWrite = fields.integer(usage, "cache_creation_input_tokens");
     const auto cacheRead = fields.integer(usage, "cache_read_input_tokens");
-    const auto cacheCreation = fields.object(usage, "cache_creation");
+    auto cacheCreation = fields.object(usage, "cache_creation");
     const auto oneHourWrites = fields.integer(cacheCreation, "ephemeral_1h_input_tokens");
+    const auto output = fields.integer(usage, "output_tokens");
+    fields.text(root, "requestId");
+    const auto type = fields.text(root, "type");
+    const auto timestamp = fields.text(root, "timestamp");
     if (fields.failed || type != "assistant"sv || !message || !usage || !model || !model->starts_with("claude"))
         return 0;
     const auto dayText = day(timestamp);
     if (!dayText) return 0;
 
-    if (cwd) state.project = projectName(text(*cwd), QString(), home_);
+    if (cwd) state.project = cachedProjectName(*cwd);
     AIUsageCache::Counts counts;
     counts.input = count(input);
     counts.output = count(output);
     counts.cacheWrite = count(cacheWrite);
     counts.cacheWrite1h = std::min<int64_t>(count(oneHourWrites), counts.cacheWrite);
     counts.cacheRead = count(cacheRead);
-    cache_.add({*dayText, AITool::claude, normalizedModel(*model), state.project}, counts);
+    if (!lastModel_ || lastModel_->first != *model) lastModel_.emplace(std::string(*model), normalizedModel(*model));
+    cache_.add({*dayText, AITool::claude, lastModel_->second, state.project}, counts);
     return 1;
 }
 
@@ -218,20 +240,20 @@ int AIUsageScanner::codexLine(std::string_view line, FileState& state)
     const bool tokenEvent = NeedleSearch::find(tokenCountNeedle, line).has_value();
     if (!tokenEvent && !NeedleSearch::find(turnContextNeedle, line)) return 0;
 
-    const auto root = parser_->parse(line);
-    if (!root) return 0;
+    std::optional<od::object> root;
+    if (!parser_->start(line, root)) return 0;
     Fields fields;
     const auto timestamp = fields.text(root, "timestamp");
     const auto type = fields.text(root, "type");
-    const auto payload = fields.object(root, "payload");
+    auto payload = fields.object(root, "payload");
     const auto payloadType = fields.text(payload, "type");
-    const auto model = fields.text(payload, "model");
     const auto cwd = fields.text(payload, "cwd");
-    const auto info = fields.object(payload, "info");
+    const auto model = fields.text(payload, "model");
+    auto info = fields.object(payload, "info");
     const CodexUsage total = codexUsage(fields, fields.object(info, "total_token_usage"));
     const auto lastUsageObject = fields.object(info, "last_token_usage");
     const CodexUsage last = codexUsage(fields, lastUsageObject);
-    const auto rateLimits = fields.object(payload, "rate_limits");
+    auto rateLimits = fields.object(payload, "rate_limits");
     const CodexWindow primary = codexWindow(fields, fields.object(rateLimits, "primary"));
     const CodexWindow secondary = codexWindow(fields, fields.object(rateLimits, "secondary"));
     const auto plan = fields.text(rateLimits, "plan_type");
@@ -239,7 +261,7 @@ int AIUsageScanner::codexLine(std::string_view line, FileState& state)
 
     if (type == "turn_context"sv) {
         if (model) state.model = text(*model);
-        if (cwd) state.project = projectName(text(*cwd), QString(), home_);
+        if (cwd) state.project = cachedProjectName(*cwd);
         return 0;
     }
     if (!tokenEvent || payloadType != "token_count"sv) return 0;

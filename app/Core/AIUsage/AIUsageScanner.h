@@ -12,7 +12,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvalis {
 
@@ -73,6 +75,7 @@ private:
     int codexLine(std::string_view line, FileState& state);
     // The local day of a timestamp, "yyyy-MM-dd".
     std::optional<QString> day(std::optional<std::string_view> timestamp);
+    QString cachedProjectName(std::string_view cwd);
 
     AIUsageCache cache_;
     QString claudeRoot_;
@@ -80,6 +83,9 @@ private:
     QString home_;
     QTimeZone zone_;
     QHash<int64_t, QString> dayCache_; // day text by quarter hour since 1970
+    std::optional<std::pair<std::string, QString>> lastProject_; // working folder → project
+    std::optional<std::pair<std::string, QString>> lastModel_;   // model as logged → as stored
+    std::string messageKey_; // reused for every message key, so keys cost no allocation
     std::unique_ptr<Parser> parser_;
     std::unique_ptr<char[]> chunk_; // the read buffer, reused by every file
 };

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace orvalis::NeedleSearch {
 
 namespace {
-
-constexpr size_t lanes = 16;
 
 bool matchesAt(std::string_view needle, std::string_view line, size_t position)
 {
@@ -33,30 +31,90 @@ std::optional<size_t> findPortable(std::string_view needle, std::string_view lin
     return searchFrom(needle, line, 0);
 }
 
+#if defined(__x86_64__)
+
+namespace {
+
+// Both searches compare the needle's first two bytes and its last against a block of positions
+// at once; only positions where all three match are checked in full, in position order. The
+// last byte keeps keys that merely start alike ("type", "text", "tool…") from all being checked.
+// Every load stays inside the line: the farthest reaches `last` bytes past the block. They
+// return the match, or the first position the blocks did not cover.
+struct BlockResult {
+    std::optional<size_t> found;
+    size_t rest = 0;
+};
+
+std::optional<size_t> checkCandidates(std::string_view needle, std::string_view line, size_t start, uint32_t bits)
+{
+    for (; bits != 0; bits &= bits - 1) {
+        const size_t position = start + size_t(__builtin_ctz(bits));
+        if (matchesAt(needle, line, position)) return position;
+    }
+    return std::nullopt;
+}
+
+BlockResult searchBlocks16(std::string_view needle, std::string_view line)
+{
+    const size_t last = needle.size() - 1;
+    const __m128i first = _mm_set1_epi8(needle[0]), second = _mm_set1_epi8(needle[1]), lastByte = _mm_set1_epi8(needle[last]);
+    size_t start = 0;
+    for (; start + 16 + last <= line.size(); start += 16) {
+        const char* at = line.data() + start;
+        const __m128i all = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
+                          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), second)),
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), lastByte));
+        if (const auto bits = uint32_t(_mm_movemask_epi8(all)))
+            if (const auto found = checkCandidates(needle, line, start, bits)) return {found, start};
+    }
+    return {std::nullopt, start};
+}
+
+// The same over 32 positions, where the processor has the wider vectors.
+__attribute__((target("avx2"))) BlockResult searchBlocks32(std::string_view needle, std::string_view line)
+{
+    const size_t last = needle.size() - 1;
+    const __m256i first = _mm256_set1_epi8(needle[0]), second = _mm256_set1_epi8(needle[1]),
+                  lastByte = _mm256_set1_epi8(needle[last]);
+    size_t start = 0;
+    for (; start + 32 + last <= line.size(); start += 32) {
+        const char* at = line.data() + start;
+        const __m256i all = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), second)),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + last)), lastByte));
+        if (const auto bits = uint32_t(_mm256_movemask_epi8(all)))
+            if (const auto found = checkCandidates(needle, line, start, bits)) return {found, start};
+    }
+    return {std::nullopt, start};
+}
+
+const bool hasWideVectors = __builtin_cpu_supports("avx2");
+
+} // namespace
+
+#endif
+
+std::optional<size_t> findNarrow(std::string_view needle, std::string_view line)
+{
+#if defined(__x86_64__)
+    if (needle.size() < 2 || needle.size() > line.size()) return std::nullopt;
+    const BlockResult blocks = searchBlocks16(needle, line);
+    if (blocks.found) return blocks.found;
+    return searchFrom(needle, line, blocks.rest);
+#else
+    return findPortable(needle, line);
+#endif
+}
+
 std::optional<size_t> find(std::string_view needle, std::string_view line)
 {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (needle.size() < 2 || needle.size() > line.size()) return std::nullopt;
-    if (line.size() <= lanes) return searchFrom(needle, line, 0);
-    // Compare the needle's first two bytes against 16 positions at once; only positions where
-    // both match are checked in full, in position order.
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i second = _mm_set1_epi8(needle[1]);
-    const char* bytes = line.data();
-    size_t start = 0;
-    // The second load reaches one byte further than the first.
-    for (; start + lanes + 1 <= line.size(); start += lanes) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start + 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
-        while (mask != 0) {
-            const size_t position = start + size_t(__builtin_ctz(mask));
-            if (position + needle.size() > line.size()) return std::nullopt;
-            if (matchesAt(needle, line, position)) return position;
-            mask &= mask - 1;
-        }
-    }
-    return searchFrom(needle, line, start);
+    const BlockResult blocks = hasWideVectors ? searchBlocks32(needle, line) : searchBlocks16(needle, line);
+    if (blocks.found) return blocks.found;
+    return searchFrom(needle, line, blocks.rest);
 #else
     return findPortable(needle, line);
 #endif

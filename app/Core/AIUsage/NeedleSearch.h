@@ -8,9 +8,12 @@
 // or longer than the line is never found.
 namespace orvalis::NeedleSearch {
 
-// The offset of the first occurrence of `needle` in `line`: 16 positions at a time where the
-// processor has byte vectors, else the portable search.
+// The offset of the first occurrence of `needle` in `line`: 16 or, where the processor has the
+// wider vectors, 32 positions at a time; elsewhere the portable search.
 std::optional<size_t> find(std::string_view needle, std::string_view line);
+
+// The 16-position search alone, as machines without the wider vectors run it.
+std::optional<size_t> findNarrow(std::string_view needle, std::string_view line);
 
 // Position by position; what the vector search must agree with.
 std::optional<size_t> findPortable(std::string_view needle, std::string_view line);

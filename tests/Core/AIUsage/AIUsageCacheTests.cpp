@@ -101,6 +101,26 @@ TEST_F(AIUsageCacheTest, MessagesCountOnceUntilTheirSeenRowIsPruned)
     reopened.commit();
 }
 
+TEST_F(AIUsageCacheTest, MessagesCountedThroughAnotherConnectionCountOnce)
+{
+    AIUsageCache first(path, utc);
+    AIUsageCache second(path, utc);
+    // The first cache has scanned, so it knows the stored keys from before the second one wrote.
+    ASSERT_TRUE(first.begin(daysAgo(0)));
+    ASSERT_TRUE(first.commit());
+    ASSERT_TRUE(second.begin(daysAgo(0)));
+    EXPECT_TRUE(second.isFirstSighting("msg_01:req_01"));
+    ASSERT_TRUE(second.commit());
+
+    ASSERT_TRUE(first.begin(daysAgo(0)));
+    EXPECT_FALSE(first.isFirstSighting("msg_01:req_01"));
+    EXPECT_TRUE(first.isFirstSighting("msg_01:req_02"));
+    ASSERT_TRUE(first.commit());
+    ASSERT_TRUE(second.begin(daysAgo(0)));
+    EXPECT_FALSE(second.isFirstSighting("msg_01:req_02"));
+    ASSERT_TRUE(second.commit());
+}
+
 TEST(AIUsageCache, Fnv1aMatchesThePublishedVectors)
 {
     EXPECT_EQ(quint64(AIUsageCache::fnv1a("")), 0xcbf29ce484222325ull);

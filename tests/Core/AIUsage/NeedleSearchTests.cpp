@@ -27,6 +27,7 @@ TEST(NeedleSearch, AgreesWithANaiveSearchEverywhere)
         if (round % 3 == 0 && line.size() > 20) line.replace(random() % (line.size() - 18), 18, needles[0]);
         for (const std::string& needle : needles) {
             ASSERT_EQ(NeedleSearch::find(needle, line), naive(needle, line)) << needle << " in " << line;
+            ASSERT_EQ(NeedleSearch::findNarrow(needle, line), naive(needle, line)) << needle << " in " << line;
             ASSERT_EQ(NeedleSearch::findPortable(needle, line), naive(needle, line)) << needle << " in " << line;
         }
     }
@@ -40,6 +41,7 @@ TEST(NeedleSearch, FindsTheFirstOccurrenceAtEveryPlaceInALongLine)
         line.replace(at, needle.size(), needle);
         line += needle; // a later copy must not win
         EXPECT_EQ(NeedleSearch::find(needle, line), at);
+        EXPECT_EQ(NeedleSearch::findNarrow(needle, line), at);
     }
     EXPECT_EQ(NeedleSearch::find(needle, std::string(100, 'u')), std::nullopt);
     EXPECT_EQ(NeedleSearch::find(needle, R"("usage":)"), std::nullopt); // longer than the line
