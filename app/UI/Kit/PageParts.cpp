@@ -1,5 +1,6 @@
 #include "app/UI/Kit/PageParts.h"
 
+#include "app/UI/Kit/ScrollingPage.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvalis::PageParts {
@@ -51,21 +51,9 @@ QString rgba(const QColor& color)
 
 QVBoxLayout* scrollingPage(QWidget* page)
 {
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pageContent"));
-    auto* layout = new QVBoxLayout(content);
-    const int padding = static_cast<int>(Style::Size::pagePadding);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(static_cast<int>(Style::Size::sectionSpacing));
+    QVBoxLayout* layout = makeScrollingPage(page, static_cast<int>(Style::Size::pagePadding),
+                                            static_cast<int>(Style::Size::sectionSpacing));
     layout->setAlignment(Qt::AlignTop);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
     return layout;
 }
 
