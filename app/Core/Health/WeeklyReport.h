@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/History/HistoryStore.h"
+#include "app/Core/Storage/StorageLog.h"
 #include "platform/Date.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
@@ -17,7 +18,7 @@ namespace orvalis::WeeklyReport {
 
 inline const QString enabledKey = QStringLiteral("weeklyReport.enabled");
 inline const QString lastSentKey = QStringLiteral("weeklyReport.lastSent");
-inline const QString freedLogKey = QStringLiteral("storage.freedLog");
+inline const QString& freedLogKey = StorageLog::logKey;
 // One identifier for every report, so a new one replaces the last one still on screen.
 inline const QString notificationIdentifier = QStringLiteral("weekly-report");
 

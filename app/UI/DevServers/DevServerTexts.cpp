@@ -3,6 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
+#include "app/UI/Popover/MenuBarLists.h"
 
 #include <QStringList>
 
@@ -123,16 +124,12 @@ QString stopResult(const DevServer& server, StopResult result)
 
 QString stopAllTitle(const QList<DevServer>& servers)
 {
-    return L10n::format("Stop %lld idle servers?", qint64(servers.size()));
+    return MenuBarLists::stopIdleTitle(servers);
 }
 
 QString stopAllMessage(const QList<DevServer>& servers)
 {
-    QStringList lines;
-    lines.reserve(servers.size());
-    for (const DevServer& server : servers)
-        lines.append(server.name + QStringLiteral(" :") + joinedPorts(server.ports, QStringLiteral(",")));
-    return lines.join(QLatin1Char('\n'));
+    return MenuBarLists::stopIdleMessage(servers);
 }
 
 QString stopAllResult(const QList<DevServer>& servers, const QList<StopResult>& results)
