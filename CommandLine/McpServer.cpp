@@ -41,6 +41,33 @@ QJsonObject statusTool()
             {"inputSchema", QJsonObject{{"type", "object"}, {"properties", QJsonObject{}}}}};
 }
 
+enum class LineRead { line, tooLong, end };
+
+// Reads up to the next line feed but keeps at most `limit` bytes, so an endless line cannot
+// grow memory; the rest of an over-long line is read and dropped.
+LineRead readBoundedLine(std::istream& input, std::string& line, std::size_t limit)
+{
+    line.clear();
+    std::streambuf* buffer = input.rdbuf();
+    bool sawByte = false;
+    bool overflowed = false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            input.setstate(std::ios::eofbit);
+            if (!sawByte) return LineRead::end;
+            break;
+        }
+        sawByte = true;
+        if (c == '\n') break;
+        if (line.size() < limit)
+            line.push_back(static_cast<char>(c));
+        else
+            overflowed = true;
+    }
+    return overflowed ? LineRead::tooLong : LineRead::line;
+}
+
 } // namespace
 
 std::optional<QByteArray> McpServer::reply(const QByteArray& line) const
@@ -81,10 +108,10 @@ std::optional<QByteArray> McpServer::reply(const QByteArray& line) const
 void McpServer::serve(std::istream& input, std::ostream& output) const
 {
     std::string line;
-    while (std::getline(input, line)) {
-        const std::optional<QByteArray> answer =
-            line.size() > maxLineBytes ? error(QJsonValue::Null, parseError, "Parse error")
-                                       : reply(QByteArray::fromStdString(line));
+    for (LineRead read; (read = readBoundedLine(input, line, maxLineBytes)) != LineRead::end;) {
+        const std::optional<QByteArray> answer = read == LineRead::tooLong
+                                                     ? error(QJsonValue::Null, parseError, "Parse error")
+                                                     : reply(QByteArray::fromStdString(line));
         if (!answer) continue;
         output.write(answer->constData(), answer->size());
         output.put('\n');

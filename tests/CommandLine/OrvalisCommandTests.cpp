@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <sstream>
+
 namespace orvalis {
 namespace {
 
@@ -144,6 +146,23 @@ TEST(OrvalisCommand, McpErrors)
     EXPECT_TRUE(result["isError"].toBool());
     EXPECT_TRUE(result["content"][0]["text"].toString().startsWith("No health report yet."));
     EXPECT_FALSE(server.reply("").has_value());
+}
+
+TEST(OrvalisCommand, McpOverlongLineIsRefusedAndTheNextOneAnswered)
+{
+    McpServer server([] { return std::optional<QString>(); });
+    std::string input(McpServer::maxLineBytes * 3, 'x');
+    input += "\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n";
+    input += std::string(McpServer::maxLineBytes + 1, 'y'); // ends without a line feed
+    std::istringstream in(input);
+    std::ostringstream out;
+    server.serve(in, out);
+    const QStringList lines = QString::fromStdString(out.str()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(message(lines[0])["error"]["code"].toInt(), -32700);
+    EXPECT_EQ(message(lines[1])["id"].toInt(), 1);
+    EXPECT_TRUE(message(lines[1]).contains("result"));
+    EXPECT_EQ(message(lines[2])["error"]["code"].toInt(), -32700);
 }
 
 } // namespace
