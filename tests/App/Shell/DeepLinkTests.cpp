@@ -11,6 +11,12 @@ struct LinkCase {
     std::optional<SidebarItem> page;
 };
 
+// Lets the test runner list each case by its name instead of its bytes.
+void PrintTo(const LinkCase& linkCase, std::ostream* out)
+{
+    *out << linkCase.name;
+}
+
 class DeepLinkTable : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(DeepLinkTable, OpensThePageOfTheFirstMatchingLink)
