@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace orvalis;
 using namespace orvalis::test;
@@ -62,6 +63,10 @@ TEST(ClientRequirement, PinsOnlyAnAppThatOnlyRootCouldHaveInstalled)
         if (test.pinned) {
             EXPECT_EQ(requirement->executable, resolved(test.path));
             EXPECT_EQ(requirement->digest, CodeRequirement::cdhash(test.path));
+            struct stat info {};
+            ASSERT_EQ(::stat(test.path.c_str(), &info), 0);
+            EXPECT_EQ(requirement->file.inode, std::uint64_t(info.st_ino));
+            EXPECT_EQ(requirement->file.size, std::uint64_t(info.st_size));
             EXPECT_TRUE(lines.empty());
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{"Orvalis helper: cannot verify " + test.path + ", refusing all clients"});
