@@ -1,7 +1,11 @@
 #include "Helper/Daemon/ClientRequirement.h"
 
+#include "Helper/Shared/Files/SmallFile.h"
+
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvalis {
 
@@ -18,14 +22,29 @@ std::optional<std::string> ClientRequirement::appExecutableFor(const std::string
     return install + "/bin/Orvalis";
 }
 
+std::optional<ClientRequirement> ClientRequirement::forFile(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+    const int fd = SmallFile::openUserFile(resolved, SmallFile::Links::follow);
+    if (fd < 0) return std::nullopt;
+    std::optional<ClientRequirement> requirement;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        const ExecutableFile file{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+                                  std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+        if (const auto digest = CodeRequirement::cdhash(fd, file.size))
+            requirement = ClientRequirement{resolved, file, *digest};
+    }
+    ::close(fd);
+    return requirement;
+}
+
 std::optional<ClientRequirement> ClientRequirement::pin(const std::string& appExecutable,
                                                         const std::function<void(std::string_view)>& log)
 {
     std::optional<ClientRequirement> requirement;
-    char resolved[PATH_MAX];
-    if (::realpath(appExecutable.c_str(), resolved) && CodeRequirement::teamIDForExecutable(resolved)) {
-        if (const auto digest = CodeRequirement::cdhash(resolved)) requirement = ClientRequirement{resolved, *digest};
-    }
+    if (CodeRequirement::teamIDForExecutable(appExecutable)) requirement = forFile(appExecutable);
     if (!requirement && log) log("Orvalis helper: cannot verify " + appExecutable + ", refusing all clients");
     return requirement;
 }

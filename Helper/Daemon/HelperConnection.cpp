@@ -9,7 +9,14 @@
 
 namespace orvalis {
 
-HelperConnection::HelperConnection(int fd, RusageService service) : fd_(fd), service_(std::move(service)) {}
+HelperConnection::HelperConnection(int fd, RusageService service, std::int64_t nowMs,
+                                   std::function<bool()> peerStillAdmitted)
+    : fd_(fd),
+      service_(std::move(service)),
+      peerStillAdmitted_(std::move(peerStillAdmitted)),
+      deadline_(nowMs + idleTimeoutMs)
+{
+}
 
 HelperConnection::~HelperConnection()
 {
@@ -21,31 +28,42 @@ short HelperConnection::wantedEvents() const
     return sent_ < outbox_.size() ? POLLOUT : POLLIN;
 }
 
-std::optional<std::int64_t> HelperConnection::deadline() const
+bool HelperConnection::busy() const
 {
-    return deadline_;
+    return reader_.midMessage() || sent_ < outbox_.size();
 }
 
 bool HelperConnection::handle(short revents, std::int64_t nowMs)
 {
     if (revents & (POLLERR | POLLNVAL)) return false;
-    if (sent_ < outbox_.size()) return (revents & (POLLOUT | POLLHUP)) ? writeSome() : true;
+    if (sent_ < outbox_.size()) return (revents & (POLLOUT | POLLHUP)) ? writeSome(nowMs) : true;
     return (revents & (POLLIN | POLLHUP)) ? readSome(nowMs) : true;
 }
 
 bool HelperConnection::readSome(std::int64_t nowMs)
 {
-    const bool startsMessage = !reader_.midMessage();
-    const auto space = reader_.space();
-    const ssize_t count = ::recv(fd_, space.data(), space.size(), MSG_DONTWAIT);
-    if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    if (count == 0) return false;
-    if (startsMessage) deadline_ = nowMs + messageTimeoutMs;
+    // Header and payload in one turn when both are there, so a request that arrived whole is
+    // never left half read.
+    for (;;) {
+        const bool startsMessage = !reader_.midMessage();
+        const auto space = reader_.space();
+        const ssize_t count = ::recv(fd_, space.data(), space.size(), MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (count == 0) return false;
+        if (startsMessage) deadline_ = nowMs + messageTimeoutMs;
 
-    const auto progress = reader_.advance(static_cast<std::size_t>(count));
-    if (progress == RequestFrameReader::Progress::malformed) return false;
-    if (progress == RequestFrameReader::Progress::incomplete) return true;
+        const auto progress = reader_.advance(static_cast<std::size_t>(count));
+        if (progress == RequestFrameReader::Progress::malformed) return false;
+        if (progress == RequestFrameReader::Progress::complete) return answer(nowMs);
+    }
+}
 
+bool HelperConnection::answer(std::int64_t nowMs)
+{
+    // The peer is checked again at every request: a process that has since run another
+    // program, or come under a tracer, is not served.
+    if (peerStillAdmitted_ && !peerStillAdmitted_()) return false;
     const auto pids = reader_.takeRequest();
     bool queued = false;
     service_.rusage(pids, [&](std::vector<std::uint8_t> blob) {
@@ -57,10 +75,10 @@ bool HelperConnection::readSome(std::int64_t nowMs)
     });
     // The reply's own deadline: a peer that never reads it must not keep the slot.
     deadline_ = nowMs + messageTimeoutMs;
-    return queued && writeSome();
+    return queued && writeSome(nowMs);
 }
 
-bool HelperConnection::writeSome()
+bool HelperConnection::writeSome(std::int64_t nowMs)
 {
     while (sent_ < outbox_.size()) {
         const ssize_t count = ::send(fd_, outbox_.data() + sent_, outbox_.size() - sent_, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -70,7 +88,7 @@ bool HelperConnection::writeSome()
     }
     outbox_.clear();
     sent_ = 0;
-    deadline_.reset();
+    deadline_ = nowMs + idleTimeoutMs;
     return true;
 }
 

@@ -29,7 +29,7 @@ HelperListener::HelperListener(int listenFd, std::optional<ClientRequirement> re
 
 HelperListener::~HelperListener()
 {
-    connections_.clear();
+    clients_.clear();
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
@@ -44,15 +44,32 @@ bool HelperListener::shouldAcceptNewConnection(int fd)
         ::close(fd);
         return false;
     };
-    if (!requirement_ || connections_.size() >= maxConnections) return refuse();
-    const auto peer = inspector_.inspect(fd);
-    if (!peer || !requirement_->admits(*peer)) return refuse();
+    if (!requirement_ || clients_.size() >= maxConnections) return refuse();
+    // The cheap facts first: who connected, and how many connections that account holds.
+    auto peer = inspector_.watch(fd);
+    if (!peer) return refuse();
+    const auto sameUser = [&](const auto& client) { return client->peer.uid() == peer->uid(); };
+    if (std::size_t(std::count_if(clients_.begin(), clients_.end(), sameUser)) >= maxConnectionsPerUser) return refuse();
+    const auto process = inspector_.look(*peer, *requirement_);
+    if (!process || !requirement_->admits(*process)) return refuse();
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return refuse();
+
+    auto client = std::make_unique<Client>(Client{std::move(*peer), *process, nullptr});
     // Single-threaded: the request time is noted directly, before the reads of the request.
     RusageService service([this] { lastRequest_ = clock_.nowMs(); }, reader_);
-    connections_.push_back(std::make_unique<HelperConnection>(fd, std::move(service)));
+    client->connection = std::make_unique<HelperConnection>(
+        fd, std::move(service), clock_.nowMs(), [this, watched = client.get()] { return stillAdmitted(*watched); });
+    clients_.push_back(std::move(client));
     return true;
+}
+
+bool HelperListener::stillAdmitted(const Client& client) const
+{
+    // The same process, running the same file, and nothing about it has changed since it was
+    // admitted: the start time tells it from a later owner of its pid.
+    const auto now = inspector_.look(client.peer, *requirement_);
+    return now && *now == client.admitted;
 }
 
 void HelperListener::acceptPending()
@@ -67,6 +84,18 @@ void HelperListener::acceptPending()
     }
 }
 
+bool HelperListener::quiet() const
+{
+    std::vector<pollfd> polled;
+    for (const auto& client : clients_) {
+        if (client->connection->busy()) return false;
+        polled.push_back({client->connection->fd(), POLLIN, 0});
+    }
+    if (polled.empty()) return true;
+    // A request that came in since this turn's poll has not been looked at yet.
+    return ::poll(polled.data(), polled.size(), 0) == 0;
+}
+
 int HelperListener::pollTimeout(int maxWaitMs, std::int64_t nowMs) const
 {
     std::int64_t timeout = maxWaitMs < 0 ? -1 : maxWaitMs;
@@ -75,39 +104,45 @@ int HelperListener::pollTimeout(int maxWaitMs, std::int64_t nowMs) const
         timeout = timeout < 0 ? wait : std::min(timeout, wait);
     };
     if (nextIdleCheck_) consider(*nextIdleCheck_);
-    for (const auto& connection : connections_)
-        if (const auto due = connection->deadline()) consider(*due);
+    for (const auto& client : clients_) consider(client->connection->deadline());
     return static_cast<int>(std::min<std::int64_t>(timeout, 60'000));
 }
 
 std::optional<int> HelperListener::runOnce(int maxWaitMs)
 {
+    // Each client's socket, then its pidfd (readable once the process has ended), then the
+    // listening socket.
     std::vector<pollfd> polled;
-    polled.reserve(connections_.size() + 1);
-    for (const auto& connection : connections_) polled.push_back({connection->fd(), connection->wantedEvents(), 0});
+    polled.reserve(clients_.size() * 2 + 1);
+    for (const auto& client : clients_) {
+        polled.push_back({client->connection->fd(), client->connection->wantedEvents(), 0});
+        polled.push_back({client->peer.pidfd(), POLLIN, 0}); // ignored by poll while negative
+    }
     if (listenFd_ >= 0) polled.push_back({listenFd_, POLLIN, 0});
 
     const int ready = ::poll(polled.data(), polled.size(), pollTimeout(maxWaitMs, clock_.nowMs()));
     const std::int64_t now = clock_.nowMs();
 
     if (ready > 0) {
-        std::vector<bool> finished(connections_.size(), false);
-        for (std::size_t i = 0; i < connections_.size(); ++i)
-            if (polled[i].revents != 0) finished[i] = !connections_[i]->handle(polled[i].revents, now);
-        for (std::size_t i = connections_.size(); i-- > 0;)
-            if (finished[i]) connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::size_t count = clients_.size();
+        std::vector<bool> finished(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            const short socketEvents = polled[2 * i].revents;
+            // The process that connected has ended: whoever holds its socket now is not it.
+            if (polled[2 * i + 1].revents != 0) finished[i] = true;
+            else if (socketEvents != 0) finished[i] = !clients_[i]->connection->handle(socketEvents, now);
+        }
+        for (std::size_t i = count; i-- > 0;)
+            if (finished[i]) clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
         if (listenFd_ >= 0 && (polled.back().revents & POLLIN)) acceptPending();
     }
 
-    std::erase_if(connections_, [now](const auto& connection) {
-        const auto due = connection->deadline();
-        return due && now >= *due;
-    });
+    std::erase_if(clients_, [now](const auto& client) { return now >= client->connection->deadline(); });
 
     if (nextIdleCheck_ && now >= *nextIdleCheck_) {
         // Checks missed while the machine slept merge into this one.
         while (*nextIdleCheck_ <= now) *nextIdleCheck_ += idleCheckIntervalMs;
-        if (idleTooLong(now - lastRequest_)) return 0;
+        if (idleTooLong(now - lastRequest_) && quiet()) return 0;
     }
     return std::nullopt;
 }

@@ -23,6 +23,9 @@ public:
     static constexpr std::int64_t idleLimitMs = 60'000;
     // Enough for every session of a shared machine; past it a new connection is closed at once.
     static constexpr std::size_t maxConnections = 32;
+    // One app per session needs one connection; the cap keeps one account from taking the
+    // slots of the others.
+    static constexpr std::size_t maxConnectionsPerUser = 4;
 
     // Takes ownership of the listening socket (-1 for none: tests hand connections in through
     // shouldAcceptNewConnection). No requirement means that every connection is refused.
@@ -34,9 +37,9 @@ public:
 
     // Arms the idle check: first 20 s from now, then every 20 s.
     void exitWhenIdle();
-    // Takes ownership of a connected socket and keeps it when its peer is the pinned app and
-    // there is room; otherwise closes it. Accepting is not a request: it does not move
-    // lastRequest.
+    // Takes ownership of a connected socket and keeps it when there is room, its account holds
+    // fewer than maxConnectionsPerUser connections, and its peer is the pinned app; otherwise
+    // closes it. Accepting is not a request: it does not move lastRequest.
     bool shouldAcceptNewConnection(int fd);
 
     // One turn of the loop, waiting at most maxWaitMs (-1: until something is due). The exit
@@ -45,14 +48,24 @@ public:
     // Turns until the idle exit; its status.
     int run();
 
-    std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t connectionCount() const { return clients_.size(); }
     std::int64_t lastRequest() const { return lastRequest_; }
 
     // The idle rule: strictly more than the limit since the last request.
     static bool idleTooLong(std::int64_t sinceLastRequestMs) { return sinceLastRequestMs > idleLimitMs; }
 
 private:
+    // A connection and the process that made it, as it was when it was admitted.
+    struct Client {
+        PeerWatch peer;
+        PeerProcess admitted;
+        std::unique_ptr<HelperConnection> connection;
+    };
+
     void acceptPending();
+    bool stillAdmitted(const Client& client) const;
+    // No connection holds a request that is partly read, unanswered or waiting in its socket.
+    bool quiet() const;
     int pollTimeout(int maxWaitMs, std::int64_t nowMs) const;
 
     int listenFd_;
@@ -62,7 +75,7 @@ private:
     const UsageReader& reader_;
     std::int64_t lastRequest_;
     std::optional<std::int64_t> nextIdleCheck_;
-    std::vector<std::unique_ptr<HelperConnection>> connections_;
+    std::vector<std::unique_ptr<Client>> clients_;
 };
 
 } // namespace orvalis

@@ -13,7 +13,8 @@ using namespace orvalis::test;
 
 namespace {
 
-const PeerExecutable theApp{"/usr/bin/Orvalis", {1, 2, 3}};
+const PeerProcess theApp{"/usr/bin/Orvalis", {1, 2, 3, 4}, 77, false, false};
+const ClientRequirement theRequirement{theApp.executable, theApp.file, {}};
 
 // A listener over socketpairs: each client() is a connection from a peer the test names.
 class ListenerFixture : public ::testing::Test {
@@ -21,7 +22,7 @@ protected:
     FakeHelperClock clock;
     ScriptedPeers peers;
     EveryPidReader reader;
-    HelperListener listener{-1, ClientRequirement{theApp.path, theApp.digest}, peers, clock, reader};
+    HelperListener listener{-1, theRequirement, peers, clock, reader};
     std::vector<int> clientFds;
 
     ~ListenerFixture() override
@@ -29,15 +30,52 @@ protected:
         for (const int fd : clientFds) ::close(fd);
     }
 
-    // The client end of a new connection from `peer`, and whether the listener kept it.
-    std::pair<int, bool> connect(const std::optional<PeerExecutable>& peer = theApp)
+    struct Connection {
+        int client;
+        int server; // also the scripted peer's pid
+        bool kept;
+    };
+
+    // A new connection from `peer` of account `uid`, and whether the listener kept it.
+    Connection open(const std::optional<PeerProcess>& peer = theApp, std::uint32_t uid = 1000)
     {
         const auto pair = socketPair();
         clientFds.push_back(pair.client);
-        if (peer) peers.peers[pair.server] = *peer;
-        return {pair.client, listener.shouldAcceptNewConnection(pair.server)};
+        if (peer) peers.peers[pair.server] = {*peer, uid};
+        return {pair.client, pair.server, listener.shouldAcceptNewConnection(pair.server)};
+    }
+
+    std::pair<int, bool> connect(const std::optional<PeerProcess>& peer = theApp, std::uint32_t uid = 1000)
+    {
+        const auto connection = open(peer, uid);
+        return {connection.client, connection.kept};
     }
 };
+
+// A listener with its idle check armed at `start`.
+struct IdleListener {
+    FakeHelperClock clock;
+    ScriptedPeers peers;
+    EveryPidReader reader;
+    HelperListener listener{-1, theRequirement, peers, clock, reader};
+    std::int64_t start = clock.now;
+
+    IdleListener() { listener.exitWhenIdle(); }
+
+    // Hands the listener the server end of `pair`, from the app; whether it kept it.
+    bool admit(const SocketPair& pair)
+    {
+        peers.peers[pair.server] = {theApp};
+        return listener.shouldAcceptNewConnection(pair.server);
+    }
+};
+
+PeerProcess changed(const std::function<void(PeerProcess&)>& change)
+{
+    PeerProcess process = theApp;
+    change(process);
+    return process;
+}
 
 std::vector<std::int32_t> pidRange(std::int32_t first, std::int32_t count)
 {
@@ -74,11 +112,14 @@ TEST_F(ListenerFixture, RefusesEveryPeerButThePinnedApp)
 {
     const struct {
         const char* name;
-        std::optional<PeerExecutable> peer;
+        std::optional<PeerProcess> peer;
     } cases[] = {
-        {"foreign executable", PeerExecutable{"/usr/bin/python3", theApp.digest}},
-        {"rebuilt app", PeerExecutable{theApp.path, {9, 9, 9}}},
-        {"replaced while running", PeerExecutable{theApp.path + " (deleted)", theApp.digest}},
+        {"foreign executable", changed([](PeerProcess& p) { p.executable = "/usr/bin/python3"; })},
+        {"another file at the pinned path", changed([](PeerProcess& p) { p.file.inode = 9; })},
+        {"the pinned file written since", changed([](PeerProcess& p) { p.file.modifiedNs += 1; })},
+        {"replaced while running", changed([](PeerProcess& p) { p.executable += " (deleted)"; })},
+        {"under a tracer", changed([](PeerProcess& p) { p.traced = true; })},
+        {"with loader variables", changed([](PeerProcess& p) { p.loaderOverrides = true; })},
         {"unidentifiable peer", std::nullopt},
     };
     for (const auto& test : cases) {
@@ -98,7 +139,7 @@ TEST(HelperListener, WithoutARequirementRefusesEveryone)
     EveryPidReader reader;
     HelperListener listener(-1, std::nullopt, peers, clock, reader);
     const auto pair = socketPair();
-    peers.peers[pair.server] = theApp;
+    peers.peers[pair.server] = {theApp};
     EXPECT_FALSE(listener.shouldAcceptNewConnection(pair.server));
     ::close(pair.client);
 }
@@ -173,14 +214,77 @@ TEST_F(ListenerFixture, StalledPeersLoseTheirSlotWithoutHoldingUpOthers)
     EXPECT_TRUE(awaitReply(listener, prompt));
 }
 
-TEST_F(ListenerFixture, CapsTheNumberOfConnections)
+TEST_F(ListenerFixture, CapsConnectionsInAllAndPerAccount)
 {
-    for (std::size_t i = 0; i < HelperListener::maxConnections; ++i) ASSERT_TRUE(connect().second);
-    EXPECT_FALSE(connect().second);
+    // Eight accounts with four connections each fill every slot.
+    for (std::uint32_t uid = 1000; uid < 1008; ++uid) {
+        for (std::size_t i = 0; i < HelperListener::maxConnectionsPerUser; ++i) ASSERT_TRUE(connect(theApp, uid).second);
+        EXPECT_FALSE(connect(theApp, uid).second);
+    }
+    EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnections);
+    EXPECT_FALSE(connect(theApp, 2000).second);
     ::close(clientFds.front());
     clientFds.erase(clientFds.begin());
     for (int i = 0; i < 5; ++i) listener.runOnce(5);
-    EXPECT_TRUE(connect().second);
+    EXPECT_TRUE(connect(theApp, 2000).second);
+}
+
+TEST_F(ListenerFixture, SilentConnectionsOfOneAccountLockOutNoOne)
+{
+    const std::int64_t start = clock.now;
+    for (std::size_t i = 0; i < HelperListener::maxConnections; ++i) connect(theApp, 1000);
+    EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnectionsPerUser);
+
+    // Another account is served at once.
+    clock.now = start + 1'000;
+    const auto [genuine, kept] = connect(theApp, 1001);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(sendRequest(genuine, {42}));
+    EXPECT_TRUE(awaitReply(listener, genuine));
+
+    // The silent ones go when their wait runs out, and their account is served again.
+    clock.now = start + HelperConnection::idleTimeoutMs - 1;
+    listener.runOnce(0);
+    EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnectionsPerUser + 1);
+    clock.now = start + HelperConnection::idleTimeoutMs;
+    listener.runOnce(0);
+    EXPECT_EQ(listener.connectionCount(), 1u);
+    const auto [again, keptAgain] = connect(theApp, 1000);
+    ASSERT_TRUE(keptAgain);
+    ASSERT_TRUE(sendRequest(again, {43}));
+    EXPECT_TRUE(awaitReply(listener, again));
+}
+
+TEST_F(ListenerFixture, ChecksThePeerAgainAtEveryRequest)
+{
+    const struct {
+        const char* name;
+        std::optional<PeerProcess> later;
+    } cases[] = {
+        {"unchanged", theApp},
+        {"ended", std::nullopt},
+        {"pid now another process", changed([](PeerProcess& p) { p.startTime += 1; })},
+        {"ran another program", changed([](PeerProcess& p) { p.executable = "/usr/bin/python3"; })},
+        {"came under a tracer", changed([](PeerProcess& p) { p.traced = true; })},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto connection = open();
+        ASSERT_TRUE(connection.kept);
+        ASSERT_TRUE(sendRequest(connection.client, {1}));
+        ASSERT_TRUE(awaitReply(listener, connection.client));
+
+        if (test.later) peers.peers[connection.server].process = *test.later;
+        else peers.peers.erase(connection.server);
+        ASSERT_TRUE(sendRequest(connection.client, {2}));
+        if (test.later == theApp) {
+            EXPECT_TRUE(awaitReply(listener, connection.client));
+        } else {
+            EXPECT_TRUE(closedByHelper(listener, connection.client)); // unanswered
+        }
+        ::shutdown(connection.client, SHUT_RDWR);
+        for (int i = 0; i < 5; ++i) listener.runOnce(5);
+    }
 }
 
 TEST(HelperListener, ExitsAtTheFirstCheckMoreThanAMinuteAfterTheLastRequest)
@@ -197,29 +301,21 @@ TEST(HelperListener, ExitsAtTheFirstCheckMoreThanAMinuteAfterTheLastRequest)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.requestAt.value_or(-1));
-        FakeHelperClock clock;
-        ScriptedPeers peers;
-        EveryPidReader reader;
-        HelperListener listener(-1, ClientRequirement{theApp.path, theApp.digest}, peers, clock, reader);
-        listener.exitWhenIdle();
-        const std::int64_t start = clock.now;
-
+        IdleListener idle;
         // A connection that never asks anything does not keep the helper alive.
         const auto silent = socketPair();
-        peers.peers[silent.server] = theApp;
-        ASSERT_TRUE(listener.shouldAcceptNewConnection(silent.server));
+        ASSERT_TRUE(idle.admit(silent));
         const auto asking = socketPair();
-        peers.peers[asking.server] = theApp;
-        ASSERT_TRUE(listener.shouldAcceptNewConnection(asking.server));
 
         std::optional<int> exitedAt;
         for (int second = 1; second <= 130 && !exitedAt; ++second) {
-            clock.now = start + second * 1000;
+            idle.clock.now = idle.start + second * 1000;
             if (test.requestAt == second) {
+                ASSERT_TRUE(idle.admit(asking));
                 ASSERT_TRUE(sendRequest(asking.client, {1}));
-                ASSERT_TRUE(awaitReply(listener, asking.client));
+                ASSERT_TRUE(awaitReply(idle.listener, asking.client));
             }
-            if (const auto status = listener.runOnce(0)) {
+            if (const auto status = idle.listener.runOnce(0)) {
                 EXPECT_EQ(*status, 0);
                 exitedAt = second;
             }
@@ -227,5 +323,46 @@ TEST(HelperListener, ExitsAtTheFirstCheckMoreThanAMinuteAfterTheLastRequest)
         EXPECT_EQ(exitedAt, test.exitsAt);
         ::close(silent.client);
         ::close(asking.client);
+        if (!test.requestAt) ::close(asking.server);
     }
+}
+
+TEST(HelperListener, NeverExitsUnderARequestItHasNotAnswered)
+{
+    IdleListener idle;
+    auto& clock = idle.clock;
+    auto& listener = idle.listener;
+    const std::int64_t start = idle.start;
+    const auto pair = socketPair();
+    ASSERT_TRUE(idle.admit(pair));
+    const auto request = HelperWire::encodeRequest(std::vector<std::int32_t>{7});
+
+    // After a long stall, a whole request waits when the idle check comes due.
+    ASSERT_TRUE(HelperWire::writeMessage(pair.client, request));
+    clock.now = start + 80'000;
+    EXPECT_EQ(listener.runOnce(0), std::nullopt);
+    const auto reply = awaitReply(listener, pair.client);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->contains(7));
+
+    // Only the 8-byte header has come when the check finds the helper idle: it stays, and
+    // answers once the rest arrives.
+    clock.now = start + 159'000;
+    ASSERT_TRUE(HelperWire::writeMessage(pair.client, std::span(request).first(8)));
+    EXPECT_EQ(listener.runOnce(0), std::nullopt);
+    clock.now = start + 160'000;
+    EXPECT_EQ(listener.runOnce(0), std::nullopt);
+    ASSERT_TRUE(HelperWire::writeMessage(pair.client, std::span(request).subspan(8)));
+    ASSERT_TRUE(awaitReply(listener, pair.client));
+
+    // A header whose request never completes holds the helper only until its message deadline.
+    clock.now = start + 240'000;
+    ASSERT_TRUE(HelperWire::writeMessage(pair.client, std::span(request).first(8)));
+    EXPECT_EQ(listener.runOnce(0), std::nullopt);
+    clock.now += HelperConnection::messageTimeoutMs;
+    EXPECT_EQ(listener.runOnce(0), std::nullopt);
+    EXPECT_EQ(listener.connectionCount(), 0u);
+    clock.now = start + 260'000;
+    EXPECT_EQ(listener.runOnce(0), 0);
+    ::close(pair.client);
 }

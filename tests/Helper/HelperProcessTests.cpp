@@ -3,6 +3,7 @@
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 #include "Helper/Shared/Wire/HelperWire.h"
 #include "tests/Helper/HelperTestSupport.h"
+#include "tests/Helper/RootOnlyCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ std::string testProgram()
     return ::realpath("/proc/self/exe", path) ? std::string(path) : std::string();
 }
 
-// The real helper pins its app only from a root-only install; a build tree elsewhere (a CI
-// checkout in /tmp) cannot be one, and the helper would rightly refuse every client.
-bool testProgramIsPinnable()
-{
-    return CodeRequirement::teamIDForExecutable(testProgram()).has_value();
-}
-
 struct Folder {
     std::string path = publicTemporaryFolder();
     ~Folder() { fs::remove_all(path); }
@@ -52,10 +46,9 @@ TEST(HelperProcess, AnUnprivilegedClientReadsAnotherUsersUsageThroughTheHelper)
 
     const LinuxUsageReader reader;
     const LinuxPeerInspector inspector;
-    const auto digest = CodeRequirement::cdhash(testProgram());
-    ASSERT_TRUE(digest);
-    HelperListener listener(listenFd, ClientRequirement{testProgram(), *digest}, inspector, HelperClock::system(),
-                            reader);
+    const auto requirement = ClientRequirement::forFile(testProgram());
+    ASSERT_TRUE(requirement);
+    HelperListener listener(listenFd, requirement, inspector, HelperClock::system(), reader);
     std::optional<int> status;
     for (int turn = 0; turn < 1000 && !status; ++turn) {
         listener.runOnce(20);
@@ -68,10 +61,12 @@ TEST(HelperProcess, AnUnprivilegedClientReadsAnotherUsersUsageThroughTheHelper)
 // the unit starts it or on a socket of its own.
 class HelperProgram : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The helper runs as root, and so must the suite: these tests fail rather than skip without it.
+    void SetUp() override { ASSERT_EQ(::geteuid(), 0u) << "the real helper runs as root; run the tests as root"; }
+
+    static void expectTool(const char* path)
     {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-        if (!testProgramIsPinnable()) GTEST_SKIP() << testProgram() << " is not in a root-only folder";
+        ASSERT_TRUE(fs::exists(path)) << path << " is missing (scripts/install-deps installs it)";
     }
 
     // Runs the helper behind `launcher`, serves one nobody client asking for another user's
@@ -89,19 +84,21 @@ protected:
         const Child helper(spawn(argv));
         if (!helperBinds) {
             // What SocketMode=0666 does in the unit: every user's app may connect.
-            for (int i = 0; i < 500 && !fs::exists(socketPath); ++i) ::usleep(10'000);
+            for (int i = 0; i < 3000 && !fs::exists(socketPath); ++i) ::usleep(10'000);
             fs::permissions(socketPath, fs::perms(0666));
         }
         const Child target(idleAsOtherUser());
         Child client(askAsNobody(socketPath, target.pid()));
-        const int status = client.wait(30'000);
+        // Generous: a sanitizer build of the helper digests this large program before it serves.
+        const int status = client.wait(120'000);
         return status < 0 ? std::nullopt : std::optional(status);
     }
 };
 
 TEST_F(HelperProgram, ReadsOtherUsersUsageWithOnlyItsTwoCapabilities)
 {
-    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+    expectTool("/usr/bin/setpriv");
+    if (HasFatalFailure() || ranFromRootOnlyCopy()) return;
     EXPECT_EQ(serveNobody({"/usr/bin/setpriv", "--bounding-set=-all,+dac_read_search,+sys_ptrace",
                            "--inh-caps=-all", "--no-new-privs", "--"},
                           true),
@@ -110,6 +107,7 @@ TEST_F(HelperProgram, ReadsOtherUsersUsageWithOnlyItsTwoCapabilities)
 
 TEST_F(HelperProgram, TakesItsSocketFromSocketActivation)
 {
-    if (!fs::exists("/usr/bin/systemd-socket-activate")) GTEST_SKIP() << "no systemd-socket-activate";
+    expectTool("/usr/bin/systemd-socket-activate");
+    if (HasFatalFailure() || ranFromRootOnlyCopy()) return;
     EXPECT_EQ(serveNobody({"/usr/bin/systemd-socket-activate"}, false), 0);
 }

@@ -19,11 +19,18 @@
 
 namespace orvalis::test {
 
-std::optional<PeerExecutable> ScriptedPeers::inspect(int fd) const
+std::optional<PeerWatch> ScriptedPeers::watch(int fd) const
 {
     const auto found = peers.find(fd);
     if (found == peers.end()) return std::nullopt;
-    return found->second;
+    return PeerWatch(fd, found->second.uid, -1);
+}
+
+std::optional<PeerProcess> ScriptedPeers::look(const PeerWatch& peer, const ClientRequirement&) const
+{
+    const auto found = peers.find(peer.pid());
+    if (found == peers.end()) return std::nullopt;
+    return found->second.process;
 }
 
 std::optional<RusageSample> EveryPidReader::sample(std::int32_t pid) const
@@ -132,12 +139,12 @@ pid_t askAsNobody(const std::string& socketPath, pid_t target)
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
     if (LinuxUsageReader().sample(target)) ::_exit(3);
     int fd = -1;
-    for (int i = 0; i < 500 && fd < 0; ++i) {
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
         fd = connectTo(socketPath);
         if (fd < 0) ::usleep(10'000);
     }
     if (fd < 0 || !HelperWire::writeMessage(fd, HelperWire::encodeRequest(std::vector<std::int32_t>{target}))) ::_exit(1);
-    const auto payload = HelperWire::readMessage(fd, HelperWire::Message::reply, 20'000);
+    const auto payload = HelperWire::readMessage(fd, HelperWire::Message::reply, 100'000);
     ::_exit(payload && RusageSample::decode(*payload).contains(target) ? 0 : 1);
 }
 

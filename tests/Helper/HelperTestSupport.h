@@ -21,11 +21,18 @@ public:
     std::int64_t nowMs() const override { return now; }
 };
 
-// Peers by the descriptor the listener was handed; unknown descriptors cannot be identified.
+// Peers by the descriptor the listener was handed, which also serves as their pid; unknown
+// descriptors cannot be identified. A test changes or removes a peer to script what the next
+// look sees.
 class ScriptedPeers final : public PeerInspector {
 public:
-    std::map<int, PeerExecutable> peers;
-    std::optional<PeerExecutable> inspect(int fd) const override;
+    struct Peer {
+        PeerProcess process;
+        std::uint32_t uid = 1000;
+    };
+    std::map<int, Peer> peers;
+    std::optional<PeerWatch> watch(int fd) const override;
+    std::optional<PeerProcess> look(const PeerWatch& peer, const ClientRequirement& requirement) const override;
 };
 
 // Every positive pid below a million is readable; the sample's footprint is the pid.

@@ -85,22 +85,29 @@ std::optional<std::string> forClient(const std::optional<std::string>& team, con
 
 std::optional<CDHash> cdhash(const std::string& path)
 {
-    // Follows links: a peer is hashed through its /proc/<pid>/exe link.
+    // Follows links: the app hashes its own file through /proc/self/exe.
     const int fd = SmallFile::openUserFile(path.c_str(), SmallFile::Links::follow);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<CDHash> result;
+    if (::fstat(fd, &info) == 0) result = cdhash(fd, static_cast<std::uint64_t>(info.st_size));
+    ::close(fd);
+    return result;
+}
+
+std::optional<CDHash> cdhash(int fd, std::uint64_t size)
+{
     Sha256 hash;
     std::uint8_t buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, size - offset));
+        const ssize_t count = ::pread(fd, buffer, wanted, static_cast<off_t>(offset));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) break;
+        if (count <= 0) return std::nullopt;
         hash.update(std::span(buffer, static_cast<std::size_t>(count)));
+        offset += static_cast<std::uint64_t>(count);
     }
-    ::close(fd);
     const auto digest = hash.finish();
     CDHash result;
     std::copy_n(digest.begin(), result.size(), result.begin());

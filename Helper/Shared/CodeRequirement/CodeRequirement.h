@@ -35,8 +35,12 @@ std::string forHelper(const std::optional<std::string>& team);
 // app's executable at `appPath`; no value when that file cannot be read.
 std::optional<std::string> forClient(const std::optional<std::string>& team, const std::string& appPath);
 
-// The cdhash of a regular file; no value when it cannot be opened or read.
+// The cdhash of a regular file, reading no more than the size it had when it was opened; no
+// value when it cannot be opened or read that far.
 std::optional<CDHash> cdhash(const std::string& path);
+// The cdhash of the first `size` bytes of an open file, read from its start; no value when it
+// ends sooner.
+std::optional<CDHash> cdhash(int fd, std::uint64_t size);
 
 // Two lower-case hexadecimal digits per byte, no separators.
 std::string hexDigits(std::span<const std::uint8_t> bytes);

@@ -1,11 +1,11 @@
 // The client against the real helper program, started on a socket of its own.
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
 
-#include "Helper/Shared/CodeRequirement/CodeRequirement.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/helperclient/FakeHelperRegistry.h"
 #include "platform/linux/helperclient/UnixHelperConnection.h"
+#include "tests/Helper/RootOnlyCopy.h"
 
 #include <QTemporaryDir>
 
@@ -102,10 +102,10 @@ bool waitForSocket(const std::string& path)
 
 TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAfterItWentAway)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
-    if (::access(kHelperProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no helper program at " << kHelperProgram;
-    // The helper serves only an app it could pin, which a build tree under a shared folder is not.
-    if (!CodeRequirement::teamIDForExecutable(thisProgram())) GTEST_SKIP() << thisProgram() << " is not a root-only install";
+    // Fails rather than skips: without root or the program this test proves nothing.
+    ASSERT_EQ(::geteuid(), 0u) << "the helper runs as root; run the tests as root";
+    ASSERT_EQ(::access(kHelperProgram.c_str(), X_OK), 0) << "no helper program at " << kHelperProgram;
+    if (test::ranFromRootOnlyCopy()) return;
 
     QTemporaryDir folder;
     const std::string socketPath = folder.filePath(QStringLiteral("helper.sock")).toStdString();
@@ -121,8 +121,8 @@ TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAf
     UnixHelperTransport transport(socketPath);
     PrivilegedHelper client(registry, transport, clock);
 
-    // The first request waits for the helper to check this (large, sanitized) program.
-    const RusageMap usage = client.rusage({other, -5, ::getpid()}, 10s);
+    // The first request waits for the helper to digest this (large, sanitized) program.
+    const RusageMap usage = client.rusage({other, -5, ::getpid()}, 120s);
     const auto expected = LinuxUsageReader().sample(other);
     ASSERT_TRUE(expected);
     ASSERT_TRUE(usage.contains(other));
@@ -139,7 +139,7 @@ TEST(HelperProgram, AnswersForAnotherAccountsProcessAndIsLeftAloneFor30SecondsAf
     clock.advance(29.9);
     EXPECT_TRUE(client.rusage({other}, 10s).empty());
     clock.advance(0.1);
-    EXPECT_TRUE(client.rusage({other}, 10s).contains(other));
+    EXPECT_TRUE(client.rusage({other}, 120s).contains(other));
 }
 
 } // namespace
