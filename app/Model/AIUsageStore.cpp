@@ -108,8 +108,10 @@ QString AIUsageStore::alertDetail(const AIPlanLimit& limit)
     const QDateTime resets =
         QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(limit.resetsAt.secondsSince1970 * 1000, 0)).toLocalTime();
     const QLocale locale;
-    const QString when = locale.toString(resets, QStringLiteral("dddd ")) +
-                         locale.toString(resets.time(), QLocale::ShortFormat);
+    // Hour and minute as the locale writes them; some locales' short form carries seconds too.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    const QString when = locale.toString(resets, QStringLiteral("dddd ") + time);
     return L10n::format("Resets %@.", when);
 }
 

@@ -52,9 +52,12 @@ QDateTime localTime(Date date)
     return QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0)).toLocalTime();
 }
 
+// Hour and minute as the locale writes them; some locales' short form carries seconds too.
 QString shortTime(Date date)
 {
-    return QLocale().toString(localTime(date).time(), QLocale::ShortFormat);
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return QLocale().toString(localTime(date).time(), format);
 }
 
 Date periodStart(AIPeriod period, Date now)
