@@ -1,5 +1,7 @@
 #include "app/Model/AppModel.h"
 
+#include "app/Model/AIUsageStore.h"
+
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <QCoreApplication>
@@ -111,6 +113,11 @@ AppModel::AppModel(Environment environment, QObject* parent)
         });
     });
     schedule(timer_.get(), wakeCadence);
+
+    if (env_.aiUsage) {
+        env_.aiUsage->setOnAlert(alertHook());
+        env_.aiUsage->start();
+    }
 }
 
 AppModel::~AppModel()

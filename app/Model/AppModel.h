@@ -39,6 +39,8 @@
 
 namespace orvalis {
 
+class AIUsageStore;
+
 // The one state object every view reads. A timer drives sampling passes on the sampler queue
 // (every 2 s while a window is on screen, every 10 s otherwise); each pass's Tick is applied
 // here on the main thread, which derives the health report, feeds the menu-bar label and the
@@ -69,6 +71,9 @@ public:
         std::function<void(std::function<void()>)> runUserInitiated;
         // Shows a file or folder selected in the desktop's file manager.
         std::function<void(const QString&)> revealInFileManager;
+        // The coding assistants' usage store: the model routes its plan-limit alerts into
+        // `alerts` and starts its refresh timer. None leaves it alone.
+        AIUsageStore* aiUsage = nullptr;
     };
 
     explicit AppModel(Environment environment, QObject* parent = nullptr);

@@ -12,6 +12,7 @@ class DesktopSettings;
 class FileManager;
 class StorageScanner;
 class AppVolumeController;
+class AIUsageStore;
 
 // The published state the pages read: the app model and, beside it, one model object per tool
 // subsystem. Pages take this bundle, so a new subsystem adds a member here rather than growing
@@ -29,6 +30,8 @@ struct Models {
     const ComputerName* computerName = nullptr;
     // Per-app volume; null where a program has no sound page (tests of other pages).
     AppVolumeController* volume = nullptr;
+    // The coding assistants' token usage; null where a program has no AI Usage page.
+    AIUsageStore* aiUsage = nullptr;
     // The processor's name, read once from this machine.
     std::function<QString()> chipName = nullptr;
 };

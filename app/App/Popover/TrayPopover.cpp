@@ -1,5 +1,7 @@
 #include "app/App/Popover/TrayPopover.h"
 
+#include "app/App/Wiring/MachineParts.h"
+#include "app/Model/AIUsageStore.h"
 #include "app/Model/AppModel.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
@@ -36,7 +38,11 @@ TrayPopover::TrayPopover(AppModel& model, Updater& updater, ReportSource report,
     : QObject(parent), model_(model), updater_(updater), report_(std::move(report)), ai_(std::move(ai))
 {
     if (!report_) report_ = [this] { return model_.report(); };
-    if (!ai_) ai_ = [] { return AIUsageSummary{}; };
+    if (!ai_) {
+        const AIUsageStore& store = sharedAIUsageStore();
+        ai_ = [&store] { return store.summary(); };
+        connect(&store, &AIUsageStore::summaryChanged, this, &TrayPopover::scheduleRefresh);
+    }
     MenuBarView::Environment env;
     env.state = [this] { return state(model_, updater_, report_(), ai_()); };
     env.wake = [this] { model_.wake(); };

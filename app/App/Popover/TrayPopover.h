@@ -23,7 +23,8 @@ class Updater;
 class TrayPopover final : public QObject {
     Q_OBJECT
 public:
-    // Until an assistant-usage store exists the summary is the empty one.
+    // Where the AI tile's summary comes from; by default the shared assistant-usage store,
+    // whose every refresh redraws the open popover.
     using SummarySource = std::function<AIUsageSummary()>;
     // The health report the header shows; the app model's published report unless a test
     // supplies another.

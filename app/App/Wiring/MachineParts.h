@@ -10,6 +10,7 @@
 
 namespace orvalis {
 
+class AIUsageStore;
 class AppVolumeController;
 
 // The composition root: the one place that chooses this machine's parts (the Linux readers
@@ -36,6 +37,9 @@ SettingsEnvironment machineSettingsEnvironment();
 // thread. They are owned by the application object, so the loop stops before the process tears
 // down the services a pass uses.
 AppModel& sharedAppModel();
+// The coding assistants' usage over this user's ~/.claude and ~/.codex logs; idle until the app
+// model starts its timer.
+AIUsageStore& sharedAIUsageStore();
 // The storage cleaner's view of this user's folders, file tree, Trash and command runner.
 StorageEnvironment machineStorageEnvironment();
 StorageScanner& sharedStorageScanner();

@@ -2,12 +2,15 @@
 
 #include "app/App/WidgetPublisher/WidgetPublisher.h"
 #include "app/Audio/AudioEngine.h"
+#include "app/Core/AIUsage/AIUsageScanner.h"
 #include "app/Core/DevServers/DevServerScanner.h"
 #include "app/Core/Machine/SystemSampler.h"
 #include "app/Core/Processes/Shell.h"
 #include "app/Core/Storage/StorageScan.h"
 #include "app/Core/Startup/StartupScanner.h"
+#include "app/Model/AIUsageStore.h"
 #include "app/Model/AppVolumeController.h"
+#include "platform/Notifications.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
@@ -60,8 +63,29 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
 
 AppModel& sharedAppModel()
 {
-    static AppModel* model = new AppModel(machineEnvironment(), QCoreApplication::instance());
+    static AppModel* model = [] {
+        AppModel::Environment env;
+        env.aiUsage = &sharedAIUsageStore();
+        return new AppModel(machineEnvironment(std::move(env)), QCoreApplication::instance());
+    }();
     return *model;
+}
+
+AIUsageStore& sharedAIUsageStore()
+{
+    static AIUsageStore* store = [] {
+        AIUsageStore::Environment env;
+        env.open = [] {
+            auto scanner = std::make_shared<AIUsageScanner>(AIUsageScanner::defaultCacheURL(),
+                                                            AIUsageScanner::defaultClaudeRoot(),
+                                                            AIUsageScanner::defaultCodexRoot());
+            return AIUsageStore::Reader{[scanner](Date now) { return scanner->refresh(now); },
+                                        [scanner](int days, Date now) { return scanner->summary(days, now); }};
+        };
+        env.notifications = &NotificationCenter::shared();
+        return new AIUsageStore(std::move(env), QCoreApplication::instance());
+    }();
+    return *store;
 }
 
 StorageEnvironment machineStorageEnvironment()
@@ -126,6 +150,7 @@ Models& sharedModels()
         made.computerName = &computerName;
         made.chipName = [] { return SystemSampler::cachedChipName(); };
         made.volume = &sharedVolumeController();
+        made.aiUsage = &sharedAIUsageStore();
         return made;
     }();
     return models;

@@ -1,10 +1,6 @@
 #include "app/UI/Metrics/RangePicker.h"
 
 #include "app/Core/Model/L10n.h"
-#include "app/UI/Kit/SegmentedControl.h"
-
-#include <QMouseEvent>
-#include <QPainter>
 
 namespace orvalis {
 namespace {
@@ -16,46 +12,35 @@ QList<HistoryRange> ranges()
     return allCases<HistoryRange>();
 }
 
+QStringList titles()
+{
+    QStringList labels;
+    for (const HistoryRange range : ranges()) labels.append(title(range));
+    return labels;
+}
+
 } // namespace
 
-RangePicker::RangePicker(HistoryRange selected, QWidget* parent) : QWidget(parent), selected_(selected)
+RangePicker::RangePicker(HistoryRange selected, QWidget* parent)
+    : SegmentedPicker(titles(), ranges().indexOf(selected), pickerWidth, L10n::tr("Range"), parent)
 {
-    setAccessibleName(L10n::tr("Range"));
-    setFixedSize(pickerWidth, segmentedControlHeight);
-    setCursor(Qt::PointingHandCursor);
+    connect(this, &SegmentedPicker::selectedIndexChanged, this,
+            [this](qsizetype index) { emit selectedChanged(ranges().at(index)); });
+}
+
+HistoryRange RangePicker::selected() const
+{
+    return ranges().at(selectedIndex());
 }
 
 void RangePicker::setSelected(HistoryRange range)
 {
-    if (range == selected_) return;
-    selected_ = range;
-    update();
-    emit selectedChanged(range);
+    setSelectedIndex(ranges().indexOf(range));
 }
 
 QRect RangePicker::segmentRect(HistoryRange range) const
 {
-    return orvalis::segmentRect(QRectF(rect()), ranges().indexOf(range), ranges().size()).toAlignedRect();
-}
-
-QSize RangePicker::sizeHint() const
-{
-    return {pickerWidth, segmentedControlHeight};
-}
-
-void RangePicker::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QStringList labels;
-    for (const HistoryRange range : ranges()) labels.append(title(range));
-    paintSegmentedControl(painter, QRectF(rect()), labels, ranges().indexOf(selected_), palette());
-}
-
-void RangePicker::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) return;
-    const qsizetype index = segmentAt(event->position().x(), width(), ranges().size());
-    if (index >= 0) setSelected(ranges()[index]);
+    return segmentRectAt(ranges().indexOf(range));
 }
 
 } // namespace orvalis

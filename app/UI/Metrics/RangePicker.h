@@ -5,31 +5,22 @@
 #include "app/Core/History/HistoryRange.h"
 #endif
 
-#include <QWidget>
+#include "app/UI/Kit/SegmentedPicker.h"
 
 namespace orvalis {
 
 // The segmented "Range" picker of a metric chart: one segment per range, in declared order.
-class RangePicker final : public QWidget {
+class RangePicker final : public SegmentedPicker {
     Q_OBJECT
 public:
     explicit RangePicker(HistoryRange selected = HistoryRange::live, QWidget* parent = nullptr);
 
-    HistoryRange selected() const { return selected_; }
+    HistoryRange selected() const;
     void setSelected(HistoryRange range);
     QRect segmentRect(HistoryRange range) const;
 
-    QSize sizeHint() const override;
-
 signals:
     void selectedChanged(HistoryRange range);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    HistoryRange selected_;
 };
 
 } // namespace orvalis

@@ -1,6 +1,8 @@
 #include "app/UI/Router/PageRegistry.h"
 
+#include "app/Model/AIUsageStore.h"
 #include "app/Model/AppModel.h"
+#include "app/UI/AIUsage/AIUsageView.h"
 #include "app/Model/Models.h"
 #include "app/UI/Alerts/AlertsView.h"
 #include "app/UI/DevServers/DevServersView.h"
@@ -55,6 +57,12 @@ void registerPages(PageRegistry& registry)
     registry.setFactory(SidebarItem::storage, [](Models& models) -> std::unique_ptr<QWidget> {
         if (!models.storage) return nullptr;
         return std::make_unique<StorageView>(*models.storage);
+    });
+
+    // AI Usage: the coding assistants' tokens from their own logs.
+    registry.setFactory(SidebarItem::aiUsage, [](Models& models) -> std::unique_ptr<QWidget> {
+        if (!models.aiUsage) return nullptr;
+        return std::make_unique<AIUsageView>(*models.aiUsage);
     });
 
     // The six metric pages are one view, built with the page's metric.
