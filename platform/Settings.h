@@ -7,17 +7,23 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include <memory>
-#include <mutex>
-#include <optional>
+#include <QStringList>
 
-class QSettings;
+#include <memory>
+#include <optional>
 
 namespace orvalis {
 
 // The user defaults: typed values under string keys, kept in one file under the user's
 // configuration folder. Values keep their type across restarts; a key that is absent or holds
 // a value of another type reads as absent. Safe to use from several threads.
+//
+// The file is read once, without ever waiting on something that is not a regular file. A file
+// that cannot be read or is damaged (cut short, say) is renamed aside to "<name>.corrupt" and
+// said once on stderr; the defaults are used and never written over it. Changes are written
+// shortly after they are made (on the main thread's event loop), on sync() and on destruction,
+// each time whole to a temporary file that is then renamed over the old one. A failed write is
+// said once on stderr and tried again with the next change.
 class Settings {
 public:
     // The app's settings file: $XDG_CONFIG_HOME/Orvalis/Orvalis.conf.
@@ -57,9 +63,15 @@ public:
     static QVariant dateVariant(Date value);
     static std::optional<Date> dateFromVariant(const QVariant& value);
 
+    // The file name a damaged settings file is renamed to (the first free of these).
+    static QStringList asideNames(const QString& filePath);
+
+    struct Store;
+
 private:
-    mutable std::mutex mutex_;
-    std::unique_ptr<QSettings> settings_;
+    void changed();
+
+    std::shared_ptr<Store> store_;
 };
 
 } // namespace orvalis

@@ -37,9 +37,17 @@ int main(int argc, char* argv[])
     // The page links this start was opened with (the desktop entry passes them as arguments).
     const QStringList links = QApplication::arguments().mid(1);
     orvalis::SingleInstance instance;
-    if (instance.forward(links)) return EXIT_SUCCESS;
-    // When listening fails (another start won a race) this one still runs; it just answers no later starts.
-    instance.listen();
+    switch (instance.claim(links)) {
+    case orvalis::SingleInstance::Role::first:
+        break;
+    case orvalis::SingleInstance::Role::handedOver:
+        return EXIT_SUCCESS;
+    case orvalis::SingleInstance::Role::unanswered:
+        std::fprintf(stderr, "Orvalis is already running but did not answer within %d seconds; not starting a second "
+                             "one.\n",
+                     orvalis::SingleInstance::handOverLimitMs / 1000);
+        return EXIT_FAILURE;
+    }
 
     orvalis::OrvalisApp orvalis(instance);
     orvalis.start(links);

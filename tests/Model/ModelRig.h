@@ -154,13 +154,14 @@ struct ModelRig {
     int widgetPublishes = 0;
     std::unique_ptr<AppModel> model;
 
-    ModelRig()
+    // `historyPath` replaces the database in the temporary folder (for a file that cannot be opened).
+    explicit ModelRig(std::optional<QString> historyPath = std::nullopt)
     {
         AppModel::Environment env;
         env.settings = &settings;
         env.clock = &machine.clock;
         env.mainExecutor = &main;
-        env.historyPath = dir.filePath(QStringLiteral("history.sqlite"));
+        env.historyPath = historyPath.value_or(dir.filePath(QStringLiteral("history.sqlite")));
         env.samplerParts = [this] { return machine.parts(); };
         env.timer = [this](SerialQueue& queue, std::function<void()> handler) {
             auto made = std::make_unique<HandTimer>(queue, std::move(handler));

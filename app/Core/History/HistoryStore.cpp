@@ -1,10 +1,12 @@
 #include "app/Core/History/HistoryStore.h"
 
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Model/L10n.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -88,8 +90,18 @@ QString HistoryStore::url()
 
 void HistoryStore::openDatabase()
 {
-    if (!db_.open(path_, busyTimeoutMs)) return;
-    db_.exec(openingScript);
+    if (!db_.open(path_, busyTimeoutMs)) {
+        setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, db_.errorMessage()));
+        return;
+    }
+    if (!db_.exec(openingScript)) {
+        // The last statement of the script fails harmlessly once its column exists; anything
+        // else (a file that is no database, a read-only one) shows when a minute is written.
+        const QString reason = db_.errorMessage();
+        if (!reason.contains(QLatin1String("duplicate column"))) {
+            setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, reason));
+        }
+    }
     applyRetention();
     if (useSummaries_ && summaries_.prepare() && !summaries_.isBuilt()) buildSummariesStep();
 }
@@ -99,6 +111,23 @@ void HistoryStore::buildSummariesStep()
     // One day per task, so queries and minute writes posted meanwhile are not held up by the
     // whole month; until the last step the queries read the minutes.
     if (summaries_.buildNextDay()) queue_.async([this] { buildSummariesStep(); });
+}
+
+void HistoryStore::setProblem(std::optional<QString> problem)
+{
+    std::lock_guard lock(problemMutex_);
+    if (problem && !problemSaid_) {
+        // Once per run: a file that cannot be written would otherwise say so every minute.
+        problemSaid_ = true;
+        std::fprintf(stderr, "Orvalis: %s\n", qPrintable(*problem));
+    }
+    problem_ = std::move(problem);
+}
+
+std::optional<QString> HistoryStore::problem() const
+{
+    std::lock_guard lock(problemMutex_);
+    return problem_;
 }
 
 bool HistoryStore::summariesBuilt()
@@ -137,7 +166,12 @@ void HistoryStore::write(const MinuteRecord& minute)
     const bool written = db_.exec("BEGIN IMMEDIATE") && writeRows(minute) && db_.exec("COMMIT");
     // A failed step or COMMIT must not leave the transaction open: the next minute's BEGIN would
     // fail and its rows would pile into a transaction that never commits.
-    if (!written && db_.inTransaction()) db_.exec("ROLLBACK");
+    if (!written) {
+        setProblem(L10n::format("History is not being saved: cannot write %@ (%@).", path_, db_.errorMessage()));
+        if (db_.inTransaction()) db_.exec("ROLLBACK");
+    } else {
+        setProblem(std::nullopt);
+    }
     if (minute.minute % 3600 == 0) applyRetention();
 }
 

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace orvalis {
@@ -58,12 +59,18 @@ public:
     // Mean of a metric since `since`, or 0 while fewer than `minimumMinutes` minutes are stored.
     double average(Metric metric, Date since, int minimumMinutes);
 
+    // Why minutes are not being saved (a sentence naming the file and the reason), or nothing
+    // while they are. Set when the file cannot be opened or a minute cannot be written, cleared
+    // by the next minute written; the first problem is also said once on stderr.
+    std::optional<QString> problem() const;
+
     // True once the hourly summaries cover the file (a file from before them is summarised in
     // the background after opening, a day per step).
     bool summariesBuilt();
 
 private:
     void openDatabase();
+    void setProblem(std::optional<QString> problem);
     void write(const MinuteRecord& minute);
     bool writeRows(const MinuteRecord& minute);
     void applyRetention();
@@ -80,6 +87,9 @@ private:
     const bool useSummaries_;
     HourlySummaries summaries_{db_};
     MinuteAccumulator accumulator_;
+    mutable std::mutex problemMutex_; // read from any thread
+    std::optional<QString> problem_;
+    bool problemSaid_ = false;
     // Last, so it is stopped (running what was posted) before the state its tasks use goes.
     SerialQueue queue_{"Orvalis.history"};
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <cmath>
 
 namespace orvalis {
@@ -100,6 +102,19 @@ std::optional<double> SqliteQuery::singleReal()
     return real(0);
 }
 
+namespace {
+
+// SQLite's message, with the system's reason where a system call failed underneath.
+QString describe(sqlite3* db, int code)
+{
+    QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    if (systemError != 0) message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(systemError));
+    return message;
+}
+
+} // namespace
+
 SqliteDatabase::~SqliteDatabase()
 {
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
@@ -113,12 +128,19 @@ bool SqliteDatabase::open(const QString& path, int busyTimeoutMs)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        openError_ = describe(db, rc);
         sqlite3_close(db); // a failed open still allocates a handle
         return false;
     }
+    openError_.clear();
     sqlite3_busy_timeout(db, busyTimeoutMs);
     db_ = db;
     return true;
+}
+
+QString SqliteDatabase::errorMessage() const
+{
+    return db_ ? describe(db_, sqlite3_errcode(db_)) : openError_;
 }
 
 bool SqliteDatabase::exec(const char* script)

@@ -71,6 +71,8 @@ public:
     // Opens (creating when missing) the file; false leaves the connection closed.
     bool open(const QString& path, int busyTimeoutMs);
     bool isOpen() const { return db_ != nullptr; }
+    // Why the last open or statement failed, in SQLite's words (and the system's, when known).
+    QString errorMessage() const;
 
     // Runs a script of statements separated by semicolons, stopping at the first that fails.
     bool exec(const char* script);
@@ -84,6 +86,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    QString openError_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/UI/Metrics/MetricView.h"
 
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/History/HistoryStore.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListView.h"
@@ -86,6 +87,7 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     chart_ = new MetricChart({}, metric, Style::Size::chartHeight, chartCard);
     placeholder_ = secondaryText(QString(), Typography::font(TextStyle::body), chartCard);
     placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setWordWrap(true); // a history problem names a path of any length
     placeholder_->setMinimumHeight(placeholderHeight);
     chartCard->addContent(chart_);
     chartCard->addContent(placeholder_);
@@ -191,10 +193,13 @@ void MetricView::showChart()
     chart_->setVisible(enough);
     placeholder_->setVisible(!enough);
     if (enough) chart_->setPoints(points);
+    else if (live)
+        placeholder_->setText(L10n::tr("Collecting\u2026"));
+    else if (const auto problem = model_ ? model_->history().problem() : std::nullopt)
+        placeholder_->setText(*problem); // empty because nothing can be saved: say why
     else
-        placeholder_->setText(live ? L10n::tr("Collecting\u2026")
-                                   : L10n::tr("No history yet for this range. Orvalis records one point a minute "
-                                              "while it runs."));
+        placeholder_->setText(L10n::tr("No history yet for this range. Orvalis records one point a minute "
+                                        "while it runs."));
 }
 
 void MetricView::buildAppsCard()

@@ -2,6 +2,8 @@
 #include "tests/Core/History/HistorySamples.h"
 #include "platform/Paths.h"
 
+#include <QFile>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +16,20 @@ TEST_F(HistoryStoreTest, AMinuteThatCannotBeWrittenDoesNotBlockLaterOnes)
     store->record(historySample(historyMinute0 + 1, 10), std::nullopt);
     // Another connection holds the write lock for longer than the store waits.
     ASSERT_TRUE(raw->exec("BEGIN IMMEDIATE"));
+    testing::internal::CaptureStderr();
     store->record(historySample(historyMinute0 + 61, 20), std::nullopt);
     store->recent(Metric::cpu, 1); // the first minute's write has given up by now
+    // The lost minute is said, naming the file and SQLite's reason.
+    const std::optional<QString> problem = store->problem();
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains(path) && problem->contains("locked")) << qPrintable(*problem);
     ASSERT_TRUE(raw->exec("COMMIT"));
 
     store->record(historySample(historyMinute0 + 121, 30), std::nullopt);
     store->record(historySample(historyMinute0 + 181, 40), std::nullopt);
     EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({20, 30}));
+    EXPECT_EQ(store->problem(), std::nullopt) << "a minute written again clears it";
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()).count(path), 1);
 
     // Committed, not held in a transaction that only the store can see.
     SqliteDatabase other;
@@ -97,6 +106,31 @@ TEST(HistoryStoreWithoutDatabase, QueriesGiveTheirEmptyValues)
     EXPECT_EQ(store.totalBytes(HistoryTotal::diskWrite, start), 0);
     EXPECT_EQ(store.averageScore(start), std::nullopt);
     EXPECT_EQ(store.average(Metric::cpu, start, 0), 0);
+}
+
+TEST(HistoryStoreWithoutDatabase, AFileThatCannotBeOpenedIsSaidOnceAndKeptAsTheProblem)
+{
+    QTemporaryDir dir;
+    // A file where the folder should be, and a file that is no database.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QFile garbage(dir.filePath("garbage.sqlite"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+
+    for (const QString& path : {dir.filePath("blocker/history.sqlite"), dir.filePath("garbage.sqlite")}) {
+        FakeClock clock;
+        testing::internal::CaptureStderr();
+        HistoryStore store(clock, path);
+        for (int minute = 0; minute < 3; ++minute) store.record(historySample(historyMinute0 + 60 * minute, 1), 100);
+        store.recent(Metric::cpu, 1); // waits for the opening and the writes
+        const std::optional<QString> problem = store.problem();
+        ASSERT_TRUE(problem) << qPrintable(path);
+        EXPECT_TRUE(problem->contains(path)) << qPrintable(*problem);
+        EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()).count(path), 1) << qPrintable(path);
+    }
 }
 
 TEST(HistoryStoreLocation, IsTheHistoryFileInTheDataFolder)

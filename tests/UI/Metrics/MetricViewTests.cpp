@@ -9,9 +9,11 @@
 #include "app/UI/Router/PageRegistry.h"
 #include "tests/Model/ModelRig.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,25 @@ TEST_F(MetricViewTest, RealLoadsRunOffTheMainThread)
     ASSERT_TRUE(arrived.wait(5000));
     EXPECT_TRUE(arrived.takeFirst().at(0).toBool());
     EXPECT_TRUE(view.historyPoints().isEmpty());
+}
+
+TEST(MetricViewHistoryProblem, AnEmptyRangeSaysWhyNothingIsSaved)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath(QStringLiteral("blocker/history.sqlite"));
+    test::ModelRig rig(path);
+    rig.model->history().recent(Metric::cpu, 1); // waits for the opening
+    HeldLoads held;
+    MetricView view(*rig.model, Metric::cpu);
+    view.setLoader(held.loader());
+    QSignalSpy arrived(&view, &MetricView::historyArrived);
+    view.setRange(HistoryRange::h24);
+    held.answer(0, loadOf(0));
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_TRUE(view.chartPlaceholder()->text().contains(path)) << qPrintable(view.chartPlaceholder()->text());
 }
 
 TEST_F(MetricViewTest, EveryMetricPageIsRegistered)
