@@ -153,7 +153,7 @@ std::unique_ptr<QWidget> trayLabels()
 const Registration shell{{
     {QStringLiteral("main-window-overview"), {1100, 760}, [] { return mainWindow(SidebarItem::overview); }},
     {QStringLiteral("main-window-sensors"), {1100, 760}, [] { return mainWindow(SidebarItem::sensors); }},
-    {QStringLiteral("main-window-minimum"), {720, 520}, [] { return mainWindow(SidebarItem::cpu); }},
+    {QStringLiteral("main-window-minimum"), {720, 524}, [] { return mainWindow(SidebarItem::cpu); }},
     {QStringLiteral("tray-labels"), {620, 300}, trayLabels},
 }};
 
