@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -45,6 +46,26 @@ QColor buttonFill(const QPalette& palette, QStyle::State state, bool flat)
     return flat ? QColor(Qt::transparent) : rest;
 }
 
+// Desktop themes set the application font after start, and again whenever their settings change;
+// the style table's font is put back each time, so stock controls never drift from the pages.
+class FontKeeper final : public QObject {
+public:
+    static inline const QString name = QStringLiteral("orvalisFontKeeper");
+    explicit FontKeeper(QObject* parent) : QObject(parent) { setObjectName(name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange && QApplication::font() != bodyFont()) {
+            QMetaObject::invokeMethod(this, [] { QApplication::setFont(bodyFont()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static QFont bodyFont() { return Typography::font(Typography::TextStyle::body); }
+};
+
 } // namespace
 
 ControlStyle::ControlStyle()
@@ -56,6 +77,8 @@ void ControlStyle::install(QApplication& application)
 {
     application.setStyle(new ControlStyle);
     QApplication::setFont(Typography::font(Typography::TextStyle::body));
+    if (!application.findChild<QObject*>(FontKeeper::name, Qt::FindDirectChildrenOnly))
+        application.installEventFilter(new FontKeeper(&application));
 }
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -15,8 +15,8 @@ public:
     // Wraps a fresh instance of the style the application runs with now.
     ControlStyle();
 
-    // Puts the style and the style table's body font on the whole application; call it before
-    // the first window is built.
+    // Puts the style and the style table's body font on the whole application, and keeps the
+    // font when the desktop theme later sets its own; call it before the first window is built.
     static void install(QApplication& application);
 
     static constexpr qreal buttonRadius = 7;

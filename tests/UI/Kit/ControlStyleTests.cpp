@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -66,6 +67,12 @@ TEST(ControlStyle, TooltipsAndButtonsFollowTheWindowColoursLightAndDark)
         EXPECT_EQ(left, right) << "flat, dark " << dark;
         EXPECT_LT(std::abs(left.lightness() - palette.color(QPalette::Window).lightness()), 40) << dark;
     }
+
+    // A desktop theme that sets its own font after start does not keep it.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::font().family() == QStringLiteral("DejaVu Sans"); }, 2000));
+    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+
     QApplication::setPalette(QPalette());
     QApplication::setStyle(previous);
 }
