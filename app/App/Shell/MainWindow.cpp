@@ -78,12 +78,18 @@ void MainWindow::build()
     frame->setObjectName(QStringLiteral("OrvalisMain"));
     frame->setWindowTitle(QStringLiteral("Orvalis"));
     frame->setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
-    if (env_.makeContent) frame->setCentralWidget(env_.makeContent().release());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), defaultSize + frameAllowance);
+    if (env_.makeContent) {
+        std::unique_ptr<QWidget> content = env_.makeContent();
+        // On a screen smaller than the content's minimum (a small laptop at double scale) the
+        // window still fits; the sidebar and the page scroll instead.
+        content->setMinimumSize(content->minimumSize().boundedTo(available.size() - frameAllowance));
+        frame->setCentralWidget(content.release());
+    }
     // The desktop's usual key for an app's settings.
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), frame.get());
     connect(settings, &QShortcut::activated, settings, [] { SettingsWindow::show(); });
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), defaultSize + frameAllowance);
     const QSize minimum = frame->minimumSizeHint().expandedTo(frame->minimumSize());
     frame->resize(fittedSize(defaultSize, minimum, available.size()));
     QRect bounds = frame->frameGeometry();

@@ -150,6 +150,20 @@ TEST(MainWindowSize, FitsTheScreensFreeAreaButNotBelowTheMinimum)
     }
 }
 
+TEST_F(MainWindowTest, AScreenSmallerThanTheMinimumStillHoldsTheWholeWindow)
+{
+    MainWindow::Environment env = environment();
+    env.makeContent = [] {
+        auto content = std::make_unique<QWidget>();
+        content->setMinimumSize(4000, 3000);
+        return content;
+    };
+    MainWindow main(std::move(env));
+    main.show();
+    const QRect available = main.window()->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(main.window()->frameGeometry())) << main.window()->width() << "x" << main.window()->height();
+}
+
 TEST_F(MainWindowTest, AShowRightAfterACloseKeepsTheWindow)
 {
     MainWindow main(environment());
