@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,6 +94,17 @@ MenuBarView::MenuBarView(Environment environment, QWidget* parent)
     scroller_->setWidgetResizable(true);
     scroller_->setWidget(body_);
     scroller_->viewport()->setAutoFillBackground(false);
+    // A slim bar on the panel's own background rather than the theme's arrowed one.
+    const QColor handle = Style::tertiaryText(palette());
+    scroller_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0 0 0 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1,%2,%3,%4); border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
     layout->addWidget(scroller_, 1);
     layout->addWidget(makeFooter());
 
