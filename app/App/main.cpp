@@ -1,5 +1,6 @@
 #include "app/App/Shell/OrvalisApp.h"
 #include "app/App/Shell/SingleInstance.h"
+#include "app/UI/Kit/ControlStyle.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     }
     QApplication app(argc, argv);
+    orvalis::ControlStyle::install(app);
     QApplication::setApplicationName(QStringLiteral("Orvalis"));
     QApplication::setOrganizationName(QStringLiteral("Orvalis"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tolvanero.Orvalis"));

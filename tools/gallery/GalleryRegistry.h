@@ -11,8 +11,8 @@
 namespace orvalis::gallery {
 
 // A named picture of a component or page: the factory builds the widget on fixture data; the
-// gallery sizes it to `size`, renders it light and dark and saves "<name>-light.png" and
-// "<name>-dark.png".
+// gallery sizes it to `size`, renders it light and dark at scales 1 and 2 and saves
+// "<name>-light@1x.png", "<name>-light@2x.png", "<name>-dark@1x.png" and "<name>-dark@2x.png".
 struct Scene {
     QString name;
     QSize size;

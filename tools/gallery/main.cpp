@@ -1,5 +1,6 @@
 // Renders the gallery: orvalis_gallery [output folder] [scene name filter]
 #include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/ControlStyle.h"
 #include "tools/gallery/GalleryRegistry.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ QPalette lightPalette()
     return p;
 }
 
-bool render(const orvalis::gallery::Scene& scene, const QPalette& palette, const QString& path)
+bool render(const orvalis::gallery::Scene& scene, const QPalette& palette, qreal scale, const QString& path)
 {
     QApplication::setPalette(palette);
     std::unique_ptr<QWidget> widget = scene.make();
@@ -57,7 +58,6 @@ bool render(const orvalis::gallery::Scene& scene, const QPalette& palette, const
     widget->show();
     QCoreApplication::processEvents();
 
-    constexpr qreal scale = 2;
     QImage image(scene.size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(palette.color(QPalette::Window));
@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    orvalis::ControlStyle::install(app);
     orvalis::Animations::setEnabled(false);
 
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery-out");
@@ -88,12 +89,15 @@ int main(int argc, char** argv)
     for (const auto& scene : scenes) {
         if (!filter.isEmpty() && !scene.name.contains(filter)) continue;
         for (const auto& [suffix, palette] : {std::pair{"light", lightPalette()}, std::pair{"dark", darkPalette()}}) {
-            const QString path = QStringLiteral("%1/%2-%3.png").arg(out, scene.name, QLatin1String(suffix));
-            if (render(scene, palette, path)) {
-                ++written;
-            } else {
-                ++failed;
-                std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            // A plain screen and a high-density one: small strokes and text blur at one and not the other.
+            for (const int scale : {1, 2}) {
+                const QString path = QStringLiteral("%1/%2-%3@%4x.png").arg(out, scene.name, QLatin1String(suffix)).arg(scale);
+                if (render(scene, palette, scale, path)) {
+                    ++written;
+                } else {
+                    ++failed;
+                    std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+                }
             }
         }
     }

@@ -17,6 +17,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace orvalis {
 
 class MainWindow::Frame final : public QMainWindow {
@@ -76,20 +78,42 @@ void MainWindow::build()
     frame->setObjectName(QStringLiteral("OrvalisMain"));
     frame->setWindowTitle(QStringLiteral("Orvalis"));
     frame->setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
-    if (env_.makeContent) frame->setCentralWidget(env_.makeContent().release());
-    frame->resize(defaultSize);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), defaultSize + frameAllowance);
+    if (env_.makeContent) {
+        std::unique_ptr<QWidget> content = env_.makeContent();
+        // On a screen smaller than the content's minimum (a small laptop at double scale) the
+        // window still fits; the sidebar and the page scroll instead.
+        content->setMinimumSize(content->minimumSize().boundedTo(available.size() - frameAllowance));
+        frame->setCentralWidget(content.release());
+    }
     // The desktop's usual key for an app's settings.
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), frame.get());
     connect(settings, &QShortcut::activated, settings, [] { SettingsWindow::show(); });
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect bounds = frame->frameGeometry();
-        bounds.moveCenter(screen->availableGeometry().center());
-        frame->move(bounds.topLeft());
-    }
-    // A frame saved by an earlier run replaces the default size and position.
+    const QSize minimum = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    frame->resize(fittedSize(defaultSize, minimum, available.size()));
+    QRect bounds = frame->frameGeometry();
+    bounds.moveCenter(available.center());
+    frame->move(bounds.topLeft());
+    // A frame saved by an earlier run replaces the default size and position; one saved on a
+    // larger screen is fitted to this one.
     const QByteArray saved = env_.settings->rawValue(frameKey).toByteArray();
-    if (!saved.isEmpty()) frame->restoreGeometry(saved);
+    if (!saved.isEmpty() && frame->restoreGeometry(saved)) {
+        const QSize fitted = fittedSize(frame->size(), minimum, available.size());
+        if (fitted != frame->size()) {
+            frame->resize(fitted);
+            QRect restored = frame->frameGeometry();
+            restored.moveTopLeft(QPoint(std::clamp(restored.left(), available.left(), std::max(available.left(), available.right() + 1 - restored.width())),
+                                        std::clamp(restored.top(), available.top(), std::max(available.top(), available.bottom() + 1 - restored.height()))));
+            frame->move(restored.topLeft());
+        }
+    }
     window_ = std::move(frame);
+}
+
+QSize MainWindow::fittedSize(const QSize& wanted, const QSize& minimum, const QSize& available)
+{
+    return wanted.boundedTo(available - frameAllowance).expandedTo(minimum);
 }
 
 void MainWindow::saveFrame()

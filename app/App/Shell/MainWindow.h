@@ -26,6 +26,12 @@ public:
     // The saved frame, under the window's autosave name.
     static inline const QString frameKey = QStringLiteral("windowFrame.OrvalisMain");
     static constexpr QSize defaultSize{1100, 760};
+    // Room left for the title bar and borders the window manager adds around the window.
+    static constexpr QSize frameAllowance{16, 48};
+
+    // The window's size: `wanted`, cut to what `available` (a screen's free area) leaves after
+    // the frame, but never below `minimum`.
+    static QSize fittedSize(const QSize& wanted, const QSize& minimum, const QSize& available);
 
     struct Environment {
         Settings* settings = nullptr;

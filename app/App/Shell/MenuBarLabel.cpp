@@ -9,26 +9,82 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace orvalis::MenuBarLabel {
 namespace {
 
 constexpr int fillThreshold = 75;
 
-// The largest pixel size at which `text` fits into `box`.
-QFont fittingFont(const QString& text, const QSizeF& box)
+// Tray pictures are a few pixels high: narrow bold digits keep figures as tall as the room allows.
+QFont trayFont(int pixels)
 {
-    QFont font = Typography::font(box.height(), QFont::Bold);
-    const QFontMetricsF metrics(font);
-    const qreal width = metrics.horizontalAdvance(text);
-    if (width > box.width() && width > 0) font.setPixelSize(std::max(1, static_cast<int>(box.height() * box.width() / width)));
+    QFont font = Typography::font(pixels, QFont::Bold);
+    font.setStretch(65);
     return font;
+}
+
+// The largest pixel size at which the digits' own box, not the line's, fits into `box`, and the
+// baseline origin that centres them there.
+std::pair<QFont, QPointF> fitted(const QString& text, const QRectF& box)
+{
+    int pixels = std::max(1, static_cast<int>(box.height() * 1.5));
+    for (;; --pixels) {
+        const QFont font = trayFont(pixels);
+        const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+        if (pixels == 1 || (ink.width() <= box.width() && ink.height() <= box.height()))
+            return {font, box.center() - ink.center()};
+    }
 }
 
 void drawCentred(QPainter& painter, const QRectF& box, const QString& text)
 {
-    painter.setFont(fittingFont(text, box.size()));
-    painter.drawText(box, Qt::AlignCenter, text);
+    const auto [font, origin] = fitted(text, box);
+    painter.setFont(font);
+    painter.drawText(origin, text);
+}
+
+// The part of the heart's body, in the 24-unit grid of its symbol, where a figure can go without
+// touching the outline: below the notch between the lobes, above where the sides close in.
+constexpr QRectF heartBody{4.4, 5.8, 15.2, 8.0};
+
+// The graph on whole pixels: bars at least a pixel wide with a gap between them, as many of the
+// newest as fit beside the memory gauge, over 70 % of the square's height. Scaled down whole, the
+// fourteen bars of the graph would melt into grey at tray sizes.
+void paintPixelGraph(QPainter& painter, int pixels, const QList<double>& cpu, int memory, const QColor& ink)
+{
+    const qreal unit = pixels / MenuBarGraph::size.width();
+    const int barWidth = std::max(1, static_cast<int>(1.6 * unit));
+    const int pitch = std::max(barWidth + 1, static_cast<int>(std::lround(2.2 * unit)));
+    const int gaugeWidth = std::max(3, static_cast<int>(std::lround(4.5 * unit)));
+    const int gaugeLeft = pixels - gaugeWidth;
+    const int height = static_cast<int>(pixels * 0.7);
+    const int bottom = (pixels + height) / 2;
+    const qreal perUnit = height / MenuBarGraph::size.height();
+
+    const qsizetype fit = std::max(1, (gaugeLeft - 1) / pitch);
+    const QList<QRectF> bars = MenuBarGraph::barRects(cpu.mid(std::max<qsizetype>(0, cpu.size() - fit)));
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const qreal barHeight = bars[i].height() * perUnit;
+        painter.drawRect(QRectF(static_cast<qreal>(i * pitch), bottom - barHeight, barWidth, barHeight));
+    }
+    const QRectF gauge(gaugeLeft, bottom - height, gaugeWidth, height);
+    const qreal filled = MenuBarGraph::gaugeFill(memory / 100.0).height() / MenuBarGraph::gaugeOutline().adjusted(-0.5, -0.5, 0.5, 0.5).height();
+    painter.drawRect(QRectF(gauge.left(), gauge.bottom() - filled * height, gaugeWidth, filled * height));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ink, 1));
+    painter.drawRect(gauge.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+QRectF scaled(const QRectF& grid, int pixels)
+{
+    const qreal unit = pixels / 24.0;
+    return {grid.x() * unit, grid.y() * unit, grid.width() * unit, grid.height() * unit};
 }
 
 } // namespace
@@ -88,39 +144,71 @@ MenuBarFigures shownFigures(MenuBarStyle style, const MenuBarFigures& figures)
     return shown;
 }
 
+Tones trayTones()
+{
+    return {QColor(0xF5, 0xF5, 0xF7), QColor(0x1C, 0x1C, 0x1E)};
+}
+
 namespace {
 
-// Tray hosts do not say what colour their panel is, so the picture gets a thin halo in the
-// opposite tone that keeps it legible on light and dark panels alike.
-QImage withHalo(const QImage& drawn, const QColor& ink)
+// Traces the drawn shape in `outline`, `radius` pixels wide, and lays the picture on top.
+QImage withOutline(const QImage& drawn, const QColor& outline, int radius)
 {
-    const QColor halo = ink.lightnessF() > 0.5 ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 150);
     QImage shape = drawn;
     {
         QPainter tint(&shape);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(shape.rect(), halo);
+        tint.fillRect(shape.rect(), outline);
     }
     QImage result(drawn.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     QPainter painter(&result);
-    const int spread = std::max(1, drawn.width() / 32);
-    for (const QPoint offset : {QPoint(-spread, 0), QPoint(spread, 0), QPoint(0, -spread), QPoint(0, spread)}) {
-        painter.drawImage(offset, shape);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius + radius) painter.drawImage(QPoint(dx, dy), shape);
+        }
     }
     painter.drawImage(0, 0, drawn);
     return result;
 }
 
-} // namespace
-
-QImage trayPicture(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink, int pixels)
+// Figures and bars sit on a dark plate instead: an outline would fill the small counters of the
+// digits and the gaps between the bars.
+QImage onPlate(MenuBarStyle style, const MenuBarFigures& figures, const Tones& tones, int pixels)
 {
-    return withHalo(picture(style, figures, ink, pixels), ink);
+    QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tones.outline);
+    const qreal radius = pixels * 0.2;
+    painter.drawRoundedRect(QRectF(0, 0, pixels, pixels), radius, radius);
+    const int inset = std::max(1, static_cast<int>(std::lround(pixels * 0.08)));
+    painter.drawImage(QPoint(inset, inset), picture(style, figures, tones, pixels - 2 * inset));
+    return result;
 }
 
-QImage picture(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink, int pixels)
+} // namespace
+
+QImage trayPicture(MenuBarStyle style, const MenuBarFigures& figures, int pixels)
 {
+    const Tones tones = trayTones();
+    if (style == MenuBarStyle::cpuAndMemory || style == MenuBarStyle::graphs) return onPlate(style, figures, tones, pixels);
+    // Inset so the outline stays inside the square.
+    const int radius = std::max(1, static_cast<int>(std::lround(pixels / 22.0)));
+    QImage padded(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        painter.drawImage(QPoint(radius, radius), picture(style, figures, tones, pixels - 2 * radius));
+    }
+    return withOutline(padded, tones.outline, radius);
+}
+
+QImage picture(MenuBarStyle style, const MenuBarFigures& figures, const Tones& tones, int pixels)
+{
+    const QColor& ink = tones.ink;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -131,39 +219,30 @@ QImage picture(MenuBarStyle style, const MenuBarFigures& figures, const QColor& 
 
     switch (style) {
     case MenuBarStyle::icon: Symbols::paint(painter, square, iconSymbol(figures.score), ink); break;
-    case MenuBarStyle::score: {
-        QColor faint = ink;
-        faint.setAlphaF(0.35f);
-        Symbols::paint(painter, square, QStringLiteral("heart"), faint);
-        drawCentred(painter, square.adjusted(pixels * 0.08, pixels * 0.2, -pixels * 0.08, -pixels * 0.2),
-                    QString::number(figures.score));
+    case MenuBarStyle::score:
+        // A solid heart with the score in the contrasting tone inside its body.
+        Symbols::paint(painter, square, QStringLiteral("heart.fill"), ink);
+        painter.setPen(tones.outline);
+        drawCentred(painter, scaled(heartBody, pixels), QString::number(figures.score));
         break;
-    }
     case MenuBarStyle::cpuAndMemory: {
-        // The two figures stacked: processor above, memory below.
+        // The two figures stacked: processor above, memory below, apart enough that their
+        // outlines do not run together.
         const qreal half = pixels / 2.0;
-        drawCentred(painter, QRectF(0, 0, pixels, half), QStringLiteral("%1%").arg(figures.cpu));
-        drawCentred(painter, QRectF(0, half, pixels, half), QStringLiteral("%1%").arg(figures.memory));
+        const qreal gap = pixels * 0.05;
+        drawCentred(painter, QRectF(0, 0, pixels, half - gap), QStringLiteral("%1%").arg(figures.cpu));
+        drawCentred(painter, QRectF(0, half + gap, pixels, half - gap), QStringLiteral("%1%").arg(figures.memory));
         break;
     }
-    case MenuBarStyle::graphs: {
-        // Drawn large and scaled down: the bars are thinner than a pixel at tray sizes.
-        const qreal ratio = pixels / MenuBarGraph::size.width();
-        QImage graph = MenuBarGraph::image(figures.cpuHistory, figures.memory / 100.0, ink, std::max<qreal>(ratio, 1) * 4);
-        graph = graph.scaledToWidth(pixels, Qt::SmoothTransformation);
-        graph.setDevicePixelRatio(1);
-        const qreal top = (pixels - graph.height()) / 2.0;
-        painter.drawImage(QPointF(0, top), graph);
-        break;
-    }
+    case MenuBarStyle::graphs: paintPixelGraph(painter, pixels, figures.cpuHistory, figures.memory, ink); break;
     }
     return image;
 }
 
-QIcon icon(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink)
+QIcon icon(MenuBarStyle style, const MenuBarFigures& figures)
 {
     QIcon result;
-    for (const int pixels : {22, 32, 48, 64}) result.addPixmap(QPixmap::fromImage(trayPicture(style, figures, ink, pixels)));
+    for (const int pixels : {22, 32, 48, 64}) result.addPixmap(QPixmap::fromImage(trayPicture(style, figures, pixels)));
     return result;
 }
 

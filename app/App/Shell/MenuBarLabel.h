@@ -33,12 +33,23 @@ QString cpuAndMemoryText(int cpu, int memory);
 QString text(MenuBarStyle style, const MenuBarFigures& figures);
 QString toolTip(MenuBarStyle style, const MenuBarFigures& figures);
 
-// The square picture of `pixels` pixels drawn in `ink`.
-QImage picture(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink, int pixels);
-// The same with a thin halo in the opposite tone, for panels of any colour.
-QImage trayPicture(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink, int pixels);
+// The two tones a picture is drawn in: the glyph, and the figures inside the heart together with
+// the outline around the whole picture.
+struct Tones {
+    QColor ink;
+    QColor outline;
+};
+// Tray hosts do not tell an app what colour their panel is: a light glyph set off by dark keeps its
+// shape on light and dark panels alike.
+Tones trayTones();
+
+// The square picture of `pixels` pixels, without the outline.
+QImage picture(MenuBarStyle style, const MenuBarFigures& figures, const Tones& tones, int pixels);
+// The same in the tray's tones: the heart with the outline around it, figures and graphs on a
+// plate of the outline's tone.
+QImage trayPicture(MenuBarStyle style, const MenuBarFigures& figures, int pixels);
 // The tray picture at the sizes tray hosts ask for.
-QIcon icon(MenuBarStyle style, const MenuBarFigures& figures, const QColor& ink);
+QIcon icon(MenuBarStyle style, const MenuBarFigures& figures);
 
 // What a redraw depends on: figures the style does not show are left out, so a change in
 // them does not redraw the tray.

@@ -4,9 +4,7 @@
 #include "app/Core/Model/L10n.h"
 #include "platform/Settings.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QPalette>
 #include <QSystemTrayIcon>
 
 namespace orvalis {
@@ -91,7 +89,7 @@ void TrayItem::redraw(bool force)
     if (!force && shown == shown_) return;
     shown_ = shown;
     ++redraws_;
-    icon_ = MenuBarLabel::icon(style_, all, QApplication::palette().color(QPalette::WindowText));
+    icon_ = MenuBarLabel::icon(style_, all);
     toolTip_ = MenuBarLabel::toolTip(style_, all);
     tray_->setIcon(icon_);
     tray_->setToolTip(toolTip_);

@@ -138,6 +138,20 @@ QLabel* capsule(const QString& text, const QColor& color)
     return made;
 }
 
+QPushButton* capsuleButton(const QString& text, const QColor& color)
+{
+    auto* made = new QPushButton(text);
+    made->setFont(Typography::font(Typography::TextStyle::caption, QFont::DemiBold));
+    made->setCursor(Qt::PointingHandCursor);
+    made->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 9px;"
+                                       " padding: 2px 9px; min-height: 14px; }"
+                                       "QPushButton:hover { background: %3; }"
+                                       "QPushButton:pressed { background: %4; }")
+                            .arg(rgba(color), rgba(Style::withOpacity(color, 0.14)), rgba(Style::withOpacity(color, 0.22)),
+                                 rgba(Style::withOpacity(color, 0.3))));
+    return made;
+}
+
 QPushButton* button(const QString& text, bool plain)
 {
     auto* made = new QPushButton(text);

@@ -36,6 +36,8 @@ QLabel* symbol(const QString& name, const QColor& color, qreal size);
 QWidget* symbolLine(const QString& symbolName, const QString& text, const QColor& color, const QString& objectName);
 // "Leftover": small semibold text on a capsule of its colour at 20 %.
 QLabel* capsule(const QString& text, const QColor& color);
+// An inline action beside a heading ("Stop 2 idle…"): the same small capsule, as a button.
+QPushButton* capsuleButton(const QString& text, const QColor& color);
 
 // A rounded flat button; `plain` drops the background until hovered.
 QPushButton* button(const QString& text, bool plain = false);

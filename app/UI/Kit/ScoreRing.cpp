@@ -5,6 +5,7 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QConicalGradient>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr int springMilliseconds = 800;
 constexpr qreal labelScale = 3.4;
 constexpr qreal shadowRadiusScale = 0.6;
+// Room between the digits and the inner edge of the line, as a share of the line width.
+constexpr qreal labelClearance = 0.3;
 
 // Qt measures arcs in sixteenths of a degree, counter-clockwise from three o'clock.
 int sixteenths(qreal degrees)
@@ -31,14 +34,38 @@ qreal scoreRingArcFraction(qreal score)
     return qBound(0.001, score / 100, 1.0);
 }
 
+ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QString& label)
+{
+    ScoreRingLayout layout;
+    const qreal side = qMin(square.width(), square.height());
+    const qreal inset = lineWidth / 2 + shadowRadiusScale * lineWidth;
+    const qreal diameter = qMax<qreal>(0, side - 2 * inset);
+    layout.circle = QRectF(square.center().x() - diameter / 2, square.center().y() - diameter / 2, diameter, diameter);
+
+    // The digits' own box, not the line's, has to fit: every corner inside the inner edge.
+    const qreal inner = qMax<qreal>(0, diameter / 2 - lineWidth / 2 - labelClearance * lineWidth);
+    int pixels = qMax(1, qRound(labelScale * lineWidth));
+    QRectF ink;
+    for (;; --pixels) {
+        layout.labelFont = Typography::font(pixels, QFont::Bold);
+        ink = QFontMetricsF(layout.labelFont).tightBoundingRect(label);
+        if (pixels == 1 || std::hypot(ink.width(), ink.height()) / 2 <= inner) break;
+    }
+    // Drawn so the digits, not the line box, sit in the middle of the ring.
+    const QPointF centre = layout.circle.center();
+    layout.labelOrigin = QPointF(centre.x() - ink.center().x(), centre.y() - ink.center().y());
+    layout.labelBounds = ink.translated(layout.labelOrigin);
+    return layout;
+}
+
 void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int colourScore, qreal lineWidth,
                     bool showsLabel, const QPalette& palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = qMin(square.width(), square.height());
-    const QRectF box(square.center().x() - side / 2, square.center().y() - side / 2, side, side);
-    const QRectF ring = box.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    const QString label = QString::number(colourScore);
+    const ScoreRingLayout layout = scoreRingLayout(square, lineWidth, label);
+    const QRectF& ring = layout.circle;
     const QColor colour = Style::color(Style::scoreColor(colourScore), palette);
 
     QPen track(Style::tertiaryFill(palette), lineWidth);
@@ -74,9 +101,9 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
     painter.drawArc(ring, start, span);
 
     if (showsLabel) {
-        painter.setFont(Typography::font(labelScale * lineWidth, QFont::Bold));
+        painter.setFont(layout.labelFont);
         painter.setPen(Style::primaryText(palette));
-        painter.drawText(box, Qt::AlignCenter, QString::number(colourScore));
+        painter.drawText(layout.labelOrigin, label);
     }
     painter.restore();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QPalette>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
 class QPainter;
@@ -10,6 +13,17 @@ namespace orvalis {
 
 // Share of the circle the arc covers: score/100, at least a dot, at most the full ring.
 qreal scoreRingArcFraction(qreal score);
+
+// Where a ring drawn into `square` goes: the circle the line runs along, inset by half the line
+// and the shadow so neither is cut at the square's edges, and the label fitted to the inside.
+struct ScoreRingLayout {
+    QRectF circle;
+    QFont labelFont;
+    // Where the label's baseline starts, and the box its digits cover when drawn from there.
+    QPointF labelOrigin;
+    QRectF labelBounds;
+};
+ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QString& label);
 
 // The health-score gauge in `square`: track, an arc from the top clockwise in the score colour
 // (of `colourScore`, so an animated arc keeps the target's colour) and, when asked, the score.

@@ -1,6 +1,7 @@
 #include "app/UI/Popover/MenuBarView.h"
 
 #include "app/Core/Model/L10n.h"
+#include "app/UI/Kit/PageParts.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
@@ -23,9 +24,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace orvalis {
 namespace {
@@ -72,10 +78,34 @@ MenuBarView::MenuBarView(Environment environment, QWidget* parent)
     header_ = new MenuBarHeader(this);
     connect(header_, &QAbstractButton::clicked, this, [this] { openPage(SidebarItem::overview); });
     layout->addWidget(header_);
-    layout->addWidget(makeTileGrid());
-    layout->addWidget(makeTopApps());
-    layout->addWidget(makeDevServers());
-    layout->addWidget(makeRecentAlerts());
+
+    // Between the header and the footer everything scrolls, so on a short screen the panel is
+    // cut to the screen and the footer stays in reach.
+    body_ = new QWidget;
+    body_->setAutoFillBackground(false);
+    auto* bodyLayout = column(body_, sectionSpacing);
+    bodyLayout->addWidget(makeTileGrid());
+    bodyLayout->addWidget(makeTopApps());
+    bodyLayout->addWidget(makeDevServers());
+    bodyLayout->addWidget(makeRecentAlerts());
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(body_);
+    scroller_->viewport()->setAutoFillBackground(false);
+    // A slim bar on the panel's own background rather than the theme's arrowed one.
+    const QColor handle = Style::tertiaryText(palette());
+    scroller_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0 0 0 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1,%2,%3,%4); border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
+    layout->addWidget(scroller_, 1);
     layout->addWidget(makeFooter());
 
     ticker_ = new QTimer(this);
@@ -90,7 +120,7 @@ MenuBarView::~MenuBarView() = default;
 
 QWidget* MenuBarView::makeTileGrid()
 {
-    auto* grid = new QWidget(this);
+    auto* grid = new QWidget(body_);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(gridSpacing);
@@ -105,7 +135,7 @@ QWidget* MenuBarView::makeTileGrid()
 
 QWidget* MenuBarView::makeTopApps()
 {
-    auto* section = new QWidget(this);
+    auto* section = new QWidget(body_);
     auto* layout = column(section, 8);
     picker_ = new MetricPicker(MenuBarLists::pickerMetrics(), metric_, section);
     connect(picker_, &MetricPicker::selectedChanged, this, [this](Metric metric) { setMetric(metric); });
@@ -121,17 +151,15 @@ QWidget* MenuBarView::makeTopApps()
 
 QWidget* MenuBarView::makeDevServers()
 {
-    serversSection_ = new QWidget(this);
+    serversSection_ = new QWidget(body_);
     auto* layout = column(serversSection_, 6);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(8);
     headerRow->addWidget(new SectionLabel(QStringLiteral("chevron.left.forwardslash.chevron.right"),
                                           L10n::tr("Dev servers"), serversSection_));
     headerRow->addStretch(1);
-    stopIdleButton_ = new QPushButton(serversSection_);
-    stopIdleButton_->setFont(Typography::font(Typography::TextStyle::caption, QFont::DemiBold));
-    stopIdleButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; padding: 2px 8px; }").arg(Style::color(Style::NamedColor::orange, palette()).name()));
+    stopIdleButton_ = PageParts::capsuleButton(QString(), Style::color(Style::NamedColor::orange, palette()));
+    stopIdleButton_->setParent(serversSection_);
     connect(stopIdleButton_, &QPushButton::clicked, this, &MenuBarView::requestStopIdle);
     headerRow->addWidget(stopIdleButton_);
     layout->addLayout(headerRow);
@@ -153,7 +181,7 @@ QWidget* MenuBarView::makeDevServers()
 
 QWidget* MenuBarView::makeRecentAlerts()
 {
-    alertsSection_ = new QWidget(this);
+    alertsSection_ = new QWidget(body_);
     auto* layout = column(alertsSection_, 6);
     layout->addWidget(new SectionLabel(QStringLiteral("bell.fill"), L10n::tr("Recent alerts"), alertsSection_));
     for (int i = 0; i < MenuBarLists::shownAlertCount; ++i) {
@@ -167,6 +195,7 @@ QWidget* MenuBarView::makeRecentAlerts()
 QWidget* MenuBarView::makeFooter()
 {
     auto* footer = new QWidget(this);
+    footer_ = footer;
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -184,7 +213,6 @@ QWidget* MenuBarView::makeFooter()
     settingsButton_->setIcon(symbolIcon(QStringLiteral("gearshape.fill"), palette()));
     settingsButton_->setToolTip(L10n::tr("Settings and updates"));
     settingsButton_->setPopupMode(QToolButton::InstantPopup);
-    settingsButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(settingsButton_);
     menu->addAction(L10n::tr("Settings\u2026"), this, [this] {
         hide();
@@ -250,13 +278,32 @@ void MenuBarView::refreshTopApps()
     }
 }
 
+int MenuBarView::naturalHeight() const
+{
+    const auto heightOf = [](QLayout* layout, int width) {
+        layout->invalidate();
+        layout->activate();
+        return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+    };
+    const int inner = panelWidth - 2 * padding;
+    int height = 2 * padding + 2 * sectionSpacing;
+    height += header_->heightForWidth(inner);
+    height += heightOf(body_->layout(), inner);
+    height += heightOf(footer_->layout(), inner);
+    return height;
+}
+
+void MenuBarView::fitInto(const QRect& available)
+{
+    heightLimit_ = std::max(minimumPanelHeight, available.height() - 2 * PopoverPlacement::gap);
+    fitHeight();
+}
+
 void MenuBarView::fitHeight()
 {
-    QLayout* root = layout();
-    root->invalidate();
-    root->activate();
-    const int height = root->hasHeightForWidth() ? root->totalHeightForWidth(panelWidth) : root->totalSizeHint().height();
-    setFixedSize(panelWidth, height);
+    // Styles and style sheets settle the parts' sizes when polished; measure after that.
+    ensurePolished();
+    setFixedSize(panelWidth, std::min(naturalHeight(), heightLimit_));
 }
 
 Metric MenuBarView::metric() const
@@ -369,7 +416,12 @@ void MenuBarView::popUp(const QRect& anchor)
         const QPoint cursor = QCursor::pos();
         QScreen* screen = QGuiApplication::screenAt(anchor.isValid() && !anchor.isEmpty() ? anchor.center() : cursor);
         if (!screen) screen = QGuiApplication::primaryScreen();
-        if (screen) move(PopoverPlacement::origin(anchor, size(), screen->availableGeometry(), cursor));
+        if (screen) {
+            fitInto(screen->availableGeometry());
+            move(PopoverPlacement::origin(anchor, size(), screen->availableGeometry(), cursor));
+        }
+    } else if (const QScreen* screen = this->screen()) {
+        fitInto(screen->availableGeometry());
     }
     QWidget::show();
     raise();

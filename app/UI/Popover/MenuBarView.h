@@ -20,11 +20,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <optional>
 
 class QMessageBox;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -50,6 +52,8 @@ public:
     static constexpr int padding = 16;
     static constexpr int sectionSpacing = 14;
     static constexpr int gridSpacing = 8;
+    // However short the screen, the header, a little of the lists and the footer.
+    static constexpr int minimumPanelHeight = 240;
     // A tray click this soon after the panel closed on losing focus was the click that closed it.
     static constexpr qint64 reopenGuardMilliseconds = 300;
 
@@ -92,6 +96,9 @@ public:
     // closes when already open.
     void toggle(const QRect& anchor);
     void popUp(const QRect& anchor);
+    // Caps the panel's height to fit `available` (a screen's free area); what does not fit
+    // scrolls between the header and the footer. popUp does this for the screen it opens on.
+    void fitInto(const QRect& available);
 
     // View state.
     Metric metric() const;
@@ -121,6 +128,7 @@ public:
     QToolButton* settingsButton() const { return settingsButton_; }
     QAction* checkForUpdatesAction() const { return checkAction_; }
     QToolButton* quitButton() const { return quitButton_; }
+    QScrollArea* scroller() const { return scroller_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -138,6 +146,8 @@ private:
     void openPage(SidebarItem item);
     void finishStopIdle(bool confirmed);
     void fitHeight();
+    // The height that shows everything without scrolling.
+    int naturalHeight() const;
 
     Environment env_;
     State state_;
@@ -147,6 +157,10 @@ private:
     QPointer<QMessageBox> stopIdleBox_;
 
     MenuBarHeader* header_ = nullptr;
+    QWidget* body_ = nullptr;
+    QScrollArea* scroller_ = nullptr;
+    QWidget* footer_ = nullptr;
+    int heightLimit_ = INT_MAX;
     QList<MenuBarTileView*> tileViews_;
     MetricPicker* picker_ = nullptr;
     QList<TopAppRowView*> appRows_;

@@ -12,13 +12,13 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvalis {
 
 ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* parent)
     : QWidget(parent), models_(models), model_(models.app), pages_(pages)
 {
-    setMinimumSize(minimumContentSize);
-
     sidebarModel_ = new SidebarModel(model_, this);
     sidebar_ = new QListView;
     sidebar_->setObjectName(QStringLiteral("sidebar"));
@@ -48,6 +48,10 @@ ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* par
     auto* paneLayout = new QVBoxLayout(sidebarPane);
     paneLayout->setContentsMargins(0, 8, 0, 8);
     paneLayout->addWidget(sidebar_);
+    // Even the smallest window shows every row of the sidebar, none cut or scrolled away.
+    int sidebarHeight = 2 * sidebar_->frameWidth() + paneLayout->contentsMargins().top() + paneLayout->contentsMargins().bottom();
+    for (int row = 0; row < sidebarModel_->rowCount(); ++row) sidebarHeight += sidebar_->sizeHintForRow(row);
+    setMinimumSize(minimumContentSize.width(), std::max(minimumContentSize.height(), sidebarHeight));
 
     detail_ = new QWidget;
     detail_->setObjectName(QStringLiteral("detail"));

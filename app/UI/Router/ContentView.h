@@ -23,6 +23,7 @@ class SidebarModel;
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
+    // The smallest content; taller where the sidebar's rows need more.
     static constexpr QSize minimumContentSize{720, 520};
     static constexpr int sidebarMinimumWidth = 190;
     static constexpr int sidebarIdealWidth = 210;

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 
 #include <QMainWindow>
+#include <QScreen>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -98,7 +99,10 @@ TEST_F(MainWindowTest, ShowBuildsOnceSelectsWakesAndRecordsTheLaunch)
     main.show();
     ASSERT_NE(main.window(), nullptr);
     EXPECT_TRUE(main.window()->isVisible());
-    EXPECT_EQ(main.window()->size(), MainWindow::defaultSize);
+    // The default size, cut to the screen's free area (the test screen is smaller).
+    const QRect available = main.window()->screen()->availableGeometry();
+    EXPECT_EQ(main.window()->size(), MainWindow::defaultSize.boundedTo(available.size() - MainWindow::frameAllowance));
+    EXPECT_TRUE(available.contains(main.window()->frameGeometry()));
     EXPECT_TRUE(selected.empty()) << "no item keeps the page shown last";
     EXPECT_EQ(settings.boolValue(AppDelegate::hasLaunchedKey), true);
 
@@ -115,7 +119,7 @@ TEST_F(MainWindowTest, ClosingReleasesTheWindowAndTheIconCacheAndTheNextShowRest
     MainWindow main(environment());
     QSignalSpy released(&main, &MainWindow::released);
     main.show();
-    main.window()->resize(900, 640);
+    main.window()->resize(760, 540);
     IconCache::icon(QStringLiteral("/usr/share/applications/a.desktop"));
     ASSERT_EQ(iconsAsked, 1);
 
@@ -130,7 +134,34 @@ TEST_F(MainWindowTest, ClosingReleasesTheWindowAndTheIconCacheAndTheNextShowRest
     main.show();
     ASSERT_NE(main.window(), nullptr);
     EXPECT_EQ(contents.size(), 2u) << "a fresh window has fresh pages";
-    EXPECT_EQ(main.window()->size(), QSize(900, 640));
+    EXPECT_EQ(main.window()->size(), QSize(760, 540));
+}
+
+TEST(MainWindowSize, FitsTheScreensFreeAreaButNotBelowTheMinimum)
+{
+    const QSize minimum(720, 540);
+    struct Case {
+        QSize available;
+        QSize expected;
+    };
+    for (const auto& [available, expected] : {Case{{1366, 741}, {1100, 693}}, Case{{2560, 1400}, {1100, 760}},
+                                              Case{{1024, 600}, {1008, 552}}, Case{{683, 370}, {720, 540}}}) {
+        EXPECT_EQ(MainWindow::fittedSize(MainWindow::defaultSize, minimum, available), expected) << available.height();
+    }
+}
+
+TEST_F(MainWindowTest, AScreenSmallerThanTheMinimumStillHoldsTheWholeWindow)
+{
+    MainWindow::Environment env = environment();
+    env.makeContent = [] {
+        auto content = std::make_unique<QWidget>();
+        content->setMinimumSize(4000, 3000);
+        return content;
+    };
+    MainWindow main(std::move(env));
+    main.show();
+    const QRect available = main.window()->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(main.window()->frameGeometry())) << main.window()->width() << "x" << main.window()->height();
 }
 
 TEST_F(MainWindowTest, AShowRightAfterACloseKeepsTheWindow)

@@ -6,10 +6,14 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace orvalis {
 namespace {
@@ -23,13 +27,21 @@ int inkedPixels(const QImage& image)
     return count;
 }
 
+const MenuBarLabel::Tones black{Qt::black, Qt::white};
+
+// The grey level a pixel shows, whatever its opacity.
+int luminance(QRgb pixel)
+{
+    return qGray(qUnpremultiply(pixel));
+}
+
 TEST(MenuBarLabel, HeartFillsBelowSeventyFiveAndFiguresReadAsWritten)
 {
     EXPECT_EQ(MenuBarLabel::iconSymbol(74), "heart.fill");
     EXPECT_EQ(MenuBarLabel::iconSymbol(75), "heart");
     EXPECT_EQ(MenuBarLabel::iconSymbol(0), "heart.fill");
-    const QImage filled = MenuBarLabel::picture(MenuBarStyle::icon, {74, 0, 0, {}}, Qt::black, 64);
-    const QImage outline = MenuBarLabel::picture(MenuBarStyle::icon, {75, 0, 0, {}}, Qt::black, 64);
+    const QImage filled = MenuBarLabel::picture(MenuBarStyle::icon, {74, 0, 0, {}}, black, 64);
+    const QImage outline = MenuBarLabel::picture(MenuBarStyle::icon, {75, 0, 0, {}}, black, 64);
     EXPECT_GT(inkedPixels(filled), 2 * inkedPixels(outline));
 
     const MenuBarFigures figures{87, 23, 61, {10, 20}};
@@ -42,12 +54,66 @@ TEST(MenuBarLabel, HeartFillsBelowSeventyFiveAndFiguresReadAsWritten)
     EXPECT_TRUE(MenuBarLabel::toolTip(MenuBarStyle::graphs, figures).contains("61%"));
     // At the small sizes tray hosts use, the graph still spans the square: bars at the left,
     // the full memory gauge at the right.
-    const QImage graph = MenuBarLabel::picture(MenuBarStyle::graphs, {100, 0, 100, {100, 100}}, Qt::black, 22);
+    const QImage graph = MenuBarLabel::picture(MenuBarStyle::graphs, {100, 0, 100, {100, 100}}, black, 22);
     EXPECT_GT(qAlpha(graph.pixel(0, 11)), 64);
     EXPECT_GT(qAlpha(graph.pixel(20, 11)), 64);
     EXPECT_EQ(qAlpha(graph.pixel(10, 11)), 0);
     for (MenuBarStyle style : allCases<MenuBarStyle>()) {
-        EXPECT_GT(inkedPixels(MenuBarLabel::picture(style, figures, Qt::black, 32)), 0) << rawValue(style).toStdString();
+        EXPECT_GT(inkedPixels(MenuBarLabel::picture(style, figures, black, 32)), 0) << rawValue(style).toStdString();
+    }
+}
+
+TEST(MenuBarLabel, TrayPictureStandsOutOnDarkAndLightPanels)
+{
+    // A picture stands out when enough of it is far lighter or darker than the panel: a dark
+    // glyph with a faint light halo does not, on a dark panel.
+    const MenuBarFigures figures{87, 23, 61, {10, 40, 90, 60}};
+    for (MenuBarStyle style : allCases<MenuBarStyle>()) {
+        for (int pixels : {22, 44}) {
+            const QImage picture = MenuBarLabel::trayPicture(style, figures, pixels);
+            ASSERT_EQ(picture.size(), QSize(pixels, pixels));
+            for (const QColor panel : {QColor(0x20, 0x20, 0x20), QColor(0x3C, 0x3F, 0x41), QColor(0xEF, 0xEF, 0xEF), QColor(Qt::white)}) {
+                QImage shown(picture.size(), QImage::Format_ARGB32_Premultiplied);
+                shown.fill(panel);
+                QPainter(&shown).drawImage(0, 0, picture);
+                int silhouette = 0;
+                int standingOut = 0;
+                for (int y = 0; y < pixels; ++y) {
+                    for (int x = 0; x < pixels; ++x) {
+                        if (qAlpha(picture.pixel(x, y)) == 0) continue;
+                        ++silhouette;
+                        if (std::abs(luminance(shown.pixel(x, y)) - panel.lightness()) >= 150) ++standingOut;
+                    }
+                }
+                EXPECT_GT(silhouette, 0);
+                EXPECT_GE(standingOut, std::max(pixels, silhouette / 20))
+                    << rawValue(style).toStdString() << " at " << pixels << " px on " << panel.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(MenuBarLabel, ScoreStaysInsideTheHeart)
+{
+    const MenuBarLabel::Tones tones{Qt::white, Qt::black};
+    for (int pixels : {22, 32, 64}) {
+        const QImage heart = MenuBarLabel::picture(MenuBarStyle::icon, {0, 0, 0, {}}, tones, pixels);
+        for (int score : {100, 88, 7}) {
+            const QImage picture = MenuBarLabel::picture(MenuBarStyle::score, {score, 0, 0, {}}, tones, pixels);
+            int figure = 0;
+            int outside = 0;
+            for (int y = 0; y < pixels; ++y) {
+                for (int x = 0; x < pixels; ++x) {
+                    const QRgb pixel = picture.pixel(x, y);
+                    // Any trace of the dark figure must lie where the heart is solid.
+                    if (qAlpha(pixel) == 0 || luminance(pixel) > 200) continue;
+                    ++figure;
+                    if (qAlpha(heart.pixel(x, y)) < 255) ++outside;
+                }
+            }
+            EXPECT_GT(figure, pixels / 2) << score << " at " << pixels << " px";
+            EXPECT_EQ(outside, 0) << score << " at " << pixels << " px";
+        }
     }
 }
 

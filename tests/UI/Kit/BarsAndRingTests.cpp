@@ -5,6 +5,9 @@
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +98,51 @@ TEST(ScoreRing, ArcIsAtLeastADotAndAtMostTheRing)
     EXPECT_DOUBLE_EQ(scoreRingArcFraction(42), 0.42);
     EXPECT_DOUBLE_EQ(scoreRingArcFraction(100), 1.0);
     EXPECT_DOUBLE_EQ(scoreRingArcFraction(250), 1.0);
+}
+
+// A ring of `side` drawn into the middle of a larger transparent image, so anything drawn
+// outside its square shows up instead of being cut.
+QImage ringPicture(qreal side, qreal lineWidth, int score, bool showsLabel, const QPalette& palette)
+{
+    QImage image(int(side) + 40, int(side) + 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintScoreRing(painter, QRectF(20, 20, side, side), score, score, lineWidth, showsLabel, palette);
+    return image;
+}
+
+TEST(ScoreRing, LineShadowAndLabelStayInsideTheirSquareAtEverySize)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    // The popover header, the overview and the share card; 100 is the widest label.
+    const std::pair<qreal, qreal> sizes[] = {{52, 6}, {150, 14}, {220, 22}};
+    for (const auto& [side, lineWidth] : sizes) {
+        const QImage ring = ringPicture(side, lineWidth, 100, false, palette);
+        const QImage labelled = ringPicture(side, lineWidth, 100, true, palette);
+        const QPointF centre(20 + side / 2, 20 + side / 2);
+        const QRectF square(20, 20, side, side);
+        const ScoreRingLayout layout = scoreRingLayout(square, lineWidth, QStringLiteral("100"));
+        const qreal innerEdge = layout.circle.width() / 2 - lineWidth / 2;
+        int outside = 0;
+        int labelPixels = 0;
+        int labelOnLine = 0;
+        for (int y = 0; y < ring.height(); ++y) {
+            for (int x = 0; x < ring.width(); ++x) {
+                const QPointF pixel(x + 0.5, y + 0.5);
+                if (qAlpha(ring.pixel(x, y)) > 0 && !square.contains(pixel)) ++outside;
+                if (ring.pixel(x, y) == labelled.pixel(x, y)) continue;
+                ++labelPixels;
+                if (std::hypot(pixel.x() - centre.x(), pixel.y() - centre.y()) > innerEdge) ++labelOnLine;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "ring " << side;
+        EXPECT_GT(labelPixels, 0) << "ring " << side;
+        EXPECT_EQ(labelOnLine, 0) << "ring " << side;
+        // Shrunk only as far as it must: still a readable size in the smallest ring.
+        EXPECT_GE(layout.labelFont.pixelSize(), qRound(0.6 * 3.4 * lineWidth)) << "ring " << side;
+    }
 }
 
 TEST(ScoreRing, JumpsToTheNewScoreWhileAnimationsAreOff)

@@ -5,16 +5,22 @@
 #include "app/UI/Popover/MenuBarTileView.h"
 #include "app/UI/Popover/MenuBarView.h"
 #include "app/UI/Popover/MetricPicker.h"
+#include "app/UI/Popover/PopoverPlacement.h"
 #include "platform/fake/FakeClock.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvalis {
 namespace {
@@ -237,6 +243,45 @@ TEST_F(MenuBarViewTest, RecentAlertsShowTheNewestTwoWithLiveTimes)
     EXPECT_EQ(rows[0]->elapsedText(), "5 min");
     clock.advance(600);
     EXPECT_EQ(rows[0]->elapsedText(), "15 min");
+}
+
+TEST_F(MenuBarViewTest, HeightNeverExceedsTheScreensFreeAreaAndTheFooterStaysInReach)
+{
+    // A full panel: five apps, four servers, alerts.
+    for (int i = 0; i < 6; ++i) {
+        ProcessUsage process;
+        process.memory = quint64(100 + i) << 20;
+        state.snapshot.apps.append(AppUsage{QString::number(i), QStringLiteral("App %1").arg(i), std::nullopt, std::nullopt, {process}});
+    }
+    state.projects = {{"web", {server(1, 400, now), server(2, 300, now), server(3, 200, now), server(4, 100, now)}}};
+    state.alerts = {{"Newest", std::nullopt, std::nullopt, now}, {"Older", std::nullopt, std::nullopt, now}};
+    // Measured as shown: showing settles the parts' sizes.
+    view().show();
+    view().hide();
+    const int natural = view().height();
+
+    // A laptop screen under a top panel, the same at double scale, one that hardly fits the
+    // header and footer, and a tall one.
+    for (const QRect& available : {QRect(0, 27, 1366, 741), QRect(0, 14, 683, 370), QRect(0, 0, 800, 120),
+                                   QRect(0, 0, 1920, 2160)}) {
+        view().fitInto(available);
+        const int limit = std::max(MenuBarView::minimumPanelHeight, available.height() - 2 * PopoverPlacement::gap);
+        EXPECT_EQ(view().height(), std::min(natural, limit)) << available.height();
+        view().show();
+        QCoreApplication::processEvents();
+        // The footer is laid out inside the panel, and whatever was cut can be scrolled to.
+        const QRect footer = view().openButton()->geometry().translated(view().openButton()->parentWidget()->pos());
+        EXPECT_LE(footer.bottom(), view().height() - MenuBarView::padding) << available.height();
+        EXPECT_EQ(view().scroller()->verticalScrollBar()->maximum() > 0, natural > limit) << available.height();
+        view().hide();
+    }
+
+    // Opening on a screen sizes the panel to that screen.
+    view().popUp(QRect());
+    const QScreen* screen = view().screen();
+    ASSERT_TRUE(screen);
+    EXPECT_LE(view().frameGeometry().height(), screen->availableGeometry().height());
+    EXPECT_TRUE(screen->availableGeometry().contains(view().frameGeometry())) << screen->availableGeometry().height();
 }
 
 TEST_F(MenuBarViewTest, CheckForUpdatesFollowsTheUpdater)

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,19 @@ TEST_F(RouterTest, ClickingARowSelectsItsPageAndHeadersCannotBeSelected)
     view.sidebar()->setCurrentIndex(rows.index(rows.rowOf(SidebarItem::sensors)));
     EXPECT_EQ(model.selection(), SidebarItem::sensors);
     EXPECT_EQ(view.page()->objectName(), "sensors");
+}
+
+TEST_F(RouterTest, TheSmallestWindowShowsTheWholeSidebar)
+{
+    const PageRegistry pages = namedPages();
+    ContentView view(models, pages);
+    view.resize(view.minimumSize());
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.minimumHeight(), ContentView::minimumContentSize.height());
+    EXPECT_EQ(view.sidebar()->verticalScrollBar()->maximum(), 0);
+    const QModelIndex last = view.sidebarModel()->index(view.sidebarModel()->rowCount() - 1);
+    EXPECT_TRUE(view.sidebar()->viewport()->rect().contains(view.sidebar()->visualRect(last)));
 }
 
 TEST_F(RouterTest, PagesWithoutAFactoryShowAPlaceholder)

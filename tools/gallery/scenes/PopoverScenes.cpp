@@ -114,17 +114,21 @@ MenuBarView::State busyMachine(bool battery)
     return state;
 }
 
-std::unique_ptr<QWidget> popover(bool battery)
+std::unique_ptr<QWidget> popover(bool battery, int availableHeight = 0)
 {
     MenuBarView::Environment env;
     env.state = [battery] { return busyMachine(battery); };
     env.clock = &fixedClock();
-    return std::make_unique<MenuBarView>(std::move(env));
+    auto view = std::make_unique<MenuBarView>(std::move(env));
+    if (availableHeight > 0) view->fitInto(QRect(0, 0, 1366, availableHeight));
+    return view;
 }
 
 const Registration popoverScenes{{
     {QStringLiteral("popover-battery"), {360, 848}, [] { return popover(true); }},
     {QStringLiteral("popover-power"), {360, 848}, [] { return popover(false); }},
+    // A laptop screen at double scale leaves 370 px under the panel: the middle scrolls.
+    {QStringLiteral("popover-short-screen"), {360, 370}, [] { return popover(true, 370); }},
 }};
 
 } // namespace

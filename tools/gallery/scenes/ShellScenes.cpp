@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 
 namespace orvalis::gallery {
@@ -83,21 +84,58 @@ std::unique_ptr<QWidget> mainWindow(SidebarItem item)
     return view;
 }
 
+// A strip of tray panel in a fixed colour showing the tray picture at tray sizes, drawn for the
+// pixels of the device it lands on as a tray host would.
+class TrayCell final : public QWidget {
+public:
+    TrayCell(MenuBarStyle style, MenuBarFigures figures, QColor panel)
+        : style_(style), figures_(std::move(figures)), panel_(panel)
+    {
+        setFixedSize(84, 52);
+        setToolTip(MenuBarLabel::toolTip(style, figures_));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), panel_);
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        qreal x = 6;
+        for (const int side : {22, 44}) {
+            QImage picture = MenuBarLabel::trayPicture(style_, figures_, qRound(side * ratio));
+            picture.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(x, (height() - side) / 2.0), picture);
+            x += side + 6;
+        }
+    }
+
+private:
+    MenuBarStyle style_;
+    MenuBarFigures figures_;
+    QColor panel_;
+};
+
 std::unique_ptr<QWidget> trayLabels()
 {
     auto page = std::make_unique<QWidget>();
     auto* grid = new QGridLayout(page.get());
     grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
     QList<double> history;
     for (int i = 0; i < 14; ++i) history.append(10 + (i * 37) % 90);
-    const QColor ink = QApplication::palette().color(QPalette::WindowText);
     struct Row {
         const char* name;
         MenuBarFigures figures;
+        QColor panel;
     };
-    const Row rows[] = {{"healthy", {92, 23, 61, history}}, {"strained", {58, 97, 88, history}}};
+    const QColor dark(0x2B, 0x2B, 0x2E);
+    const QColor light(0xE8, 0xE8, 0xEA);
+    const Row rows[] = {{"healthy, dark panel", {100, 23, 61, history}, dark},
+                        {"strained, dark panel", {58, 97, 88, history}, dark},
+                        {"healthy, light panel", {100, 23, 61, history}, light},
+                        {"strained, light panel", {58, 97, 88, history}, light}};
     int column = 1;
     for (MenuBarStyle style : allCases<MenuBarStyle>()) {
         grid->addWidget(new QLabel(title(style)), 0, column++, Qt::AlignCenter);
@@ -106,14 +144,7 @@ std::unique_ptr<QWidget> trayLabels()
     for (const Row& r : rows) {
         grid->addWidget(new QLabel(QString::fromLatin1(r.name)), row, 0);
         column = 1;
-        for (MenuBarStyle style : allCases<MenuBarStyle>()) {
-            auto* cell = new QLabel;
-            QPixmap big = QPixmap::fromImage(MenuBarLabel::trayPicture(style, r.figures, ink, 88));
-            big.setDevicePixelRatio(2);
-            cell->setPixmap(big);
-            cell->setToolTip(MenuBarLabel::toolTip(style, r.figures));
-            grid->addWidget(cell, row, column++, Qt::AlignCenter);
-        }
+        for (MenuBarStyle style : allCases<MenuBarStyle>()) grid->addWidget(new TrayCell(style, r.figures, r.panel), row, column++);
         ++row;
     }
     return page;
@@ -122,8 +153,8 @@ std::unique_ptr<QWidget> trayLabels()
 const Registration shell{{
     {QStringLiteral("main-window-overview"), {1100, 760}, [] { return mainWindow(SidebarItem::overview); }},
     {QStringLiteral("main-window-sensors"), {1100, 760}, [] { return mainWindow(SidebarItem::sensors); }},
-    {QStringLiteral("main-window-minimum"), {720, 520}, [] { return mainWindow(SidebarItem::cpu); }},
-    {QStringLiteral("tray-labels"), {560, 200}, trayLabels},
+    {QStringLiteral("main-window-minimum"), {720, 524}, [] { return mainWindow(SidebarItem::cpu); }},
+    {QStringLiteral("tray-labels"), {620, 300}, trayLabels},
 }};
 
 } // namespace
