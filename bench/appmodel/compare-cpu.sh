@@ -2,6 +2,8 @@
 # Processor time of the app model's sampling loop against top, btop and htop at the same
 # cadence, measured from outside (/proc/<pid>/stat) over the same stretch, with the machine
 # padded to about 500 and then about 3 000 processes. Each comparison runs `rounds` times.
+# The stretch starts `warm` seconds into a phase, past every program's start-up: the figures
+# are the steady cost of running.
 # An earlier build of the loop, when given, runs beside the current one in every phase.
 # Needs top (procps), btop, htop and tmux; a measuring tool, not run in CI.
 #
@@ -40,7 +42,11 @@ pad_to() {
     until [[ -s $work/sleepers.out ]]; do sleep 0.2; done
 }
 
+warm=5
+
 cpu_seconds() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
+# Processor seconds since the start of the stretch; $2 is the reading taken then.
+cpu_since() { awk -v now="$(cpu_seconds "$1")" -v then="$2" 'BEGIN { printf "%.2f", now - then }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # The pid of the program a tmux pane runs.
@@ -54,10 +60,11 @@ pane_program() {
 # side for `seconds`.
 phase() {
     local watched=$1 cadence=$2
-    "$loop" "$seconds" "$watched" > "$work/loop.out" &
+    # The loops outlive the stretch, so that they are still there to be read at its end.
+    "$loop" $((seconds + 5)) "$watched" > "$work/loop.out" &
     local loopPid=$! earlierPid=
     if [[ -n $earlier ]]; then
-        "$earlier" "$seconds" "$watched" > "$work/earlier.out" &
+        "$earlier" $((seconds + 5)) "$watched" > "$work/earlier.out" &
         earlierPid=$!
     fi
     top -b -d "$cadence" > /dev/null &
@@ -72,23 +79,26 @@ phase() {
         sleep 1
         btopPid=$(pane_program orvalis-cmp-btop btop)
         htopPid=$(pane_program orvalis-cmp-htop htop)
-        sleep $((seconds - 2))
+        sleep $((warm - 1))
     else
-        sleep $((seconds - 1))
+        sleep "$warm"
     fi
+    local -A start
+    for pid in $loopPid $earlierPid $topPid $btopPid $htopPid; do start[$pid]=$(cpu_seconds "$pid"); done
+    sleep $((seconds - warm - 1))
     local loopCpu topCpu line
-    loopCpu=$(cpu_seconds "$loopPid")
-    topCpu=$(cpu_seconds "$topPid")
+    loopCpu=$(cpu_since "$loopPid" "${start[$loopPid]}")
+    topCpu=$(cpu_since "$topPid" "${start[$topPid]}")
     line="app model ${loopCpu} s, top ${topCpu} s (app/top $(ratio "$loopCpu" "$topCpu"))"
     if [[ -n $btopPid ]]; then
         local btopCpu htopCpu
-        btopCpu=$(cpu_seconds "$btopPid")
-        htopCpu=$(cpu_seconds "$htopPid")
+        btopCpu=$(cpu_since "$btopPid" "${start[$btopPid]}")
+        htopCpu=$(cpu_since "$htopPid" "${start[$htopPid]}")
         line+=", btop ${btopCpu} s (app/btop $(ratio "$loopCpu" "$btopCpu")), htop ${htopCpu} s (app/htop $(ratio "$loopCpu" "$htopCpu"))"
     fi
     if [[ -n $earlierPid ]]; then
         local earlierCpu
-        earlierCpu=$(cpu_seconds "$earlierPid")
+        earlierCpu=$(cpu_since "$earlierPid" "${start[$earlierPid]}")
         line+=", earlier app model ${earlierCpu} s (earlier/top $(ratio "$earlierCpu" "$topCpu"))"
     fi
     kill "$topPid" || true
@@ -96,7 +106,7 @@ phase() {
     tmux kill-session -t orvalis-cmp-htop 2>/dev/null || true
     wait "$loopPid"
     [[ -n $earlierPid ]] && wait "$earlierPid"
-    echo "$watched (${cadence}-s cadence, ${seconds} s, $(processes) processes): $line; loop says: $(cat "$work/loop.out")"
+    echo "$watched (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line; loop says: $(cat "$work/loop.out")"
 }
 
 for target in 500 3000; do

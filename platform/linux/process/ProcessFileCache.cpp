@@ -177,10 +177,11 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     }
     const ProcStat& stat = *reading.stat;
     const std::uint64_t cpuTicks = saturatingAdd(stat.utime, stat.stime);
-    // Whether the process can have run, or its memory changed, since the last full read.
-    const bool full = !entry.known || entry.start != stat.startTime || entry.cpuTicks != cpuTicks
-                      || entry.threads != stat.numThreads || entry.rss != stat.rss || entry.vsize != stat.vsize
-                      || now_ >= entry.refreshAt;
+    // Whether its threads or memory can have changed since the last full read: the resident
+    // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
+    // virtual size with mappings made or dropped.
+    const bool full = !entry.known || entry.start != stat.startTime || entry.threads != stat.numThreads
+                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt;
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
@@ -193,7 +194,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     if (full) {
         entry.known = true;
         entry.start = stat.startTime;
-        entry.cpuTicks = cpuTicks;
         entry.threads = stat.numThreads;
         entry.rss = stat.rss;
         entry.vsize = stat.vsize;
@@ -237,12 +237,20 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         }
         closeSlot(entry.leaderIo); // its thread may be gone while others live on
     }
-    // Any I/O of any thread moves the process-wide counters, so while they stand still (and
-    // the threads are the same) the last sum holds.
-    const auto wide = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
-    if (!full && entry.known && wide && *wide == entry.wideIoText)
+    // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
+    // while they stand still, with the same threads, the last sum holds.
+    const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
+    std::optional<Disk> wide;
+    if (wideText && !wideText->empty()) {
+        wide.emplace();
+        add(*wide, *wideText);
+    }
+    if (!full && entry.known && wide && wide->read == entry.wideRead && wide->written == entry.wideWritten)
         return Disk{entry.diskRead, entry.diskWritten};
-    if (wide) entry.wideIoText.assign(*wide);
+    if (wide) {
+        entry.wideRead = wide->read;
+        entry.wideWritten = wide->written;
+    }
 
     const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (taskFd < 0) return std::nullopt;

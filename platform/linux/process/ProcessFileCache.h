@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace orvalis {
 
@@ -23,11 +22,12 @@ namespace orvalis {
 // What is read each pass:
 // - stat, always (CPU time, threads, resident and virtual size);
 // - the disk bytes of the process's own threads. A single-threaded process's own io file is
-//   read every pass. For a multi-threaded one the process-wide io file, which changes with any
-//   I/O of its threads, tells whether the threads need summing again;
-// - status (for the footprint) only when stat says the process ran or its memory changed;
-//   footprint = RssAnon + RssShmem + VmSwap does not move when pages only go to swap.
-// Every process is read in full again at least once a minute, staggered by pid.
+//   read every pass. For a multi-threaded one the disk counters of the process-wide io file,
+//   which move with any disk I/O of its threads, tell whether the threads need summing again;
+// - status (for the footprint) only when stat says its threads or memory changed.
+// Every process is read in full again at least once a minute, staggered by pid: that bounds
+// what the gates cannot see (a thread with disk I/O ending while another starts; swapped pages
+// dropped without a change of mappings).
 //
 // When the soft open-file limit leaves no room, processes are read with transient descriptors
 // instead: the figures are the same, only dearer.
@@ -63,11 +63,11 @@ private:
         // What the last full read saw; the gate for the next one.
         bool known = false;
         std::uint64_t start = 0;
-        std::uint64_t cpuTicks = 0;
         std::int64_t threads = 0;
         std::int64_t rss = 0;
         std::uint64_t vsize = 0;
-        std::string wideIoText;
+        std::uint64_t wideRead = 0;
+        std::uint64_t wideWritten = 0;
         double refreshAt = 0;
         std::uint64_t footprint = 0;
         std::uint64_t diskRead = 0;
