@@ -42,7 +42,7 @@ pad_to() {
     until [[ -s $work/sleepers.out ]]; do sleep 0.2; done
 }
 
-warm=5
+warm=30
 
 cpu_seconds() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
 # Processor seconds since the start of the stretch; $2 is the reading taken then.
@@ -60,11 +60,12 @@ pane_program() {
 # side for `seconds`.
 phase() {
     local watched=$1 cadence=$2
-    # The loops outlive the stretch, so that they are still there to be read at its end.
-    "$loop" $((seconds + 5)) "$watched" > "$work/loop.out" &
+    # The loops outlive the stretch, so that they are still there to be read at its end; they
+    # are stopped then.
+    "$loop" $((seconds + 60)) "$watched" > /dev/null &
     local loopPid=$! earlierPid=
     if [[ -n $earlier ]]; then
-        "$earlier" $((seconds + 5)) "$watched" > "$work/earlier.out" &
+        "$earlier" $((seconds + 60)) "$watched" > /dev/null &
         earlierPid=$!
     fi
     top -b -d "$cadence" > /dev/null &
@@ -101,12 +102,11 @@ phase() {
         earlierCpu=$(cpu_since "$earlierPid" "${start[$earlierPid]}")
         line+=", earlier app model ${earlierCpu} s (earlier/top $(ratio "$earlierCpu" "$topCpu"))"
     fi
-    kill "$topPid" || true
+    kill "$topPid" $loopPid $earlierPid || true
     tmux kill-session -t orvalis-cmp-btop 2>/dev/null || true
     tmux kill-session -t orvalis-cmp-htop 2>/dev/null || true
-    wait "$loopPid"
-    [[ -n $earlierPid ]] && wait "$earlierPid"
-    echo "$watched (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line; loop says: $(cat "$work/loop.out")"
+    wait "$topPid" $loopPid $earlierPid 2>/dev/null || true
+    echo "$watched (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line"
 }
 
 for target in 500 3000; do

@@ -198,7 +198,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         entry.rss = stat.rss;
         entry.vsize = stat.vsize;
         // Staggered so that the refreshes of a minute do not all fall into one pass.
-        entry.refreshAt = now_ + longestReuseSeconds / 2 + double(pid % 30);
+        entry.refreshAt = now_ + longestReuseSeconds * 0.75 + double(pid % 15);
     }
     entry.footprint = *footprint;
     entry.diskRead = disk->read;
