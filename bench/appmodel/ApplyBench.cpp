@@ -1,29 +1,14 @@
 // The main thread's share of a sampling pass: applying one tick of a machine with 500
 // processes to the app model (published state, live points, report, menu-bar label, widget).
-#include "app/App/Wiring/MachineParts.h"
-#include "app/Model/AppModel.h"
-#include "platform/fake/FakeClock.h"
-#include "platform/fake/ManualExecutor.h"
+#include "bench/appmodel/IdleAppModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 using namespace orvalis;
 
 namespace {
-
-class IdleTimer final : public SamplingTimer {
-public:
-    void schedule(double, double, double) override {}
-};
-
-class NoControl final : public ProcessControl {
-public:
-    bool signal(qint32, quint64, int) override { return false; }
-    bool terminateApplication(const RunningApplication&, bool) override { return false; }
-};
 
 // 500 processes in 125 apps, as a busy desktop has.
 Tick busyTick(Date date)
@@ -59,25 +44,11 @@ Tick busyTick(Date date)
 
 void BM_ApplyTick500Processes(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(QStringLiteral("settings.conf")));
-    settings.setString(QStringLiteral("menuBarStyle"), QStringLiteral("graphs"));
-    FakeClock clock;
-    ManualExecutor main;
-    NoControl control;
+    bench::IdleAppModel idle(
+        [](Settings& settings) { settings.setString(QStringLiteral("menuBarStyle"), QStringLiteral("graphs")); });
+    AppModel& model = *idle.model;
 
-    AppModel::Environment env;
-    env.settings = &settings;
-    env.clock = &clock;
-    env.mainExecutor = &main;
-    env.historyPath = dir.filePath(QStringLiteral("history.sqlite"));
-    env.samplerParts = [] { return SamplerParts{}; };
-    env.timer = [](SerialQueue&, std::function<void()>) { return std::make_unique<IdleTimer>(); };
-    env.windowVisible = [] { return true; };
-    env.processControl = &control;
-    AppModel model(machineEnvironment(std::move(env)));
-
-    Tick tick = busyTick(clock.now());
+    Tick tick = busyTick(idle.clock.now());
     // Warm up past the live window so the lists are at their steady length of 150 points.
     for (int i = 0; i < 160; ++i) {
         tick.snapshot.date = tick.snapshot.date.addingSeconds(2);

@@ -1,6 +1,8 @@
-// One full process pass over the real /proc against a bare reader of stat, statm and io.
-// Extra `sleep` children bring the machine to about 500 processes; exactly those are killed at
-// the end. The figure that matters is the ratio of the two, printed last.
+// One full process pass over the real /proc against a bare reader of stat, statm and io, at
+// about 500 and about 3 000 processes. Idle children pad the machine to each count; exactly
+// those are killed and reaped. The comparison runs in rounds (--rounds=N, default 3), the two
+// readers in turn at each count, and the figure that matters is the ratio of their processor
+// times.
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/Clock.h"
@@ -9,28 +11,25 @@
 #include "platform/linux/process/LinuxProcessSource.h"
 
 #include "bench/RatioReporter.h"
+#include "bench/Sleepers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#include <csignal>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace orvalis;
-
-constexpr int targetProcesses = 500;
 
 std::vector<int32_t> listPids(int procFd)
 {
@@ -41,23 +40,19 @@ std::vector<int32_t> listPids(int procFd)
     return pids;
 }
 
-std::vector<pid_t> startSleepers(int count)
-{
-    std::vector<pid_t> children;
-    char program[] = "/bin/sleep";
-    char seconds[] = "600";
-    char* argv[] = {program, seconds, nullptr};
-    for (int i = 0; i < count; ++i) {
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) children.push_back(pid);
-    }
-    return children;
-}
+bench::Sleepers padding;
+int paddedTo = 0;
 
-void stopSleepers(const std::vector<pid_t>& children)
+// Brings the machine to about `target` processes with idle children of this program.
+void padTo(int target)
 {
-    for (const pid_t pid : children) kill(pid, SIGKILL);
-    for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+    if (paddedTo == target) return;
+    padding.stop();
+    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int existing = int(listPids(procFd).size());
+    close(procFd);
+    padding.add(std::max(0, target - existing));
+    paddedTo = target;
 }
 
 int readOne(int dirFd, const char* name, char* buffer, size_t size)
@@ -68,6 +63,7 @@ int readOne(int dirFd, const char* name, char* buffer, size_t size)
 
 void BM_BareStatStatmIo(benchmark::State& state)
 {
+    padTo(int(state.range(0)));
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     char buffer[4096];
     for (auto _ : state) {
@@ -88,6 +84,7 @@ void BM_BareStatStatmIo(benchmark::State& state)
 
 void BM_FullProcessPass(benchmark::State& state)
 {
+    padTo(int(state.range(0)));
     auto entries = std::make_shared<DesktopEntries>(DesktopEntries::forCurrentUser());
     LinuxProcessSource source("/", entries);
     LinuxOwnerRules rules(source);
@@ -100,29 +97,61 @@ void BM_FullProcessPass(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_BareStatStatmIo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FullProcessPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+constexpr int processCounts[] = {500, 3000};
+
+// In turns at each count: the two readers see the same machine within seconds of each other.
+void registerBenchmarks()
+{
+    for (const int count : processCounts) {
+        benchmark::RegisterBenchmark("BM_BareStatStatmIo", BM_BareStatStatmIo)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark("BM_FullProcessPass", BM_FullProcessPass)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    }
+}
+
+std::string nameAt(const char* benchmark, int count)
+{
+    return std::string(benchmark) + "/" + std::to_string(count) + "/min_time:1.000";
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int existing = int(listPids(procFd).size());
-    close(procFd);
-    const std::vector<pid_t> sleepers = startSleepers(std::max(0, targetProcesses - existing));
+    int rounds = 3;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        else args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    QCoreApplication app(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    registerBenchmarks();
 
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<int, std::vector<double>> ratios;
+    std::vector<std::string> lines;
+    for (int round = 1; round <= rounds; ++round) {
+        bench::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (const int processes : processCounts) {
+            const double baseline = reporter.cpuTimes[nameAt("BM_BareStatStatmIo", processes)];
+            const double pass = reporter.cpuTimes[nameAt("BM_FullProcessPass", processes)];
+            if (baseline <= 0 || pass <= 0) continue;
+            ratios[processes].push_back(pass / baseline);
+            char line[160];
+            std::snprintf(line, sizeof line, "round %d, ~%d processes, processor time per pass: full pass %.3f ms, bare stat/statm/io reader %.3f ms, ratio %.2f",
+                          round, processes, pass, baseline, pass / baseline);
+            lines.emplace_back(line);
+        }
+    }
     benchmark::Shutdown();
-    stopSleepers(sleepers);
+    padding.stop();
 
-    const double baseline = reporter.times["BM_BareStatStatmIo/min_time:1.000"];
-    const double pass = reporter.times["BM_FullProcessPass/min_time:1.000"];
-    if (baseline > 0 && pass > 0)
-        std::printf("full pass %.3f ms, bare stat/statm/io reader %.3f ms, ratio %.2f (budget 1.30)\n", pass,
-                    baseline, pass / baseline);
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    for (auto& [processes, values] : ratios) {
+        std::sort(values.begin(), values.end());
+        std::printf("~%d processes: ratio median %.2f, spread %.2f-%.2f over %zu rounds (budget 1.00)\n", processes,
+                    values[values.size() / 2], values.front(), values.back(), values.size());
+    }
     return 0;
 }

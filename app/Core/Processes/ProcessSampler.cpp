@@ -60,6 +60,8 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     const double elapsedNanoseconds = double(elapsedNanos);
     const double elapsedSeconds = elapsedNanoseconds / 1e9;
 
+    // Listed first: the network counters' owner search then works from the same listing.
+    const QList<qint32> pids = source_.allPIDs();
     const QHash<qint32, NetworkBytes> net = source_.networkCounters();
 
     struct Entry {
@@ -69,7 +71,7 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     QList<Entry> entries;
     QList<qint32> denied;
     QHash<qint32, qint32> parents;
-    for (const qint32 pid : source_.allPIDs()) {
+    for (const qint32 pid : pids) {
         if (pid <= 0) continue;
         Entry entry{pid, source_.read(pid)};
         if (entry.reading.hasInfo) parents.insert(pid, entry.reading.ppid);

@@ -45,7 +45,7 @@ QString lastComponent(const QString& path)
 } // namespace
 
 LinuxProcessSource::LinuxProcessSource(const QString& root, std::shared_ptr<DesktopEntries> entries)
-    : root_(root), usage_(root.toStdString()), entries_(std::move(entries)), trafficOwners_(usage_.procFd()), listenerOwners_(usage_.procFd())
+    : root_(root), usage_(root.toStdString()), files_(usage_.procFd()), entries_(std::move(entries)), trafficOwners_(usage_.procFd()), listenerOwners_(usage_.procFd())
 {
     while (root_.size() > 1 && root_.endsWith(QLatin1Char('/'))) root_.chop(1);
     if (root_ == QLatin1String("/")) root_.clear();
@@ -61,6 +61,7 @@ QList<qint32> LinuxProcessSource::allPIDs()
     std::sort(pids.begin(), pids.end());
     const QSet<qint32> live(pids.cbegin(), pids.cend());
     facts_.removeIf([&](auto it) { return !live.contains(it.key()); });
+    files_.beginPass(pids);
     listed_ = pids;
     return pids;
 }
@@ -68,11 +69,8 @@ QList<qint32> LinuxProcessSource::allPIDs()
 ProcessReading LinuxProcessSource::read(qint32 pid)
 {
     ProcessReading reading;
-    const ProcDir dir(usage_.procFd(), pid);
-    if (!dir.isOpen()) return reading;
-    char buffer[2048];
-    const auto text = dir.read("stat", buffer);
-    const auto stat = text ? parseProcStat(*text) : std::nullopt;
+    const ProcessFileCache::Reading read = files_.read(pid);
+    const std::optional<ProcStat>& stat = read.stat;
     if (stat) {
         reading.hasInfo = true;
         reading.ppid = stat->ppid;
@@ -86,7 +84,7 @@ ProcessReading LinuxProcessSource::read(qint32 pid)
         facts.ppid = stat->ppid;
         reading.comm = facts.comm;
     }
-    if (stat) reading.usage = LinuxUsageReader::sampleFrom(dir, *stat);
+    reading.usage = read.usage;
     return reading;
 }
 
@@ -264,7 +262,9 @@ std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(
     std::vector<std::uint64_t> inodes;
     inodes.reserve(sockets.size());
     for (const TcpSocketEntry& socket : sockets) inodes.push_back(socket.inode);
-    const auto& owner = owners.resolve(inodes, allPIDs());
+    // The pass's listing serves unless a socket's owner is not among it (a process started since).
+    if (listed_.isEmpty()) allPIDs();
+    const auto& owner = owners.resolve(inodes, listed_, [this] { return allPIDs(); });
     std::vector<std::pair<qint32, TcpSocketEntry>> owned;
     owned.reserve(sockets.size());
     for (const TcpSocketEntry& socket : sockets) {

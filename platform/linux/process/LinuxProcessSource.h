@@ -3,6 +3,7 @@
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 #include "platform/ProcessSource.h"
 #include "platform/linux/process/DesktopEntries.h"
+#include "platform/linux/process/ProcessFileCache.h"
 #include "platform/linux/process/LinuxSocketDiag.h"
 #include "platform/linux/process/LinuxSocketOwners.h"
 
@@ -14,9 +15,10 @@
 
 namespace orvalis {
 
-// Process facts from <root>/proc (and the cgroup tree under <root>/sys/fs/cgroup). Per pass a
-// process costs one openat of its directory and one read() each of stat, io and status; its
-// executable, command line and cgroup are read once per (pid, start time) and kept.
+// Process facts from <root>/proc (and the cgroup tree under <root>/sys/fs/cgroup). The per-pass
+// reads go through a ProcessFileCache (descriptors kept open, status only when it can have
+// changed); the executable, command line and cgroup are read once per (pid, start time) and kept.
+// The /proc listing of a pass is shared with the socket owners' search.
 // Unreadable files (another user's process, hidepid) are normal: the fact is simply absent.
 class LinuxProcessSource final : public ProcessSource {
 public:
@@ -63,6 +65,7 @@ private:
 
     QString root_;
     LinuxUsageReader usage_;
+    ProcessFileCache files_;
     std::shared_ptr<DesktopEntries> entries_;
     QHash<qint32, Facts> facts_;
     QList<qint32> listed_;

@@ -24,7 +24,8 @@ std::optional<std::uint64_t> socketInode(std::string_view link)
 } // namespace
 
 const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::vector<std::uint64_t>& inodes,
-                                                                      const QList<std::int32_t>& pids)
+                                                                      const QList<std::int32_t>& pids,
+                                                                      const std::function<QList<std::int32_t>()>& relist)
 {
     QSet<std::uint64_t> present;
     present.reserve(qsizetype(inodes.size()));
@@ -50,6 +51,12 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
     for (const std::int32_t pid : pids) {
         if (wanted.isEmpty()) break;
         if (!holders.contains(pid)) scan(pid, wanted, present);
+    }
+    if (!wanted.isEmpty() && relist) {
+        for (const std::int32_t pid : relist()) {
+            if (wanted.isEmpty()) break;
+            if (!live.contains(pid)) scan(pid, wanted, present);
+        }
     }
     unplaced_.unite(wanted);
     return owners_;

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orvalis {
@@ -18,9 +19,12 @@ class LinuxSocketOwners {
 public:
     explicit LinuxSocketOwners(int procFd) : procFd_(procFd) {}
 
-    // Owner of each inode that could be placed. `pids` are the live processes to look through.
+    // Owner of each inode that could be placed. `pids` are the live processes to look through;
+    // when a socket is in none of them, `relist` gives a fresh list whose new processes are
+    // searched too.
     const QHash<std::uint64_t, std::int32_t>& resolve(const std::vector<std::uint64_t>& inodes,
-                                                      const QList<std::int32_t>& pids);
+                                                      const QList<std::int32_t>& pids,
+                                                      const std::function<QList<std::int32_t>()>& relist = {});
 
 private:
     void scan(std::int32_t pid, QSet<std::uint64_t>& wanted, const QSet<std::uint64_t>& present);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvalis {
@@ -138,6 +139,38 @@ TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
     ::close(client);
     ::close(listener);
     EXPECT_FALSE(source.listeningPorts().value(self).contains(port));
+}
+
+TEST(LiveProcesses, AListenerStartedAfterThePassListingIsStillPlaced)
+{
+    LinuxProcessSource source;
+    source.allPIDs(); // the pass's listing, taken before the child exists
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 1) == 0
+            && ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        (void)!::write(ready[1], &port, sizeof port);
+        for (;;) ::pause();
+    }
+    int port = 0;
+    ASSERT_EQ(::read(ready[0], &port, sizeof port), ssize_t(sizeof port));
+    const QList<int> ports = source.listeningPorts().value(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_GT(port, 0);
+    EXPECT_TRUE(ports.contains(port));
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+// The window's share of a pass beside the pass itself, in one run: one real sampling pass
+// (machine + every process, the machine padded to about 500 processes), then applying that
+// pass's tick to the app model and repainting the window's visible page (sidebar included).
+// Budget: the window's share at most a tenth of the sampling pass.
+#include "app/App/Wiring/MachineParts.h"
+#include "app/Model/AppModel.h"
+#include "app/Model/Models.h"
+#include "app/UI/Router/ContentView.h"
+#include "app/UI/Router/PageRegistry.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
+#include "platform/Clock.h"
+
+#include "bench/RatioReporter.h"
+#include "bench/appmodel/IdleAppModel.h"
+#include "bench/Sleepers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace orvalis;
+
+namespace {
+
+constexpr int targetProcesses = 500;
+constexpr SidebarItem pages[] = {SidebarItem::overview, SidebarItem::cpu, SidebarItem::memory};
+
+int processCount()
+{
+    int count = 0;
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    forEachDirectoryEntry(procFd, [&](std::string_view name) { count += pidFromName(name) ? 1 : 0; });
+    ::close(procFd);
+    return count;
+}
+
+// The real readers' pass, as the sampler queue makes it.
+struct RealPass {
+    SamplerParts parts = machineSamplerParts(Clock::system());
+
+    Tick next()
+    {
+        Tick tick;
+        parts.sampleSystem(tick.snapshot);
+        tick.snapshot.apps = parts.sampleProcesses({});
+        tick.processes = parts.processHandles();
+        return tick;
+    }
+};
+
+RealPass& realPass()
+{
+    static RealPass pass;
+    return pass;
+}
+
+void BM_SamplingPass(benchmark::State& state)
+{
+    RealPass& pass = realPass();
+    pass.next(); // the first pass reads paths and owners once
+    for (auto _ : state) {
+        const Tick tick = pass.next();
+        benchmark::DoNotOptimize(tick.snapshot.apps.size());
+    }
+}
+
+void BM_UiPass(benchmark::State& state)
+{
+    bench::IdleAppModel idle;
+    AppModel& model = *idle.model;
+    Models models{model};
+    PageRegistry registry;
+    registerPages(registry);
+    ContentView view(models, registry);
+    view.resize(1100, 760);
+    model.setSelection(pages[state.range(0)]);
+
+    // Two real passes, applied in turn so that every figure moves.
+    RealPass& pass = realPass();
+    Tick ticks[2] = {pass.next(), pass.next()};
+    view.show();
+    // Past the live window, so the charts hold their steady number of points.
+    Date date = idle.clock.now();
+    for (int i = 0; i < 160; ++i) {
+        date = date.addingSeconds(2);
+        ticks[i % 2].snapshot.date = date;
+        model.apply(ticks[i % 2]);
+    }
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        date = date.addingSeconds(2);
+        Tick& tick = ticks[++i % 2];
+        tick.snapshot.date = date;
+        model.apply(tick);
+        QApplication::processEvents();
+    }
+    state.SetLabel(rawValue(pages[state.range(0)]).toStdString());
+}
+
+BENCHMARK(BM_SamplingPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_UiPass)->DenseRange(0, std::size(pages) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Sleepers padding(targetProcesses - processCount());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    padding.stop();
+
+    const double sampling = reporter.cpuTimes["BM_SamplingPass/min_time:1.000"];
+    for (std::size_t page = 0; page < std::size(pages); ++page) {
+        const double ui = reporter.cpuTimes["BM_UiPass/" + std::to_string(page) + "/min_time:1.000"];
+        if (sampling > 0 && ui > 0)
+            std::printf("%s page, processor time: window pass %.3f ms, sampling pass %.3f ms, ratio %.3f (budget 0.10)\n",
+                        rawValue(pages[page]).toStdString().c_str(), ui, sampling, ui / sampling);
+    }
+    return 0;
+}

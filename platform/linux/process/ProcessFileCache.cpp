@@ -1,0 +1,285 @@
+#include "platform/linux/process/ProcessFileCache.h"
+
+#include "Helper/Shared/Base/Numeric.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
+#include "Helper/Shared/Rusage/LinuxUsageReader.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
+#include <span>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace orvalis {
+
+namespace {
+
+// Room left for everything else the app opens (databases, sockets, watches, pipes).
+constexpr rlim_t descriptorsForTheRest = 512;
+// At most this many descriptors per kept process: directory, stat and two io files.
+constexpr int descriptorsPerProcess = 4;
+
+constexpr int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+
+// The soft open-file limit raised to the hard one (once per program); the number of
+// descriptors the cache may keep.
+int keepableDescriptors()
+{
+    static const int budget = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+        if (limit.rlim_cur < limit.rlim_max) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX / 2)) return INT_MAX / 2;
+        return limit.rlim_cur > descriptorsForTheRest ? int(limit.rlim_cur - descriptorsForTheRest) : 0;
+    }();
+    return budget;
+}
+
+double monotonicSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The whole of a small kernel file from offset 0 in one call; no value when it reads as gone.
+std::optional<std::string_view> readFromStart(int fd, std::span<char> buffer)
+{
+    if (fd < 0) return std::nullopt;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
+        if (got >= 0) return std::string_view(buffer.data(), std::size_t(got));
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+// A file below an open directory, opened, read once and closed.
+std::optional<std::string_view> readOnce(int dirFd, const char* name, std::span<char> buffer)
+{
+    const int fd = ::openat(dirFd, name, openFlags);
+    if (fd < 0) return std::nullopt;
+    const auto text = readFromStart(fd, buffer);
+    ::close(fd);
+    return text;
+}
+
+std::uint64_t kilobytesToBytes(std::uint64_t kilobytes)
+{
+    std::uint64_t bytes = 0;
+    return __builtin_mul_overflow(kilobytes, 1024u, &bytes) ? UINT64_MAX : bytes;
+}
+
+void closeSlot(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+ProcessFileCache::ProcessFileCache(int procFd) : procFd_(procFd), budget_(keepableDescriptors()), now_(monotonicSeconds())
+{
+}
+
+ProcessFileCache::~ProcessFileCache()
+{
+    for (Entry& entry : entries_) close(entry);
+}
+
+void ProcessFileCache::beginPass(const QList<std::int32_t>& livePids)
+{
+    now_ = monotonicSeconds();
+    const QSet<std::int32_t> live(livePids.cbegin(), livePids.cend());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (live.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        close(*it);
+        it = entries_.erase(it);
+    }
+}
+
+bool ProcessFileCache::open(std::int32_t pid, Entry& entry)
+{
+    char name[16];
+    *std::to_chars(name, name + sizeof name - 1, pid).ptr = '\0';
+    entry.dir = ::openat(procFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (entry.dir < 0) return false;
+    entry.kept = kept_ + descriptorsPerProcess <= budget_;
+    if (entry.kept) ++kept_;
+    if (openIn(entry, entry.stat, "stat") >= 0) return true;
+    close(entry);
+    return false;
+}
+
+int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
+{
+    if (slot >= 0 || entry.dir < 0) return slot;
+    slot = ::openat(entry.dir, name, openFlags);
+    if (slot >= 0 && entry.kept) ++kept_;
+    return slot;
+}
+
+void ProcessFileCache::close(Entry& entry)
+{
+    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.stat, &entry.dir}) {
+        if (*slot >= 0 && entry.kept) --kept_;
+        closeSlot(*slot);
+    }
+    entry.kept = false;
+    entry.known = false;
+}
+
+void ProcessFileCache::releaseTransient(Entry& entry)
+{
+    if (!entry.kept) {
+        const bool known = entry.known;
+        close(entry);
+        entry.known = known;
+    }
+}
+
+ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
+{
+    Reading reading;
+    auto it = entries_.find(pid);
+    std::optional<std::string_view> text;
+    if (it != entries_.end() && it->stat >= 0) {
+        text = readFromStart(it->stat, statText_);
+        // Gone (ESRCH): the pid, if listed again, belongs to another process.
+        if (!text || text->empty()) close(*it);
+    }
+    if (it == entries_.end()) it = entries_.insert(pid, Entry{});
+    Entry& entry = *it;
+    if (entry.stat < 0) {
+        text = open(pid, entry) ? readFromStart(entry.stat, statText_) : std::nullopt;
+        if (!text || text->empty()) {
+            close(entry);
+            entries_.erase(it);
+            return reading;
+        }
+    }
+    reading.stat = parseProcStat(*text);
+    if (!reading.stat) {
+        releaseTransient(entry);
+        return reading;
+    }
+    const ProcStat& stat = *reading.stat;
+    const std::uint64_t cpuTicks = saturatingAdd(stat.utime, stat.stime);
+    // Whether its threads or memory can have changed since the last full read: the resident
+    // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
+    // virtual size with mappings made or dropped.
+    const bool full = !entry.known || entry.start != stat.startTime || entry.threads != stat.numThreads
+                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt;
+
+    const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
+    const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
+    if (!disk || !footprint) {
+        // Not readable (another user's process): tried again next pass.
+        entry.known = false;
+        releaseTransient(entry);
+        return reading;
+    }
+    if (full) {
+        entry.known = true;
+        entry.start = stat.startTime;
+        entry.threads = stat.numThreads;
+        entry.rss = stat.rss;
+        entry.vsize = stat.vsize;
+        // Staggered so that the refreshes of a minute do not all fall into one pass.
+        entry.refreshAt = now_ + longestReuseSeconds * 0.75 + double(pid % 15);
+    }
+    entry.footprint = *footprint;
+    entry.diskRead = disk->read;
+    entry.diskWritten = disk->written;
+    reading.usage = RusageSample{
+        .footprint = *footprint,
+        .cpuTime = LinuxUsageReader::ticksToNanoseconds(cpuTicks),
+        .diskRead = disk->read,
+        .diskWritten = disk->written,
+        .energy = 0,
+        .start = LinuxUsageReader::ticksToNanoseconds(stat.startTime),
+    };
+    releaseTransient(entry);
+    return reading;
+}
+
+// The disk I/O of the process's own live threads. The process-wide io file cannot give it: the
+// kernel adds the lifetime I/O of every child the process reaps to it. I/O of a thread that has
+// ended drops out of the sum; the sampler never turns a falling total into a rate.
+std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat,
+                                                               bool full)
+{
+    char buffer[512];
+    const auto add = [](Disk& disk, std::string_view text) {
+        disk.read = saturatingAdd(disk.read, procFieldValue(text, "read_bytes").value_or(0));
+        disk.written = saturatingAdd(disk.written, procFieldValue(text, "write_bytes").value_or(0));
+    };
+    if (stat.numThreads <= 1) {
+        char name[32] = "task/";
+        *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
+        std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
+        if (const auto text = readFromStart(openIn(entry, entry.leaderIo, name), buffer); text && !text->empty()) {
+            Disk disk;
+            add(disk, *text);
+            return disk;
+        }
+        closeSlot(entry.leaderIo); // its thread may be gone while others live on
+    }
+    // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
+    // while they stand still, with the same threads, the last sum holds.
+    const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
+    std::optional<Disk> wide;
+    if (wideText && !wideText->empty()) {
+        wide.emplace();
+        add(*wide, *wideText);
+    }
+    if (!full && entry.known && wide && wide->read == entry.wideRead && wide->written == entry.wideWritten)
+        return Disk{entry.diskRead, entry.diskWritten};
+    if (wide) {
+        entry.wideRead = wide->read;
+        entry.wideWritten = wide->written;
+    }
+
+    const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) return std::nullopt;
+    Disk disk;
+    bool anyRead = false;
+    forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
+        char name[32];
+        if (tid.size() + 4 > sizeof name) return;
+        std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", 4);
+        if (const auto text = readOnce(taskFd, name, buffer); text && !text->empty()) {
+            add(disk, *text);
+            anyRead = true;
+        }
+    });
+    ::close(taskFd);
+    if (!anyRead) return std::nullopt;
+    return disk;
+}
+
+std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
+{
+    char buffer[16384];
+    const auto text = readOnce(entry.dir, "status", buffer);
+    if (!text || text->empty()) return std::nullopt;
+    // Kernel threads have no Rss lines: their footprint is 0.
+    std::uint64_t footprint = 0;
+    for (const char* key : {"RssAnon", "RssShmem", "VmSwap"})
+        footprint = saturatingAdd(footprint, kilobytesToBytes(procFieldValue(*text, key).value_or(0)));
+    return footprint;
+}
+
+} // namespace orvalis
