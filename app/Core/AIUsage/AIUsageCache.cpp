@@ -15,8 +15,12 @@ namespace orvalis {
 
 namespace {
 
+// With a write-ahead log, NORMAL syncs at checkpoints rather than at every commit. A crash can
+// then lose the last scan, but whole: its offsets go with its totals, so those bytes are read
+// and counted again, never twice.
 constexpr const char* schema =
     "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
     "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, offset INTEGER, last_total INTEGER,"
     " model TEXT, project TEXT);"
     "CREATE TABLE IF NOT EXISTS usage(day TEXT, tool TEXT, model TEXT, project TEXT, input INTEGER,"
@@ -132,7 +136,8 @@ bool AIUsageCache::begin(const QString& scanDay)
     scanDay_ = scanDay;
     scanFailed_ = false;
     filesBefore_ = files_;
-    pendingBefore_ = pending_;
+    pendingBefore_ = pending_; // shares the table: a write now copies it, so no old pointer into it is kept
+    lastAdded_ = nullptr;
     limitsBefore_ = latestLimits_;
     seenNew_.clear();
     syncSeen();
@@ -145,22 +150,23 @@ void AIUsageCache::syncSeen()
     const auto version = db_.query(dataVersion).singleInteger();
     if (version && version == seenVersion_) return;
     seenVersion_ = version;
-    seenStored_.clear();
-    for (auto rows = db_.query(selectSeen); rows.next();) seenStored_.insert(rows.integer(0));
+    seen_.clear();
+    for (auto rows = db_.query(selectSeen); rows.next();) seen_.insert(rows.integer(0));
 }
 
 bool AIUsageCache::commit()
 {
     flush();
     if (!scanFailed_ && db_.exec("COMMIT")) {
-        seenStored_.merge(seenNew_);
         seenNew_.clear();
         return true;
     }
     db_.exec("ROLLBACK");
     seenNew_.clear();
+    seenVersion_.reset(); // the keys of this scan are in `seen_` but not in the table
     files_ = filesBefore_;
     pending_ = pendingBefore_;
+    lastAdded_ = nullptr;
     latestLimits_ = limitsBefore_;
     return false;
 }
@@ -184,8 +190,9 @@ bool AIUsageCache::isFirstSighting(QByteArrayView key)
 {
     if (!db_.isOpen()) return true;
     const qint64 hash = fnv1a(key);
-    if (seenStored_.contains(hash)) return false;
-    return seenNew_.insert(hash).second;
+    if (!seen_.insert(hash)) return false;
+    seenNew_.push_back(hash);
+    return true;
 }
 
 void AIUsageCache::add(const Bucket& bucket, const Counts& counts)
@@ -193,13 +200,18 @@ void AIUsageCache::add(const Bucket& bucket, const Counts& counts)
     const qint64 tokens = saturatingAdd(saturatingAdd(int64_t(counts.input), int64_t(counts.output)),
                                         saturatingAdd(int64_t(counts.cacheWrite), int64_t(counts.cacheRead)));
     if (tokens < 1) return;
-    pending_[bucket] += counts;
+    // Lines in a row mostly share their day, model and project.
+    if (!lastAdded_ || !(bucket == lastBucket_)) {
+        lastAdded_ = &pending_[bucket];
+        lastBucket_ = bucket;
+    }
+    *lastAdded_ += counts;
 }
 
 void AIUsageCache::flush()
 {
     // Ascending keys append to the table's tree instead of splitting pages all over it.
-    std::vector<qint64> newKeys(seenNew_.begin(), seenNew_.end());
+    std::vector<int64_t>& newKeys = seenNew_;
     std::sort(newKeys.begin(), newKeys.end());
     size_t next = 0;
     for (; next + seenRowsPerInsert <= newKeys.size(); next += seenRowsPerInsert) {
@@ -223,6 +235,7 @@ void AIUsageCache::flush()
         if (!row.run()) fail();
     }
     pending_.clear();
+    lastAdded_ = nullptr;
     if (!latestLimits_) return;
     const auto json = encodeCodexLimits(*latestLimits_);
     if (!json) return;

@@ -2,6 +2,7 @@
 
 #include "app/Core/AIUsage/AIUsageRecords.h"
 #include "app/Core/AIUsage/AIUsageSummary.h"
+#include "app/Core/AIUsage/MessageKeySet.h"
 #include "app/Core/History/SqliteDatabase.h"
 #include "platform/Date.h"
 
@@ -11,7 +12,6 @@
 #include <QTimeZone>
 
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace orvalis {
@@ -106,15 +106,19 @@ private:
     QTimeZone zone_;
     QHash<QString, FileState> files_;
     QHash<Bucket, Counts> pending_;
+    // The row the last add() went to; any other change of `pending_` forgets it.
+    Bucket lastBucket_;
+    Counts* lastAdded_ = nullptr;
     std::optional<AICodexLimits> latestLimits_;
     QString scanDay_;
     bool scanFailed_ = false;
 
-    // Message keys are checked in memory: `seenStored_` mirrors the `seen` table as of the
-    // connection's last look (reloaded when another connection has written since), `seenNew_`
-    // holds the keys first met in this scan, written in one sorted pass at commit.
-    std::unordered_set<qint64> seenStored_;
-    std::unordered_set<qint64> seenNew_;
+    // Message keys are checked in memory: `seen_` mirrors the `seen` table as of the connection's
+    // last look (reloaded when another connection has written since) plus the keys first met in
+    // this scan, which `seenNew_` lists for one sorted write at commit. A scan that is not stored
+    // leaves `seen_` to be reloaded.
+    MessageKeySet seen_;
+    std::vector<int64_t> seenNew_;
     std::optional<int64_t> seenVersion_;
 
     // What begin() found, restored when the scan cannot be stored.

@@ -25,6 +25,13 @@ constexpr std::string_view requestIDNeedle = R"("requestId":")"sv;
 constexpr std::string_view tokenCountNeedle = R"("type":"token_count")"sv;
 constexpr std::string_view turnContextNeedle = R"("type":"turn_context")"sv;
 
+// Each tool's needles, searched in the same pass that finds the end of a line; the places in
+// the sets name what the line handlers read back.
+constexpr NeedleSearch::NeedleSet claudeNeedles{assistantNeedle, usageNeedle, messageIDNeedle, requestIDNeedle};
+enum ClaudeNeedle : size_t { assistantAt, usageAt, messageIDAt, requestIDAt };
+constexpr NeedleSearch::NeedleSet codexNeedles{tokenCountNeedle, turnContextNeedle};
+enum CodexNeedle : size_t { tokenCountAt, turnContextAt };
+
 // A parser that grew for one huge line is replaced, so its memory does not stay.
 constexpr size_t keptParserCapacity = size_t(4) << 20;
 
@@ -176,17 +183,22 @@ QString AIUsageScanner::cachedProjectName(std::string_view cwd)
     return lastProject_->second;
 }
 
-int AIUsageScanner::claudeLine(std::string_view line, FileState& state)
+const NeedleSearch::NeedleSet& AIUsageScanner::needles(AITool tool)
 {
-    if (!NeedleSearch::find(assistantNeedle, line) || !NeedleSearch::find(usageNeedle, line)) return 0;
+    return tool == AITool::claude ? claudeNeedles : codexNeedles;
+}
+
+int AIUsageScanner::claudeLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state)
+{
+    if (!scan.found[assistantAt] || !scan.found[usageAt]) return 0;
 
     // The same message can be logged in more than one file (a resumed or branched session).
-    if (const auto at = NeedleSearch::find(messageIDNeedle, line)) {
+    if (const auto at = scan.found[messageIDAt]) {
         const size_t start = *at + messageIDNeedle.size();
         const size_t quote = line.find('"', start);
         if (quote != std::string_view::npos) {
             std::string_view requestID;
-            if (const auto requestAt = NeedleSearch::find(requestIDNeedle, line)) {
+            if (const auto requestAt = scan.found[requestIDAt]) {
                 const size_t requestStart = *requestAt + requestIDNeedle.size();
                 const size_t requestQuote = line.find('"', requestStart);
                 if (requestQuote != std::string_view::npos)
@@ -235,10 +247,10 @@ int AIUsageScanner::claudeLine(std::string_view line, FileState& state)
     return 1;
 }
 
-int AIUsageScanner::codexLine(std::string_view line, FileState& state)
+int AIUsageScanner::codexLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state)
 {
-    const bool tokenEvent = NeedleSearch::find(tokenCountNeedle, line).has_value();
-    if (!tokenEvent && !NeedleSearch::find(turnContextNeedle, line)) return 0;
+    const bool tokenEvent = scan.found[tokenCountAt].has_value();
+    if (!tokenEvent && !scan.found[turnContextAt]) return 0;
 
     std::optional<od::object> root;
     if (!parser_->start(line, root)) return 0;

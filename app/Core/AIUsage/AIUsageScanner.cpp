@@ -1,5 +1,6 @@
 #include "app/Core/AIUsage/AIUsageScanner.h"
 
+#include "app/Core/AIUsage/NeedleSearch.h"
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/LogFiles.h"
 #include "platform/Paths.h"
@@ -142,6 +143,7 @@ void AIUsageScanner::readFile(const LogFiles::Reader& reader, FileState& state, 
         std::memset(chunk_.get() + chunkBytes, 0, linePadding);
     }
     char* const data = chunk_.get();
+    const NeedleSearch::NeedleSet& toolNeedles = needles(tool);
     LineBuffer carry;
     bool skipping = false; // the current line outgrew the limit: drop it up to its line feed
     int64_t position = state.offset;
@@ -160,27 +162,30 @@ void AIUsageScanner::readFile(const LogFiles::Reader& reader, FileState& state, 
             }
             if (!skipping) carry.append(data, length);
             if (!feed) continue;
-            if (!skipping) records += handleLine(carry.view(), state, tool);
+            if (!skipping) records += handleLine(carry.view(), NeedleSearch::scanLine(toolNeedles, carry.view()), state, tool);
             carry.clear();
             skipping = false;
             cursor = length + 1;
             state.offset = chunkStart + int64_t(cursor);
         }
-        while (cursor < size_t(count)) {
-            const auto* feed = static_cast<const char*>(std::memchr(data + cursor, '\n', size_t(count) - cursor));
-            if (!feed) break;
-            const size_t length = size_t(feed - (data + cursor));
-            if (length > 0) records += handleLine(std::string_view(data + cursor, length), state, tool);
-            cursor += length + 1;
-            state.offset = chunkStart + int64_t(cursor);
+        // The lines that end in this chunk are searched in place, each in one pass.
+        if (const auto* lastFeed = static_cast<const char*>(::memrchr(data + cursor, '\n', size_t(count) - cursor))) {
+            const size_t end = size_t(lastFeed - data) + 1;
+            while (cursor < end) {
+                const std::string_view rest(data + cursor, end - cursor);
+                const NeedleSearch::LineScan scan = NeedleSearch::scanLine(toolNeedles, rest);
+                if (scan.end > 0) records += handleLine(rest.substr(0, scan.end), scan, state, tool);
+                cursor += scan.end + 1;
+                state.offset = chunkStart + int64_t(cursor);
+            }
         }
         if (cursor < size_t(count)) carry.append(data + cursor, size_t(count) - cursor);
     }
 }
 
-int AIUsageScanner::handleLine(std::string_view line, FileState& state, AITool tool)
+int AIUsageScanner::handleLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state, AITool tool)
 {
-    return tool == AITool::claude ? claudeLine(line, state) : codexLine(line, state);
+    return tool == AITool::claude ? claudeLine(line, scan, state) : codexLine(line, scan, state);
 }
 
 std::optional<QString> AIUsageScanner::day(std::optional<std::string_view> timestamp)
@@ -190,10 +195,15 @@ std::optional<QString> AIUsageScanner::day(std::optional<std::string_view> times
     // Local days change on quarter hours in every zone in use, so one text serves a quarter hour.
     const auto quarter = checkedInteger<int64_t>(std::floor(moment->secondsSince1970 / 900));
     if (!quarter) return std::nullopt;
-    if (const auto cached = dayCache_.constFind(*quarter); cached != dayCache_.constEnd()) return *cached;
+    if (lastDay_ && lastDay_->first == *quarter) return lastDay_->second; // lines in a row are close in time
+    if (const auto cached = dayCache_.constFind(*quarter); cached != dayCache_.constEnd()) {
+        lastDay_.emplace(*quarter, *cached);
+        return *cached;
+    }
     const QString text = AIUsageCache::dayText(*moment, zone_);
     if (text.isEmpty()) return std::nullopt;
     dayCache_.insert(*quarter, text);
+    lastDay_.emplace(*quarter, text);
     return text;
 }
 

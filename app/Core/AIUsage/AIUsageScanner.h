@@ -21,6 +21,10 @@ namespace orvalis {
 namespace LogFiles {
 class Reader;
 }
+namespace NeedleSearch {
+class NeedleSet;
+struct LineScan;
+}
 
 // Counts the tokens of the coding assistants from their own JSON Lines logs, incrementally:
 // per file it keeps the offset up to which it consumed whole lines, reads only the bytes after
@@ -69,10 +73,13 @@ private:
     struct Parser;
     class LineBuffer;
 
+    // The needles whose first places in a line the tool's line handler reads.
+    static const NeedleSearch::NeedleSet& needles(AITool tool);
+
     void readFile(const LogFiles::Reader& reader, FileState& state, AITool tool, int64_t& records);
-    int handleLine(std::string_view line, FileState& state, AITool tool);
-    int claudeLine(std::string_view line, FileState& state);
-    int codexLine(std::string_view line, FileState& state);
+    int handleLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state, AITool tool);
+    int claudeLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state);
+    int codexLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state);
     // The local day of a timestamp, "yyyy-MM-dd".
     std::optional<QString> day(std::optional<std::string_view> timestamp);
     QString cachedProjectName(std::string_view cwd);
@@ -83,6 +90,7 @@ private:
     QString home_;
     QTimeZone zone_;
     QHash<int64_t, QString> dayCache_; // day text by quarter hour since 1970
+    std::optional<std::pair<int64_t, QString>> lastDay_; // the last of them looked up
     std::optional<std::pair<std::string, QString>> lastProject_; // working folder → project
     std::optional<std::pair<std::string, QString>> lastModel_;   // model as logged → as stored
     std::string messageKey_; // reused for every message key, so keys cost no allocation
