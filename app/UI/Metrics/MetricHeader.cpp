@@ -114,7 +114,8 @@ QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnap
         if (const auto celsius = MetricHeader::batteryTemperature(battery, sensors))
             tiles.append({L10n::tr("Battery temperature"), degrees(*celsius), std::nullopt, std::nullopt});
     }
-    tiles.append({L10n::tr("Power draw"), std::isfinite(battery.systemPower) ? wattageText(battery) : dash, L10n::tr("whole Mac"), std::nullopt});
+    const QString power = std::isfinite(battery.systemPower) ? wattageText(battery) : dash;
+    tiles.append({L10n::tr("Power draw"), power, L10n::tr("whole Mac"), std::nullopt});
     return tiles;
 }
 
