@@ -28,8 +28,8 @@ TEST(SidebarBadge, EmptySnapshotAndInitialReport)
     };
     for (const auto& [item, badge] : {Case{SidebarItem::overview, "100"}, Case{SidebarItem::cpu, "0%"},
                                       Case{SidebarItem::memory, "0%"}, Case{SidebarItem::disk, "0 B/s"},
-                                      Case{SidebarItem::network, "0 B/s"}, Case{SidebarItem::gpu, "0%"},
-                                      Case{SidebarItem::energy, "0.0 W"}, Case{SidebarItem::storage, ""},
+                                      Case{SidebarItem::network, "0 B/s"}, Case{SidebarItem::gpu, "\u2013"},
+                                      Case{SidebarItem::energy, "\u2013"}, Case{SidebarItem::storage, ""},
                                       Case{SidebarItem::aiUsage, ""}, Case{SidebarItem::devServers, ""},
                                       Case{SidebarItem::sound, ""}, Case{SidebarItem::sensors, ""},
                                       Case{SidebarItem::startup, "0"}, Case{SidebarItem::alerts, ""}}) {
