@@ -222,6 +222,7 @@ GPUStats SystemSampler::gpu()
     for (const PropertyValue& accelerator : sources_.accelerators.accelerators()) {
         const PropertyValue& performance = accelerator[AcceleratorKeys::performanceStatistics];
         if (!performance.dictionaryValue()) continue;
+        stats.measured = true;
         const double utilization = performance[AcceleratorKeys::utilization].doubleValue().value_or(0);
         if (utilization > stats.utilization) stats.utilization = utilization;
         stats.memoryInUse =
@@ -239,7 +240,9 @@ BatteryStats SystemSampler::battery()
         // A desktop: on external power, drawing what the adapter reports.
         stats.present = false;
         stats.onAC = true;
-        stats.systemPower = adapterPower().value_or(0);
+        const std::optional<double> adapter = adapterPower();
+        stats.systemPower = adapter.value_or(0);
+        stats.powerMeasured = adapter.has_value();
         return stats;
     }
     const PropertyValue& properties = batteries.first();
@@ -265,20 +268,24 @@ BatteryStats SystemSampler::battery()
 
     stats.percent = intOrZero(sources_.power.firstPowerSourceDescription()[currentCapacity].int64Value());
 
-    const double volts = properties[voltage].doubleValue().value_or(0) / 1000;
-    const double amperes = double(properties[instantAmperage].int64Value().value_or(0)) / 1000;
-    const double batteryPower = std::abs(volts * amperes);
+    const std::optional<double> millivolts = properties[voltage].doubleValue();
+    const std::optional<int64_t> milliamperes = properties[instantAmperage].int64Value();
+    const double batteryPower = std::abs(millivolts.value_or(0) / 1000 * double(milliamperes.value_or(0)) / 1000);
     stats.systemPower = batteryPower;
+    stats.powerMeasured = millivolts && milliamperes;
 
     const PropertyValue& telemetry = properties[powerTelemetryData];
     if (telemetry.dictionaryValue()) {
         const std::optional<double> powerIn = telemetry[systemPowerIn].doubleValue();
         const std::optional<double> load = telemetry[systemLoad].doubleValue();
         // The adapter's input is the whole system's draw only while it is connected.
-        if (powerIn && *powerIn > 0 && stats.onAC)
+        if (powerIn && *powerIn > 0 && stats.onAC) {
             stats.systemPower = *powerIn / 1000;
-        else if (load && *load > 0)
+            stats.powerMeasured = true;
+        } else if (load && *load > 0) {
             stats.systemPower = *load / 1000;
+            stats.powerMeasured = true;
+        }
     }
     return stats;
 }

@@ -80,6 +80,7 @@ struct GPUStats {
     QString name = QStringLiteral("GPU");
     double utilization = 0;
     quint64 memoryInUse = 0;
+    bool measured = false;                // an accelerator reported its statistics; else the zeros mean nothing
 };
 
 struct BatteryStats {
@@ -92,6 +93,7 @@ struct BatteryStats {
     double temperature = 0;
     std::optional<int> minutesRemaining;  // absent on external power or without an estimate
     double systemPower = 0;
+    bool powerMeasured = false;           // a source reported the draw; else systemPower is a stand-in 0
 };
 
 struct ProcessUsage {

@@ -169,7 +169,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
         painter.setFont(portFont);
-        painter.setPen(Style::color(Style::NamedColor::teal, palette));
+        painter.setPen(Style::legibleText(Style::NamedColor::teal, palette));
         drawElided(painter, QRect(x, inner.top(), std::max(0, figureRect.left() - processSpacing - x), inner.height()),
                    ports, Qt::ElideRight);
     }

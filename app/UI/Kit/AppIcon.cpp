@@ -4,6 +4,7 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,7 +26,9 @@ void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<Q
     const qreal size = qMin(square.width(), square.height());
     const QRectF box(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
 
-    if (const auto icon = IconCache::icon(bundlePath)) {
+    std::optional<QIcon> icon = IconCache::icon(bundlePath);
+    if (!icon && name == QCoreApplication::applicationName()) icon = QGuiApplication::windowIcon();
+    if (icon && !icon->isNull()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QPixmap image = icon->pixmap(box.size().toSize(), ratio);
         painter.drawPixmap(box, image, QRectF(QPointF(0, 0), QSizeF(image.size())));

@@ -14,8 +14,9 @@ namespace orvalis {
 // processes (owner name "macOS", exactly), otherwise a terminal.
 QString appIconFallbackSymbol(const QString& name);
 
-// An app's icon through IconCache, stretched to `square`; without a bundle path a fallback
-// symbol on a rounded square that takes the same room.
+// An app's icon through IconCache, stretched to `square`; the app's own processes (named as the
+// application) get its window icon; without a picture a fallback symbol on a rounded square that
+// takes the same room.
 void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
                   const QString& name, const QPalette& palette);
 

@@ -1,24 +1,10 @@
 #include "app/UI/Kit/DesktopIconProvider.h"
 
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace orvalis {
-namespace {
-
-QIcon genericIcon(const QString& path)
-{
-    QFileIconProvider provider;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        const QIcon icon = provider.icon(info);
-        if (!icon.isNull()) return icon;
-    }
-    return provider.icon(QAbstractFileIconProvider::File);
-}
-
-} // namespace
 
 std::optional<QIcon> DesktopIconProvider::entryIcon(const QString& path) const
 {
@@ -31,14 +17,18 @@ std::optional<QIcon> DesktopIconProvider::entryIcon(const QString& path) const
     } else if (!name.isEmpty()) {
         const QIcon themed = QIcon::fromTheme(name);
         if (!themed.isNull()) return themed;
+        // Our own entry names our icon, which the theme lacks until the app is installed; the
+        // app carries it built in.
+        if (name == QGuiApplication::desktopFileName() && !QGuiApplication::windowIcon().isNull())
+            return QGuiApplication::windowIcon();
     }
     return std::nullopt;
 }
 
 QIcon DesktopIconProvider::iconForPath(const QString& path)
 {
-    if (auto icon = entryIcon(path)) return *icon;
-    return genericIcon(path);
+    // A blank document says nothing about a program; no picture lets the caller draw its symbol.
+    return entryIcon(path).value_or(QIcon());
 }
 
 } // namespace orvalis

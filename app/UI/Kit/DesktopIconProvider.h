@@ -10,9 +10,8 @@
 namespace orvalis {
 
 // Icons on a Linux desktop: an app's bundle path is its desktop entry, whose Icon= key names
-// a theme icon or an icon file (`names` reads it; without one every path gets a file icon);
-// anything else (an executable, a missing path) gets the file icon the desktop would show for
-// it, so every path has an icon.
+// a theme icon or an icon file (`names` reads it). Anything else (an executable, a missing path,
+// an icon the theme lacks) gets a null icon, on which AppIcon draws its fallback symbol.
 class DesktopIconProvider : public IconProvider {
 public:
     explicit DesktopIconProvider(AppIconNames* names = nullptr) : names_(names) {}

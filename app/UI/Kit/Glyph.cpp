@@ -22,7 +22,7 @@ void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, 
     const qreal symbolSize = Style::Size::glyphSymbolRatio * size;
     const QRectF symbolBox(box.center().x() - symbolSize / 2, box.center().y() - symbolSize / 2, symbolSize,
                            symbolSize);
-    Symbols::paint(painter, symbolBox, symbol, Style::color(Style::NamedColor::white, false));
+    Symbols::paint(painter, symbolBox, symbol, Style::glyphInk(color));
     painter.restore();
 }
 

@@ -11,7 +11,7 @@ class QPainterPath;
 
 namespace orvalis {
 
-// A white symbol on a rounded square filled with the colour's gradient.
+// A white symbol (dark on light colours) on a rounded square filled with the colour's gradient.
 void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, const QColor& color);
 
 class Glyph : public QWidget {

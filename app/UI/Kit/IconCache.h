@@ -8,7 +8,8 @@
 
 namespace orvalis {
 
-// Answers every path with an icon, also a path where nothing exists (a generic one then).
+// Answers every path; a null icon stands for "no picture of its own" (AppIcon then draws its
+// fallback symbol).
 class IconProvider {
 public:
     virtual ~IconProvider() = default;

@@ -22,7 +22,7 @@ void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const
     const qreal radius = rect.height() / 2;
     QPainterPath track;
     track.addRoundedRect(rect, radius, radius);
-    painter.fillPath(track, Style::tertiaryFill(palette));
+    painter.fillPath(track, Style::meterTrack(palette));
 
     if (const auto fill = meterFillWidth(fraction, rect.width(), rect.height())) {
         const QRectF fillRect(rect.left(), rect.top(), *fill, rect.height());

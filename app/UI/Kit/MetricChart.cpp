@@ -1,6 +1,7 @@
 #include "app/UI/Kit/MetricChart.h"
 
 #include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
@@ -54,12 +55,12 @@ QList<QPointF> plotted(const MetricChartLayout& layout, const QList<HistoryPoint
 }
 
 void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const HistoryPoint& point, Metric metric,
-                  const QPalette& palette)
+                  bool live, const QPalette& palette)
 {
     const QFont valueFont = Typography::font(13, QFont::DemiBold);
     const QFont timeFont = Typography::font(Typography::TextStyle::caption2);
     const QString value = Format::value(point.value, metric);
-    const QString time = chartReadoutTime(point.date);
+    const QString time = chartReadoutTime(point.date, live);
     const QFontMetricsF valueMetrics(valueFont);
     const QFontMetricsF timeMetrics(timeFont);
     const qreal width = std::max(valueMetrics.horizontalAdvance(value), timeMetrics.horizontalAdvance(time)) + 16;
@@ -87,6 +88,51 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
+struct AxisUnits {
+    double base = 0; // 0: the value is never scaled
+    QList<QStringView> names;
+    bool spaced = true;
+};
+
+AxisUnits axisUnits(Metric metric)
+{
+    switch (metric) {
+    case Metric::cpu:
+    case Metric::gpu: return {0, {u"%"}, false};
+    case Metric::memory: return {1024, {u"B", u"KB", u"MB", u"GB", u"TB"}};
+    case Metric::disk:
+    case Metric::network: return {1000, {u"B/s", u"kB/s", u"MB/s", u"GB/s"}};
+    case Metric::energy: return {0, {u"W"}};
+    }
+    return {0, {u""}};
+}
+
+// Fewest decimals (up to 2) that print every value without rounding it.
+int decimalsFor(const QList<double>& values)
+{
+    for (int decimals = 0; decimals < 2; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        const bool exact = std::all_of(values.cbegin(), values.cend(), [scale](double v) {
+            return std::abs(v * scale - std::round(v * scale)) < 1e-6 * std::max(1.0, std::abs(v * scale));
+        });
+        if (exact) return decimals;
+    }
+    return 2;
+}
+
+ChartTimeScale timeScaleFor(const QList<double>& ticks, bool live)
+{
+    if (live) return ChartTimeScale::seconds;
+    if (ticks.size() >= 2 && ticks[1] - ticks[0] >= 86400) return ChartTimeScale::days;
+    return ChartTimeScale::hours;
+}
+
+QString timeOfDayFormat(bool seconds)
+{
+    if (usesTwelveHourClock()) return seconds ? QStringLiteral("h:mm:ss AP") : QStringLiteral("h:mm AP");
+    return seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+}
+
 // Memory is shown in binary units, so its ticks are round in those: 512 MB, 1 GB.
 double valueTickUnit(Metric metric, double maximum)
 {
@@ -104,6 +150,7 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
     layout.yMax = ChartMath::yMax(metric, points);
     layout.live = ChartMath::isLive(points);
     layout.valueTicks = ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
+    layout.valueLabels = valueAxisLabels(layout.valueTicks, metric);
     if (!points.isEmpty()) {
         layout.start = points.first().date;
         layout.end = points.last().date;
@@ -116,13 +163,14 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
                                                 desiredTimeTicks, offset);
     }
+    layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
     const QFontMetricsF metrics(axisFont());
     qreal labelWidth = 0;
-    for (double tick : layout.valueTicks) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(Format::value(tick, metric)));
-    }
-    layout.plot = rect.adjusted(0, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
+    for (const QString& label : layout.valueLabels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    // The leading inset keeps a hover dot on the first point whole.
+    const qreal leading = pointDiameter / 2 + 1;
+    layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
     return layout;
 }
 
@@ -145,18 +193,58 @@ std::optional<Date> MetricChartLayout::dateAt(qreal x) const
     return start.addingSeconds((x - plot.left()) / plot.width() * span);
 }
 
-QString chartTimeLabel(Date date, bool live)
+QString chartTimeLabel(Date date, ChartTimeScale scale)
 {
-    const bool twelveHour = usesTwelveHourClock();
-    QString format;
-    if (live) format = twelveHour ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss");
-    else format = twelveHour ? QStringLiteral("MMM d, h AP") : QStringLiteral("MMM d, HH");
-    return QLocale().toString(localTime(date), format);
+    const QDateTime time = localTime(date);
+    const bool startsDay = time.time() == QTime(0, 0);
+    switch (scale) {
+    case ChartTimeScale::seconds: return QLocale().toString(time, timeOfDayFormat(true));
+    case ChartTimeScale::hours:
+        if (!startsDay) return QLocale().toString(time, timeOfDayFormat(false));
+        break;
+    case ChartTimeScale::days: break;
+    }
+    return QLocale().toString(time, QStringLiteral("MMM d"));
 }
 
-QString chartReadoutTime(Date date)
+QString chartReadoutTime(Date date, bool live)
 {
-    return chartTimeLabel(date, true);
+    const QDateTime time = localTime(date);
+    if (live) return QLocale().toString(time, timeOfDayFormat(true));
+    return QLocale().toString(time, QStringLiteral("MMM d, ") + timeOfDayFormat(false));
+}
+
+QStringList valueAxisLabels(const QList<double>& ticks, Metric metric)
+{
+    const AxisUnits units = axisUnits(metric);
+    double largest = 0;
+    for (double tick : ticks) {
+        if (std::isfinite(tick)) largest = std::max(largest, std::abs(tick));
+    }
+    double unit = 1;
+    qsizetype index = 0;
+    while (units.base > 0 && largest / unit >= units.base && index + 1 < units.names.size()) {
+        unit *= units.base;
+        ++index;
+    }
+    QList<double> scaled;
+    for (double tick : ticks) {
+        if (std::isfinite(tick)) scaled.append(tick / unit);
+    }
+    const int decimals = decimalsFor(scaled);
+    QStringList labels;
+    for (double tick : ticks) {
+        // A tick that is not a number has no label.
+        if (!std::isfinite(tick)) {
+            labels.append(QString());
+            continue;
+        }
+        QString label = L10n::fixed(tick / unit + 0.0, decimals);
+        if (units.spaced) label += u' ';
+        label += units.names[index];
+        labels.append(label);
+    }
+    return labels;
 }
 
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
@@ -170,17 +258,17 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     const QFontMetricsF metrics(font);
     painter.setFont(font);
 
-    for (double tick : layout.valueTicks) {
-        const qreal y = layout.yFor(tick);
+    for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
+        const qreal y = layout.yFor(layout.valueTicks[i]);
         painter.setPen(QPen(Style::separator(palette), 0.5));
         painter.drawLine(QPointF(layout.plot.left(), y), QPointF(layout.plot.right(), y));
         painter.setPen(Style::secondaryText(palette));
         painter.drawText(QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, Format::value(tick, metric));
+                         Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
     for (double tick : layout.timeTicks) {
-        const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.live);
+        const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale);
         const qreal width = metrics.horizontalAdvance(label);
         const qreal x = layout.xFor(Date::fromSecondsSince1970(tick));
         // Centred under its tick, but kept inside the chart at both ends.
@@ -210,7 +298,9 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
             painter.setBrush(colour);
             painter.drawEllipse(QPointF(x, y), pointDiameter / 2, pointDiameter / 2);
         }
-        paintTooltip(painter, rect, QPointF(x, y), *hover, metric, palette);
+        // Kept left of the value axis, so its labels stay readable under the pointer.
+        const QRectF tooltipBounds(rect.left(), rect.top(), layout.plot.right() - rect.left(), rect.height());
+        paintTooltip(painter, tooltipBounds, QPointF(x, y), *hover, metric, layout.live, palette);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPalette>
 #include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -13,6 +14,10 @@
 class QPainter;
 
 namespace orvalis {
+
+// How finely the time axis is labelled: seconds for a live window, the time of day for ticks
+// hours apart (the date where a day begins), the date alone for ticks a day or more apart.
+enum class ChartTimeScale { seconds, hours, days };
 
 // Where a metric chart puts things inside its rectangle: the plot, its date and value domains,
 // and the axis positions. Shared by painting and by the pointer readout.
@@ -23,7 +28,9 @@ struct MetricChartLayout {
     double yMax = 1;
     bool live = true;
     QList<double> valueTicks;
+    QStringList valueLabels; // one per value tick, in one unit and one precision
     QList<double> timeTicks;
+    ChartTimeScale timeScale = ChartTimeScale::seconds;
 
     static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
     qreal xFor(Date date) const;
@@ -32,10 +39,13 @@ struct MetricChartLayout {
     std::optional<Date> dateAt(qreal x) const;
 };
 
-// Time labels: hour, minute and second for live series, else month, day and hour.
-QString chartTimeLabel(Date date, bool live);
-// The readout's time of day: hour, minute and second.
-QString chartReadoutTime(Date date);
+// A time-axis label at `scale`.
+QString chartTimeLabel(Date date, ChartTimeScale scale);
+// The readout's time: the time of day with seconds for a live series, else the date and the time.
+QString chartReadoutTime(Date date, bool live);
+// The value-axis labels of `ticks`: all in the unit of the largest tick, all with as many decimals
+// as the finest tick needs ("0 W", "5 W", "10 W"; "0.0 GB", "0.5 GB", "1.0 GB").
+QStringList valueAxisLabels(const QList<double>& ticks, Metric metric);
 
 // A metric's chart: area and monotone line on a fixed scale, a trailing value axis, time labels
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orvalis::Style {
 namespace {
@@ -116,6 +118,63 @@ QColor quaternaryFill(const QPalette& palette)
 QColor quinaryFill(const QPalette& palette)
 {
     return fill(palette, 0.05, 0.10);
+}
+
+QColor meterTrack(const QPalette& palette)
+{
+    return fill(palette, 0.12, 0.42);
+}
+
+qreal relativeLuminance(const QColor& color)
+{
+    const auto linear = [](qreal channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+qreal contrastRatio(const QColor& a, const QColor& b)
+{
+    const qreal la = relativeLuminance(a);
+    const qreal lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composited(const QColor& color, const QColor& background)
+{
+    const qreal a = color.alphaF();
+    return QColor::fromRgbF(float(color.redF() * a + background.redF() * (1 - a)),
+                            float(color.greenF() * a + background.greenF() * (1 - a)),
+                            float(color.blueF() * a + background.blueF() * (1 - a)));
+}
+
+QColor legibleOn(const QColor& ink, const QColor& background, qreal minimumContrast)
+{
+    const QColor opaqueInk = composited(ink, background);
+    if (contrastRatio(opaqueInk, background) >= minimumContrast) return ink;
+    // Mix towards black on a light background, towards white on a dark one, in small steps.
+    const QColor target = relativeLuminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor mixed = opaqueInk;
+    for (int step = 1; step <= 20; ++step) {
+        const qreal t = step / 20.0;
+        mixed = QColor::fromRgbF(float(opaqueInk.redF() * (1 - t) + target.redF() * t),
+                                 float(opaqueInk.greenF() * (1 - t) + target.greenF() * t),
+                                 float(opaqueInk.blueF() * (1 - t) + target.blueF() * t));
+        if (contrastRatio(mixed, background) >= minimumContrast) break;
+    }
+    return mixed;
+}
+
+QColor glyphInk(const QColor& squareColor)
+{
+    // White keeps at least 1.8:1 below this luminance; above it a dark symbol reads better.
+    if (relativeLuminance(squareColor) < 0.5) return color(NamedColor::white, false);
+    return QColor(0, 0, 0, 204);
+}
+
+QColor legibleText(NamedColor name, const QPalette& palette)
+{
+    return legibleOn(color(name, palette), systemBackground(palette));
 }
 
 NamedColor scoreColor(int score)

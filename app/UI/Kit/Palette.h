@@ -38,6 +38,24 @@ QColor systemBackground(const QPalette& palette);
 QColor tertiaryFill(const QPalette& palette);
 QColor quaternaryFill(const QPalette& palette);
 QColor quinaryFill(const QPalette& palette);
+// The empty part of a meter: the tertiary fill, stronger on a dark background where that fill all
+// but disappears on a card.
+QColor meterTrack(const QPalette& palette);
+
+// WCAG relative luminance (0 black … 1 white) of the colour's RGB, and the contrast ratio of two
+// opaque colours (1 … 21).
+qreal relativeLuminance(const QColor& color);
+qreal contrastRatio(const QColor& a, const QColor& b);
+// `color` drawn over `background`: the opaque colour the eye sees.
+QColor composited(const QColor& color, const QColor& background);
+// `ink` darkened (on a light background) or lightened (on a dark one), keeping its hue, until it
+// reaches `minimumContrast` against the opaque `background`; unchanged when it already does.
+QColor legibleOn(const QColor& ink, const QColor& background, qreal minimumContrast = 4.5);
+// The symbol colour on a coloured square: white, or a dark ink on light colours (mint, cyan and
+// yellow in dark mode) where white would all but vanish.
+QColor glyphInk(const QColor& squareColor);
+// A named colour for small text on the window background: deepened to 4.5:1 where it is too pale.
+QColor legibleText(NamedColor name, const QPalette& palette);
 
 // A health score is green from 90, mint from 75, orange from 50 and red below.
 NamedColor scoreColor(int score);

@@ -8,10 +8,19 @@
 
 namespace orvalis {
 
-void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
+namespace {
+
+constexpr qreal lineWidth = 1.5;
+
+} // namespace
+
+void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<HistoryPoint>& points, const QColor& color,
                     std::optional<double> maxValue)
 {
     if (points.isEmpty()) return;
+    // The line is plotted half its width inside the frame, so a flat line at 0 or at the top is
+    // drawn whole rather than cut in half by the frame's edge.
+    const QRectF rect = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     const double top = ChartMath::sparklineTop(points, maxValue);
     const double span = points.last().date.timeIntervalSince(points.first().date);
     QList<QPointF> mapped;
@@ -24,11 +33,11 @@ void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPo
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient area(rect.topLeft(), rect.bottomLeft());
+    QLinearGradient area(bounds.topLeft(), bounds.bottomLeft());
     area.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
     area.setColorAt(1, Style::withOpacity(color, 0));
     painter.fillPath(ChartMath::monotoneArea(mapped, rect.bottom()), area);
-    painter.strokePath(ChartMath::monotonePath(mapped), QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.strokePath(ChartMath::monotonePath(mapped), QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter.restore();
 }
 

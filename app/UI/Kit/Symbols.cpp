@@ -3,10 +3,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orvalis::Symbols {
 namespace {
@@ -117,7 +120,7 @@ QList<QString> knownNames()
     return names;
 }
 
-QByteArray tintedSvg(QStringView name, const QColor& color)
+QByteArray tintedSvg(QStringView name, const QColor& color, qreal strokeWidth)
 {
     std::optional<SymbolFile> file = symbolFile(name);
     if (!file) {
@@ -129,31 +132,127 @@ QByteArray tintedSvg(QStringView name, const QColor& color)
     const QByteArray rgb = color.name(QColor::HexRgb).toLatin1();
     svg.replace("currentColor", rgb);
     if (file->filled) svg.replace("fill=\"none\"", "fill=\"" + rgb + "\"");
+    if (strokeWidth != defaultStrokeWidth)
+        svg.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth, 'f', 2) + '"');
     return svg;
+}
+
+qreal strokeWidthFor(int pixels)
+{
+    if (pixels <= 0) return defaultStrokeWidth;
+    // The icons are drawn on a 24-unit grid; keep every line at least this many device pixels wide.
+    constexpr qreal thinnestLine = 1.3;
+    return std::max(defaultStrokeWidth, std::min(3.0, thinnestLine * 24 / pixels));
+}
+
+namespace {
+
+struct RenderKey {
+    QString name;
+    QRgb rgb;
+    int pixels;
+    bool operator==(const RenderKey&) const = default;
+};
+
+size_t qHash(const RenderKey& key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.name, key.rgb, key.pixels);
+}
+
+struct RenderCache {
+    QMutex mutex;
+    QHash<RenderKey, QImage> images;
+    qint64 renders = 0;
+};
+
+RenderCache& renderCache()
+{
+    static RenderCache cache;
+    return cache;
+}
+
+// Sizes and colours in use are few; the cap only guards against a caller that animates them.
+constexpr qsizetype renderCacheLimit = 2048;
+
+// A device transform that only scales evenly and translates, so a symbol can land on whole pixels.
+std::optional<qreal> evenScale(const QTransform& transform)
+{
+    if (transform.type() > QTransform::TxScale) return std::nullopt;
+    if (!(transform.m11() > 0) || !qFuzzyCompare(transform.m11(), transform.m22())) return std::nullopt;
+    return transform.m11();
+}
+
+} // namespace
+
+QImage rendered(QStringView name, const QColor& color, int pixels)
+{
+    pixels = std::clamp(pixels, 1, 1024);
+    RenderKey key{name.toString(), color.rgb() & RGB_MASK, pixels};
+    RenderCache& cache = renderCache();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        if (const auto it = cache.images.constFind(key); it != cache.images.cend()) return *it;
+    }
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(tintedSvg(name, color, strokeWidthFor(pixels)));
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    const QMutexLocker lock(&cache.mutex);
+    if (cache.images.size() >= renderCacheLimit) cache.images.clear();
+    ++cache.renders;
+    cache.images.insert(key, image);
+    return image;
+}
+
+qint64 renderCount()
+{
+    RenderCache& cache = renderCache();
+    const QMutexLocker lock(&cache.mutex);
+    return cache.renders;
 }
 
 void paint(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color)
 {
-    QSvgRenderer renderer(tintedSvg(name, color));
-    if (!renderer.isValid()) return;
     const qreal side = qMin(rect.width(), rect.height());
+    if (!(side > 0)) return;
     const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const QTransform device = painter.deviceTransform();
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, square);
+    if (const auto scale = evenScale(device)) {
+        // Drawn pixel for pixel: the symbol's square snapped to whole device pixels.
+        const QRectF onDevice = device.mapRect(square);
+        const int pixels = std::max(1, int(std::lround(onDevice.width())));
+        const QPointF corner(std::round(onDevice.center().x() - pixels / 2.0),
+                             std::round(onDevice.center().y() - pixels / 2.0));
+        const QRectF target = device.inverted().mapRect(QRectF(corner, QSizeF(pixels, pixels)));
+        painter.drawImage(target, rendered(name, color, pixels));
+    } else {
+        // Rotated or sheared (a spinning fan): render at the drawn size and let the painter turn it.
+        const int pixels = std::max(1, int(std::lround(side * std::sqrt(std::abs(device.determinant())))));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(square, rendered(name, color, pixels));
+    }
     painter.restore();
 }
 
 QPixmap pixmap(QStringView name, const QColor& color, qreal size, qreal devicePixelRatio)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap result(pixels, pixels);
+    QPixmap result = QPixmap::fromImage(rendered(name, color, pixels));
     result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QRectF(0, 0, size, size), name, color);
-    return result;
+    if (color.alpha() == 255) return result;
+    QPixmap faded(result.size());
+    faded.setDevicePixelRatio(devicePixelRatio);
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(color.alphaF());
+    painter.drawPixmap(0, 0, result);
+    return faded;
 }
 
 } // namespace orvalis::Symbols

@@ -3,6 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
+#include "app/UI/Popover/MenuBarTiles.h"
 
 #include <cmath>
 
@@ -78,21 +79,19 @@ QList<Tile> networkTiles(const SystemSnapshot& s, const Totals& totals)
 
 QList<Tile> gpuTiles(const SystemSnapshot& s, const std::optional<SensorsSnapshot>& sensors)
 {
+    // Without an accelerator that reports, the zeros were never measured.
+    const bool measured = s.gpu.measured;
     QList<Tile> tiles{
         // The GPU's name is looked up like a key, so a known name can read differently; it is
         // never used as a format.
-        {L10n::tr(s.gpu.name), Format::percent(s.gpu.utilization), std::nullopt, NamedColor::pink},
-        {L10n::tr("GPU memory"), Format::memory(double(s.gpu.memoryInUse)), std::nullopt, std::nullopt},
+        {L10n::tr(s.gpu.name), measured ? Format::percent(s.gpu.utilization) : notMeasured(), std::nullopt,
+         NamedColor::pink},
+        {L10n::tr("GPU memory"), measured ? Format::memory(double(s.gpu.memoryInUse)) : notMeasured(), std::nullopt,
+         std::nullopt},
     };
     if (sensors && sensors->gpuCelsius)
         tiles.append({L10n::tr("Temperature"), degrees(*sensors->gpuCelsius), std::nullopt, std::nullopt});
     return tiles;
-}
-
-QString powerText(double watts)
-{
-    if (!std::isfinite(watts)) return dash;
-    return watts < 10 ? L10n::format("%.1f W", watts) : L10n::format("%.0f W", watts);
 }
 
 QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnapshot>& sensors)
@@ -115,7 +114,8 @@ QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnap
         if (const auto celsius = MetricHeader::batteryTemperature(battery, sensors))
             tiles.append({L10n::tr("Battery temperature"), degrees(*celsius), std::nullopt, std::nullopt});
     }
-    tiles.append({L10n::tr("Power draw"), powerText(battery.systemPower), L10n::tr("whole Mac"), std::nullopt});
+    const QString power = std::isfinite(battery.systemPower) ? wattageText(battery) : dash;
+    tiles.append({L10n::tr("Power draw"), power, L10n::tr("whole Mac"), std::nullopt});
     return tiles;
 }
 

@@ -49,9 +49,9 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
     case Metric::network:
         return {Format::rate(s.network.inRate), L10n::format("down \u00B7 %@ up", Format::rate(s.network.outRate))};
     case Metric::gpu:
-        return {Format::percent(s.gpu.utilization), s.gpu.name};
+        return {s.gpu.measured ? Format::percent(s.gpu.utilization) : notMeasured(), s.gpu.name};
     case Metric::energy: {
-        const QString power = wattageText(s.battery.systemPower);
+        const QString power = wattageText(s.battery);
         if (!s.battery.present) return {power, L10n::tr("power draw")};
         // A health the reader could not make sense of shows a dash, never a made-up figure.
         const auto health = checkedInteger<qint64>(s.battery.health);

@@ -186,7 +186,7 @@ void DevServerRowView::paintEvent(QPaintEvent*)
     qreal x = 0;
     if (!ports.isEmpty()) {
         painter.setFont(mono);
-        painter.setPen(Style::color(Style::NamedColor::teal, pal));
+        painter.setPen(Style::legibleText(Style::NamedColor::teal, pal));
         painter.drawText(QRectF(x, 0, portsWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, ports);
         x += portsWidth + spacing;
     }
@@ -194,7 +194,7 @@ void DevServerRowView::paintEvent(QPaintEvent*)
     painter.setPen(Style::primaryText(pal));
     drawLine(painter, QRectF(x, 0, std::max<qreal>(0, width() - x - figureWidth - spacing), line.height()), server_.name,
              Qt::AlignLeft);
-    painter.setPen(idle_ ? Style::color(Style::NamedColor::orange, pal) : Style::secondaryText(pal));
+    painter.setPen(idle_ ? Style::legibleText(Style::NamedColor::orange, pal) : Style::secondaryText(pal));
     painter.drawText(QRectF(width() - figureWidth, 0, figureWidth, line.height()), Qt::AlignRight | Qt::AlignVCenter,
                      figure_);
 }

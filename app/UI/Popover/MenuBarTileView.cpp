@@ -10,18 +10,34 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvalis {
 namespace {
 
 using Typography::TextStyle;
 
-QFont captionFont() { return Typography::font(TextStyle::caption, QFont::DemiBold); }
-QFont valueFont() { return Typography::font(18, QFont::Bold); }
-QFont detailFont() { return Typography::font(TextStyle::caption2); }
-
 constexpr qreal rowSpacing = 2;
 
 } // namespace
+
+QFont MenuBarTileView::captionFont() { return Typography::font(TextStyle::caption, QFont::DemiBold); }
+QFont MenuBarTileView::valueFont() { return Typography::font(18, QFont::Bold); }
+QFont MenuBarTileView::detailFont() { return Typography::font(TextStyle::caption2); }
+
+qreal MenuBarTileView::sparklineWidth(const QString& detail, qreal contentWidth)
+{
+    const qreal needed = std::ceil(QFontMetricsF(detailFont()).horizontalAdvance(detail));
+    const qreal room = contentWidth - needed - detailGap;
+    return std::clamp<qreal>(room, minimumSparklineWidth, sparklineSize.width());
+}
+
+qreal MenuBarTileView::detailWidth(const MenuBarTile& tile, qreal contentWidth)
+{
+    if (!tile.series) return contentWidth;
+    return contentWidth - sparklineWidth(tile.detail, contentWidth) - detailGap;
+}
 
 MenuBarTileView::MenuBarTileView(QWidget* parent) : QAbstractButton(parent)
 {
@@ -55,13 +71,18 @@ void MenuBarTileView::paintEvent(QPaintEvent*)
     const QPalette& pal = palette();
     const QRectF bounds = QRectF(rect());
     paintCardBackground(painter, bounds, radius, pal);
+    QColor tileBackground = Style::composited(Style::quinaryFill(pal), Style::systemBackground(pal));
     if (hovered_ || isDown()) {
         QPainterPath shape;
         shape.addRoundedRect(bounds, radius, radius);
-        painter.fillPath(shape, isDown() ? Style::tertiaryFill(pal) : Style::quaternaryFill(pal));
+        const QColor highlight = isDown() ? Style::tertiaryFill(pal) : Style::quaternaryFill(pal);
+        painter.fillPath(shape, highlight);
+        tileBackground = Style::composited(highlight, tileBackground);
     }
 
     const QColor tint = Style::namedColor(tile_.color, pal);
+    // The symbol keeps the page colour; the caption's text is deepened until it reads on the tile.
+    const QColor captionInk = Style::legibleOn(tint, tileBackground);
     const QRectF content = bounds.adjusted(padding, padding, -padding, -padding);
     qreal y = content.top();
 
@@ -69,7 +90,7 @@ void MenuBarTileView::paintEvent(QPaintEvent*)
     const qreal symbolSize = captionMetrics.height() - 1;
     Symbols::paint(painter, QRectF(content.left(), y + 0.5, symbolSize, symbolSize), tile_.symbol, tint);
     painter.setFont(captionFont());
-    painter.setPen(tint);
+    painter.setPen(captionInk);
     const qreal captionX = content.left() + symbolSize + 4;
     painter.drawText(QRectF(captionX, y, content.right() - captionX, captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
@@ -83,13 +104,14 @@ void MenuBarTileView::paintEvent(QPaintEvent*)
                      valueMetrics.elidedText(tile_.value, Qt::ElideRight, content.width()));
     y += valueMetrics.height() + rowSpacing;
 
-    // The last row sits on the tile's bottom edge: detail at the left, sparkline at the right.
-    qreal detailWidth = content.width();
+    // The last row sits on the tile's bottom edge: detail at the left, sparkline at the right,
+    // the sparkline giving up width before the detail is cut.
+    const qreal detailWidth = MenuBarTileView::detailWidth(tile_, content.width());
     if (tile_.series) {
-        const QRectF spark(content.right() - sparklineSize.width(), content.bottom() - sparklineSize.height(),
-                           sparklineSize.width(), sparklineSize.height());
+        const qreal sparkWidth = sparklineWidth(tile_.detail, content.width());
+        const QRectF spark(content.right() - sparkWidth, content.bottom() - sparklineSize.height(), sparkWidth,
+                           sparklineSize.height());
         paintSparkline(painter, spark, points_, tint, sparklineMaximum(*tile_.series));
-        detailWidth -= sparklineSize.width() + 6;
     }
     const QFontMetricsF detailMetrics(detailFont());
     painter.setFont(detailFont());

@@ -4,6 +4,7 @@
 #include "app/UI/Popover/MenuBarTiles.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 
 namespace orvalis {
@@ -15,6 +16,18 @@ public:
     static constexpr int padding = 10;
     static constexpr int radius = 14;
     static constexpr QSize sparklineSize{54, 16};
+    static constexpr int minimumSparklineWidth = 26;
+    static constexpr int detailGap = 6;
+
+    // The caption, figure and detail fonts.
+    static QFont captionFont();
+    static QFont valueFont();
+    static QFont detailFont();
+    // The sparkline's width beside `detail` in a content row `contentWidth` wide: the full width
+    // while the detail leaves room, narrower (not below the minimum) so the detail shows whole.
+    static qreal sparklineWidth(const QString& detail, qreal contentWidth);
+    // The room the detail gets in that row, beside the sparkline when the tile has one.
+    static qreal detailWidth(const MenuBarTile& tile, qreal contentWidth);
 
     explicit MenuBarTileView(QWidget* parent = nullptr);
 

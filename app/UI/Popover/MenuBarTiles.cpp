@@ -31,15 +31,28 @@ QString batteryState(const BatteryStats& battery)
 
 MenuBarTile energyTile(const BatteryStats& battery)
 {
-    const QString watts = wattageText(battery.systemPower);
-    if (!battery.present) {
-        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts,
-                       L10n::tr("whole Mac"), Metric::energy);
-    }
+    const QString watts = wattageText(battery);
+    // A series of stand-in zeros is no trend; without a reading the tile draws none.
+    const std::optional<Metric> series = battery.powerMeasured ? std::optional(Metric::energy) : std::nullopt;
+    if (!battery.present)
+        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts, L10n::tr("whole Mac"),
+                       series);
     const QString symbol = battery.isCharging ? QStringLiteral("battery.100percent.bolt")
                                               : QStringLiteral("battery.75percent");
-    return tileFor(SidebarItem::energy, L10n::tr("Battery"), symbol, QString::number(battery.percent) + u'%',
-                   batteryState(battery) + QStringLiteral(" \u00B7 ") + watts, Metric::energy);
+    // Without a power reading the state stands alone rather than beside a made-up 0 W.
+    QString detail = batteryState(battery);
+    if (battery.powerMeasured) detail += QStringLiteral(" \u00B7 ") + watts;
+    return tileFor(SidebarItem::energy, L10n::tr("Battery"), symbol, QString::number(battery.percent) + u'%', detail,
+                   series);
+}
+
+MenuBarTile gpuTile(const GPUStats& gpu)
+{
+    const bool measured = gpu.measured;
+    return tileFor(SidebarItem::gpu, QStringLiteral("GPU"), QStringLiteral("square.stack.3d.up.fill"),
+                   measured ? Format::percent(gpu.utilization) : notMeasured(),
+                   measured ? Format::memory(double(gpu.memoryInUse)) : L10n::tr("not measured"),
+                   measured ? std::optional(Metric::gpu) : std::nullopt);
 }
 
 // The fastest fan in whole rpm; readings that are no whole number in range do not count.
@@ -65,6 +78,17 @@ MenuBarTile temperatureTile(const std::optional<SensorsSnapshot>& sensors)
 }
 
 } // namespace
+
+const QString& notMeasured()
+{
+    static const QString dash = QStringLiteral("\u2013");
+    return dash;
+}
+
+QString wattageText(const BatteryStats& battery)
+{
+    return battery.powerMeasured ? wattageText(battery.systemPower) : notMeasured();
+}
 
 QString wattageText(double watts)
 {
@@ -105,8 +129,7 @@ QList<MenuBarTile> menuBarTiles(const SystemSnapshot& snapshot, const std::optio
                 Format::rate(snapshot.disk.readRate + snapshot.disk.writeRate), diskDetail, Metric::disk),
         tileFor(SidebarItem::network, L10n::tr("Network"), QStringLiteral("network"), Format::rate(snapshot.network.inRate),
                 QStringLiteral("\u2191 ") + Format::rate(snapshot.network.outRate), Metric::network),
-        tileFor(SidebarItem::gpu, QStringLiteral("GPU"), QStringLiteral("square.stack.3d.up.fill"),
-                Format::percent(snapshot.gpu.utilization), Format::memory(double(snapshot.gpu.memoryInUse)), Metric::gpu),
+        gpuTile(snapshot.gpu),
         energyTile(snapshot.battery),
         temperatureTile(sensors),
         aiTile(ai, now),

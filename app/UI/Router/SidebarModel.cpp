@@ -34,6 +34,10 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
         connect(&model_, signal, this, &SidebarModel::badgesChanged);
     }
     connect(&model_, &AppModel::reportChanged, this, &SidebarModel::badgesChanged);
+    badges_.resize(rows_.size());
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].item) badges_[i] = badge(*rows_[i].item);
+    }
 }
 
 int SidebarModel::rowCount(const QModelIndex& parent) const
@@ -55,7 +59,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case ItemRole: return static_cast<int>(*row.item);
     case SymbolRole: return symbol(*row.item);
     case ColorNameRole: return colorName(*row.item);
-    case BadgeRole: return badge(*row.item);
+    case BadgeRole: return badges_.value(index.row());
     case HeaderRole: return false;
     default: return {};
     }
@@ -89,8 +93,15 @@ QString SidebarModel::badge(SidebarItem item, AppModel& model)
 
 void SidebarModel::badgesChanged()
 {
-    if (rows_.isEmpty()) return;
-    emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {BadgeRole});
+    // Only rows whose text changed are repainted; most badges hold still between two samples.
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].item) continue;
+        QString text = badge(*rows_[i].item);
+        if (text == badges_[i]) continue;
+        badges_[i] = std::move(text);
+        const QModelIndex changed = index(static_cast<int>(i));
+        emit dataChanged(changed, changed, {BadgeRole});
+    }
 }
 
 } // namespace orvalis

@@ -48,6 +48,8 @@ private:
 
     AppModel& model_;
     QList<Row> rows_;
+    QList<QString> badges_; // the text each row shows, by row
+
 };
 
 } // namespace orvalis

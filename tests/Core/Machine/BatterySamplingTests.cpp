@@ -30,6 +30,7 @@ TEST_F(BatterySampling, ReadsALaptopBattery)
     EXPECT_DOUBLE_EQ(battery.temperature, 30.55);
     EXPECT_EQ(battery.minutesRemaining, 95);
     EXPECT_DOUBLE_EQ(battery.systemPower, 18); // |12 V × −1.5 A|
+    EXPECT_TRUE(battery.powerMeasured);
 }
 
 TEST_F(BatterySampling, RemainingMinutesOnlyWithAnEstimateAndOnBattery)
@@ -81,9 +82,11 @@ TEST_F(BatterySampling, ADesktopDrawsWhatItsAdapterReports)
     EXPECT_EQ(battery.percent, 0);
     EXPECT_FALSE(battery.minutesRemaining);
     EXPECT_DOUBLE_EQ(battery.systemPower, 140);
+    EXPECT_TRUE(battery.powerMeasured);
 
     machine.adapterDetails = {};
     EXPECT_EQ(pass().battery.systemPower, 0);
+    EXPECT_FALSE(pass().battery.powerMeasured);
 }
 
 TEST_F(BatterySampling, SystemPowerPrefersTelemetry)
@@ -135,6 +138,7 @@ TEST_F(BatterySampling, WrongTypedKeysReadAsMissing)
     EXPECT_FALSE(battery.minutesRemaining);
     EXPECT_EQ(battery.percent, 0);
     EXPECT_EQ(battery.systemPower, 0);
+    EXPECT_FALSE(battery.powerMeasured); // no voltage to multiply by
 
     machine.batteryProperties = {PropertyDictionary{{batteryInstalled, false}}};
     machine.powerSourceDescription = {};

@@ -239,9 +239,12 @@ TEST_F(GpuSampling, TakesTheBusiestAcceleratorAndSumsItsMemory)
     EXPECT_EQ(gpu.name, "Example CPU 9000");
     EXPECT_EQ(gpu.utilization, 40);
     EXPECT_EQ(gpu.memoryInUse, 1500u);
+    EXPECT_TRUE(gpu.measured);
 
-    machine.acceleratorProperties = {};
+    // No accelerator: the zeros are a stand-in, and say so.
+    machine.acceleratorProperties = {PropertyDictionary{{"Other", 99}}};
     EXPECT_EQ(pass().gpu.utilization, 0);
+    EXPECT_FALSE(pass().gpu.measured);
 }
 
 TEST_F(SamplerFixture, SampleIntoSetsTheDateAndLeavesAppsAlone)

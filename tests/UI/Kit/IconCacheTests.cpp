@@ -3,6 +3,7 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -60,7 +61,7 @@ public:
     QString iconName(const QString& bundlePath) override { return names.value(bundlePath); }
 };
 
-TEST(DesktopIconProvider, AnswersEveryPathWithAnIcon)
+TEST(DesktopIconProvider, AnswersAnEntryWithItsIconAndAnythingElseWithNoPicture)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(Qt::blue);
@@ -75,11 +76,26 @@ TEST(DesktopIconProvider, AnswersEveryPathWithAnIcon)
     const QIcon fromFile = provider.iconForPath(QStringLiteral("/apps/with-file.desktop"));
     ASSERT_FALSE(fromFile.isNull());
     EXPECT_EQ(fromFile.pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::blue));
+    // No blank document for what names no icon of its own: the caller draws its symbol.
     for (const char* path : {"/apps/unknown-theme.desktop", "/apps/missing-file.desktop", "/no/such/program",
                              "/no/such/app.desktop"}) {
-        EXPECT_FALSE(provider.iconForPath(QString::fromUtf8(path)).isNull()) << path;
-        EXPECT_FALSE(DesktopIconProvider().iconForPath(QString::fromUtf8(path)).isNull()) << path;
+        EXPECT_TRUE(provider.iconForPath(QString::fromUtf8(path)).isNull()) << path;
+        EXPECT_TRUE(DesktopIconProvider().iconForPath(QString::fromUtf8(path)).isNull()) << path;
     }
+
+    // The app's own entry names its own icon, which the theme lacks before installation.
+    names.names.insert(QStringLiteral("/apps/own.desktop"), QStringLiteral("org.example.Own"));
+    QImage own(8, 8, QImage::Format_ARGB32);
+    own.fill(Qt::green);
+    const QString previousName = QGuiApplication::desktopFileName();
+    const QIcon previousIcon = QGuiApplication::windowIcon();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Own"));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(own)));
+    const QIcon ownIcon = provider.iconForPath(QStringLiteral("/apps/own.desktop"));
+    QGuiApplication::setDesktopFileName(previousName);
+    QGuiApplication::setWindowIcon(previousIcon);
+    ASSERT_FALSE(ownIcon.isNull());
+    EXPECT_EQ(ownIcon.pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::green));
 }
 
 } // namespace

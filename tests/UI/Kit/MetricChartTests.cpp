@@ -2,7 +2,11 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,11 +61,69 @@ TEST_F(MetricChartTest, HalfwayBetweenTwoPointsSelectsTheEarlier)
     EXPECT_EQ(*chart.hover(), points[0]);
 }
 
-TEST(MetricChartLabels, LiveLabelsShowSecondsAndHistoricalLabelsShowTheDay)
+TEST(MetricChartLabels, TimeLabelsFitTheRange)
 {
-    const Date date = Date::fromSecondsSince1970(1'700'000'000);
-    EXPECT_EQ(chartTimeLabel(date, true).count(u':'), 2);
-    EXPECT_EQ(chartTimeLabel(date, false).count(u':'), 0);
+    // Local midnight, so the day change is seen whatever the test machine's zone.
+    const QDateTime midnight(QDate(2026, 11, 15), QTime(0, 0));
+    const Date dayStart = Date::fromSecondsSince1970(double(midnight.toSecsSinceEpoch()));
+    const Date afternoon = dayStart.addingSeconds(14 * 3600);
+    EXPECT_EQ(chartTimeLabel(afternoon, ChartTimeScale::seconds).count(u':'), 2);
+    // Hours apart: the time of day, and the date where a day begins (never "Nov 15, 00").
+    EXPECT_EQ(chartTimeLabel(afternoon, ChartTimeScale::hours).count(u':'), 1);
+    EXPECT_EQ(chartTimeLabel(dayStart, ChartTimeScale::hours), QLocale().toString(midnight, QStringLiteral("MMM d")));
+    EXPECT_EQ(chartTimeLabel(afternoon, ChartTimeScale::days), QLocale().toString(midnight, QStringLiteral("MMM d")));
+    // The readout of a stored range names the day as well as the time.
+    EXPECT_EQ(chartReadoutTime(afternoon, true).count(u':'), 2);
+    EXPECT_TRUE(chartReadoutTime(afternoon, false).startsWith(QLocale().toString(midnight, QStringLiteral("MMM d"))));
+    EXPECT_EQ(chartReadoutTime(afternoon, false).count(u':'), 1);
+}
+
+TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)
+{
+    const double GiB = 1024.0 * 1024 * 1024;
+    struct Case {
+        Metric metric;
+        double maximum;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {Metric::energy, 12, {"0 W", "5 W", "10 W"}},
+        {Metric::energy, 5, {"0 W", "2 W", "4 W"}},
+        {Metric::memory, GiB, {"0.0 GB", "0.5 GB", "1.0 GB"}},
+        {Metric::memory, 2.4 * GiB, {"0 GB", "1 GB", "2 GB"}},
+        {Metric::network, 10000, {"0 kB/s", "5 kB/s", "10 kB/s"}},
+        {Metric::disk, 1'200'000, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},
+        {Metric::cpu, 100, {"0%", "50%", "100%"}},
+    };
+    for (const Case& c : cases) {
+        const MetricChartLayout layout =
+            MetricChartLayout::make(QRectF(0, 0, 400, 180), {{Date::fromSecondsSince1970(0), c.maximum / 1.2}}, c.metric);
+        EXPECT_EQ(layout.valueLabels, c.labels) << rawValue(c.metric).toStdString() << " " << c.maximum;
+    }
+}
+
+TEST_F(MetricChartTest, HoverReadoutStaysLeftOfTheValueAxisAndTheDotIsWhole)
+{
+    // Pointer on the last point: the tooltip must not cover the labels at the trailing edge.
+    const MetricChartLayout layout = chart.layoutForSize();
+    EXPECT_GE(layout.plot.left(), 4.0);
+    moveTo(points.last().date);
+    ASSERT_TRUE(chart.hover());
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintMetricChart(painter, QRectF(chart.rect()), points, Metric::cpu, std::nullopt, chart.palette());
+    painter.end();
+    QImage hovered(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    hovered.fill(Qt::white);
+    QPainter hoverPainter(&hovered);
+    paintMetricChart(hoverPainter, QRectF(chart.rect()), points, Metric::cpu, chart.hover(), chart.palette());
+    hoverPainter.end();
+    // The labels begin a few pixels right of the plot (the dot on the last point may reach that far).
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = qCeil(layout.plot.right()) + 5; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y), hovered.pixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(PageStyle, EveryPageSymbolAndColourResolves)

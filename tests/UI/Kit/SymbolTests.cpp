@@ -1,4 +1,5 @@
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Symbols.h"
 
 #include <QDirIterator>
@@ -86,6 +87,73 @@ TEST(Symbols, EveryNameUsedInTheCodeResolves)
     }
     EXPECT_GT(checked, 0);
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(u'\n').toStdString();
+}
+
+TEST(Symbols, EachNameColourAndSizeIsRenderedOnce)
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbols::paint(painter, QRectF(0, 0, 11, 11), u"fan", QColor(0x10, 0x20, 0x30));
+    const qint64 afterFirst = Symbols::renderCount();
+    // Repaints of the same symbol (also at another place or opacity) come from the cache.
+    for (int i = 0; i < 20; ++i)
+        Symbols::paint(painter, QRectF(i, i, 11, 11), u"fan", QColor(0x10, 0x20, 0x30, 100 + i));
+    (void)Symbols::pixmap(u"fan", QColor(0x10, 0x20, 0x30), 11, 1);
+    EXPECT_EQ(Symbols::renderCount(), afterFirst);
+    // Another size, or the same size at twice the pixel density, is a render of its own.
+    Symbols::paint(painter, QRectF(0, 0, 12, 12), u"fan", QColor(0x10, 0x20, 0x30));
+    (void)Symbols::pixmap(u"fan", QColor(0x10, 0x20, 0x30), 11, 2);
+    EXPECT_EQ(Symbols::renderCount(), afterFirst + 2);
+}
+
+TEST(Symbols, SmallSymbolsAreDrawnOnWholePixelsWithHeavierLines)
+{
+    EXPECT_EQ(Symbols::strokeWidthFor(48), Symbols::defaultStrokeWidth);
+    EXPECT_GT(Symbols::strokeWidthFor(11), Symbols::defaultStrokeWidth);
+    EXPECT_GE(Symbols::strokeWidthFor(11) * 11 / 24, 1.25); // device pixels
+    EXPECT_LE(Symbols::strokeWidthFor(4), 3.0);
+
+    // A rectangle that starts between pixels gives the same image as one that starts on a pixel:
+    // the symbol is snapped rather than smeared over two pixel columns.
+    auto drawn = [](QRectF rect) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        Symbols::paint(painter, rect, u"cpu.fill", Qt::black);
+        return image;
+    };
+    EXPECT_EQ(drawn(QRectF(2.3, 2.3, 11, 11)), drawn(QRectF(2, 2, 11, 11)));
+}
+
+TEST(Glyph, LightSquaresGetADarkSymbolAndCaptionsReachReadableContrast)
+{
+    using Style::NamedColor;
+    for (const bool dark : {false, true}) {
+        for (const NamedColor name : {NamedColor::red, NamedColor::orange, NamedColor::yellow, NamedColor::green,
+                                      NamedColor::mint, NamedColor::teal, NamedColor::cyan, NamedColor::blue,
+                                      NamedColor::indigo, NamedColor::purple, NamedColor::pink, NamedColor::brown}) {
+            const QColor square = Style::color(name, dark);
+            const QColor ink = Style::composited(Style::glyphInk(square), square);
+            // White stays wherever it reads; the light squares (mint, cyan, yellow) get a dark symbol.
+            EXPECT_GE(Style::contrastRatio(ink, square), 1.8) << int(name) << " dark " << dark;
+        }
+    }
+    EXPECT_EQ(Style::glyphInk(Style::color(NamedColor::blue, true)), QColor(Qt::white));
+    for (const NamedColor light : {NamedColor::mint, NamedColor::cyan, NamedColor::yellow})
+        EXPECT_NE(Style::glyphInk(Style::color(light, true)), QColor(Qt::white)) << int(light);
+
+    // A coloured caption on the light grey of a tile reaches 4.5:1 and keeps its hue; on dark too.
+    const QColor lightGrey(0xEC, 0xEC, 0xEC);
+    const QColor darkGrey(0x2A, 0x2A, 0x2A);
+    for (const NamedColor name : {NamedColor::orange, NamedColor::cyan, NamedColor::yellow, NamedColor::green}) {
+        const QColor onLight = Style::legibleOn(Style::color(name, false), lightGrey);
+        EXPECT_GE(Style::contrastRatio(onLight, lightGrey), 4.5) << int(name);
+        EXPECT_NEAR(onLight.hueF(), Style::color(name, false).hueF(), 0.02) << int(name);
+        EXPECT_GE(Style::contrastRatio(Style::legibleOn(Style::color(name, true), darkGrey), darkGrey), 4.5);
+    }
+    // Already readable: unchanged.
+    EXPECT_EQ(Style::legibleOn(QColor(Qt::black), lightGrey), QColor(Qt::black));
 }
 
 TEST(AppIcon, FallbackSymbolIsTheSystemGlyphOnlyForTheExactSystemOwner)

@@ -46,8 +46,8 @@ SystemSnapshot busy()
     s.network.inRate = 1'250'000;
     s.network.outRate = 84'000;
     s.network.interface = QStringLiteral("Wi-Fi");
-    s.gpu = {QStringLiteral("Radeon 780M"), 12, 740ull << 20};
-    s.battery = {true, 19, true, true, 412, 79.9, 0, std::nullopt, 9.96};
+    s.gpu = {QStringLiteral("Radeon 780M"), 12, 740ull << 20, true};
+    s.battery = {true, 19, true, true, 412, 79.9, 0, std::nullopt, 9.96, true};
     s.apps = {app("macOS", "macOS", 400, 9 * GiB), app("/apps/editor.desktop", "Editor", 80, 3 * GiB),
               app("proc:node", "node", 80, 4 * GiB)};
     return s;
@@ -117,6 +117,7 @@ TEST(MetricHeader, MissingDataRemovesItsTiles)
 {
     SystemSnapshot s = SystemSnapshot::empty(Date::fromSecondsSince1970(0));
     s.battery.systemPower = 10;
+    s.battery.powerMeasured = true;
     s.apps = {app("macOS", "macOS", 50)};
     const MetricHeader energy = MetricHeader::make(Metric::energy, s, {}, std::nullopt, {});
     EXPECT_EQ(energy.tiles, (QList<Tile>{{"Power draw", "10 W", "whole computer", primary}}));
@@ -129,7 +130,7 @@ TEST(MetricHeader, MissingDataRemovesItsTiles)
 
     // Readings that are not numbers show a dash, never a made-up figure.
     s.battery.systemPower = std::numeric_limits<double>::infinity();
-    s.battery = {true, 80, false, false, 3, std::nan(""), std::nan(""), 125, s.battery.systemPower};
+    s.battery = {true, 80, false, false, 3, std::nan(""), std::nan(""), 125, s.battery.systemPower, true};
     SensorsSnapshot sensors;
     sensors.temperatures = {{"battery", std::numeric_limits<double>::quiet_NaN()}};
     const MetricHeader odd = MetricHeader::make(Metric::energy, s, {}, sensors, {});
@@ -138,6 +139,32 @@ TEST(MetricHeader, MissingDataRemovesItsTiles)
     EXPECT_EQ(odd.tiles[1].value, QStringLiteral("\u2013"));
     EXPECT_EQ(odd.tiles[2].value, QStringLiteral("\u2013"));
     EXPECT_EQ(odd.tiles[3].value, QStringLiteral("\u2013"));
+}
+
+// A reading without a source shows "–"; a measured zero shows 0.
+TEST(MetricHeader, AbsentSourcesShowADashAndMeasuredZerosShowZero)
+{
+    struct Case {
+        const char* name;
+        Metric metric;
+        bool measured;
+        QStringList values;
+    };
+    const QString dash = QStringLiteral("\u2013");
+    const Case cases[] = {
+        {"no accelerator", Metric::gpu, false, {dash, dash}},
+        {"idle accelerator", Metric::gpu, true, {"0%", "0 B"}},
+        {"no power source", Metric::energy, false, {dash}},
+        {"no draw measured", Metric::energy, true, {"0.0 W"}},
+    };
+    for (const Case& c : cases) {
+        SystemSnapshot s = SystemSnapshot::empty(Date::fromSecondsSince1970(0));
+        s.gpu.measured = c.measured;
+        s.battery.powerMeasured = c.measured;
+        QStringList values;
+        for (const Tile& tile : MetricHeader::make(c.metric, s, {}, std::nullopt, {}).tiles) values.append(tile.value);
+        EXPECT_EQ(values, c.values) << c.name;
+    }
 }
 
 TEST(MetricHeader, BatteryTemperatureFallsBackToABatterySensor)

@@ -42,7 +42,8 @@ SystemSnapshot busySnapshot()
     s.network.outRate = 84'000;
     s.gpu.name = QStringLiteral("Radeon");
     s.gpu.utilization = 12;
-    s.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.44};
+    s.gpu.measured = true;
+    s.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.44, true};
     return s;
 }
 
@@ -77,6 +78,7 @@ TEST(OverviewTile, StandsInForAMissingVolumeAndBattery)
     SystemSnapshot s = busySnapshot();
     s.disk.volumes.clear();
     s.battery = BatteryStats{};
+    s.battery.powerMeasured = true;
     const OverviewTile disk = overviewTile(Metric::disk, s);
     EXPECT_EQ(disk.value, QStringLiteral("\u2014"));
     EXPECT_EQ(disk.detail, QStringLiteral("free \u00B7 writing 2.5 MB/s"));
@@ -95,8 +97,16 @@ TEST(OverviewTile, StandsInForAMissingVolumeAndBattery)
     }
 
     // A health that is no number never becomes a figure.
-    s.battery = {true, 50, false, false, 0, std::nan(""), 0, std::nullopt, 4};
+    s.battery = {true, 50, false, false, 0, std::nan(""), 0, std::nullopt, 4, true};
     EXPECT_EQ(overviewTile(Metric::energy, s).detail, QStringLiteral("4.0 W \u00B7 health \u2013%"));
+
+    // Without a source there is no figure to show, not even a zero.
+    s.battery.powerMeasured = false;
+    EXPECT_EQ(overviewTile(Metric::energy, s).detail, QStringLiteral("\u2013 \u00B7 health \u2013%"));
+    s.battery = BatteryStats{};
+    EXPECT_EQ(overviewTile(Metric::energy, s).value, QStringLiteral("\u2013"));
+    s.gpu.measured = false;
+    EXPECT_EQ(overviewTile(Metric::gpu, s).value, QStringLiteral("\u2013"));
 }
 
 TEST(OverviewInsightLook, ActionsAndSeveritiesHaveTheirTexts)

@@ -111,7 +111,8 @@ TEST_F(OverviewViewTest, BeforeTheFirstSampleShowsTheInitialReportAndNoFixes)
     EXPECT_TRUE(page.fixSection()->isHidden());
     EXPECT_EQ(page.factLabels().front()->text(), QStringLiteral("Test CPU"));
     ASSERT_EQ(page.tiles().size(), 6);
-    EXPECT_EQ(page.tiles().back()->tile().value, QStringLiteral("0.0 W"));
+    // Nothing has measured the draw yet.
+    EXPECT_EQ(page.tiles().back()->tile().value, QStringLiteral("\u2013"));
     EXPECT_EQ(page.tiles().back()->tile().detail, QStringLiteral("power draw"));
     EXPECT_EQ(page.tint(), Style::color(Style::NamedColor::green, page.palette()));
 }

@@ -1,8 +1,13 @@
 #include "app/UI/Popover/MenuBarTiles.h"
+#include "app/UI/Popover/MenuBarTileView.h"
+#include "app/UI/Popover/MenuBarView.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace orvalis {
@@ -17,7 +22,10 @@ MenuBarTile tileAt(const SystemSnapshot& snapshot, const std::optional<SensorsSn
 
 TEST(MenuBarTiles, EightTilesInOrderEachOpeningItsPageInItsColour)
 {
-    const QList<MenuBarTile> tiles = menuBarTiles(SystemSnapshot::empty(now), std::nullopt, AIUsageSummary{}, now);
+    SystemSnapshot measured = SystemSnapshot::empty(now);
+    measured.gpu.measured = true;
+    measured.battery.powerMeasured = true;
+    const QList<MenuBarTile> tiles = menuBarTiles(measured, std::nullopt, AIUsageSummary{}, now);
     ASSERT_EQ(tiles.size(), 8);
     const SidebarItem pages[] = {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
                                  SidebarItem::gpu, SidebarItem::energy, SidebarItem::sensors, SidebarItem::aiUsage};
@@ -27,6 +35,7 @@ TEST(MenuBarTiles, EightTilesInOrderEachOpeningItsPageInItsColour)
         EXPECT_EQ(tiles[i].color, QString::fromUtf8(colors[i])) << i;
     }
     EXPECT_EQ(tiles[0].series, Metric::cpu);
+    EXPECT_EQ(tiles[4].series, Metric::gpu);
     EXPECT_EQ(tiles[5].series, Metric::energy);
     EXPECT_EQ(tiles[6].series, std::nullopt);
     EXPECT_EQ(tiles[7].series, std::nullopt);
@@ -52,6 +61,7 @@ TEST(MenuBarTiles, MachineFigures)
     snapshot.network.outRate = 999;
     snapshot.gpu.utilization = 7;
     snapshot.gpu.memoryInUse = 512ull << 20;
+    snapshot.gpu.measured = true;
 
     const QList<MenuBarTile> tiles = menuBarTiles(snapshot, std::nullopt, AIUsageSummary{}, now);
     EXPECT_EQ(tiles[0].title, "CPU");
@@ -94,11 +104,13 @@ TEST(MenuBarTiles, BatteryAndPowerTile)
         b.isCharging = charging;
         b.health = health;
         b.systemPower = watts;
+        b.powerMeasured = true;
         return b;
     };
     auto power = [](double watts) {
         BatteryStats b;
         b.systemPower = watts;
+        b.powerMeasured = true;
         return b;
     };
     const Case cases[] = {
@@ -125,6 +137,42 @@ TEST(MenuBarTiles, BatteryAndPowerTile)
         EXPECT_EQ(tile.value, c.value) << c.name;
         EXPECT_EQ(tile.detail, c.detail) << c.name;
         EXPECT_EQ(tile.item, SidebarItem::energy) << c.name;
+    }
+}
+
+// A figure without a source reads "–"; a measured zero reads as the zero it is.
+TEST(MenuBarTiles, AbsentSourcesShowADashAndMeasuredZerosShowZero)
+{
+    struct Case {
+        const char* name;
+        int tile;
+        std::function<void(SystemSnapshot&)> set;
+        QString value;
+        QString detail;
+        bool sparkline = false; // stand-in zeros draw no trend
+    };
+    const QString dash = QStringLiteral("\u2013");
+    const Case cases[] = {
+        {"no power source", 5, [](SystemSnapshot&) {}, dash, "whole computer"},
+        {"power measured at zero", 5, [](SystemSnapshot& s) { s.battery.powerMeasured = true; }, "0.0 W",
+         "whole computer", true},
+        {"battery without a power reading", 5,
+         [](SystemSnapshot& s) {
+             s.battery.present = true;
+             s.battery.percent = 80;
+             s.battery.onAC = true;
+         },
+         "80%", "On power"},
+        {"no accelerator", 4, [](SystemSnapshot&) {}, dash, "not measured"},
+        {"idle accelerator", 4, [](SystemSnapshot& s) { s.gpu.measured = true; }, "0%", "0 B", true},
+    };
+    for (const Case& c : cases) {
+        SystemSnapshot snapshot = SystemSnapshot::empty(now);
+        c.set(snapshot);
+        const MenuBarTile tile = tileAt(snapshot, std::nullopt, c.tile);
+        EXPECT_EQ(tile.value, c.value) << c.name;
+        EXPECT_EQ(tile.detail, c.detail) << c.name;
+        EXPECT_EQ(tile.series.has_value(), c.sparkline) << c.name;
     }
 }
 
@@ -155,6 +203,48 @@ TEST(MenuBarTiles, TemperatureAndFans)
         EXPECT_EQ(tile.title, "Temperature") << c.name;
         EXPECT_EQ(tile.value, c.value) << c.name;
         EXPECT_EQ(tile.detail, c.detail) << c.name;
+    }
+}
+
+// The longest details the tiles give in ordinary use show whole in a tile of the popover's grid,
+// the sparkline making room where needed.
+TEST(MenuBarTiles, DetailsFitTheirTileAtTheTileFont)
+{
+    const qreal tileWidth = (MenuBarView::panelWidth - 2 * MenuBarView::padding - MenuBarView::gridSpacing) / 2.0;
+    const qreal contentWidth = tileWidth - 2 * MenuBarTileView::padding;
+    auto withBattery = [](std::optional<int> minutes, bool onAC, double health, double watts) {
+        SystemSnapshot s = SystemSnapshot::empty(now);
+        s.battery = {true, 100, onAC, onAC, 1000, health, 30, minutes, watts, true};
+        return s;
+    };
+    QList<SystemSnapshot> snapshots{
+        withBattery(599, false, 100, 9.5), withBattery(std::nullopt, true, 100, 99), withBattery(std::nullopt, false, 100, 9.5),
+    };
+    SystemSnapshot busy = SystemSnapshot::empty(now);
+    busy.cpu.load1 = 123.4;
+    busy.memory.pressure = MemoryStats::Pressure::critical;
+    busy.disk.volumes = {{"root", "/", 2'000'000'000'000, 999'000'000'000}};
+    busy.network.outRate = 999'000;
+    busy.gpu = {"GPU", 100, 1000ull << 20, true};
+    busy.battery.powerMeasured = true;
+    busy.battery.systemPower = 9.5;
+    snapshots.append(busy);
+    SystemSnapshot bare = SystemSnapshot::empty(now); // nothing measured
+    snapshots.append(bare);
+
+    SensorsSnapshot fans;
+    fans.cpuCelsius = 99;
+    fans.fans.append(FanReading{0, "Fan", 12000, 0, 12000});
+    const QFontMetricsF detail(MenuBarTileView::detailFont());
+    for (const SystemSnapshot& snapshot : snapshots) {
+        for (const MenuBarTile& tile : menuBarTiles(snapshot, fans, AIUsageSummary{}, now)) {
+            EXPECT_LE(detail.horizontalAdvance(tile.detail), MenuBarTileView::detailWidth(tile, contentWidth))
+                << tile.title.toStdString() << ": " << tile.detail.toStdString();
+            if (tile.series) {
+                EXPECT_GE(MenuBarTileView::sparklineWidth(tile.detail, contentWidth),
+                          MenuBarTileView::minimumSparklineWidth);
+            }
+        }
     }
 }
 

@@ -28,8 +28,8 @@ TEST(SidebarBadge, EmptySnapshotAndInitialReport)
     };
     for (const auto& [item, badge] : {Case{SidebarItem::overview, "100"}, Case{SidebarItem::cpu, "0%"},
                                       Case{SidebarItem::memory, "0%"}, Case{SidebarItem::disk, "0 B/s"},
-                                      Case{SidebarItem::network, "0 B/s"}, Case{SidebarItem::gpu, "0%"},
-                                      Case{SidebarItem::energy, "0.0 W"}, Case{SidebarItem::storage, ""},
+                                      Case{SidebarItem::network, "0 B/s"}, Case{SidebarItem::gpu, "\u2013"},
+                                      Case{SidebarItem::energy, "\u2013"}, Case{SidebarItem::storage, ""},
                                       Case{SidebarItem::aiUsage, ""}, Case{SidebarItem::devServers, ""},
                                       Case{SidebarItem::sound, ""}, Case{SidebarItem::sensors, ""},
                                       Case{SidebarItem::startup, "0"}, Case{SidebarItem::alerts, ""}}) {
@@ -49,6 +49,7 @@ TEST(SidebarBadge, LiveFigures)
     m.snapshot.disk.readRate = 1500;
     m.snapshot.disk.writeRate = 500;
     m.snapshot.gpu.utilization = 7;
+    m.snapshot.gpu.measured = true;
     m.sensors.emplace();
     m.sensors->cpuCelsius = 54.9;
     m.projects = {DevProject{"web", {DevServer{}, DevServer{}}}, DevProject{"api", {DevServer{}}}};
@@ -65,6 +66,10 @@ TEST(SidebarBadge, LiveFigures)
     EXPECT_EQ(m.badge(SidebarItem::alerts), "2");
     EXPECT_FALSE(m.badge(SidebarItem::disk).isEmpty());
 
+    // A figure without a source shows a dash, not a zero.
+    m.snapshot.gpu.measured = false;
+    EXPECT_EQ(m.badge(SidebarItem::gpu), QString::fromUtf8("\u2013"));
+
     // A temperature without a processor reading shows nothing.
     m.sensors->cpuCelsius.reset();
     EXPECT_EQ(m.badge(SidebarItem::sensors), "");
@@ -80,13 +85,17 @@ TEST(SidebarBadge, EnergyShowsTheBatteryOrElseThePower)
     };
     for (const auto& [battery, percent, watts, badge] :
          {Case{false, 0, 7.24, "7.2 W"}, Case{false, 0, 12.6, "13 W"}, Case{false, 0, 9.94, "9.9 W"},
-          Case{false, 0, 10, "10 W"}, Case{true, 87, 12.6, "87%"}, Case{true, 0, 3, "0%"}}) {
+          Case{false, 0, 10, "10 W"}, Case{false, 0, 0, "0.0 W"}, Case{true, 87, 12.6, "87%"}, Case{true, 0, 3, "0%"}}) {
         Machine m;
         m.snapshot.battery.present = battery;
         m.snapshot.battery.percent = percent;
         m.snapshot.battery.systemPower = watts;
+        m.snapshot.battery.powerMeasured = true;
         EXPECT_EQ(m.badge(SidebarItem::energy), badge) << watts;
     }
+    // No source of the draw: a dash, not "0.0 W".
+    Machine unmeasured;
+    EXPECT_EQ(unmeasured.badge(SidebarItem::energy), QString::fromUtf8("\u2013"));
 }
 
 TEST(SidebarBadge, MemorySharesSumBeforeDividingAndSurviveHugeCounts)

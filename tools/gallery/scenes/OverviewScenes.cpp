@@ -40,7 +40,9 @@ Tick calmMachine()
     s.network.outRate = 38'000;
     s.gpu.name = QStringLiteral("Radeon 780M");
     s.gpu.utilization = 9;
+    s.gpu.measured = true;
     s.battery.systemPower = 23.5;
+    s.battery.powerMeasured = true;
     s.apps = {app(QStringLiteral("macOS"), 3200 * MiB), app(QStringLiteral("Firefox"), 2400 * MiB, true),
               app(QStringLiteral("Code"), 1900 * MiB, true), app(QStringLiteral("Slack"), 820 * MiB, true),
               app(QStringLiteral("node"), 610 * MiB), app(QStringLiteral("Terminal"), 240 * MiB, true),
@@ -56,7 +58,7 @@ Tick strainedMachine()
     SystemSnapshot& s = tick.snapshot;
     s.memory.pressure = MemoryStats::Pressure::warning;
     s.disk.volumes = {{QStringLiteral("root"), QStringLiteral("/"), 500 * GB, 38 * GB}};
-    s.battery = {true, 64, false, false, 1020, 74.6, 31, 140, 9.4};
+    s.battery = {true, 64, false, false, 1020, 74.6, 31, 140, 9.4, true};
     s.apps[1].processes[0].memory = 6200 * MiB;
     DevServer idle;
     idle.pid = 4100;

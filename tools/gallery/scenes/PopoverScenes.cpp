@@ -74,8 +74,10 @@ MenuBarView::State busyMachine(bool battery)
     state.snapshot.network.outRate = 84'000;
     state.snapshot.gpu.utilization = 12;
     state.snapshot.gpu.memoryInUse = 740 * MiB;
-    if (battery) state.snapshot.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.4};
+    state.snapshot.gpu.measured = true;
+    if (battery) state.snapshot.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.4, true};
     else state.snapshot.battery.systemPower = 38.2;
+    state.snapshot.battery.powerMeasured = true;
     state.snapshot.apps = {
         app("macOS", 3000 * MiB, 40, 6, 120),
         app("Firefox", 2400 * MiB, 55, 4.2, 14),

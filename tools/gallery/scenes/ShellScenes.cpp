@@ -57,7 +57,9 @@ AppModel& fixtureModel()
         s.network.inRate = 86'000;
         s.network.outRate = 12'000;
         s.gpu.utilization = 8;
+        s.gpu.measured = true;
         s.battery.systemPower = 7.24;
+        s.battery.powerMeasured = true;
         SensorsSnapshot sensors;
         sensors.cpuCelsius = 54.9;
         tick.sensors = sensors;

@@ -62,6 +62,8 @@ TEST(MachineSamplingOnLinux, ALaptopTreeReadsThroughTheSampler)
     EXPECT_DOUBLE_EQ(battery.temperature, 31.2);
     EXPECT_EQ(battery.minutesRemaining, 240);
     EXPECT_DOUBLE_EQ(battery.systemPower, 15.6 * 0.625);
+    EXPECT_TRUE(battery.powerMeasured);
+    EXPECT_TRUE(snapshot.gpu.measured);
 }
 
 TEST(MachineSamplingOnLinux, ADesktopTreeHasNoBattery)
@@ -72,8 +74,10 @@ TEST(MachineSamplingOnLinux, ADesktopTreeHasNoBattery)
     EXPECT_FALSE(snapshot.battery.present);
     EXPECT_TRUE(snapshot.battery.onAC);
     EXPECT_EQ(snapshot.battery.systemPower, 0);
+    EXPECT_FALSE(snapshot.battery.powerMeasured);
     EXPECT_EQ(snapshot.memory.pressure, MemoryStats::Pressure::normal); // no PSI, no MemAvailable
     EXPECT_EQ(snapshot.gpu.utilization, 0);
+    EXPECT_FALSE(snapshot.gpu.measured);
     EXPECT_EQ(snapshot.network.interface, QString::fromUtf8("\u2013"));
     EXPECT_TRUE(snapshot.disk.volumes.isEmpty());
 }
