@@ -1,5 +1,6 @@
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
+#include "Helper/Shared/Rusage/ProcFigures.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
@@ -24,17 +25,6 @@ std::uint64_t nanosecondsPerTick()
     return perTick;
 }
 
-std::uint64_t kilobytesToBytes(std::uint64_t kilobytes)
-{
-    std::uint64_t bytes = 0;
-    return __builtin_mul_overflow(kilobytes, 1024u, &bytes) ? UINT64_MAX : bytes;
-}
-
-struct DiskTotals {
-    std::uint64_t read = 0;
-    std::uint64_t written = 0;
-};
-
 // Adds <prefix><tid>/io below `dirFd` to `totals`; false when that file cannot be read (no
 // access, or the thread is gone).
 bool addThreadIo(int dirFd, std::string_view prefix, std::string_view tid, DiskTotals& totals)
@@ -47,8 +37,7 @@ bool addThreadIo(int dirFd, std::string_view prefix, std::string_view tid, DiskT
     char buffer[512];
     const auto text = SmallFile::readKernelFileAt(dirFd, name, buffer);
     if (!text || text->empty()) return false;
-    totals.read = saturatingAdd(totals.read, procFieldValue(*text, "read_bytes").value_or(0));
-    totals.written = saturatingAdd(totals.written, procFieldValue(*text, "write_bytes").value_or(0));
+    addIoText(totals, *text);
     return true;
 }
 
@@ -66,15 +55,7 @@ std::optional<DiskTotals> ownThreadsDiskTotals(const ProcDir& dir, const ProcSta
         const auto printed = std::to_chars(pidName, pidName + sizeof pidName, stat.pid);
         if (addThreadIo(dir.fd(), "task/", std::string_view(pidName, printed.ptr), totals)) return totals;
     }
-    const int taskFd = ::openat(dir.fd(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0) return std::nullopt;
-    bool anyRead = false;
-    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
-        if (addThreadIo(taskFd, {}, name, totals)) anyRead = true;
-    });
-    ::close(taskFd);
-    if (!anyRead) return std::nullopt;
-    return totals;
+    return taskDiskTotals(dir.fd());
 }
 
 } // namespace
@@ -118,13 +99,8 @@ std::optional<RusageSample> LinuxUsageReader::sampleFrom(const ProcDir& dir, con
     const auto statusText = dir.read("status", statusBuffer);
     if (!statusText || statusText->empty()) return std::nullopt;
 
-    // Kernel threads have no Rss lines: their footprint is 0.
-    std::uint64_t footprint = 0;
-    for (const char* key : {"RssAnon", "RssShmem", "VmSwap"})
-        footprint = saturatingAdd(footprint, kilobytesToBytes(procFieldValue(*statusText, key).value_or(0)));
-
     return RusageSample{
-        .footprint = footprint,
+        .footprint = footprintFromStatus(*statusText),
         .cpuTime = ticksToNanoseconds(saturatingAdd(stat.utime, stat.stime)),
         .diskRead = disk->read,
         .diskWritten = disk->written,

@@ -61,7 +61,7 @@ QList<qint32> LinuxProcessSource::allPIDs()
     std::sort(pids.begin(), pids.end());
     const QSet<qint32> live(pids.cbegin(), pids.cend());
     facts_.removeIf([&](auto it) { return !live.contains(it.key()); });
-    files_.beginPass(pids);
+    files_.beginPass(live);
     listed_ = pids;
     return pids;
 }

@@ -2,6 +2,7 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
+#include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include <QSet>
@@ -63,22 +64,6 @@ std::optional<std::string_view> readFromStart(int fd, std::span<char> buffer)
     }
 }
 
-// A file below an open directory, opened, read once and closed.
-std::optional<std::string_view> readOnce(int dirFd, const char* name, std::span<char> buffer)
-{
-    const int fd = ::openat(dirFd, name, openFlags);
-    if (fd < 0) return std::nullopt;
-    const auto text = readFromStart(fd, buffer);
-    ::close(fd);
-    return text;
-}
-
-std::uint64_t kilobytesToBytes(std::uint64_t kilobytes)
-{
-    std::uint64_t bytes = 0;
-    return __builtin_mul_overflow(kilobytes, 1024u, &bytes) ? UINT64_MAX : bytes;
-}
-
 void closeSlot(int& fd)
 {
     if (fd >= 0) ::close(fd);
@@ -96,10 +81,9 @@ ProcessFileCache::~ProcessFileCache()
     for (Entry& entry : entries_) close(entry);
 }
 
-void ProcessFileCache::beginPass(const QList<std::int32_t>& livePids)
+void ProcessFileCache::beginPass(const QSet<std::int32_t>& live)
 {
     now_ = monotonicSeconds();
-    const QSet<std::int32_t> live(livePids.cbegin(), livePids.cend());
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (live.contains(it.key())) {
             ++it;
@@ -222,17 +206,13 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
                                                                bool full)
 {
     char buffer[512];
-    const auto add = [](Disk& disk, std::string_view text) {
-        disk.read = saturatingAdd(disk.read, procFieldValue(text, "read_bytes").value_or(0));
-        disk.written = saturatingAdd(disk.written, procFieldValue(text, "write_bytes").value_or(0));
-    };
     if (stat.numThreads <= 1) {
         char name[32] = "task/";
         *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
         std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
         if (const auto text = readFromStart(openIn(entry, entry.leaderIo, name), buffer); text && !text->empty()) {
             Disk disk;
-            add(disk, *text);
+            addIoText(disk, *text);
             return disk;
         }
         closeSlot(entry.leaderIo); // its thread may be gone while others live on
@@ -243,7 +223,7 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     std::optional<Disk> wide;
     if (wideText && !wideText->empty()) {
         wide.emplace();
-        add(*wide, *wideText);
+        addIoText(*wide, *wideText);
     }
     if (!full && entry.known && wide && wide->read == entry.wideRead && wide->written == entry.wideWritten)
         return Disk{entry.diskRead, entry.diskWritten};
@@ -252,34 +232,15 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
-    const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0) return std::nullopt;
-    Disk disk;
-    bool anyRead = false;
-    forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
-        char name[32];
-        if (tid.size() + 4 > sizeof name) return;
-        std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", 4);
-        if (const auto text = readOnce(taskFd, name, buffer); text && !text->empty()) {
-            add(disk, *text);
-            anyRead = true;
-        }
-    });
-    ::close(taskFd);
-    if (!anyRead) return std::nullopt;
-    return disk;
+    return taskDiskTotals(entry.dir);
 }
 
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
 {
     char buffer[16384];
-    const auto text = readOnce(entry.dir, "status", buffer);
+    const auto text = SmallFile::readKernelFileAt(entry.dir, "status", buffer);
     if (!text || text->empty()) return std::nullopt;
-    // Kernel threads have no Rss lines: their footprint is 0.
-    std::uint64_t footprint = 0;
-    for (const char* key : {"RssAnon", "RssShmem", "VmSwap"})
-        footprint = saturatingAdd(footprint, kilobytesToBytes(procFieldValue(*text, key).value_or(0)));
-    return footprint;
+    return footprintFromStatus(*text);
 }
 
 } // namespace orvalis

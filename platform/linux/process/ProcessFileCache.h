@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Helper/Shared/Rusage/ProcFigures.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 #include "Helper/Shared/Rusage/RusageSample.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +44,7 @@ public:
     static constexpr double longestReuseSeconds = 60;
 
     // Starts a pass: closes what belongs to processes no longer listed.
-    void beginPass(const QList<std::int32_t>& livePids);
+    void beginPass(const QSet<std::int32_t>& live);
 
     struct Reading {
         std::optional<ProcStat> stat; // comm views a buffer that lives until the next read
@@ -74,10 +76,7 @@ private:
         std::uint64_t diskWritten = 0;
     };
 
-    struct Disk {
-        std::uint64_t read = 0;
-        std::uint64_t written = 0;
-    };
+    using Disk = DiskTotals;
 
     bool open(std::int32_t pid, Entry& entry);
     void close(Entry& entry);

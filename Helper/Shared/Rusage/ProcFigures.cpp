@@ -1,0 +1,54 @@
+#include "Helper/Shared/Rusage/ProcFigures.h"
+
+#include "Helper/Shared/Base/Numeric.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
+#include "Helper/Shared/Files/SmallFile.h"
+#include "Helper/Shared/Rusage/ProcStat.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace orvalis {
+
+void addIoText(DiskTotals& totals, std::string_view ioText)
+{
+    totals.read = saturatingAdd(totals.read, procFieldValue(ioText, "read_bytes").value_or(0));
+    totals.written = saturatingAdd(totals.written, procFieldValue(ioText, "write_bytes").value_or(0));
+}
+
+std::optional<DiskTotals> taskDiskTotals(int processDirFd)
+{
+    const int taskFd = ::openat(processDirFd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) return std::nullopt;
+    DiskTotals totals;
+    bool anyRead = false;
+    forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
+        char name[32];
+        if (tid.size() + sizeof "/io" > sizeof name) return;
+        std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", sizeof "/io");
+        char buffer[512];
+        if (const auto text = SmallFile::readKernelFileAt(taskFd, name, buffer); text && !text->empty()) {
+            addIoText(totals, *text);
+            anyRead = true;
+        }
+    });
+    ::close(taskFd);
+    if (!anyRead) return std::nullopt;
+    return totals;
+}
+
+std::uint64_t footprintFromStatus(std::string_view statusText)
+{
+    std::uint64_t footprint = 0;
+    for (const char* key : {"RssAnon", "RssShmem", "VmSwap"}) {
+        std::uint64_t bytes = 0;
+        const std::uint64_t kilobytes = procFieldValue(statusText, key).value_or(0);
+        if (__builtin_mul_overflow(kilobytes, 1024u, &bytes)) bytes = UINT64_MAX;
+        footprint = saturatingAdd(footprint, bytes);
+    }
+    return footprint;
+}
+
+} // namespace orvalis
