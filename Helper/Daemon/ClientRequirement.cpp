@@ -31,8 +31,7 @@ std::optional<ClientRequirement> ClientRequirement::forFile(const std::string& p
     std::optional<ClientRequirement> requirement;
     struct stat info {};
     if (::fstat(fd, &info) == 0) {
-        const ExecutableFile file{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
-                                  std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+        const ExecutableFile file = ExecutableFile::of(info);
         if (const auto digest = CodeRequirement::cdhash(fd, file.size))
             requirement = ClientRequirement{resolved, file, *digest};
     }

@@ -81,11 +81,6 @@ std::optional<bool> environmentHasLoaderVariables(int dirFd, std::size_t cap)
     return result;
 }
 
-std::int64_t nanoseconds(const timespec& time)
-{
-    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
 } // namespace
 
 PeerWatch::PeerWatch(std::int32_t pid, std::uint32_t uid, int pidfd) : pid_(pid), uid_(uid), pidfd_(pidfd) {}
@@ -149,8 +144,7 @@ std::optional<PeerProcess> LinuxPeerInspector::look(const PeerWatch& peer, const
         // Through the link: the file the process runs, whatever its path names now. Not opened.
         struct stat info {};
         if (::fstatat(dir.fd(), "exe", &info, 0) != 0) return std::nullopt;
-        process.file = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
-                        nanoseconds(info.st_mtim)};
+        process.file = ExecutableFile::of(info);
     }
     if (requirement.admits(process)) {
         char text[4096];

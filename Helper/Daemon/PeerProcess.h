@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace orvalis {
 
@@ -13,6 +14,14 @@ struct ExecutableFile {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
+
+    // The identity of a file as one stat gives it; admission compares two of these for equality,
+    // so both sides are built here.
+    static ExecutableFile of(const struct stat& info)
+    {
+        return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+                std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
 
     bool operator==(const ExecutableFile&) const = default;
 };

@@ -294,7 +294,6 @@ void SingleInstance::read(QLocalSocket* socket)
         close(socket);
         return;
     }
-    pending_.erase(it);
     socket->write(&acknowledgement, 1);
     socket->flush();
     close(socket);
