@@ -1,5 +1,7 @@
 #include "app/Model/AIUsageStore.h"
 
+#include "app/Core/Model/Format.h"
+
 #include "app/Core/Alerts/AlertEngine.h"
 #include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -105,13 +107,8 @@ QString AIUsageStore::alertTitle(const AIPlanLimit& limit)
 
 QString AIUsageStore::alertDetail(const AIPlanLimit& limit)
 {
-    const QDateTime resets =
-        QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(limit.resetsAt.secondsSince1970 * 1000, 0)).toLocalTime();
-    const QLocale locale;
-    // Hour and minute as the locale writes them; some locales' short form carries seconds too.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss"));
-    const QString when = locale.toString(resets, QStringLiteral("dddd ") + time);
+    const QString when =
+        QLocale().toString(Format::localTime(limit.resetsAt), QStringLiteral("dddd ") + Format::shortTimeFormat());
     return L10n::format("Resets %@.", when);
 }
 

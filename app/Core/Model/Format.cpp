@@ -3,6 +3,8 @@
 #include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace orvalis::Format {
@@ -124,6 +126,23 @@ QString dollars(double amount)
     QString digits = wholeNumber(amount);
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
     return QLatin1Char('$') + digits;
+}
+
+QDateTime localTime(Date date)
+{
+    return QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0)).toLocalTime();
+}
+
+QString shortTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return format;
+}
+
+QString shortTime(Date date)
+{
+    return QLocale().toString(localTime(date).time(), shortTimeFormat());
 }
 
 } // namespace orvalis::Format

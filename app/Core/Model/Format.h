@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/Core/Model/Metric.h"
+#include "platform/Date.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,5 +28,13 @@ QString duration(double seconds);
 QString tokens(qint64 count);
 // "$12.50" below 1000, whole dollars with comma grouping from 1000: "$1,235".
 QString dollars(double amount);
+
+// The date in the machine's time zone (the epoch for a date out of range).
+QDateTime localTime(Date date);
+
+// Hour and minute as the user's locale writes them; some locales' short form carries seconds,
+// which these texts drop.
+QString shortTimeFormat();
+QString shortTime(Date date);
 
 } // namespace orvalis::Format

@@ -47,19 +47,6 @@ namespace AIUsageFigures {
 
 namespace {
 
-QDateTime localTime(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0)).toLocalTime();
-}
-
-// Hour and minute as the locale writes them; some locales' short form carries seconds too.
-QString shortTime(Date date)
-{
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    return QLocale().toString(localTime(date).time(), format);
-}
-
 Date periodStart(AIPeriod period, Date now)
 {
     return AIUsageSummary::startOfPeriod(days(period), now);
@@ -70,7 +57,7 @@ Date periodStart(AIPeriod period, Date now)
 QString caption(const AIUsageSummary& summary, bool isScanning)
 {
     if (!summary.updatedAt) return L10n::tr("From ~/.claude and ~/.codex, nothing leaves your Mac.");
-    const QString time = shortTime(*summary.updatedAt);
+    const QString time = Format::shortTime(*summary.updatedAt);
     if (isScanning) return L10n::format("Updated %@ from ~/.claude and ~/.codex, refreshing…", time);
     return L10n::format("Updated %@ from ~/.claude and ~/.codex", time);
 }
@@ -112,8 +99,8 @@ QList<Tile> tiles(const AIUsageSummary& summary, AIPeriod period, Date now)
         std::optional<Style::NamedColor> tint;
         if (limit->usedPercent >= 90) tint = Style::NamedColor::red;
         else if (limit->usedPercent >= 80) tint = Style::NamedColor::orange;
-        const QDateTime resets = localTime(limit->resetsAt);
-        const QString when = QLocale().toString(resets, QStringLiteral("ddd ")) + shortTime(limit->resetsAt);
+        const QDateTime resets = Format::localTime(limit->resetsAt);
+        const QString when = QLocale().toString(resets, QStringLiteral("ddd ")) + Format::shortTime(limit->resetsAt);
         tiles.append({L10n::format("Codex %@ limit", limit->name().toLower()), Format::percent(limit->usedPercent),
                       L10n::format("resets %@", when), tint});
     } else {

@@ -33,7 +33,7 @@ constexpr Style::NamedColor seriesCycle[] = {
 
 QDate localDay(Date date)
 {
-    return QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0)).toLocalTime().date();
+    return Format::localTime(date).date();
 }
 
 QFont axisFont()

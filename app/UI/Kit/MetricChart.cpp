@@ -34,12 +34,6 @@ QFont axisFont()
     return Typography::font(Typography::TextStyle::caption2);
 }
 
-QDateTime localTime(Date date)
-{
-    const qint64 ms = integerOr<qint64>(date.secondsSince1970 * 1000, 0);
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
-}
-
 bool usesTwelveHourClock()
 {
     const QString format = QLocale().timeFormat(QLocale::ShortFormat);
@@ -159,7 +153,7 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
             layout.start = layout.start.addingSeconds(-1);
             layout.end = layout.end.addingSeconds(1);
         }
-        const int offset = localTime(layout.start).offsetFromUtc();
+        const int offset = Format::localTime(layout.start).offsetFromUtc();
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
                                                 desiredTimeTicks, offset);
     }
@@ -195,7 +189,7 @@ std::optional<Date> MetricChartLayout::dateAt(qreal x) const
 
 QString chartTimeLabel(Date date, ChartTimeScale scale)
 {
-    const QDateTime time = localTime(date);
+    const QDateTime time = Format::localTime(date);
     const bool startsDay = time.time() == QTime(0, 0);
     switch (scale) {
     case ChartTimeScale::seconds: return QLocale().toString(time, timeOfDayFormat(true));
@@ -209,7 +203,7 @@ QString chartTimeLabel(Date date, ChartTimeScale scale)
 
 QString chartReadoutTime(Date date, bool live)
 {
-    const QDateTime time = localTime(date);
+    const QDateTime time = Format::localTime(date);
     if (live) return QLocale().toString(time, timeOfDayFormat(true));
     return QLocale().toString(time, QStringLiteral("MMM d, ") + timeOfDayFormat(false));
 }
