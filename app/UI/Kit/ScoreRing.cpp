@@ -41,6 +41,7 @@ ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QSt
     const qreal inset = lineWidth / 2 + shadowRadiusScale * lineWidth;
     const qreal diameter = qMax<qreal>(0, side - 2 * inset);
     layout.circle = QRectF(square.center().x() - diameter / 2, square.center().y() - diameter / 2, diameter, diameter);
+    if (label.isEmpty()) return layout; // a ring without a label: nothing to fit
 
     // The digits' own box, not the line's, has to fit: every corner inside the inner edge.
     const qreal inner = qMax<qreal>(0, diameter / 2 - lineWidth / 2 - labelClearance * lineWidth);
@@ -63,7 +64,7 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QString label = QString::number(colourScore);
+    const QString label = showsLabel ? QString::number(colourScore) : QString();
     const ScoreRingLayout layout = scoreRingLayout(square, lineWidth, label);
     const QRectF& ring = layout.circle;
     const QColor colour = Style::color(Style::scoreColor(colourScore), palette);

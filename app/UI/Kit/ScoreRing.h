@@ -23,6 +23,7 @@ struct ScoreRingLayout {
     QPointF labelOrigin;
     QRectF labelBounds;
 };
+// An empty label gives the circle alone.
 ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QString& label);
 
 // The health-score gauge in `square`: track, an arc from the top clockwise in the score colour
