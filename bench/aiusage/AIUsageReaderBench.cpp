@@ -198,6 +198,7 @@ void BM_ReadBaseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * tree().bytes);
 }
 
+// The argument is the number of threads that may decode files, 0 for the scanner's default.
 void BM_FullScan(benchmark::State& state)
 {
     int64_t records = 0;
@@ -205,6 +206,7 @@ void BM_FullScan(benchmark::State& state)
         state.PauseTiming();
         tree().removeCache();
         auto scanner = tree().scanner();
+        if (state.range(0) > 0) scanner->setDecodingThreads(int(state.range(0)));
         state.ResumeTiming();
         const AIScanStats stats = scanner->refresh(tree().now);
         state.PauseTiming();
@@ -239,8 +241,9 @@ void BM_IncrementalRescan(benchmark::State& state)
     state.counters["read"] = double(read);
 }
 
-BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Processor time of the whole process, so a scan on several threads shows all it costs.
+BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime()->Arg(0)->Arg(1);
 BENCHMARK(BM_IncrementalRescan)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 
@@ -255,10 +258,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double baseline = reporter.times["BM_ReadBaseline/min_time:2.000"];
-    const double scan = reporter.times["BM_FullScan/min_time:2.000"];
-    if (baseline > 0 && scan > 0)
-        std::printf("full scan %.1f ms (%.0f MB/s), read(2) %.1f ms (%.0f MB/s), ratio %.2f (budget 3.00)\n", scan,
-                    double(tree().bytes) / 1e3 / scan, baseline, double(tree().bytes) / 1e3 / baseline, scan / baseline);
+    // Wall time is the budget's measure; the processor-time ratio shows what the threads cost.
+    const std::string baselineName = "BM_ReadBaseline/min_time:2.000/process_time/real_time";
+    const double baseline = reporter.times[baselineName];
+    const double baselineCpu = reporter.cpuTimes[baselineName];
+    for (const auto& [name, label] : {std::pair{"BM_FullScan/0/min_time:2.000/process_time/real_time", "full scan"},
+                                      std::pair{"BM_FullScan/1/min_time:2.000/process_time/real_time", "full scan on one thread"}}) {
+        const double scan = reporter.times[name];
+        const double scanCpu = reporter.cpuTimes[name];
+        if (baseline > 0 && scan > 0 && baselineCpu > 0)
+            std::printf("%s %.1f ms (%.0f MB/s), read(2) %.1f ms (%.0f MB/s), ratio %.2f (budget 3.00);"
+                        " processor time %.1f ms vs %.1f ms, ratio %.2f\n",
+                        label, scan, double(tree().bytes) / 1e3 / scan, baseline, double(tree().bytes) / 1e3 / baseline,
+                        scan / baseline, scanCpu, baselineCpu, scanCpu / baselineCpu);
+    }
     return 0;
 }

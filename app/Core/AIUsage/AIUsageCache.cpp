@@ -186,10 +186,9 @@ void AIUsageCache::storeFile(const QString& path, const FileState& state)
     if (!row.run()) fail();
 }
 
-bool AIUsageCache::isFirstSighting(QByteArrayView key)
+bool AIUsageCache::isFirstSighting(qint64 hash)
 {
     if (!db_.isOpen()) return true;
-    const qint64 hash = fnv1a(key);
     if (!seen_.insert(hash)) return false;
     seenNew_.push_back(hash);
     return true;

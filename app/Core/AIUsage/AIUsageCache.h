@@ -87,7 +87,9 @@ public:
     // Keeps the file's state and writes its row.
     void storeFile(const QString& path, const FileState& state);
     // Records a message key; true when it was not counted before.
-    bool isFirstSighting(QByteArrayView key);
+    bool isFirstSighting(QByteArrayView key) { return isFirstSighting(fnv1a(key)); }
+    // The same for a key already hashed with fnv1a().
+    bool isFirstSighting(qint64 keyHash);
     // Adds to the scan's pending totals; counts without a single token are dropped.
     void add(const Bucket& bucket, const Counts& counts);
     const std::optional<AICodexLimits>& latestLimits() const { return latestLimits_; }

@@ -1,8 +1,9 @@
-// The two line handlers of the log reader: a Claude Code assistant message and a Codex event.
+// The two line handlers of the log decoder: a Claude Code assistant message and a Codex event.
 // Only lines that carry the byte needles are decoded; every field is optional, and a field of
 // the wrong type makes the whole line count as no record.
-#include "app/Core/AIUsage/AIUsageScanner.h"
+#include "app/Core/AIUsage/AIUsageLogDecoder.h"
 
+#include "app/Core/AIUsage/AIUsageScanner.h"
 #include "app/Core/AIUsage/NeedleSearch.h"
 
 #include <simdjson.h>
@@ -141,7 +142,7 @@ CodexWindow codexWindow(Fields& fields, std::optional<od::object> window)
 
 } // namespace
 
-struct AIUsageScanner::Parser {
+struct AIUsageLogDecoder::Parser {
     explicit Parser(size_t maximumCapacity) : maximumCapacity(maximumCapacity), parser(maximumCapacity) {}
 
     // Starts reading a line as one JSON object; false when it is none. Every line buffer keeps
@@ -149,7 +150,7 @@ struct AIUsageScanner::Parser {
     bool start(std::string_view line, std::optional<od::object>& root)
     {
         if (parser.capacity() > keptParserCapacity) parser = od::parser(maximumCapacity);
-        const simdjson::padded_string_view padded(line.data(), line.size(), line.size() + linePadding);
+        const simdjson::padded_string_view padded(line.data(), line.size(), line.size() + AIUsageScanner::linePadding);
         od::object object;
         if (parser.iterate(padded).get(document) != simdjson::SUCCESS || document.get_object().get(object) != simdjson::SUCCESS)
             return false;
@@ -162,35 +163,31 @@ struct AIUsageScanner::Parser {
     od::document document;
 };
 
-AIUsageScanner::AIUsageScanner(const QString& cacheURL, const QString& claudeRoot, const QString& codexRoot,
-                               const QTimeZone& zone, const QString& home, int busyTimeoutMs)
-    : cache_(cacheURL, zone, busyTimeoutMs),
-      claudeRoot_(claudeRoot),
-      codexRoot_(codexRoot),
-      home_(home),
-      zone_(zone),
-      parser_(std::make_unique<Parser>(maximumDecodedLineBytes))
+AIUsageLogDecoder::AIUsageLogDecoder(QString home)
+    : home_(std::move(home)), parser_(std::make_unique<Parser>(AIUsageScanner::maximumDecodedLineBytes))
 {
 }
 
-AIUsageScanner::~AIUsageScanner() = default;
+AIUsageLogDecoder::~AIUsageLogDecoder() = default;
 
-QString AIUsageScanner::cachedProjectName(std::string_view cwd)
+QString AIUsageLogDecoder::cachedProjectName(std::string_view cwd)
 {
     // Sessions stay in one folder for many lines.
     if (!lastProject_ || lastProject_->first != cwd)
-        lastProject_.emplace(std::string(cwd), projectName(text(cwd), QString(), home_));
+        lastProject_.emplace(std::string(cwd), AIUsageScanner::projectName(text(cwd), QString(), home_));
     return lastProject_->second;
 }
 
-const NeedleSearch::NeedleSet& AIUsageScanner::needles(AITool tool)
+const NeedleSearch::NeedleSet& AIUsageLogDecoder::needles(AITool tool)
 {
     return tool == AITool::claude ? claudeNeedles : codexNeedles;
 }
 
-int AIUsageScanner::claudeLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state)
+void AIUsageLogDecoder::claudeLine(std::string_view line, const NeedleSearch::LineScan& scan, AIUsageLogFile& file)
 {
-    if (!scan.found[assistantAt] || !scan.found[usageAt]) return 0;
+    if (!scan.found[assistantAt] || !scan.found[usageAt]) return;
+    AIUsageLogLine decoded;
+    decoded.kind = AIUsageLogLine::Kind::claudeMessage;
 
     // The same message can be logged in more than one file (a resumed or branched session).
     if (const auto at = scan.found[messageIDAt]) {
@@ -208,12 +205,19 @@ int AIUsageScanner::claudeLine(std::string_view line, const NeedleSearch::LineSc
             appendRepairedUtf8(messageKey_, line.substr(start, quote - start));
             messageKey_ += ':';
             appendRepairedUtf8(messageKey_, requestID);
-            if (!cache_.isFirstSighting(QByteArrayView(messageKey_.data(), qsizetype(messageKey_.size())))) return 0;
+            decoded.messageKey = AIUsageCache::fnv1a(QByteArrayView(messageKey_.data(), qsizetype(messageKey_.size())));
         }
     }
+    // A line the scanner may skip as counted before is still decoded here: whether it was
+    // counted depends on the lines of other files, which the scanner applies in order.
+    decoded.isRecord = claudeRecord(line, decoded);
+    if (decoded.messageKey || decoded.isRecord) file.lines.push_back(std::move(decoded));
+}
 
+bool AIUsageLogDecoder::claudeRecord(std::string_view line, AIUsageLogLine& decoded)
+{
     std::optional<od::object> root;
-    if (!parser_->start(line, root)) return 0;
+    if (!parser_->start(line, root)) return false;
     // Keys in the order the assistant writes them, so the parser rarely has to wrap around.
     Fields fields;
     const auto cwd = fields.text(root, "cwd");
@@ -231,29 +235,30 @@ int AIUsageScanner::claudeLine(std::string_view line, const NeedleSearch::LineSc
     const auto type = fields.text(root, "type");
     const auto timestamp = fields.text(root, "timestamp");
     if (fields.failed || type != "assistant"sv || !message || !usage || !model || !model->starts_with("claude"))
-        return 0;
-    const auto dayText = day(timestamp);
-    if (!dayText) return 0;
+        return false;
+    decoded.moment = AIUsageScanner::date(timestamp);
+    if (!decoded.moment) return false;
 
-    if (cwd) state.project = cachedProjectName(*cwd);
-    AIUsageCache::Counts counts;
+    if (cwd) decoded.project = cachedProjectName(*cwd);
+    AIUsageCache::Counts& counts = decoded.counts;
     counts.input = count(input);
     counts.output = count(output);
     counts.cacheWrite = count(cacheWrite);
     counts.cacheWrite1h = std::min<int64_t>(count(oneHourWrites), counts.cacheWrite);
     counts.cacheRead = count(cacheRead);
-    if (!lastModel_ || lastModel_->first != *model) lastModel_.emplace(std::string(*model), normalizedModel(*model));
-    cache_.add({*dayText, AITool::claude, lastModel_->second, state.project}, counts);
-    return 1;
+    if (!lastModel_ || lastModel_->first != *model)
+        lastModel_.emplace(std::string(*model), AIUsageScanner::normalizedModel(*model));
+    decoded.model = lastModel_->second;
+    return true;
 }
 
-int AIUsageScanner::codexLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state)
+void AIUsageLogDecoder::codexLine(std::string_view line, const NeedleSearch::LineScan& scan, AIUsageLogFile& file)
 {
     const bool tokenEvent = scan.found[tokenCountAt].has_value();
-    if (!tokenEvent && !scan.found[turnContextAt]) return 0;
+    if (!tokenEvent && !scan.found[turnContextAt]) return;
 
     std::optional<od::object> root;
-    if (!parser_->start(line, root)) return 0;
+    if (!parser_->start(line, root)) return;
     Fields fields;
     const auto timestamp = fields.text(root, "timestamp");
     const auto type = fields.text(root, "type");
@@ -269,39 +274,36 @@ int AIUsageScanner::codexLine(std::string_view line, const NeedleSearch::LineSca
     const CodexWindow primary = codexWindow(fields, fields.object(rateLimits, "primary"));
     const CodexWindow secondary = codexWindow(fields, fields.object(rateLimits, "secondary"));
     const auto plan = fields.text(rateLimits, "plan_type");
-    if (fields.failed || !payload) return 0;
+    if (fields.failed || !payload) return;
 
+    AIUsageLogLine decoded;
     if (type == "turn_context"sv) {
-        if (model) state.model = text(*model);
-        if (cwd) state.project = cachedProjectName(*cwd);
-        return 0;
+        if (!model && !cwd) return;
+        decoded.kind = AIUsageLogLine::Kind::codexTurn;
+        if (model) decoded.model = text(*model);
+        if (cwd) decoded.project = cachedProjectName(*cwd);
+        file.lines.push_back(std::move(decoded));
+        return;
     }
-    if (!tokenEvent || payloadType != "token_count"sv) return 0;
+    if (!tokenEvent || payloadType != "token_count"sv) return;
 
-    if (rateLimits) {
-        const auto eventDate = date(timestamp);
-        const Date latest = cache_.latestLimits() ? cache_.latestLimits()->date : Date::distantPast();
-        if (eventDate && *eventDate >= latest) {
-            std::optional<QString> planName;
-            if (plan) planName = text(*plan);
-            cache_.setLatestLimits(AICodexLimits{*eventDate, planName, primary.limit(), secondary.limit()});
-        }
+    decoded.kind = AIUsageLogLine::Kind::codexTokens;
+    decoded.moment = AIUsageScanner::date(timestamp);
+    if (rateLimits && decoded.moment) {
+        std::optional<QString> planName;
+        if (plan) planName = text(*plan);
+        decoded.limits = AICodexLimits{*decoded.moment, planName, primary.limit(), secondary.limit()};
     }
-
-    if (!info || !total.total || !lastUsageObject || *total.total == state.lastTotal) return 0;
-    const auto dayText = day(timestamp);
-    if (!dayText) return 0;
-    state.lastTotal = *total.total;
-
-    AIUsageCache::Counts counts;
-    const int64_t cached = count(last.cachedInput);
-    counts.input = std::max<int64_t>(count(last.input) - cached, 0);
-    counts.output = count(last.output);
-    counts.cacheWrite = count(last.cacheWrite);
-    counts.cacheRead = cached;
-    const QString project = state.project.isEmpty() ? QStringLiteral("Home") : state.project;
-    cache_.add({*dayText, AITool::codex, state.model, project}, counts);
-    return 1;
+    if (info && total.total && lastUsageObject && decoded.moment) {
+        decoded.total = *total.total;
+        AIUsageCache::Counts& counts = decoded.counts;
+        const int64_t cached = count(last.cachedInput);
+        counts.input = std::max<int64_t>(count(last.input) - cached, 0);
+        counts.output = count(last.output);
+        counts.cacheWrite = count(last.cacheWrite);
+        counts.cacheRead = cached;
+    }
+    if (decoded.limits || decoded.total) file.lines.push_back(std::move(decoded));
 }
 
 } // namespace orvalis

@@ -1,6 +1,6 @@
 #include "app/Core/AIUsage/AIUsageScanner.h"
 
-#include "app/Core/AIUsage/NeedleSearch.h"
+#include "app/Core/AIUsage/AIUsageLogDecoder.h"
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/LogFiles.h"
 #include "platform/Paths.h"
@@ -8,16 +8,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace orvalis {
 
 namespace {
 
-constexpr int64_t chunkBytes = int64_t(1) << 20;
+// Each decoding thread beyond the calling one should have this many bytes to read.
+constexpr int64_t bytesPerDecodingThread = int64_t(4) << 20;
+constexpr unsigned maximumDecodingThreads = 4;
 constexpr double unseenFileHorizon = 2'592'000; // 30 days
 const QString logExtension = QStringLiteral("jsonl");
 
@@ -47,42 +52,6 @@ QString lastDashPiece(const QString& folder)
 
 } // namespace
 
-// A line not yet ended by a line feed, kept between reads, with room behind it for the
-// parser's padding.
-class AIUsageScanner::LineBuffer {
-public:
-    size_t size() const { return size_; }
-    bool isEmpty() const { return size_ == 0; }
-    std::string_view view() const { return {data_.get(), size_}; }
-
-    void append(const char* bytes, size_t count)
-    {
-        if (size_ + count + linePadding > capacity_) {
-            const size_t capacity = std::max(2 * capacity_, size_ + count + linePadding);
-            std::unique_ptr<char[]> grown(new char[capacity]);
-            if (size_) std::memcpy(grown.get(), data_.get(), size_);
-            data_ = std::move(grown);
-            capacity_ = capacity;
-        }
-        std::memcpy(data_.get() + size_, bytes, count);
-        size_ += count;
-    }
-    // Forgets the bytes; a large buffer is given back.
-    void clear()
-    {
-        size_ = 0;
-        if (capacity_ > size_t(4 * chunkBytes)) {
-            data_.reset();
-            capacity_ = 0;
-        }
-    }
-
-private:
-    std::unique_ptr<char[]> data_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
-
 QString AIUsageScanner::defaultHome()
 {
     return Paths::homeFromUserDatabase();
@@ -98,16 +67,44 @@ QString AIUsageScanner::defaultCodexRoot()
     return defaultHome() + QStringLiteral("/.codex/sessions");
 }
 
+// One file of a scan: where it is, what the cache knew of it and which tool writes it.
+struct AIUsageScanner::Job {
+    QString path;
+    FileState state;
+    AITool tool = AITool::claude;
+};
+
+AIUsageScanner::AIUsageScanner(const QString& cacheURL, const QString& claudeRoot, const QString& codexRoot,
+                               const QTimeZone& zone, const QString& home, int busyTimeoutMs)
+    : cache_(cacheURL, zone, busyTimeoutMs),
+      claudeRoot_(claudeRoot),
+      codexRoot_(codexRoot),
+      home_(home),
+      zone_(zone),
+      decodingThreads_(int(std::clamp(std::thread::hardware_concurrency(), 1u, maximumDecodingThreads))),
+      decoder_(std::make_unique<AIUsageLogDecoder>(home))
+{
+}
+
+AIUsageScanner::~AIUsageScanner() = default;
+
+void AIUsageScanner::setDecodingThreads(int threads)
+{
+    decodingThreads_ = std::max(threads, 1);
+}
+
 AIScanStats AIUsageScanner::refresh(Date now)
 {
     QElapsedTimer wallClock;
     wallClock.start();
     const double cpuStart = LogFiles::threadCpuSeconds();
+    double workerCpuSeconds = 0;
     AIScanStats stats;
     const Date cutoff = now.addingSeconds(-unseenFileHorizon);
 
     if (cache_.begin(AIUsageCache::dayText(now, zone_))) {
-        int64_t records = 0;
+        std::vector<Job> jobs;
+        QSet<QString> listed; // a file below both roots is read once
         for (const auto& [root, tool] : {std::pair{claudeRoot_, AITool::claude}, std::pair{codexRoot_, AITool::codex}}) {
             for (const LogFiles::Entry& entry : LogFiles::list(root, logExtension)) {
                 FileState state;
@@ -120,87 +117,131 @@ AIScanStats AIUsageScanner::refresh(Date now)
                 }
                 if (entry.size < state.offset) state = FileState{0, 0, QStringLiteral("unknown"), state.project};
                 if (state.offset >= entry.size) continue;
+                const qsizetype before = listed.size();
+                listed.insert(entry.path);
+                if (listed.size() == before) continue;
                 stats.files = saturatingAdd(int64_t(stats.files), int64_t(1));
                 stats.bytes = saturatingAdd(int64_t(stats.bytes), int64_t(entry.size - state.offset));
-                const LogFiles::Reader reader(entry.path);
-                if (reader.isOpen()) readFile(reader, state, tool, records);
-                cache_.storeFile(entry.path, state);
+                jobs.push_back(Job{entry.path, std::move(state), tool});
             }
         }
+        int64_t records = 0;
+        workerCpuSeconds = decodeAll(jobs, stats.bytes, [&](size_t index, const AIUsageLogFile& file) {
+            Job& job = jobs[index];
+            records += apply(file, job.state);
+            job.state.offset = file.offset;
+            cache_.storeFile(job.path, job.state);
+        });
         // Records of a scan that could not be stored were not counted.
         stats.records = cache_.commit() ? records : 0;
     }
     stats.seconds = double(wallClock.nsecsElapsed()) / 1e9;
-    stats.cpuSeconds = LogFiles::threadCpuSeconds() - cpuStart;
+    stats.cpuSeconds = LogFiles::threadCpuSeconds() - cpuStart + workerCpuSeconds;
     return stats;
 }
 
-void AIUsageScanner::readFile(const LogFiles::Reader& reader, FileState& state, AITool tool, int64_t& records)
+template <class Apply>
+double AIUsageScanner::decodeAll(const std::vector<Job>& jobs, int64_t bytes, Apply&& applyFile)
 {
-    if (!chunk_) {
-        // One chunk with room behind it for the parser's padding, so lines are decoded in place.
-        chunk_.reset(new char[size_t(chunkBytes) + linePadding]);
-        std::memset(chunk_.get() + chunkBytes, 0, linePadding);
+    // Threads pay off only for enough bytes; an incremental scan mostly reads a few lines.
+    const int64_t wanted = std::min({int64_t(decodingThreads_) - 1, bytes / bytesPerDecodingThread, int64_t(jobs.size()) - 1});
+    const auto workerCount = size_t(std::max<int64_t>(wanted, 0));
+    if (workerCount == 0) {
+        for (size_t index = 0; index < jobs.size(); ++index)
+            applyFile(index, decoder_->decode(jobs[index].path, jobs[index].state.offset, jobs[index].tool));
+        return 0;
     }
-    char* const data = chunk_.get();
-    const NeedleSearch::NeedleSet& toolNeedles = needles(tool);
-    LineBuffer carry;
-    bool skipping = false; // the current line outgrew the limit: drop it up to its line feed
-    int64_t position = state.offset;
-    for (;;) {
-        const int64_t count = reader.read(data, chunkBytes, position);
-        if (count <= 0) break;
-        const int64_t chunkStart = position;
-        position += count;
-        size_t cursor = 0;
-        if (skipping || !carry.isEmpty()) {
-            const auto* feed = static_cast<const char*>(std::memchr(data, '\n', size_t(count)));
-            const size_t length = feed ? size_t(feed - data) : size_t(count);
-            if (!skipping && carry.size() + length > size_t(maximumLineBytes)) {
-                carry.clear();
-                skipping = true;
+
+    // Every thread, the calling one too, takes the next file nobody took yet. The calling thread
+    // applies the files in order, decoding one itself while the next to apply is not ready.
+    struct Result {
+        AIUsageLogFile file;
+        std::atomic<bool> ready = false;
+    };
+    std::vector<Result> results(jobs.size());
+    std::atomic<size_t> next = 0;
+    const auto decodeNext = [&](AIUsageLogDecoder& decoder) {
+        const size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= jobs.size()) return false;
+        results[index].file = decoder.decode(jobs[index].path, jobs[index].state.offset, jobs[index].tool);
+        results[index].ready.store(true, std::memory_order_release);
+        results[index].ready.notify_one();
+        return true;
+    };
+    std::vector<double> workerCpuSeconds(workerCount, 0);
+    std::vector<std::jthread> workers;
+    workers.reserve(workerCount);
+    for (size_t worker = 0; worker < workerCount; ++worker) {
+        workers.emplace_back([&, worker] {
+            const double start = LogFiles::threadCpuSeconds();
+            AIUsageLogDecoder decoder(home_);
+            while (decodeNext(decoder)) {
             }
-            if (!skipping) carry.append(data, length);
-            if (!feed) continue;
-            if (!skipping) records += handleLine(carry.view(), NeedleSearch::scanLine(toolNeedles, carry.view()), state, tool);
-            carry.clear();
-            skipping = false;
-            cursor = length + 1;
-            state.offset = chunkStart + int64_t(cursor);
-        }
-        // The lines that end in this chunk are searched in place, each in one pass.
-        if (const auto* lastFeed = static_cast<const char*>(::memrchr(data + cursor, '\n', size_t(count) - cursor))) {
-            const size_t end = size_t(lastFeed - data) + 1;
-            while (cursor < end) {
-                const std::string_view rest(data + cursor, end - cursor);
-                const NeedleSearch::LineScan scan = NeedleSearch::scanLine(toolNeedles, rest);
-                if (scan.end > 0) records += handleLine(rest.substr(0, scan.end), scan, state, tool);
-                cursor += scan.end + 1;
-                state.offset = chunkStart + int64_t(cursor);
-            }
-        }
-        if (cursor < size_t(count)) carry.append(data + cursor, size_t(count) - cursor);
+            workerCpuSeconds[worker] = LogFiles::threadCpuSeconds() - start;
+        });
     }
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        Result& result = results[index];
+        while (!result.ready.load(std::memory_order_acquire))
+            if (!decodeNext(*decoder_)) result.ready.wait(false, std::memory_order_acquire);
+        applyFile(index, result.file);
+        result.file = {}; // its lines are counted; give back their memory
+    }
+    workers.clear(); // joins
+    double total = 0;
+    for (const double seconds : workerCpuSeconds) total += seconds;
+    return total;
 }
 
-int AIUsageScanner::handleLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state, AITool tool)
+int64_t AIUsageScanner::apply(const AIUsageLogFile& file, FileState& state)
 {
-    return tool == AITool::claude ? claudeLine(line, scan, state) : codexLine(line, scan, state);
+    int64_t records = 0;
+    for (const AIUsageLogLine& line : file.lines) {
+        switch (line.kind) {
+        case AIUsageLogLine::Kind::claudeMessage: {
+            if (line.messageKey && !cache_.isFirstSighting(*line.messageKey)) continue;
+            if (!line.isRecord || !line.moment || !line.model) continue;
+            const auto dayText = day(*line.moment);
+            if (!dayText) continue;
+            if (line.project) state.project = *line.project;
+            cache_.add({*dayText, AITool::claude, *line.model, state.project}, line.counts);
+            ++records;
+            break;
+        }
+        case AIUsageLogLine::Kind::codexTurn:
+            if (line.model) state.model = *line.model;
+            if (line.project) state.project = *line.project;
+            break;
+        case AIUsageLogLine::Kind::codexTokens: {
+            if (line.limits) {
+                const Date latest = cache_.latestLimits() ? cache_.latestLimits()->date : Date::distantPast();
+                if (line.limits->date >= latest) cache_.setLatestLimits(*line.limits);
+            }
+            if (!line.total || *line.total == state.lastTotal || !line.moment) continue;
+            const auto dayText = day(*line.moment);
+            if (!dayText) continue;
+            state.lastTotal = *line.total;
+            const QString project = state.project.isEmpty() ? QStringLiteral("Home") : state.project;
+            cache_.add({*dayText, AITool::codex, state.model, project}, line.counts);
+            ++records;
+            break;
+        }
+        }
+    }
+    return records;
 }
 
-std::optional<QString> AIUsageScanner::day(std::optional<std::string_view> timestamp)
+std::optional<QString> AIUsageScanner::day(Date moment)
 {
-    const auto moment = date(timestamp);
-    if (!moment) return std::nullopt;
     // Local days change on quarter hours in every zone in use, so one text serves a quarter hour.
-    const auto quarter = checkedInteger<int64_t>(std::floor(moment->secondsSince1970 / 900));
+    const auto quarter = checkedInteger<int64_t>(std::floor(moment.secondsSince1970 / 900));
     if (!quarter) return std::nullopt;
     if (lastDay_ && lastDay_->first == *quarter) return lastDay_->second; // lines in a row are close in time
     if (const auto cached = dayCache_.constFind(*quarter); cached != dayCache_.constEnd()) {
         lastDay_.emplace(*quarter, *cached);
         return *cached;
     }
-    const QString text = AIUsageCache::dayText(*moment, zone_);
+    const QString text = AIUsageCache::dayText(moment, zone_);
     if (text.isEmpty()) return std::nullopt;
     dayCache_.insert(*quarter, text);
     lastDay_.emplace(*quarter, text);

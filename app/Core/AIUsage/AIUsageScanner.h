@@ -15,22 +15,20 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvalis {
 
-namespace LogFiles {
-class Reader;
-}
-namespace NeedleSearch {
-class NeedleSet;
-struct LineScan;
-}
+class AIUsageLogDecoder;
+struct AIUsageLogFile;
 
 // Counts the tokens of the coding assistants from their own JSON Lines logs, incrementally:
 // per file it keeps the offset up to which it consumed whole lines, reads only the bytes after
 // it, decodes only the lines that carry the byte needles of a usage record, and adds what it
 // finds to per-day totals in the cache. A partly written last line is left for the next scan.
-// Used from one queue only.
+// A scan of many bytes decodes files on a few threads at once; what they found is applied on the
+// calling thread in the order of a scan on one thread, with the same result. Used from one
+// queue only.
 class AIUsageScanner {
 public:
     // Bytes the JSON parser may read past the end of a line; every line buffer keeps them.
@@ -53,6 +51,10 @@ public:
     static QString defaultClaudeRoot(); // ~/.claude/projects
     static QString defaultCodexRoot();  // ~/.codex/sessions
 
+    // Files are decoded on at most this many threads, the calling one included (at least 1).
+    // By default as many as the processor runs, up to 4.
+    void setDecodingThreads(int threads);
+
     // One scan of both folders. A scan the cache cannot store counts nothing and leaves every
     // offset where it was, so the next scan reads the same bytes.
     AIScanStats refresh(Date now);
@@ -70,32 +72,26 @@ public:
 
 private:
     using FileState = AIUsageCache::FileState;
-    struct Parser;
-    class LineBuffer;
+    struct Job;
 
-    // The needles whose first places in a line the tool's line handler reads.
-    static const NeedleSearch::NeedleSet& needles(AITool tool);
-
-    void readFile(const LogFiles::Reader& reader, FileState& state, AITool tool, int64_t& records);
-    int handleLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state, AITool tool);
-    int claudeLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state);
-    int codexLine(std::string_view line, const NeedleSearch::LineScan& scan, FileState& state);
-    // The local day of a timestamp, "yyyy-MM-dd".
-    std::optional<QString> day(std::optional<std::string_view> timestamp);
-    QString cachedProjectName(std::string_view cwd);
+    // Decodes the jobs' files, on worker threads when they are worth it, and hands each file's
+    // lines to `applyFile` in job order. Returns the workers' processor time.
+    template <class Apply>
+    double decodeAll(const std::vector<Job>& jobs, int64_t bytes, Apply&& applyFile);
+    // Counts a file's decoded lines into the cache; the number of records.
+    int64_t apply(const AIUsageLogFile& file, FileState& state);
+    // The local day of a time, "yyyy-MM-dd".
+    std::optional<QString> day(Date moment);
 
     AIUsageCache cache_;
     QString claudeRoot_;
     QString codexRoot_;
     QString home_;
     QTimeZone zone_;
+    int decodingThreads_;
     QHash<int64_t, QString> dayCache_; // day text by quarter hour since 1970
     std::optional<std::pair<int64_t, QString>> lastDay_; // the last of them looked up
-    std::optional<std::pair<std::string, QString>> lastProject_; // working folder → project
-    std::optional<std::pair<std::string, QString>> lastModel_;   // model as logged → as stored
-    std::string messageKey_; // reused for every message key, so keys cost no allocation
-    std::unique_ptr<Parser> parser_;
-    std::unique_ptr<char[]> chunk_; // the read buffer, reused by every file
+    std::unique_ptr<AIUsageLogDecoder> decoder_; // the calling thread's
 };
 
 } // namespace orvalis

@@ -144,6 +144,61 @@ TEST(AIUsageScanner, AMessageLoggedInTwoFilesCountsOnce)
     EXPECT_EQ(test::allTokens(*scanner, tree.now), (AITokens{20, 10, 200, 2000}));
 }
 
+// Files decoded on several threads finish out of order; what they count must not.
+TEST(AIUsageScanner, ThreadsCountExactlyWhatOneThreadCounts)
+{
+    LogTree tree;
+    const std::string filler = test::claudeUserLine(std::string(4000, 'f')) + "\n";
+    std::string padding;
+    while (padding.size() < size_t(3) << 20) padding += filler;
+    const std::string limits = R"({"primary":{"used_percent":%1,"window_minutes":300,"resets_at":1900000000},"plan_type":"%2"})";
+    const auto limitsOf = [&](int percent, const char* plan) {
+        return QString::fromStdString(limits).arg(percent).arg(plan).toStdString();
+    };
+    // Big and small files log the same message with other counts and folders; only the first
+    // in scan order counts, and the line after it, without a folder, takes the project of the
+    // line before only when that one counted.
+    ClaudeLine shared{.id = "msg_shared", .timestamp = tree.stamp};
+    LogTree::write(tree.claude("-a-shop/1-big.jsonl"), padding + shared.json() + "\n");
+    for (int file = 2; file <= 9; ++file) {
+        ClaudeLine again = shared;
+        again.cwd = "/home/u/dev/other" + std::to_string(file);
+        again.usage = R"("input_tokens":7,"output_tokens":1)";
+        std::string own = ClaudeLine{.id = "msg_" + std::to_string(file), .timestamp = tree.stamp}.json();
+        own.replace(own.find(R"("cwd":)"), std::string(R"("cwd":"/home/u/dev/shop",)").size(), "");
+        LogTree::write(tree.claude(QStringLiteral("-a-shop/%1.jsonl").arg(file)),
+                       (file % 2 ? padding : std::string()) + again.json() + "\n" + own + "\n");
+        // Limits of the same moment in every file: the last file in scan order wins.
+        LogTree::write(tree.codex(QStringLiteral("2026/03/10/%1.jsonl").arg(file)),
+                       test::codexTurnContext(tree.stamp, "gpt-5-codex", "/home/u/dev/c" + std::to_string(file)) + "\n"
+                           + test::codexTokenCount(tree.stamp, 100, R"("input_tokens":100)", limitsOf(file, "p")) + "\n"
+                           + test::codexTokenCount(tree.stamp, 100, R"("input_tokens":100)") + "\n");
+    }
+
+    // Everything a scan leaves behind, as text.
+    const auto scan = [&](int threads, const QString& cache) {
+        AIUsageScanner scanner(cache, tree.claudeRoot, tree.codexRoot, QTimeZone::utc(), tree.dir.filePath("home"));
+        scanner.setDecodingThreads(threads);
+        const AIScanStats stats = scanner.refresh(tree.now);
+        const AIUsageSummary summary = scanner.summary(30, tree.now);
+        QStringList rows;
+        for (const AIUsageRow& row : summary.rows)
+            rows.append(QStringLiteral("%1 %2/%3 %4 %5 %6 %7").arg(rawValue(row.tool), row.model, row.project)
+                            .arg(row.tokens.input).arg(row.tokens.output).arg(row.tokens.cacheWrite).arg(row.tokens.cacheRead));
+        rows.sort();
+        const auto limits = summary.codexLimits ? encodeCodexLimits(*summary.codexLimits) : std::nullopt;
+        rows.append(limits ? QString::fromUtf8(*limits) : QStringLiteral("no limits"));
+        rows.append(QStringLiteral("%1 records of %2 bytes, then %3 bytes")
+                        .arg(stats.records).arg(stats.bytes).arg(scanner.refresh(tree.now).bytes));
+        return rows.join(u'\n').toStdString();
+    };
+    const std::string one = scan(1, tree.dir.filePath("data/one.sqlite"));
+    EXPECT_EQ(scan(4, tree.dir.filePath("data/four.sqlite")), one);
+    EXPECT_NE(one.find("17 records"), std::string::npos) << one;
+    EXPECT_NE(one.find("then 0 bytes"), std::string::npos) << one;
+    EXPECT_EQ(one.find("no limits"), std::string::npos) << one;
+}
+
 TEST(AIUsageScanner, ModelsAndDaysFollowTheirRules)
 {
     struct Case {
