@@ -207,10 +207,11 @@ void AIUsageCache::add(const Bucket& bucket, const Counts& counts)
     *lastAdded_ += counts;
 }
 
-void AIUsageCache::flush()
+void AIUsageCache::writeNewKeys(bool all)
 {
     // Ascending keys append to the table's tree instead of splitting pages all over it.
     std::vector<int64_t>& newKeys = seenNew_;
+    if (!all && newKeys.size() < seenRowsPerInsert) return;
     std::sort(newKeys.begin(), newKeys.end());
     size_t next = 0;
     for (; next + seenRowsPerInsert <= newKeys.size(); next += seenRowsPerInsert) {
@@ -219,11 +220,21 @@ void AIUsageCache::flush()
         for (size_t row = 0; row < seenRowsPerInsert; ++row) rows.bind(int(row) + 2, int64_t(newKeys[next + row]));
         if (!rows.run()) fail();
     }
+    if (!all) {
+        newKeys.erase(newKeys.begin(), newKeys.begin() + ptrdiff_t(next));
+        return;
+    }
     for (; next < newKeys.size(); ++next) {
         auto row = db_.query(insertSeen);
         row.bind(1, int64_t(newKeys[next])).bind(2, scanDay_);
         if (!row.run()) fail();
     }
+    newKeys.clear();
+}
+
+void AIUsageCache::flush()
+{
+    writeNewKeys(true);
     for (auto entry = pending_.constBegin(); entry != pending_.constEnd(); ++entry) {
         const Bucket& bucket = entry.key();
         const Counts& counts = entry.value();

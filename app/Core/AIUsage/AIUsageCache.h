@@ -90,6 +90,9 @@ public:
     bool isFirstSighting(QByteArrayView key) { return isFirstSighting(fnv1a(key)); }
     // The same for a key already hashed with fnv1a().
     bool isFirstSighting(qint64 keyHash);
+    // Writes the bulk of the keys first met so far in this scan, leaving less for the commit.
+    // Worth calling while waiting for something else.
+    void writeNewKeys() { writeNewKeys(false); }
     // Adds to the scan's pending totals; counts without a single token are dropped.
     void add(const Bucket& bucket, const Counts& counts);
     const std::optional<AICodexLimits>& latestLimits() const { return latestLimits_; }
@@ -102,6 +105,8 @@ private:
     void load();
     void syncSeen();
     void flush();
+    // Writes the new keys, all of them or only whole multi-row inserts' worth.
+    void writeNewKeys(bool all);
     void fail() { scanFailed_ = true; }
 
     SqliteDatabase db_;
@@ -117,8 +122,8 @@ private:
 
     // Message keys are checked in memory: `seen_` mirrors the `seen` table as of the connection's
     // last look (reloaded when another connection has written since) plus the keys first met in
-    // this scan, which `seenNew_` lists for one sorted write at commit. A scan that is not stored
-    // leaves `seen_` to be reloaded.
+    // this scan, which `seenNew_` lists until they are written in sorted multi-row inserts, while
+    // the scan waits or at commit. A scan that is not stored leaves `seen_` to be reloaded.
     MessageKeySet seen_;
     std::vector<int64_t> seenNew_;
     std::optional<int64_t> seenVersion_;

@@ -182,6 +182,8 @@ double AIUsageScanner::decodeAll(const std::vector<Job>& jobs, int64_t bytes, Ap
     }
     for (size_t index = 0; index < jobs.size(); ++index) {
         Result& result = results[index];
+        // Waiting is the time to write message keys, which the commit would otherwise write.
+        if (!result.ready.load(std::memory_order_acquire)) cache_.writeNewKeys();
         while (!result.ready.load(std::memory_order_acquire))
             if (!decodeNext(*decoder_)) result.ready.wait(false, std::memory_order_acquire);
         applyFile(index, result.file);
