@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace orvalis {
 
@@ -26,6 +27,9 @@ struct Entry {
 // (case-sensitive). Folders reached through a symbolic link are not entered. A root that cannot
 // be listed gives an empty list; unreadable subfolders are left out.
 QList<Entry> list(const QString& root, const QString& extension);
+// The same files handed to `found` one by one as the walk finds them, so their reading can start
+// before the walk ends.
+void visit(const QString& root, const QString& extension, const std::function<void(const Entry&)>& found);
 
 // One open log file for positional reads; closed when destroyed.
 class Reader {

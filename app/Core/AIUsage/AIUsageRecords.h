@@ -76,7 +76,7 @@ struct AIScanStats {
     qint64 bytes = 0;   // new bytes to read, over those files
     qint64 records = 0; // usage records counted
     double seconds = 0;
-    double cpuSeconds = 0; // processor time of the scanning thread
+    double cpuSeconds = 0; // processor time of the scan, its decoding threads included
 
     bool operator==(const AIScanStats&) const = default;
 };

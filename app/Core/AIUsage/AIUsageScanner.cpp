@@ -1,5 +1,6 @@
 #include "app/Core/AIUsage/AIUsageScanner.h"
 
+#include "app/Core/AIUsage/AIUsageDecodingQueue.h"
 #include "app/Core/AIUsage/AIUsageLogDecoder.h"
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/LogFiles.h"
@@ -11,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -20,8 +20,6 @@ namespace orvalis {
 
 namespace {
 
-// Each decoding thread beyond the calling one should have this many bytes to read.
-constexpr int64_t bytesPerDecodingThread = int64_t(4) << 20;
 constexpr unsigned maximumDecodingThreads = 4;
 constexpr double unseenFileHorizon = 2'592'000; // 30 days
 const QString logExtension = QStringLiteral("jsonl");
@@ -67,11 +65,10 @@ QString AIUsageScanner::defaultCodexRoot()
     return defaultHome() + QStringLiteral("/.codex/sessions");
 }
 
-// One file of a scan: where it is, what the cache knew of it and which tool writes it.
+// One file of a scan: where it is and what the cache knew of it.
 struct AIUsageScanner::Job {
     QString path;
     FileState state;
-    AITool tool = AITool::claude;
 };
 
 AIUsageScanner::AIUsageScanner(const QString& cacheURL, const QString& claudeRoot, const QString& codexRoot,
@@ -103,96 +100,47 @@ AIScanStats AIUsageScanner::refresh(Date now)
     const Date cutoff = now.addingSeconds(-unseenFileHorizon);
 
     if (cache_.begin(AIUsageCache::dayText(now, zone_))) {
+        // Files are decoded while the listing goes on; their lines are applied in listing order.
+        AIUsageDecodingQueue queue(home_, *decoder_, decodingThreads_);
         std::vector<Job> jobs;
         QSet<QString> listed; // a file below both roots is read once
         for (const auto& [root, tool] : {std::pair{claudeRoot_, AITool::claude}, std::pair{codexRoot_, AITool::codex}}) {
-            for (const LogFiles::Entry& entry : LogFiles::list(root, logExtension)) {
+            LogFiles::visit(root, logExtension, [&, tool = tool](const LogFiles::Entry& entry) {
                 FileState state;
                 if (const FileState* known = cache_.file(entry.path)) {
                     state = *known;
                 } else {
-                    if (entry.modified < cutoff) continue; // looked at again by every scan until it changes
+                    if (entry.modified < cutoff) return; // looked at again by every scan until it changes
                     state.model = QStringLiteral("unknown");
                     if (tool == AITool::claude) state.project = lastDashPiece(QFileInfo(entry.path).dir().dirName());
                 }
                 if (entry.size < state.offset) state = FileState{0, 0, QStringLiteral("unknown"), state.project};
-                if (state.offset >= entry.size) continue;
+                if (state.offset >= entry.size) return;
                 const qsizetype before = listed.size();
                 listed.insert(entry.path);
-                if (listed.size() == before) continue;
+                if (listed.size() == before) return;
                 stats.files = saturatingAdd(int64_t(stats.files), int64_t(1));
                 stats.bytes = saturatingAdd(int64_t(stats.bytes), int64_t(entry.size - state.offset));
-                jobs.push_back(Job{entry.path, std::move(state), tool});
-            }
+                queue.add(entry.path, state.offset, entry.size - state.offset, tool);
+                jobs.push_back(Job{entry.path, std::move(state)});
+            });
         }
         int64_t records = 0;
-        workerCpuSeconds = decodeAll(jobs, stats.bytes, [&](size_t index, const AIUsageLogFile& file) {
+        for (size_t index = 0; index < jobs.size(); ++index) {
+            // Waiting is the time to write message keys, which the commit would otherwise write.
+            const AIUsageLogFile file = queue.take(index, [this] { cache_.writeNewKeys(); });
             Job& job = jobs[index];
             records += apply(file, job.state);
             job.state.offset = file.offset;
             cache_.storeFile(job.path, job.state);
-        });
+        }
+        workerCpuSeconds = queue.finish();
         // Records of a scan that could not be stored were not counted.
         stats.records = cache_.commit() ? records : 0;
     }
     stats.seconds = double(wallClock.nsecsElapsed()) / 1e9;
     stats.cpuSeconds = LogFiles::threadCpuSeconds() - cpuStart + workerCpuSeconds;
     return stats;
-}
-
-template <class Apply>
-double AIUsageScanner::decodeAll(const std::vector<Job>& jobs, int64_t bytes, Apply&& applyFile)
-{
-    // Threads pay off only for enough bytes; an incremental scan mostly reads a few lines.
-    const int64_t wanted = std::min({int64_t(decodingThreads_) - 1, bytes / bytesPerDecodingThread, int64_t(jobs.size()) - 1});
-    const auto workerCount = size_t(std::max<int64_t>(wanted, 0));
-    if (workerCount == 0) {
-        for (size_t index = 0; index < jobs.size(); ++index)
-            applyFile(index, decoder_->decode(jobs[index].path, jobs[index].state.offset, jobs[index].tool));
-        return 0;
-    }
-
-    // Every thread, the calling one too, takes the next file nobody took yet. The calling thread
-    // applies the files in order, decoding one itself while the next to apply is not ready.
-    struct Result {
-        AIUsageLogFile file;
-        std::atomic<bool> ready = false;
-    };
-    std::vector<Result> results(jobs.size());
-    std::atomic<size_t> next = 0;
-    const auto decodeNext = [&](AIUsageLogDecoder& decoder) {
-        const size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= jobs.size()) return false;
-        results[index].file = decoder.decode(jobs[index].path, jobs[index].state.offset, jobs[index].tool);
-        results[index].ready.store(true, std::memory_order_release);
-        results[index].ready.notify_one();
-        return true;
-    };
-    std::vector<double> workerCpuSeconds(workerCount, 0);
-    std::vector<std::jthread> workers;
-    workers.reserve(workerCount);
-    for (size_t worker = 0; worker < workerCount; ++worker) {
-        workers.emplace_back([&, worker] {
-            const double start = LogFiles::threadCpuSeconds();
-            AIUsageLogDecoder decoder(home_);
-            while (decodeNext(decoder)) {
-            }
-            workerCpuSeconds[worker] = LogFiles::threadCpuSeconds() - start;
-        });
-    }
-    for (size_t index = 0; index < jobs.size(); ++index) {
-        Result& result = results[index];
-        // Waiting is the time to write message keys, which the commit would otherwise write.
-        if (!result.ready.load(std::memory_order_acquire)) cache_.writeNewKeys();
-        while (!result.ready.load(std::memory_order_acquire))
-            if (!decodeNext(*decoder_)) result.ready.wait(false, std::memory_order_acquire);
-        applyFile(index, result.file);
-        result.file = {}; // its lines are counted; give back their memory
-    }
-    workers.clear(); // joins
-    double total = 0;
-    for (const double seconds : workerCpuSeconds) total += seconds;
-    return total;
 }
 
 int64_t AIUsageScanner::apply(const AIUsageLogFile& file, FileState& state)

@@ -74,10 +74,6 @@ private:
     using FileState = AIUsageCache::FileState;
     struct Job;
 
-    // Decodes the jobs' files, on worker threads when they are worth it, and hands each file's
-    // lines to `applyFile` in job order. Returns the workers' processor time.
-    template <class Apply>
-    double decodeAll(const std::vector<Job>& jobs, int64_t bytes, Apply&& applyFile);
     // Counts a file's decoded lines into the cache; the number of records.
     int64_t apply(const AIUsageLogFile& file, FileState& state);
     // The local day of a time, "yyyy-MM-dd".

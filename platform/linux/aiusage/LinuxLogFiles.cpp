@@ -25,7 +25,7 @@ bool hasExtension(const char* name, const QByteArray& suffix)
 }
 
 // Walks one folder; takes ownership of `fd`.
-void walk(int fd, const QByteArray& path, const QByteArray& suffix, QList<Entry>& entries)
+void walk(int fd, const QByteArray& path, const QByteArray& suffix, const std::function<void(const Entry&)>& found)
 {
     DIR* directory = ::fdopendir(fd);
     if (!directory) {
@@ -45,10 +45,10 @@ void walk(int fd, const QByteArray& path, const QByteArray& suffix, QList<Entry>
         const QByteArray child = path + '/' + name;
         if (S_ISREG(status.st_mode) && hasExtension(name, suffix)) {
             const double modified = double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;
-            entries.append(Entry{QFile::decodeName(child), int64_t(status.st_size), Date::fromSecondsSince1970(modified)});
+            found(Entry{QFile::decodeName(child), int64_t(status.st_size), Date::fromSecondsSince1970(modified)});
         } else if (S_ISDIR(status.st_mode)) {
             const int childFd = ::openat(::dirfd(directory), name, directoryFlags);
-            if (childFd >= 0) walk(childFd, child, suffix, entries);
+            if (childFd >= 0) walk(childFd, child, suffix, found);
         }
     }
     ::closedir(directory);
@@ -56,16 +56,21 @@ void walk(int fd, const QByteArray& path, const QByteArray& suffix, QList<Entry>
 
 } // namespace
 
-QList<Entry> list(const QString& root, const QString& extension)
+void visit(const QString& root, const QString& extension, const std::function<void(const Entry&)>& found)
 {
-    QList<Entry> entries;
     // The root itself may be a link (a dotfile folder kept elsewhere); nothing below it is followed.
     const QByteArray encoded = QFile::encodeName(root);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return entries;
+    if (fd < 0) return;
     QByteArray path = encoded;
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-    walk(fd, path, '.' + extension.toUtf8(), entries);
+    walk(fd, path, '.' + extension.toUtf8(), found);
+}
+
+QList<Entry> list(const QString& root, const QString& extension)
+{
+    QList<Entry> entries;
+    visit(root, extension, [&](const Entry& entry) { entries.append(entry); });
     return entries;
 }
 
