@@ -35,6 +35,12 @@ void AIUsageDecodingQueue::add(const QString& path, int64_t offset, int64_t byte
     }
 }
 
+bool AIUsageDecodingQueue::isTaken(size_t index)
+{
+    const std::lock_guard lock(mutex_);
+    return index < next_;
+}
+
 bool AIUsageDecodingQueue::decodeNext(AIUsageLogDecoder& decoder)
 {
     File* file = nullptr;

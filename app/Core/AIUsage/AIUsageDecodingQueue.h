@@ -35,13 +35,13 @@ public:
     // Queues the file's bytes after `offset` for decoding.
     void add(const QString& path, int64_t offset, int64_t bytes, AITool tool);
     size_t size() const { return files_.size(); }
-    // The file added `index`-th, decoded. `whileWaiting` runs when the file is not ready yet and
-    // another thread is decoding it. Files must be taken in order, once each, after the last add.
+    // The file added `index`-th, decoded. `whileWaiting` runs when another thread is still
+    // decoding it. Files must be taken in order, once each, after the last add.
     template <class Wait>
     AIUsageLogFile take(size_t index, Wait&& whileWaiting)
     {
         File& file = *files_[index];
-        if (!file.ready.load(std::memory_order_acquire)) whileWaiting();
+        if (!file.ready.load(std::memory_order_acquire) && isTaken(index)) whileWaiting();
         while (!file.ready.load(std::memory_order_acquire))
             if (!decodeNext(decoder_)) file.ready.wait(false, std::memory_order_acquire);
         return std::move(file.decoded);
@@ -58,6 +58,8 @@ private:
         std::atomic<bool> ready = false;
     };
 
+    // Whether a thread took the file to decode it.
+    bool isTaken(size_t index);
     // Decodes the next file nobody took; false when there is none yet.
     bool decodeNext(AIUsageLogDecoder& decoder);
     void work(size_t worker);
