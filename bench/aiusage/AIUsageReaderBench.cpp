@@ -1,7 +1,8 @@
 // Reading a generated home of assistant logs (about 200 MB of Claude Code and Codex sessions)
 // against the bare cost of reading the same bytes with read(2) in 1 MiB chunks, warm cache; and
-// a rescan after about 1 MB was appended, which must read only the appended bytes. The ratio of
-// the full scan to the bare read is printed last.
+// a rescan after about 1 MB was appended, which must read only the appended bytes. The ratios of
+// the full scan to the bare read, in wall time and in processor time, are printed last, for the
+// scanner's default threads and for one thread.
 #include "app/Core/AIUsage/AIUsageScanner.h"
 
 #include "bench/RatioReporter.h"
