@@ -2,6 +2,8 @@
 
 #include "platform/LogFiles.h"
 
+#include <system_error>
+
 namespace orvalis {
 
 AIUsageDecodingQueue::AIUsageDecodingQueue(const QString& home, AIUsageLogDecoder& decoder, int threads)
@@ -31,7 +33,11 @@ void AIUsageDecodingQueue::add(const QString& path, int64_t offset, int64_t byte
     bytes_ += bytes;
     if (workers_.size() < maximumWorkers_ && bytes_ >= int64_t(workers_.size() + 1) * bytesPerWorker) {
         const size_t worker = workers_.size();
-        workers_.emplace_back([this, worker] { work(worker); });
+        try {
+            workers_.emplace_back([this, worker] { work(worker); });
+        } catch (const std::system_error&) {
+            maximumWorkers_ = workers_.size(); // no thread to be had: the files are decoded without it
+        }
     }
 }
 
