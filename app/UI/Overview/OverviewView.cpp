@@ -110,10 +110,13 @@ OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* pa
     page->addWidget(makeTiles());
     page->addStretch(1);
 
+    // A pass changes the snapshot, the live series and then the report, in that order: the
+    // report refreshes the page at once, the others only mark it for the next turn of the event
+    // loop, so one pass reads the model once (and a pass without a report still shows).
     connect(&model_, &AppModel::reportChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::liveChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::liveChanged, this, &OverviewView::refreshLater);
     refresh();
 }
 
@@ -195,8 +198,18 @@ QWidget* OverviewView::makeTiles()
     return section;
 }
 
+void OverviewView::refreshLater()
+{
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (refreshPending_) refresh();
+    }, Qt::QueuedConnection);
+}
+
 void OverviewView::refresh()
 {
+    refreshPending_ = false;
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);

@@ -1,3 +1,4 @@
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
@@ -196,6 +197,40 @@ TEST_F(OverviewViewTest, BatterySettingsShowOnlyWhereTheDesktopHasThem)
     EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Battery Settings"));
     row->actionButton()->click();
     EXPECT_EQ(desktop.opened, 1);
+}
+
+TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
+{
+    int reads = 0;
+    OverviewView::Environment env;
+    env.chipName = [&reads] {
+        ++reads;
+        return QStringLiteral("Test CPU");
+    };
+    OverviewView page(model, std::move(env));
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+    tick.snapshot.memory.total = 16 * GB;
+    tick.snapshot.cpu.total = 12;
+
+    // The first pass is raw and brings no report: the page still catches up, once.
+    reads = 0;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+
+    // A full pass: snapshot, live series and report change, and the page is read once.
+    rig.machine.clock.advance(2);
+    tick.snapshot.date = rig.machine.clock.now();
+    tick.snapshot.cpu.total = 57;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 2);
+    const OverviewTileButton& cpu = *page.tiles().front();
+    EXPECT_EQ(cpu.tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
+    EXPECT_EQ(cpu.points(), model.live().value(Metric::cpu));
+    EXPECT_FALSE(cpu.points().isEmpty());
 }
 
 TEST_F(OverviewViewTest, TilesOpenTheirMetricPages)
