@@ -1,6 +1,8 @@
 #include "app/UI/Kit/LineOutline.h"
 
+#include <QPainter>
 #include <QPointF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,9 @@ namespace {
 // Points closer than this to the one before are the same point: a flattened curve repeats its
 // joints, and a step that short has no direction worth turning for.
 constexpr qreal minimumStep = 1.0 / 256;
+
+// Strips this many device pixels wide.
+constexpr int stripPixels = 24;
 
 // Arcs are drawn in steps of at most this angle: smooth at the widths lines are drawn.
 constexpr double arcStep = std::numbers::pi / 8;
@@ -103,6 +108,35 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width)
     for (qsizetype i = right.size() - 1; i >= 0; --i) outline.append(right[i]);
     appendArc(outline, p[0], -normal(0), -std::numbers::pi, half);
     return outline;
+}
+
+void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,
+                       const std::function<void(const QPolygonF&)>& draw)
+{
+    if (line.isEmpty()) return;
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const qreal dx = device.dx();
+    const qreal first = std::floor((line.first().x() - reach) * scale + dx);
+    const qreal last = std::ceil((line.last().x() + reach) * scale + dx);
+    const auto byX = [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); };
+    if (device.type() > QTransform::TxScale || !(scale > 0) || !(last - first > 2 * stripPixels)
+        || !std::is_sorted(line.begin(), line.end(), byX)) {
+        draw(line);
+        return;
+    }
+    qsizetype begin = 0;
+    for (qreal column = first; column < last; column += stripPixels) {
+        const qreal left = (column - dx) / scale;
+        const qreal right = (column + stripPixels - dx) / scale;
+        while (begin + 1 < line.size() && line[begin + 1].x() <= left - reach) ++begin;
+        qsizetype end = begin;
+        while (end + 1 < line.size() && line[end].x() < right + reach) ++end;
+        painter.save();
+        painter.setClipRect(QRectF(left, bounds.top() - reach, right - left, bounds.height() + 2 * reach), Qt::IntersectClip);
+        draw(line.mid(begin, end - begin + 1));
+        painter.restore();
+    }
 }
 
 } // namespace orvalis

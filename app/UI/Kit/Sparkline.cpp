@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace orvalis {
 
@@ -19,41 +18,6 @@ namespace {
 constexpr qreal lineWidth = 1.5;
 // How far the line's outline reaches beside its points: half the width, or a mitre's twice that.
 constexpr qreal outlineReach = lineWidth;
-// Filled in strips this many device pixels wide: the rasteriser keeps each pixel row's cells in a
-// list it walks for every new cell, so a long or jagged line costs far less in narrow pieces.
-constexpr int stripPixels = 24;
-
-// Calls `draw` with the stretch of `line` that reaches into each strip, clipped to the strip.
-// The strips split the device pixels exactly, so the picture is the one a single fill gives.
-void paintInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds,
-                   const std::function<void(const QPolygonF&)>& draw)
-{
-    const QTransform device = painter.deviceTransform();
-    const auto byX = [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); };
-    const qreal scale = device.m11();
-    const qreal dx = device.dx();
-    const qreal first = std::floor((line.first().x() - outlineReach) * scale + dx);
-    const qreal last = std::ceil((line.last().x() + outlineReach) * scale + dx);
-    // After the clock stepped back the line may turn back on itself: then it is drawn whole.
-    if (device.type() > QTransform::TxScale || !(scale > 0) || !std::is_sorted(line.begin(), line.end(), byX)
-        || !(last - first > 2 * stripPixels)) {
-        draw(line);
-        return;
-    }
-    qsizetype begin = 0;
-    for (qreal column = first; column < last; column += stripPixels) {
-        const qreal left = (column - dx) / scale;
-        const qreal right = (column + stripPixels - dx) / scale;
-        while (begin + 1 < line.size() && line[begin + 1].x() <= left - outlineReach) ++begin;
-        qsizetype end = begin;
-        while (end + 1 < line.size() && line[end].x() < right + outlineReach) ++end;
-        painter.save();
-        painter.setClipRect(QRectF(left, bounds.top() - outlineReach, right - left, bounds.height() + 2 * outlineReach),
-                            Qt::IntersectClip);
-        draw(line.mid(begin, end - begin + 1));
-        painter.restore();
-    }
-}
 
 } // namespace
 
@@ -75,8 +39,8 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     }
 
     // The curve is flattened once, at the device's resolution, and both the area and the line
-    // are filled polygons: a sparkline repaints on every pass, and a pen's stroker costs several
-    // times a fill for the same pixels.
+    // are filled polygons, strip by strip: a sparkline repaints on every pass, and a pen's
+    // stroker costs several times a fill for the same pixels.
     const QTransform device = painter.deviceTransform();
     const qreal scale = std::max<qreal>(1, std::sqrt(std::abs(device.determinant())));
     const QList<QPolygonF> flattened = ChartMath::monotonePath(mapped).toSubpathPolygons(QTransform::fromScale(scale, scale));
@@ -91,7 +55,7 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    paintInStrips(painter, line, bounds, [&](const QPolygonF& part) {
+    paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
         QPolygonF area;
         area.reserve(part.size() + 2);
         area.append(QPointF(part.first().x(), rect.bottom()));
