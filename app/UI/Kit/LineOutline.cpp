@@ -1,6 +1,7 @@
 #include "app/UI/Kit/LineOutline.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
 
@@ -108,6 +109,14 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width)
     for (qsizetype i = right.size() - 1; i >= 0; --i) outline.append(right[i]);
     appendArc(outline, p[0], -normal(0), -std::numbers::pi, half);
     return outline;
+}
+
+QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path)
+{
+    const qreal scale = std::max<qreal>(1, std::sqrt(std::abs(painter.deviceTransform().determinant())));
+    const QList<QPolygonF> flattened = path.toSubpathPolygons(QTransform::fromScale(scale, scale));
+    if (flattened.isEmpty()) return {};
+    return QTransform::fromScale(1 / scale, 1 / scale).map(flattened.first());
 }
 
 void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPainter;
+class QPainterPath;
 
 namespace orvalis {
 
@@ -15,6 +16,10 @@ namespace orvalis {
 // fraction of stroking the line with a pen and covers the same pixels. Repeated points are
 // skipped; fewer than two distinct points give no outline, as a pen draws nothing there.
 QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
+
+// The first subpath of `path` as a polyline, its curves flattened finely enough for the device
+// `painter` draws on (a curve stays as smooth as when stroked there).
+QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
 
 // Calls `draw` once per vertical strip of device pixels the line crosses, clipped to the strip,
 // with the stretch of the line that comes within `reach` of it; what `draw` fills must lie

@@ -6,10 +6,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTransform>
-
-#include <algorithm>
-#include <cmath>
 
 namespace orvalis {
 
@@ -41,13 +37,8 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     // The curve is flattened once, at the device's resolution, and both the area and the line
     // are filled polygons, strip by strip: a sparkline repaints on every pass, and a pen's
     // stroker costs several times a fill for the same pixels.
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = std::max<qreal>(1, std::sqrt(std::abs(device.determinant())));
-    const QList<QPolygonF> flattened = ChartMath::monotonePath(mapped).toSubpathPolygons(QTransform::fromScale(scale, scale));
-    if (flattened.isEmpty()) return;
-    const QPolygonF line = QTransform::fromScale(1 / scale, 1 / scale).map(flattened.first());
-
-    if (line.size() < 2) return; // a single point: no line, no area
+    const QPolygonF line = flattenedFor(painter, ChartMath::monotonePath(mapped));
+    if (line.size() < 2) return; // no point or a single one: no line, no area
     QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
     fade.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
     fade.setColorAt(1, Style::withOpacity(color, 0));

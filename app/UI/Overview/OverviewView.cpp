@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QtMath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -227,9 +228,12 @@ void OverviewView::refresh()
     for (qsizetype i = 0; i < tiles_.size() && i < metrics.size(); ++i)
         tiles_[i]->setTile(overviewTile(metrics[i], snapshot), live.value(metrics[i]));
 
-    if (report.score != tintScore_) {
-        tintScore_ = report.score;
-        setTint(Style::color(Style::scoreColor(report.score), palette()));
+    // Most new scores keep their colour: then the tint holds still rather than animating to
+    // where it already is.
+    const QColor target = Style::color(Style::scoreColor(report.score), palette());
+    if (target != tintTarget_) {
+        tintTarget_ = target;
+        setTint(target);
     }
 }
 
@@ -284,18 +288,20 @@ void OverviewView::perform(const Insight::Action& action)
 
 void OverviewView::setTint(const QColor& target)
 {
+    // Only the band the tint covers repaints.
+    const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
-        canvas_->update();
+        repaintTint();
         return;
     }
     if (!tintAnimation_) {
         tintAnimation_ = new QVariantAnimation(this);
         tintAnimation_->setDuration(tintMilliseconds);
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
             tint_ = value.value<QColor>();
-            canvas_->update();
+            repaintTint();
         });
     }
     tintAnimation_->stop();

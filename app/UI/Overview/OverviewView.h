@@ -103,7 +103,7 @@ private:
     QList<OverviewTileButton*> tiles_;
 
     bool refreshPending_ = false;
-    int tintScore_ = -1;
+    QColor tintTarget_;
     QColor tint_;
     QVariantAnimation* tintAnimation_ = nullptr;
 };
