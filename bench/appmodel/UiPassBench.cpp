@@ -116,6 +116,8 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The sampling pass grows with the processes running; the figures hold for this count.
+    std::printf("processes during the run: %d\n", processCount());
     padding.stop();
 
     const double sampling = reporter.cpuTimes["BM_SamplingPass/min_time:1.000"];

@@ -1,5 +1,6 @@
 #include "app/UI/Kit/CardBackground.h"
 
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QEvent>
@@ -36,21 +37,26 @@ private:
 
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
 {
-    painter.save();
-    QPainterPath shape;
-    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
-    painter.fillPath(shape, Style::quinaryFill(palette));
+    const QColor fill = Style::quinaryFill(palette);
+    const QColor edge = Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder);
+    const QString key = QStringLiteral("card|%1|%2|%3").arg(cornerRadius).arg(fill.rgba()).arg(edge.rgba());
+    PaintCache::paint(painter, rect, key, [&](QPainter& canvas, const QRectF& bounds) {
+        canvas.save();
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+        canvas.fillPath(shape, fill);
 
-    // Stroke inside the edge: the pen's centre line runs half a pen width in.
-    const qreal inset = Style::Size::cardBorderWidth / 2;
-    QPainterPath border;
-    border.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
-    QPen pen(Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder));
-    pen.setWidthF(Style::Size::cardBorderWidth);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(border);
-    painter.restore();
+        // Stroke inside the edge: the pen's centre line runs half a pen width in.
+        const qreal inset = Style::Size::cardBorderWidth / 2;
+        QPainterPath border;
+        border.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
+        QPen pen(edge);
+        pen.setWidthF(Style::Size::cardBorderWidth);
+        canvas.setPen(pen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawPath(border);
+        canvas.restore();
+    });
 }
 
 void installCardBackground(QWidget* widget, qreal cornerRadius)

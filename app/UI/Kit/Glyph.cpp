@@ -1,5 +1,6 @@
 #include "app/UI/Kit/Glyph.h"
 
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
@@ -10,19 +11,22 @@ namespace orvalis {
 
 void paintGlyph(QPainter& painter, const QRectF& square, const QString& symbol, const QColor& color)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal size = qMin(square.width(), square.height());
     const QRectF box(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
-    QPainterPath shape;
-    const qreal radius = Style::Size::glyphRadiusRatio * size;
-    shape.addRoundedRect(box, radius, radius);
-    fillGradientShape(painter, shape, box, color);
+    const QString key = QStringLiteral("glyph|%1|%2").arg(symbol).arg(color.rgba());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintCache::paint(painter, box, key, [&](QPainter& canvas, const QRectF& bounds) {
+        QPainterPath shape;
+        const qreal radius = Style::Size::glyphRadiusRatio * size;
+        shape.addRoundedRect(bounds, radius, radius);
+        fillGradientShape(canvas, shape, bounds, color);
 
-    const qreal symbolSize = Style::Size::glyphSymbolRatio * size;
-    const QRectF symbolBox(box.center().x() - symbolSize / 2, box.center().y() - symbolSize / 2, symbolSize,
-                           symbolSize);
-    Symbols::paint(painter, symbolBox, symbol, Style::glyphInk(color));
+        const qreal symbolSize = Style::Size::glyphSymbolRatio * size;
+        const QRectF symbolBox(bounds.center().x() - symbolSize / 2, bounds.center().y() - symbolSize / 2, symbolSize,
+                               symbolSize);
+        Symbols::paint(canvas, symbolBox, symbol, Style::glyphInk(color));
+    });
     painter.restore();
 }
 

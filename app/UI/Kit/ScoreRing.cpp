@@ -1,12 +1,15 @@
 #include "app/UI/Kit/ScoreRing.h"
 
 #include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/LineOutline.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -24,6 +27,23 @@ constexpr qreal labelClearance = 0.3;
 int sixteenths(qreal degrees)
 {
     return int(std::lround(degrees * 16));
+}
+
+// Draws an arc of `ring` as drawArc does with a round-capped pen of `width` and `brush`, as a
+// filled outline: a pen's stroker costs several times the fill, and the ring redraws every frame
+// while its score animates.
+void fillArc(QPainter& painter, const QRectF& ring, qreal startDegrees, qreal spanDegrees, qreal width,
+             const QBrush& brush)
+{
+    QPainterPath arc;
+    arc.arcMoveTo(ring, startDegrees);
+    arc.arcTo(ring, startDegrees, spanDegrees);
+    const QPolygonF line = flattenedFor(painter, arc);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(roundLineOutline(line, width), Qt::WindingFill);
+    painter.restore();
 }
 
 } // namespace
@@ -69,25 +89,29 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
     const QRectF& ring = layout.circle;
     const QColor colour = Style::color(Style::scoreColor(colourScore), palette);
 
-    QPen track(Style::tertiaryFill(palette), lineWidth);
-    painter.setPen(track);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(ring);
+    // The track never changes: it comes from the paint cache.
+    const QColor trackColour = Style::tertiaryFill(palette);
+    const qreal trackInset = -lineWidth / 2;
+    PaintCache::paint(painter, ring.adjusted(trackInset, trackInset, -trackInset, -trackInset),
+                      QStringLiteral("ringTrack|%1|%2").arg(lineWidth).arg(trackColour.rgba()),
+                      [&](QPainter& canvas, const QRectF& bounds) {
+                          canvas.setPen(QPen(trackColour, lineWidth));
+                          canvas.setBrush(Qt::NoBrush);
+                          canvas.drawEllipse(bounds.adjusted(-trackInset, -trackInset, trackInset, trackInset));
+                      });
 
     const qreal fraction = scoreRingArcFraction(score);
-    const int start = sixteenths(90);
-    const int span = -sixteenths(360 * fraction); // negative: clockwise
+    // Qt measures arcs in sixteenths of a degree; the arc keeps that step.
+    const qreal start = sixteenths(90) / 16.0;
+    const qreal span = -sixteenths(360 * fraction) / 16.0; // negative: clockwise
 
     // A soft shadow in the arc's colour: stacked wider, fainter strokes whose opacity adds up
     // towards the arc, fading out over the shadow radius.
     const qreal shadowRadius = shadowRadiusScale * lineWidth;
     constexpr int shadowSteps = 6;
     for (int step = shadowSteps; step >= 1; --step) {
-        QPen shadow(Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps)),
-                    lineWidth + 2 * shadowRadius * step / shadowSteps);
-        shadow.setCapStyle(Qt::RoundCap);
-        painter.setPen(shadow);
-        painter.drawArc(ring, start, span);
+        fillArc(painter, ring, start, span, lineWidth + 2 * shadowRadius * step / shadowSteps,
+                Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps)));
     }
 
     // The gradient runs counter-clockwise in Qt; map it so it grows clockwise from the top and
@@ -96,10 +120,7 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
     gradient.setColorAt(0, colour);
     gradient.setColorAt(1 - fraction, colour);
     gradient.setColorAt(1, Style::withOpacity(colour, Style::Opacity::ringArcStart));
-    QPen arc(QBrush(gradient), lineWidth);
-    arc.setCapStyle(Qt::RoundCap);
-    painter.setPen(arc);
-    painter.drawArc(ring, start, span);
+    fillArc(painter, ring, start, span, lineWidth, QBrush(gradient));
 
     if (showsLabel) {
         painter.setFont(layout.labelFont);

@@ -1,6 +1,7 @@
 #include "app/UI/Kit/Sparkline.h"
 
 #include "app/UI/Kit/ChartMath.h"
+#include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QLinearGradient>
@@ -11,6 +12,8 @@ namespace orvalis {
 namespace {
 
 constexpr qreal lineWidth = 1.5;
+// How far the line's outline reaches beside its points: half the width, or a mitre's twice that.
+constexpr qreal outlineReach = lineWidth;
 
 } // namespace
 
@@ -31,13 +34,29 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
         mapped.append({x, rect.bottom() - point.value / top * rect.height()});
     }
 
+    // The curve is flattened once, at the device's resolution, and both the area and the line
+    // are filled polygons, strip by strip: a sparkline repaints on every pass, and a pen's
+    // stroker costs several times a fill for the same pixels.
+    const QPolygonF line = flattenedFor(painter, ChartMath::monotonePath(mapped));
+    if (line.size() < 2) return; // no point or a single one: no line, no area
+    QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
+    fade.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
+    fade.setColorAt(1, Style::withOpacity(color, 0));
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient area(bounds.topLeft(), bounds.bottomLeft());
-    area.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
-    area.setColorAt(1, Style::withOpacity(color, 0));
-    painter.fillPath(ChartMath::monotoneArea(mapped, rect.bottom()), area);
-    painter.strokePath(ChartMath::monotonePath(mapped), QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.setPen(Qt::NoPen);
+    paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
+        QPolygonF area;
+        area.reserve(part.size() + 2);
+        area.append(QPointF(part.first().x(), rect.bottom()));
+        area.append(part);
+        area.append(QPointF(part.last().x(), rect.bottom()));
+        painter.setBrush(fade);
+        painter.drawPolygon(area);
+        painter.setBrush(color);
+        painter.drawPolygon(roundLineOutline(part, lineWidth), Qt::WindingFill);
+    });
     painter.restore();
 }
 

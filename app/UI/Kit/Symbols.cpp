@@ -182,6 +182,13 @@ std::optional<qreal> evenScale(const QTransform& transform)
     return transform.m11();
 }
 
+// The nearest whole pixel, halves up, with a margin for rounding errors: a symbol drawn into a
+// cached image at another origin lands on the same pixels as one drawn straight to the window.
+qreal wholePixel(qreal position)
+{
+    return std::floor(position + 0.5 + 1e-6);
+}
+
 } // namespace
 
 QImage rendered(QStringView name, const QColor& color, int pixels)
@@ -227,8 +234,8 @@ void paint(QPainter& painter, const QRectF& rect, QStringView name, const QColor
         // Drawn pixel for pixel: the symbol's square snapped to whole device pixels.
         const QRectF onDevice = device.mapRect(square);
         const int pixels = std::max(1, int(std::lround(onDevice.width())));
-        const QPointF corner(std::round(onDevice.center().x() - pixels / 2.0),
-                             std::round(onDevice.center().y() - pixels / 2.0));
+        const QPointF corner(wholePixel(onDevice.center().x() - pixels / 2.0),
+                             wholePixel(onDevice.center().y() - pixels / 2.0));
         const QRectF target = device.inverted().mapRect(QRectF(corner, QSizeF(pixels, pixels)));
         painter.drawImage(target, rendered(name, color, pixels));
     } else {

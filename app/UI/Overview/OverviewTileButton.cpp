@@ -9,6 +9,7 @@
 #include "app/UI/Popover/MenuBarTiles.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,10 +40,42 @@ OverviewTileButton::OverviewTileButton(QWidget* parent) : QAbstractButton(parent
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
     if (tile == tile_ && points == points_) return;
+    const bool header = tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
+    const bool texts = tile.value != tile_.value || tile.detail != tile_.detail;
+    const bool line = points != points_;
     tile_ = tile;
     points_ = points;
-    setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
-    update();
+    const QString name = tile.title + QStringLiteral(": ") + tile.value;
+    if (name != accessibleName()) setAccessibleName(name);
+
+    // Only the parts whose content changed are repainted: on most passes the line moves and
+    // the texts hold still. A pressed tile is drawn shrunk, so it is repainted whole.
+    if (header || isDown()) {
+        update();
+        return;
+    }
+    const Parts parts = layoutParts();
+    if (texts) update(paintedArea(parts.texts));
+    if (line) update(paintedArea(parts.sparkline));
+}
+
+OverviewTileButton::Parts OverviewTileButton::layoutParts() const
+{
+    Parts parts;
+    parts.bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF content = parts.bounds.adjusted(padding, padding, -padding, -padding);
+    parts.header = QRectF(content.left(), content.top(), content.width(), glyphSize);
+    const qreal textTop = parts.header.bottom() + rowSpacing;
+    const qreal textHeight = QFontMetricsF(valueFont()).height() + QFontMetricsF(detailFont()).height();
+    parts.texts = QRectF(content.left(), textTop, content.width(), textHeight);
+    parts.sparkline = QRectF(content.left(), parts.texts.bottom() + rowSpacing, content.width(), sparklineHeight);
+    return parts;
+}
+
+QRect OverviewTileButton::paintedArea(const QRectF& part)
+{
+    // A pixel around it for the antialiased edges.
+    return part.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 QSize OverviewTileButton::sizeHint() const
@@ -57,57 +90,64 @@ QSize OverviewTileButton::minimumSizeHint() const
     return QSize(120, sizeHint().height());
 }
 
-void OverviewTileButton::paintEvent(QPaintEvent*)
+void OverviewTileButton::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (isDown()) {
-        painter.translate(bounds.center());
+    const Parts parts = layoutParts();
+    const bool down = isDown();
+    if (down) {
+        painter.translate(parts.bounds.center());
         painter.scale(pressedScale, pressedScale);
-        painter.translate(-bounds.center());
+        painter.translate(-parts.bounds.center());
     }
-    paintCardBackground(painter, bounds, radius, pal);
+    // Parts outside the repainted area are left as they are.
+    const auto needed = [&](const QRectF& part) { return down || event->region().intersects(paintedArea(part)); };
+
+    paintCardBackground(painter, parts.bounds, radius, pal);
     if (hovering_) {
         QPainterPath shape;
-        shape.addRoundedRect(bounds, radius, radius);
+        shape.addRoundedRect(parts.bounds, radius, radius);
         painter.fillPath(shape, Style::withOpacity(Qt::white, hoverBrightening));
     }
 
     const QColor tint = Style::metricColor(tile_.metric, pal);
-    const QRectF content = bounds.adjusted(padding, padding, -padding, -padding);
-    qreal y = content.top();
+    const QRectF& header = parts.header;
+    if (needed(header)) {
+        paintGlyph(painter, QRectF(header.left(), header.top(), glyphSize, glyphSize), tile_.symbol, tint);
+        const QFontMetricsF chevronMetrics(chevronFont());
+        const qreal chevronSize = chevronMetrics.height() * 0.8;
+        Symbols::paint(painter,
+                       QRectF(header.right() - chevronSize, header.top() + (glyphSize - chevronSize) / 2, chevronSize,
+                              chevronSize),
+                       u"chevron.right", Style::tertiaryText(pal));
+        const QFontMetricsF titleMetrics(titleFont());
+        const qreal titleX = header.left() + glyphSize + 8;
+        const qreal titleWidth = header.right() - chevronSize - 8 - titleX;
+        painter.setFont(titleFont());
+        painter.setPen(Style::primaryText(pal));
+        painter.drawText(QRectF(titleX, header.top(), titleWidth, glyphSize), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(tile_.title, Qt::ElideRight, titleWidth));
+    }
 
-    paintGlyph(painter, QRectF(content.left(), y, glyphSize, glyphSize), tile_.symbol, tint);
-    const QFontMetricsF chevronMetrics(chevronFont());
-    const qreal chevronSize = chevronMetrics.height() * 0.8;
-    Symbols::paint(painter, QRectF(content.right() - chevronSize, y + (glyphSize - chevronSize) / 2, chevronSize, chevronSize),
-                   u"chevron.right", Style::tertiaryText(pal));
-    const QFontMetricsF titleMetrics(titleFont());
-    const qreal titleX = content.left() + glyphSize + 8;
-    const qreal titleWidth = content.right() - chevronSize - 8 - titleX;
-    painter.setFont(titleFont());
-    painter.setPen(Style::primaryText(pal));
-    painter.drawText(QRectF(titleX, y, titleWidth, glyphSize), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(tile_.title, Qt::ElideRight, titleWidth));
-    y += glyphSize + rowSpacing;
+    const QRectF& texts = parts.texts;
+    if (needed(texts)) {
+        const QFontMetricsF valueMetrics(valueFont());
+        painter.setFont(valueFont());
+        painter.setPen(Style::primaryText(pal));
+        painter.drawText(QRectF(texts.left(), texts.top(), texts.width(), valueMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, valueMetrics.elidedText(tile_.value, Qt::ElideRight, texts.width()));
 
-    const QFontMetricsF valueMetrics(valueFont());
-    painter.setFont(valueFont());
-    painter.drawText(QRectF(content.left(), y, content.width(), valueMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     valueMetrics.elidedText(tile_.value, Qt::ElideRight, content.width()));
-    y += valueMetrics.height();
+        const QFontMetricsF detailMetrics(detailFont());
+        painter.setFont(detailFont());
+        painter.setPen(Style::secondaryText(pal));
+        painter.drawText(QRectF(texts.left(), texts.top() + valueMetrics.height(), texts.width(), detailMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         detailMetrics.elidedText(tile_.detail, Qt::ElideRight, texts.width()));
+    }
 
-    const QFontMetricsF detailMetrics(detailFont());
-    painter.setFont(detailFont());
-    painter.setPen(Style::secondaryText(pal));
-    painter.drawText(QRectF(content.left(), y, content.width(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     detailMetrics.elidedText(tile_.detail, Qt::ElideRight, content.width()));
-    y += detailMetrics.height() + rowSpacing;
-
-    paintSparkline(painter, QRectF(content.left(), y, content.width(), sparklineHeight), points_, tint,
-                   sparklineMaximum(tile_.metric));
+    if (needed(parts.sparkline)) paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric));
 }
 
 void OverviewTileButton::enterEvent(QEnterEvent* event)

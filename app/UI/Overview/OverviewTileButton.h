@@ -36,6 +36,16 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Where each part of the tile is drawn, for the current size.
+    struct Parts {
+        QRectF bounds;
+        QRectF header; // glyph, title and chevron
+        QRectF texts;  // value and detail
+        QRectF sparkline;
+    };
+    Parts layoutParts() const;
+    static QRect paintedArea(const QRectF& part);
+
     OverviewTile tile_;
     QList<HistoryPoint> points_;
     bool hovering_ = false;

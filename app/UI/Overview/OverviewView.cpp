@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QtMath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -110,10 +111,13 @@ OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* pa
     page->addWidget(makeTiles());
     page->addStretch(1);
 
+    // A pass changes the snapshot, the live series and then the report, in that order: the
+    // report refreshes the page at once, the others only mark it for the next turn of the event
+    // loop, so one pass reads the model once (and a pass without a report still shows).
     connect(&model_, &AppModel::reportChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refresh);
-    connect(&model_, &AppModel::liveChanged, this, &OverviewView::refresh);
+    connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::liveChanged, this, &OverviewView::refreshLater);
     refresh();
 }
 
@@ -195,8 +199,18 @@ QWidget* OverviewView::makeTiles()
     return section;
 }
 
+void OverviewView::refreshLater()
+{
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (refreshPending_) refresh();
+    }, Qt::QueuedConnection);
+}
+
 void OverviewView::refresh()
 {
+    refreshPending_ = false;
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
@@ -214,9 +228,12 @@ void OverviewView::refresh()
     for (qsizetype i = 0; i < tiles_.size() && i < metrics.size(); ++i)
         tiles_[i]->setTile(overviewTile(metrics[i], snapshot), live.value(metrics[i]));
 
-    if (report.score != tintScore_) {
-        tintScore_ = report.score;
-        setTint(Style::color(Style::scoreColor(report.score), palette()));
+    // Most new scores keep their colour: then the tint holds still rather than animating to
+    // where it already is.
+    const QColor target = Style::color(Style::scoreColor(report.score), palette());
+    if (target != tintTarget_) {
+        tintTarget_ = target;
+        setTint(target);
     }
 }
 
@@ -271,18 +288,20 @@ void OverviewView::perform(const Insight::Action& action)
 
 void OverviewView::setTint(const QColor& target)
 {
+    // Only the band the tint covers repaints.
+    const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
-        canvas_->update();
+        repaintTint();
         return;
     }
     if (!tintAnimation_) {
         tintAnimation_ = new QVariantAnimation(this);
         tintAnimation_->setDuration(tintMilliseconds);
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
             tint_ = value.value<QColor>();
-            canvas_->update();
+            repaintTint();
         });
     }
     tintAnimation_->stop();

@@ -53,7 +53,8 @@ public:
     explicit OverviewView(AppModel& model, Environment environment, QWidget* parent = nullptr);
     ~OverviewView() override;
 
-    // Re-reads the model; the model's change signals call it.
+    // Re-reads the model; a new report calls it at once, the model's other changes through
+    // refreshLater.
     void refresh();
     // What an action button does.
     void perform(const Insight::Action& action);
@@ -73,6 +74,8 @@ public:
     QColor tint() const { return tint_; }
 
 private:
+    // Refreshes once control is back in the event loop, unless a refresh comes first.
+    void refreshLater();
     QWidget* makeHero();
     QWidget* makeFixSection();
     QWidget* makeTiles();
@@ -99,7 +102,8 @@ private:
     QList<Insight> shownInsights_;
     QList<OverviewTileButton*> tiles_;
 
-    int tintScore_ = -1;
+    bool refreshPending_ = false;
+    QColor tintTarget_;
     QColor tint_;
     QVariantAnimation* tintAnimation_ = nullptr;
 };

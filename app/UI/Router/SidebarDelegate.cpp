@@ -6,6 +6,7 @@
 #include "app/UI/Router/SidebarModel.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -59,21 +60,51 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!badge.isEmpty()) {
         const QFont font = Typography::font(Typography::TextStyle::callout);
         const int width = QFontMetrics(font).horizontalAdvance(badge);
-        painter->setFont(font);
         painter->setPen(Style::secondaryText(palette));
-        painter->drawText(QRect(right - width, bounds.top(), width, bounds.height()), Qt::AlignRight | Qt::AlignVCenter,
-                          badge);
+        drawLine(*painter, QRect(right - width, bounds.top(), width, bounds.height()), Qt::AlignRight, badge, font);
         right -= width + spacing;
     }
 
     const QFont titleFont = Typography::font(Typography::TextStyle::body);
-    painter->setFont(titleFont);
     painter->setPen(Style::primaryText(palette));
     const QRect titleRect(x, bounds.top(), std::max(0, right - x), bounds.height());
-    const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                             titleRect.width());
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    // Most titles fit; only one that does not is measured for its ellipsis.
+    const QStaticText& whole = laidOut(title, titleFont);
+    const QString shown = whole.size().width() <= titleRect.width()
+                              ? title
+                              : QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width());
+    drawLine(*painter, titleRect, Qt::AlignLeft, shown, titleFont);
     painter->restore();
+}
+
+const QStaticText& SidebarDelegate::laidOut(const QString& text, const QFont& font) const
+{
+    // Badges that count up (rates, percentages) would grow the table without end.
+    constexpr qsizetype limit = 512;
+    const QString key = font.key() + u'\n' + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        if (texts_.size() >= limit) texts_.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        it = texts_.insert(key, laid);
+    }
+    return it.value();
+}
+
+void SidebarDelegate::drawLine(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text,
+                               const QFont& font) const
+{
+    const QStaticText& laid = laidOut(text, font);
+    const QSizeF size = laid.size();
+    const qreal left = horizontal & Qt::AlignRight ? rect.right() + 1 - size.width() : rect.left();
+    painter.setFont(font);
+    // Centred on the font's line, not the laid-out box, as drawText centres it.
+    const qreal line = QFontMetricsF(font).height();
+    painter.drawStaticText(QPointF(left, rect.top() + (rect.height() - line) / 2), laid);
 }
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace orvalis {
@@ -17,6 +19,16 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // A row's text laid out once: titles never change and badges come back to the same few
+    // values, so a repaint draws glyphs already shaped instead of shaping the text again.
+    const QStaticText& laidOut(const QString& text, const QFont& font) const;
+    // Draws `text` left or right aligned in `rect`, centred vertically as drawText does.
+    void drawLine(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text,
+                  const QFont& font) const;
+
+    mutable QHash<QString, QStaticText> texts_;
 };
 
 } // namespace orvalis

@@ -1,3 +1,4 @@
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,6 +198,93 @@ TEST_F(OverviewViewTest, BatterySettingsShowOnlyWhereTheDesktopHasThem)
     EXPECT_EQ(row->actionButton()->text(), QStringLiteral("Battery Settings"));
     row->actionButton()->click();
     EXPECT_EQ(desktop.opened, 1);
+}
+
+TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
+{
+    int reads = 0;
+    OverviewView::Environment env;
+    env.chipName = [&reads] {
+        ++reads;
+        return QStringLiteral("Test CPU");
+    };
+    OverviewView page(model, std::move(env));
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+    tick.snapshot.memory.total = 16 * GB;
+    tick.snapshot.cpu.total = 12;
+
+    // The first pass is raw and brings no report: the page still catches up, once.
+    reads = 0;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+
+    // A full pass: snapshot, live series and report change, and the page is read once.
+    rig.machine.clock.advance(2);
+    tick.snapshot.date = rig.machine.clock.now();
+    tick.snapshot.cpu.total = 57;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 2);
+    const OverviewTileButton& cpu = *page.tiles().front();
+    EXPECT_EQ(cpu.tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
+    EXPECT_EQ(cpu.points(), model.live().value(Metric::cpu));
+    EXPECT_FALSE(cpu.points().isEmpty());
+}
+
+// What the window shows of a tile after it repainted only its changed parts, beside the same
+// tile painted whole.
+TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const auto series = [&](double from, double step) {
+        QList<HistoryPoint> points;
+        for (int i = 0; i < 40; ++i) points.append({start.addingSeconds(2 * i), from + step * (i % 3)});
+        return points;
+    };
+    SystemSnapshot before = SystemSnapshot::empty(start);
+    before.cpu.total = 12;
+    SystemSnapshot after = before;
+    after.cpu.total = 87;
+
+    struct Change {
+        const char* name;
+        OverviewTile tile;
+        QList<HistoryPoint> points;
+    };
+    const Change changes[] = {
+        {"line only", overviewTile(Metric::cpu, before), series(30, 20)},
+        {"value and line", overviewTile(Metric::cpu, after), series(30, 20)},
+        {"value only", overviewTile(Metric::cpu, after), series(10, 5)},
+    };
+    for (const Change& change : changes) {
+        QWidget shown;
+        auto* tile = new OverviewTileButton(&shown);
+        tile->setGeometry(0, 0, 300, tile->sizeHint().height());
+        shown.resize(300, tile->height());
+        tile->setTile(overviewTile(Metric::cpu, before), series(10, 5));
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        QCoreApplication::processEvents();
+
+        tile->setTile(change.tile, change.points);
+        QCoreApplication::processEvents();
+        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage();
+
+        QWidget fresh;
+        auto* reference = new OverviewTileButton(&fresh);
+        reference->setGeometry(tile->geometry());
+        fresh.resize(shown.size());
+        reference->setTile(change.tile, change.points);
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        QCoreApplication::processEvents();
+        const QImage whole = fresh.screen()->grabWindow(fresh.winId()).toImage();
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(onScreen, whole) << change.name;
+    }
 }
 
 TEST_F(OverviewViewTest, TilesOpenTheirMetricPages)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPolygonF>
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+class QPainterPath;
+
+namespace orvalis {
+
+// The outline of the polyline `line` drawn `width` wide with round ends, as one polygon to fill
+// with the winding rule: mitred where the line bends gently, rounded where it turns sharply
+// (where a mitre would reach far out or fold back over a short segment). Filling it costs a
+// fraction of stroking the line with a pen and covers the same pixels. Repeated points are
+// skipped; fewer than two distinct points give no outline, as a pen draws nothing there.
+QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
+
+// The first subpath of `path` as a polyline, its curves flattened finely enough for the device
+// `painter` draws on (a curve stays as smooth as when stroked there).
+QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
+
+// Calls `draw` once per vertical strip of device pixels the line crosses, clipped to the strip,
+// with the stretch of the line that comes within `reach` of it; what `draw` fills must lie
+// within `reach` of the stretch, or below it inside `bounds`. The strips split the pixels
+// exactly, so the picture is the one a single call gives; it costs less because the rasteriser
+// keeps each pixel row's cells in a list it walks for every new cell. A line that turns back
+// in x, or a rotated painter, gets the single call.
+void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,
+                       const std::function<void(const QPolygonF&)>& draw);
+
+} // namespace orvalis

@@ -1,0 +1,98 @@
+#include "app/UI/Kit/PaintCache.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <optional>
+
+namespace orvalis::PaintCache {
+namespace {
+
+struct Cache {
+    QHash<QString, QImage> images;
+    qint64 bytes = 0;
+    qint64 renders = 0;
+};
+
+Cache& cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+// Sizes, colours and scales in use are few; the cap only guards against a caller that animates
+// them.
+constexpr qint64 byteLimit = 64 * 1024 * 1024;
+
+// The scale of a transform that only scales evenly and translates; none for anything else.
+std::optional<qreal> evenScale(const QTransform& transform)
+{
+    if (transform.type() > QTransform::TxScale) return std::nullopt;
+    if (!(transform.m11() > 0) || !qFuzzyCompare(transform.m11(), transform.m22())) return std::nullopt;
+    return transform.m11();
+}
+
+// Offsets within a device pixel, in 1/64 px steps: finer than the rasteriser resolves.
+int sixtyFourths(qreal fraction)
+{
+    return int(std::lround(fraction * 64));
+}
+
+} // namespace
+
+void paint(QPainter& painter, const QRectF& rect, const QString& key,
+           const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    const QTransform device = painter.deviceTransform();
+    const std::optional<qreal> scale = evenScale(device);
+    const QRectF onDevice = device.mapRect(rect);
+    if (!scale || !(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(onDevice.width() + onDevice.height())
+        || onDevice.width() > 4096 || onDevice.height() > 4096) {
+        draw(painter, rect);
+        return;
+    }
+    const QPointF origin(std::floor(onDevice.left()), std::floor(onDevice.top()));
+    const QPointF offset = onDevice.topLeft() - origin;
+    const QSize pixels(int(std::ceil(offset.x() + onDevice.width())), int(std::ceil(offset.y() + onDevice.height())));
+    const QString fullKey = key + QStringLiteral("|%1x%2|%3,%4|%5")
+                                      .arg(rect.width())
+                                      .arg(rect.height())
+                                      .arg(sixtyFourths(offset.x()))
+                                      .arg(sixtyFourths(offset.y()))
+                                      .arg(*scale);
+    Cache& store = cache();
+    auto it = store.images.constFind(fullKey);
+    if (it == store.images.cend()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHints(painter.renderHints());
+            // The same mapping as the painter's, moved so the rect's first device pixel is the
+            // image's: the rasteriser then lands every edge on the same pixels.
+            imagePainter.setTransform(QTransform(*scale, 0, 0, *scale, device.dx() - origin.x(), device.dy() - origin.y()));
+            draw(imagePainter, rect);
+        }
+        const qint64 size = image.sizeInBytes();
+        if (store.bytes + size > byteLimit) {
+            store.images.clear();
+            store.bytes = 0;
+        }
+        store.bytes += size;
+        ++store.renders;
+        it = store.images.insert(fullKey, image);
+    }
+    // Mapped back to the painter's coordinates, the image covers exactly its device pixels.
+    const QRectF target = device.inverted().mapRect(QRectF(origin, QSizeF(pixels)));
+    painter.drawImage(target, *it);
+}
+
+qint64 renderCount()
+{
+    return cache().renders;
+}
+
+} // namespace orvalis::PaintCache

@@ -1,0 +1,210 @@
+#include "app/UI/Kit/LineOutline.h"
+#include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/Style.h"
+#include "app/UI/Kit/Symbols.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+constexpr qreal width = 1.5;
+
+QImage canvas(qreal scale, QSize size = {220, 60})
+{
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The largest difference in coverage between two pictures, and how many pixels differ by more
+// than `tolerance`.
+struct Difference {
+    int largest = 0;
+    int over = 0;
+};
+Difference difference(const QImage& a, const QImage& b, int tolerance)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int delta = std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+            d.largest = std::max(d.largest, delta);
+            if (delta > tolerance) ++d.over;
+        }
+    }
+    return d;
+}
+
+QPolygonF zigzag(int count, qreal step, qreal low, qreal high)
+{
+    QPolygonF line;
+    for (int i = 0; i < count; ++i) line.append({5 + i * step, i % 2 ? low : high});
+    return line;
+}
+
+TEST(LineOutline, FillingItCoversWhatARoundPenStrokes)
+{
+    QPolygonF wave;
+    for (int i = 0; i <= 100; ++i) wave.append({5.0 + 2 * i, 30 + 18 * std::sin(i / 6.0)});
+    struct Case {
+        const char* name;
+        QPolygonF line;
+    };
+    const Case cases[] = {
+        {"straight", QPolygonF({{5, 50}, {210, 10}})},
+        {"wave", wave},
+        {"sharp zigzag", zigzag(40, 5, 50, 10)},
+        {"dense spikes", zigzag(120, 1.6, 55, 5)},
+        {"turns back", QPolygonF({{10, 10}, {200, 30}, {20, 50}})},
+        {"repeated points", QPolygonF({{5, 30}, {5, 30}, {100, 30}, {100, 30}, {100.001, 30}, {200, 40}})},
+    };
+    for (const Case& c : cases) {
+        for (const qreal scale : {1.0, 2.0}) {
+            QImage stroked = canvas(scale);
+            QImage filled = canvas(scale);
+            {
+                QPainter painter(&stroked);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.drawPolyline(c.line);
+            }
+            {
+                QPainter painter(&filled);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::black);
+                painter.drawPolygon(roundLineOutline(c.line, width), Qt::WindingFill);
+            }
+            // Joins and edges may be shaded differently; no pixel may be missing or added.
+            const Difference d = difference(stroked, filled, 127);
+            EXPECT_EQ(d.over, 0) << c.name << " at " << scale << "x, largest difference " << d.largest;
+        }
+    }
+}
+
+TEST(LineOutline, LessThanTwoDistinctPointsHaveNoOutline)
+{
+    EXPECT_TRUE(roundLineOutline({}, width).isEmpty());
+    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}}), width).isEmpty());
+    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {3, 4}}), width).isEmpty());
+    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {NAN, 4}, {3, INFINITY}}), width).isEmpty());
+    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {9, 4}}), 0).isEmpty());
+}
+
+// The area under a line and the line itself, as a sparkline fills them.
+void fillUnder(QPainter& painter, const QPolygonF& part, qreal baseline)
+{
+    QPolygonF area = part;
+    area.prepend({part.first().x(), baseline});
+    area.append({part.last().x(), baseline});
+    painter.setBrush(QColor(0, 0, 255, 90));
+    painter.drawPolygon(area);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(roundLineOutline(part, width), Qt::WindingFill);
+}
+
+TEST(LineOutline, StripsGiveThePictureOfASingleFill)
+{
+    const QRectF bounds(0, 0, 220, 60);
+    QPolygonF wave;
+    for (int i = 0; i <= 140; ++i) wave.append({4 + 1.5 * i, 30 + 25 * std::sin(i / 3.0)});
+    for (const QPolygonF& line : {zigzag(130, 1.6, 55, 5), wave}) {
+        for (const qreal scale : {1.0, 1.25, 2.0}) {
+            for (const qreal shift : {0.0, 0.3, 0.5}) {
+                QImage whole = canvas(scale);
+                QImage strips = canvas(scale);
+                int calls = 0;
+                {
+                    QPainter painter(&whole);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setPen(Qt::NoPen);
+                    painter.translate(shift, 0);
+                    fillUnder(painter, line, 58);
+                }
+                {
+                    QPainter painter(&strips);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setPen(Qt::NoPen);
+                    painter.translate(shift, 0);
+                    paintLineInStrips(painter, line, bounds, width, [&](const QPolygonF& part) {
+                        ++calls;
+                        fillUnder(painter, part, 58);
+                    });
+                }
+                EXPECT_GT(calls, 2) << "drawn in strips at " << scale << "x";
+                // The rasteriser sums coverage from the left of each row, so a strip's edge may
+                // round a shade differently; a seam (a gap or a doubled edge) is far more.
+                const Difference d = difference(whole, strips, 2);
+                EXPECT_EQ(d.over, 0) << "no seam at " << scale << "x, shifted " << shift << ", largest difference "
+                                     << d.largest;
+            }
+        }
+    }
+}
+
+TEST(LineOutline, ALineThatTurnsBackIsDrawnWhole)
+{
+    QImage image = canvas(1);
+    QPainter painter(&image);
+    const QPolygonF line({{10, 10}, {200, 30}, {20, 50}});
+    int calls = 0;
+    paintLineInStrips(painter, line, QRectF(0, 0, 220, 60), width, [&](const QPolygonF& part) {
+        ++calls;
+        EXPECT_EQ(part, line);
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(PaintCache, ACachedPictureLandsOnThePixelsOfADirectOne)
+{
+    // A glyph-like square with a symbol, drawn where it does not start on a whole device pixel
+    // or where the symbol's centre falls on a half pixel; the second time comes from the cache.
+    const auto draw = [](QPainter& painter, const QRectF& rect) {
+        QPainterPath shape;
+        shape.addRoundedRect(rect, 5, 5);
+        QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+        fill.setColorAt(0, QColor(40, 200, 120));
+        fill.setColorAt(1, QColor(10, 120, 60));
+        painter.fillPath(shape, fill);
+        const qreal side = Style::Size::glyphSymbolRatio * rect.width();
+        const QRectF symbol(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+        Symbols::paint(painter, symbol, u"sparkles", Qt::white);
+    };
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const QPointF corner : {QPointF(3, 4), QPointF(3.5, 4.5), QPointF(7.25, 288.5), QPointF(16, 288.5)}) {
+            const QRectF rect(corner, QSizeF(22, 22));
+            QImage direct = canvas(scale, {40, 320});
+            QImage cached = canvas(scale, {40, 320});
+            {
+                QPainter painter(&direct);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(0, 8);
+                draw(painter, rect);
+            }
+            qint64 renders = 0;
+            for (int time = 0; time < 2; ++time) {
+                renders = PaintCache::renderCount();
+                QPainter painter(&cached);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(0, 8);
+                cached.fill(Qt::transparent);
+                PaintCache::paint(painter, rect, QStringLiteral("test|square"), draw);
+            }
+            EXPECT_EQ(PaintCache::renderCount(), renders) << "the second time is a blit";
+            // Compositing a finished picture may round a shade by a step, never more.
+            const Difference d = difference(direct, cached, 2);
+            EXPECT_EQ(d.over, 0) << "at " << corner.x() << "," << corner.y() << " " << scale << "x";
+        }
+    }
+}
+
+} // namespace
+} // namespace orvalis
