@@ -82,6 +82,40 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
+// The series line: a round-capped, round-joined pen of `lineWidth`. Qt's general stroker takes
+// milliseconds for a busy series, as every repaint of a live chart has; an opaque line drawn as
+// the flattened curve's short flat-capped segments, with round ends, looks the same and takes a
+// tenth of that. The curve has no corners, and where segments meet they overlap by less than a
+// pixel, which an opaque colour hides; a translucent one would show it, so it takes the stroker.
+void strokeSeries(QPainter& painter, const QPainterPath& path, const QColor& colour)
+{
+    if (colour.alpha() != 255) {
+        painter.strokePath(path, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        return;
+    }
+    // Flattened in device pixels, so a 2x screen gets a curve as smooth as a 1x one.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1;
+    const QTransform toDevice = painter.transform() * QTransform::fromScale(ratio, ratio);
+    bool invertible = false;
+    const QTransform fromDevice = toDevice.inverted(&invertible);
+    if (!invertible) return;
+    painter.save();
+    for (const QPolygonF& devicePolygon : path.toSubpathPolygons(toDevice)) {
+        const QPolygonF polygon = fromDevice.map(devicePolygon);
+        if (polygon.isEmpty()) continue;
+        QList<QLineF> segments;
+        segments.reserve(polygon.size());
+        for (qsizetype i = 1; i < polygon.size(); ++i) segments.append(QLineF(polygon[i - 1], polygon[i]));
+        painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.drawLines(segments);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(polygon.first(), lineWidth / 2, lineWidth / 2);
+        painter.drawEllipse(polygon.last(), lineWidth / 2, lineWidth / 2);
+    }
+    painter.restore();
+}
+
 struct AxisUnits {
     double base = 0; // 0: the value is never scaled
     QList<QStringView> names;
@@ -276,8 +310,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
     area.setColorAt(1, Style::withOpacity(colour, 0));
     painter.fillPath(ChartMath::monotoneArea(mapped, layout.yFor(0)), area);
-    QPen line(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.strokePath(ChartMath::monotonePath(mapped), line);
+    strokeSeries(painter, ChartMath::monotonePath(mapped), colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);

@@ -65,6 +65,7 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
 
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
+    if (header == header_) return;
     const int before = sizeHint().height();
     header_ = header;
     if (sizeHint().height() != before) updateGeometry();
@@ -105,27 +106,50 @@ void HeaderCardContent::paintEvent(QPaintEvent*)
     }
 }
 
+const QPixmap& HeaderCardContent::coreTracks(qreal ratio) const
+{
+    // The tracks only change with the width, the screen, the colours and the number of cores;
+    // translucent rounded shapes are slow to fill, so they are drawn once and copied after.
+    const qsizetype count = header_.cores.size();
+    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
+    const TrackKey key{width(), ratio, track.rgba(), count};
+    if (key == tracksKey_ && !tracks_.isNull()) return tracks_;
+    tracksKey_ = key;
+    tracks_ = QPixmap(QSize(width(), qCeil(MetricHeader::coreColumnHeight)) * ratio);
+    tracks_.setDevicePixelRatio(ratio);
+    tracks_.fill(Qt::transparent);
+    QPainter painter(&tracks_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        QPainterPath trackPath;
+        trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
+                                        MetricHeader::coreColumnHeight),
+                                 coreRadius, coreRadius);
+        painter.fillPath(trackPath, track);
+    }
+    return tracks_;
+}
+
 void HeaderCardContent::paintCores(QPainter& painter) const
 {
     const qsizetype count = header_.cores.size();
     if (count == 0) return;
     const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
-    const QFont labelFont = Typography::font(TextStyle::caption2);
     const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
-    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
+    const qreal labelHeight = lineHeight(TextStyle::caption2);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : devicePixelRatio();
+    painter.drawPixmap(QPointF(0, 0), coreTracks(ratio));
+    painter.setFont(Typography::font(TextStyle::caption2));
     for (qsizetype i = 0; i < count; ++i) {
         const MetricHeader::CoreBar& bar = header_.cores[i];
         const qreal x = qreal(i) * (columnWidth + coreSpacing);
-        QPainterPath trackPath;
-        trackPath.addRoundedRect(QRectF(x, 0, columnWidth, MetricHeader::coreColumnHeight), coreRadius, coreRadius);
-        painter.fillPath(trackPath, track);
         const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
         QPainterPath barPath;
         barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius, coreRadius);
         painter.fillPath(barPath, Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
-        painter.setFont(labelFont);
         painter.setPen(Style::secondaryText(palette()));
-        painter.drawText(QRectF(x, labelTop, columnWidth, lineHeight(TextStyle::caption2)), Qt::AlignCenter,
+        painter.drawText(QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
                          bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }
