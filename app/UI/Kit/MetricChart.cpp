@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -82,38 +83,103 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// The series line: a round-capped, round-joined pen of `lineWidth`. Qt's general stroker takes
-// milliseconds for a busy series, as every repaint of a live chart has; an opaque line drawn as
-// the flattened curve's short flat-capped segments, with round ends, looks the same and takes a
-// tenth of that. The curve has no corners, and where segments meet they overlap by less than a
-// pixel, which an opaque colour hides; a translucent one would show it, so it takes the stroker.
+// The path as straight segments, each cubic cut evenly into as many pieces as keep every piece
+// within `tolerance` of the curve (a cubic's even flattening strays at most 3/4 of its largest
+// second difference divided by the square of the number of pieces).
+QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
+{
+    constexpr qreal minimumPiece = 2;
+    QPolygonF polygon;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (!element.isCurveTo() || polygon.isEmpty() || i + 2 >= path.elementCount()) {
+            polygon.append(QPointF(element));
+            continue;
+        }
+        const QPointF p0 = polygon.last();
+        const QPointF p1 = path.elementAt(i);
+        const QPointF p2 = path.elementAt(i + 1);
+        const QPointF p3 = path.elementAt(i + 2);
+        i += 2;
+        const QPointF d1 = p0 - 2 * p1 + p2;
+        const QPointF d2 = p1 - 2 * p2 + p3;
+        const qreal bend = scale * std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+        // Pieces stay a couple of device pixels long: Qt's line path loses coverage where much
+        // shorter ones meet.
+        const qreal length = scale * (QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length());
+        const int pieces = std::clamp(int(std::ceil(std::sqrt(0.75 * bend / tolerance))), 1,
+                                      std::clamp(int(length / minimumPiece), 1, 64));
+        for (int k = 1; k <= pieces; ++k) {
+            const qreal t = qreal(k) / pieces;
+            const qreal u = 1 - t;
+            polygon.append(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+        }
+    }
+    return polygon;
+}
+
+// The series line: a round-capped, round-joined pen of `lineWidth` along one curve. Qt's general
+// stroker takes milliseconds for a busy series, and a live chart repaints on every sample. The
+// finely flattened curve's straight segments, each through Qt's fast line path, look the same
+// at a fraction of the cost. They go into a coverage mask that keeps the greater coverage where
+// they overlap: square caps close every joint, and along a smooth curve neighbouring edges
+// coincide, so the joints show neither seams nor darker beads. The mask then takes the colour
+// and goes onto the chart once. A translucent colour, or a painter that is turned or sheared,
+// takes the stroker.
 void strokeSeries(QPainter& painter, const QPainterPath& path, const QColor& colour)
 {
-    if (colour.alpha() != 255) {
-        painter.strokePath(path, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPen pen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Device pixels per logical one: the screen's ratio, also while a widget renders elsewhere.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (colour.alpha() != 255 || painter.transform().type() > QTransform::TxTranslate
+        || toDevice.type() > QTransform::TxScale || !(ratio > 0) || ratio != toDevice.m22()) {
+        painter.strokePath(path, pen);
         return;
     }
-    // Flattened in device pixels, so a 2x screen gets a curve as smooth as a 1x one.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1;
-    const QTransform toDevice = painter.transform() * QTransform::fromScale(ratio, ratio);
-    bool invertible = false;
-    const QTransform fromDevice = toDevice.inverted(&invertible);
-    if (!invertible) return;
-    painter.save();
-    for (const QPolygonF& devicePolygon : path.toSubpathPolygons(toDevice)) {
-        const QPolygonF polygon = fromDevice.map(devicePolygon);
-        if (polygon.isEmpty()) continue;
-        QList<QLineF> segments;
-        segments.reserve(polygon.size());
-        for (qsizetype i = 1; i < polygon.size(); ++i) segments.append(QLineF(polygon[i - 1], polygon[i]));
-        painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        painter.drawLines(segments);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(polygon.first(), lineWidth / 2, lineWidth / 2);
-        painter.drawEllipse(polygon.last(), lineWidth / 2, lineWidth / 2);
+    // Within a fifth of a device pixel, so a 2x screen gets a curve as smooth as a 1x one.
+    const QPolygonF line = flattened(path, ratio, 0.2);
+    // The layer sits on whole device pixels, so the line's edges land where they would directly.
+    const QRectF bounds = line.boundingRect().adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth);
+    const QPointF origin(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
+    const QSize size(qCeil((bounds.right() - origin.x()) * ratio), qCeil((bounds.bottom() - origin.y()) * ratio));
+    QImage mask(size, QImage::Format_Alpha8);
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    if (line.size() < 2 || mask.isNull() || layer.isNull()) {
+        painter.strokePath(path, pen);
+        return;
     }
-    painter.restore();
+    // Drawn in device pixels, the mask being one pixel per device pixel.
+    mask.fill(0);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        const QTransform toMask = QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(ratio, ratio);
+        const QPolygonF deviceLine = toMask.map(line);
+        const qreal width = lineWidth * ratio;
+        maskPainter.setCompositionMode(QPainter::CompositionMode_Lighten);
+        QList<QLineF> inner;
+        inner.reserve(deviceLine.size());
+        for (qsizetype i = 2; i + 1 < deviceLine.size(); ++i) inner.append(QLineF(deviceLine[i - 1], deviceLine[i]));
+        maskPainter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
+        maskPainter.drawLines(inner);
+        // The end segments stop at the points, where the round ends take over.
+        maskPainter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+        maskPainter.drawLine(QLineF(deviceLine[0], deviceLine[1]));
+        if (deviceLine.size() >= 3) maskPainter.drawLine(QLineF(deviceLine[deviceLine.size() - 2], deviceLine.last()));
+        maskPainter.setPen(Qt::NoPen);
+        maskPainter.setBrush(Qt::black);
+        maskPainter.drawEllipse(deviceLine.first(), width / 2, width / 2);
+        maskPainter.drawEllipse(deviceLine.last(), width / 2, width / 2);
+    }
+    layer.fill(colour);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layerPainter.drawImage(QPointF(0, 0), mask);
+    }
+    layer.setDevicePixelRatio(ratio);
+    painter.drawImage(origin, layer);
 }
 
 struct AxisUnits {
