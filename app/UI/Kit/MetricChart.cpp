@@ -118,43 +118,81 @@ QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
     return polygon;
 }
 
-// The series line: a round-capped, round-joined pen of `lineWidth` along one curve. Qt's general
-// stroker takes milliseconds for a busy series, and a live chart repaints on every sample. The
-// finely flattened curve's straight segments, each through Qt's fast line path, look the same
+// Device pixels per logical one and the device offset, for a painter that only scales evenly
+// and moves (the screen's ratio, also while a widget renders elsewhere); none for any other.
+struct DeviceGrid {
+    qreal ratio = 1;
+    QPointF offset;
+};
+
+std::optional<DeviceGrid> deviceGrid(const QPainter& painter)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || !(ratio > 0) || ratio != toDevice.m22()) return std::nullopt;
+    return DeviceGrid{ratio, QPointF(toDevice.dx(), toDevice.dy())};
+}
+
+// Fills the area between the flattened series `line` (x never decreasing) and `baselineY`. Qt
+// fills one large antialiased shape with a long edge in many passes over the whole edge; in
+// strips a few dozen device pixels wide the same pixels take a third of the time. Strips meet
+// on whole device pixels, so no pixel is shared and no seam shows.
+void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush,
+                    const DeviceGrid& grid)
+{
+    constexpr int stripWidth = 32; // device pixels
+    const auto pointAt = [&](qsizetype i, qreal x) {
+        const QPointF a = line[i];
+        const QPointF b = line[std::min(i + 1, line.size() - 1)];
+        const qreal t = b.x() > a.x() ? (x - a.x()) / (b.x() - a.x()) : 0;
+        return a + (b - a) * std::clamp(t, 0.0, 1.0);
+    };
+    const qreal last = line.last().x();
+    qsizetype i = 0;
+    for (qreal left = line.first().x(); left < last;) {
+        // The next whole multiple of the strip width in device pixels, back in logical ones.
+        const qreal deviceLeft = left * grid.ratio + grid.offset.x();
+        const qreal deviceRight = (std::floor(deviceLeft / stripWidth) + 1) * stripWidth;
+        const qreal right = std::min(last, (deviceRight - grid.offset.x()) / grid.ratio);
+        while (i + 1 < line.size() && line[i + 1].x() <= left) ++i;
+        QPolygonF strip;
+        strip << QPointF(left, baselineY) << pointAt(i, left);
+        qsizetype j = i + 1;
+        for (; j < line.size() && line[j].x() < right; ++j) strip << line[j];
+        strip << pointAt(j - 1, right) << QPointF(right, baselineY);
+        QPainterPath shape;
+        shape.addPolygon(strip);
+        shape.closeSubpath();
+        painter.fillPath(shape, brush);
+        left = right;
+    }
+}
+
+// The series line: a round-capped, round-joined pen of `lineWidth` along the flattened curve
+// `line`. Qt's general stroker takes milliseconds for a busy series, and a live chart repaints
+// on every sample; the fine straight segments, each through Qt's fast line path, look the same
 // at a fraction of the cost. They go into a coverage mask that keeps the greater coverage where
 // they overlap: square caps close every joint, and along a smooth curve neighbouring edges
 // coincide, so the joints show neither seams nor darker beads. The mask then takes the colour
-// and goes onto the chart once. A translucent colour, or a painter that is turned or sheared,
-// takes the stroker.
-void strokeSeries(QPainter& painter, const QPainterPath& path, const QColor& colour)
+// (which must be opaque) and goes onto the chart once.
+void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const DeviceGrid& grid)
 {
-    const QPen pen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    // Device pixels per logical one: the screen's ratio, also while a widget renders elsewhere.
-    const QTransform toDevice = painter.deviceTransform();
-    const qreal ratio = toDevice.m11();
-    if (colour.alpha() != 255 || painter.transform().type() > QTransform::TxTranslate
-        || toDevice.type() > QTransform::TxScale || !(ratio > 0) || ratio != toDevice.m22()) {
-        painter.strokePath(path, pen);
-        return;
-    }
-    // Within a fifth of a device pixel, so a 2x screen gets a curve as smooth as a 1x one.
-    const QPolygonF line = flattened(path, ratio, 0.2);
+    const qreal ratio = grid.ratio;
     // The layer sits on whole device pixels, so the line's edges land where they would directly.
     const QRectF bounds = line.boundingRect().adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth);
-    const QPointF origin(std::floor(bounds.left() * ratio) / ratio, std::floor(bounds.top() * ratio) / ratio);
+    const QPointF origin((std::floor(bounds.left() * ratio + grid.offset.x()) - grid.offset.x()) / ratio,
+                         (std::floor(bounds.top() * ratio + grid.offset.y()) - grid.offset.y()) / ratio);
     const QSize size(qCeil((bounds.right() - origin.x()) * ratio), qCeil((bounds.bottom() - origin.y()) * ratio));
     QImage mask(size, QImage::Format_Alpha8);
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    if (line.size() < 2 || mask.isNull() || layer.isNull()) {
-        painter.strokePath(path, pen);
-        return;
-    }
+    if (mask.isNull() || layer.isNull()) return;
     // Drawn in device pixels, the mask being one pixel per device pixel.
     mask.fill(0);
     {
         QPainter maskPainter(&mask);
         maskPainter.setRenderHint(QPainter::Antialiasing);
-        const QTransform toMask = QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(ratio, ratio);
+        const QTransform toMask =
+            QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(ratio, ratio);
         const QPolygonF deviceLine = toMask.map(line);
         const qreal width = lineWidth * ratio;
         maskPainter.setCompositionMode(QPainter::CompositionMode_Lighten);
@@ -180,6 +218,25 @@ void strokeSeries(QPainter& painter, const QPainterPath& path, const QColor& col
     }
     layer.setDevicePixelRatio(ratio);
     painter.drawImage(origin, layer);
+}
+
+// The area under the series and its line, the fast way where the painter allows it: a painter
+// that only scales evenly and moves, and an opaque line.
+void paintSeries(QPainter& painter, const QList<QPointF>& mapped, qreal baselineY, const QBrush& area,
+                 const QColor& colour)
+{
+    const QPainterPath curve = ChartMath::monotonePath(mapped);
+    const std::optional<DeviceGrid> grid = deviceGrid(painter);
+    // Within a fifth of a device pixel, so a 2x screen gets a curve as smooth as a 1x one.
+    const QPolygonF line = grid ? flattened(curve, grid->ratio, 0.2) : QPolygonF();
+    if (!grid || line.size() < 2 || painter.transform().type() > QTransform::TxTranslate) {
+        painter.fillPath(ChartMath::monotoneArea(mapped, baselineY), area);
+        painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        return;
+    }
+    fillSeriesArea(painter, line, baselineY, area, *grid);
+    if (colour.alpha() == 255) strokeSeries(painter, line, colour, *grid);
+    else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 struct AxisUnits {
@@ -375,8 +432,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
     area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
     area.setColorAt(1, Style::withOpacity(colour, 0));
-    painter.fillPath(ChartMath::monotoneArea(mapped, layout.yFor(0)), area);
-    strokeSeries(painter, ChartMath::monotonePath(mapped), colour);
+    paintSeries(painter, mapped, layout.yFor(0), area, colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);
