@@ -106,31 +106,6 @@ void HeaderCardContent::paintEvent(QPaintEvent*)
     }
 }
 
-const QPixmap& HeaderCardContent::coreTracks(qreal ratio) const
-{
-    // The tracks only change with the width, the screen, the colours and the number of cores;
-    // translucent rounded shapes are slow to fill, so they are drawn once and copied after.
-    const qsizetype count = header_.cores.size();
-    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
-    const TrackKey key{width(), ratio, track.rgba(), count};
-    if (key == tracksKey_ && !tracks_.isNull()) return tracks_;
-    tracksKey_ = key;
-    tracks_ = QPixmap(QSize(width(), qCeil(MetricHeader::coreColumnHeight)) * ratio);
-    tracks_.setDevicePixelRatio(ratio);
-    tracks_.fill(Qt::transparent);
-    QPainter painter(&tracks_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        QPainterPath trackPath;
-        trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
-                                        MetricHeader::coreColumnHeight),
-                                 coreRadius, coreRadius);
-        painter.fillPath(trackPath, track);
-    }
-    return tracks_;
-}
-
 void HeaderCardContent::paintCores(QPainter& painter) const
 {
     const qsizetype count = header_.cores.size();
@@ -138,8 +113,19 @@ void HeaderCardContent::paintCores(QPainter& painter) const
     const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
     const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
     const qreal labelHeight = lineHeight(TextStyle::caption2);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : devicePixelRatio();
-    painter.drawPixmap(QPointF(0, 0), coreTracks(ratio));
+    // The tracks change only with the width, the screen, the colours and the number of cores.
+    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
+    const QSize tracksSize(width(), qCeil(MetricHeader::coreColumnHeight));
+    painter.drawPixmap(QPointF(0, 0), tracks_.get(tracksSize, painter.deviceTransform().m11(), track.rgba(), count,
+                                                  [&](QPainter& layer) {
+        for (qsizetype i = 0; i < count; ++i) {
+            QPainterPath trackPath;
+            trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
+                                            MetricHeader::coreColumnHeight),
+                                     coreRadius, coreRadius);
+            layer.fillPath(trackPath, track);
+        }
+    }));
     painter.setFont(Typography::font(TextStyle::caption2));
     for (qsizetype i = 0; i < count; ++i) {
         const MetricHeader::CoreBar& bar = header_.cores[i];

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/UI/Metrics/CachedLayer.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 namespace orvalis {
@@ -22,21 +22,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const QPixmap& coreTracks(qreal ratio) const;
     void paintCores(QPainter& painter) const;
     void paintVolumes(QPainter& painter) const;
     void paintDevices(QPainter& painter) const;
 
     MetricHeader header_;
-    struct TrackKey {
-        int width = -1;
-        qreal ratio = 0;
-        QRgb colour = 0;
-        qsizetype count = 0;
-        bool operator==(const TrackKey&) const = default;
-    };
-    mutable TrackKey tracksKey_;
-    mutable QPixmap tracks_;
+    mutable CachedLayer tracks_;
 };
 
 } // namespace orvalis
