@@ -411,8 +411,10 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
 
     for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
         const qreal y = layout.yFor(layout.valueTicks[i]);
-        painter.setPen(QPen(Style::separator(palette), 0.5));
-        painter.drawLine(QPointF(layout.plot.left(), y), QPointF(layout.plot.right(), y));
+        // A half-pixel rule with square ends, filled as the rectangle it covers: stroking it
+        // costs ten times as much.
+        painter.fillRect(QRectF(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5),
+                         Style::separator(palette));
         painter.setPen(Style::secondaryText(palette));
         painter.drawText(QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
