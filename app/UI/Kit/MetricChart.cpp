@@ -135,8 +135,8 @@ std::optional<DeviceGrid> deviceGrid(const QPainter& painter)
 
 // Fills the area between the flattened series `line` (x never decreasing) and `baselineY`. Qt
 // fills one large antialiased shape with a long edge in many passes over the whole edge; in
-// strips a few dozen device pixels wide the same pixels take a third of the time. Strips meet
-// on whole device pixels, so no pixel is shared and no seam shows.
+// strips a few dozen device pixels wide the same pixels take a fraction of the time. Strips
+// meet on whole device pixels, so no pixel is shared and no seam shows.
 void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush,
                     const DeviceGrid& grid)
 {
@@ -155,15 +155,24 @@ void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, c
         const qreal deviceRight = (std::floor(deviceLeft / stripWidth) + 1) * stripWidth;
         const qreal right = std::min(last, (deviceRight - grid.offset.x()) / grid.ratio);
         while (i + 1 < line.size() && line[i + 1].x() <= left) ++i;
-        QPolygonF strip;
-        strip << QPointF(left, baselineY) << pointAt(i, left);
+        QPolygonF top;
+        top << pointAt(i, left);
         qsizetype j = i + 1;
-        for (; j < line.size() && line[j].x() < right; ++j) strip << line[j];
-        strip << pointAt(j - 1, right) << QPointF(right, baselineY);
+        for (; j < line.size() && line[j].x() < right; ++j) top << line[j];
+        top << pointAt(j - 1, right);
+        // Below the strip's lowest point, from a whole device pixel row down, the area is a
+        // plain rectangle, which Qt fills quickly; only the band the curve crosses is a shape.
+        qreal lowest = top.first().y();
+        for (const QPointF& point : std::as_const(top)) lowest = std::max(lowest, point.y());
+        const qreal cut =
+            std::min(baselineY, (std::ceil(lowest * grid.ratio + grid.offset.y()) - grid.offset.y()) / grid.ratio);
+        top.prepend(QPointF(left, cut));
+        top.append(QPointF(right, cut));
         QPainterPath shape;
-        shape.addPolygon(strip);
+        shape.addPolygon(top);
         shape.closeSubpath();
         painter.fillPath(shape, brush);
+        if (cut < baselineY) painter.fillRect(QRectF(left, cut, right - left, baselineY - cut), brush);
         left = right;
     }
 }
