@@ -107,8 +107,10 @@ QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
         // Pieces stay a couple of device pixels long: Qt's line path loses coverage where much
         // shorter ones meet.
         const qreal length = scale * (QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length());
-        const int pieces = std::clamp(int(std::ceil(std::sqrt(0.75 * bend / tolerance))), 1,
-                                      std::clamp(int(length / minimumPiece), 1, 64));
+        // Counted in floating point: a wild value makes these huge, or not numbers at all.
+        const qreal most = std::clamp(std::floor(length / minimumPiece), 1.0, 64.0);
+        const qreal wanted = std::ceil(std::sqrt(0.75 * bend / tolerance));
+        const int pieces = wanted >= 1 && most >= 1 ? int(std::min(wanted, most)) : 1;
         for (int k = 1; k <= pieces; ++k) {
             const qreal t = qreal(k) / pieces;
             const qreal u = 1 - t;
@@ -184,11 +186,16 @@ void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, c
 // they overlap: square caps close every joint, and along a smooth curve neighbouring edges
 // coincide, so the joints show neither seams nor darker beads. The mask then takes the colour
 // (which must be opaque) and goes onto the chart once.
-void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const DeviceGrid& grid)
+void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const QRectF& chart,
+                  const DeviceGrid& grid)
 {
     const qreal ratio = grid.ratio;
-    // The layer sits on whole device pixels, so the line's edges land where they would directly.
-    const QRectF bounds = line.boundingRect().adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth);
+    // The layer sits on whole device pixels, so the line's edges land where they would directly;
+    // it never reaches past the chart, however wild a value.
+    const QRectF bounds = line.boundingRect()
+                              .adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth)
+                              .intersected(chart.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
+    if (bounds.isEmpty()) return;
     const QPointF origin((std::floor(bounds.left() * ratio + grid.offset.x()) - grid.offset.x()) / ratio,
                          (std::floor(bounds.top() * ratio + grid.offset.y()) - grid.offset.y()) / ratio);
     const QSize size(qCeil((bounds.right() - origin.x()) * ratio), qCeil((bounds.bottom() - origin.y()) * ratio));
@@ -231,8 +238,8 @@ void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour
 
 // The area under the series and its line, the fast way where the painter allows it: a painter
 // that only scales evenly and moves, and an opaque line.
-void paintSeries(QPainter& painter, const QList<QPointF>& mapped, qreal baselineY, const QBrush& area,
-                 const QColor& colour)
+void paintSeries(QPainter& painter, const QRectF& chart, const QList<QPointF>& mapped, qreal baselineY,
+                 const QBrush& area, const QColor& colour)
 {
     const QPainterPath curve = ChartMath::monotonePath(mapped);
     const std::optional<DeviceGrid> grid = deviceGrid(painter);
@@ -244,7 +251,7 @@ void paintSeries(QPainter& painter, const QList<QPointF>& mapped, qreal baseline
         return;
     }
     fillSeriesArea(painter, line, baselineY, area, *grid);
-    if (colour.alpha() == 255) strokeSeries(painter, line, colour, *grid);
+    if (colour.alpha() == 255) strokeSeries(painter, line, colour, chart, *grid);
     else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
@@ -443,7 +450,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
     area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
     area.setColorAt(1, Style::withOpacity(colour, 0));
-    paintSeries(painter, mapped, layout.yFor(0), area, colour);
+    paintSeries(painter, rect, mapped, layout.yFor(0), area, colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);

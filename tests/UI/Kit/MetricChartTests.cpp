@@ -179,6 +179,36 @@ TEST(MetricChartSeries, FastDrawingMatchesTheStroker)
     }
 }
 
+// A value far off the scale must not make the fast drawing build an enormous picture or count
+// pieces past what an integer holds; it draws what the stroker draws.
+TEST(MetricChartSeries, AWildValueDrawsWhatTheStrokerDraws)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    for (const double wild : {1e300, -1e300, 1e12}) {
+        const QList<HistoryPoint> points{{start, 50}, {start.addingSeconds(2), wild}, {start.addingSeconds(4), 50}};
+        const auto render = [&](bool stroker) {
+            QImage image(QSize(400, 180) * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (stroker) painter.scale(1.000000001, 1.000000001);
+            paintMetricChart(painter, QRectF(0, 0, 400, 180), points, Metric::cpu, std::nullopt, QPalette());
+            return image;
+        };
+        const QImage fast = render(false);
+        const QImage stroked = render(true);
+        qint64 visible = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y);
+                const QRgb b = stroked.pixel(x, y);
+                visible += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 96;
+            }
+        }
+        EXPECT_LT(visible, qint64(fast.width()) * fast.height() * 3 / 200) << wild;
+    }
+}
+
 TEST(PageStyle, EveryPageSymbolAndColourResolves)
 {
     for (const SidebarItem item : allCases<SidebarItem>()) {
