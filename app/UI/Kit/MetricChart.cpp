@@ -83,12 +83,36 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// The path as straight segments, each cubic cut evenly into as many pieces as keep every piece
-// within `tolerance` of the curve (a cubic's even flattening strays at most 3/4 of its largest
-// second difference divided by the square of the number of pieces).
+// Appends the cubic p0..p3 (p0 already appended) as straight pieces, halving it until its
+// control points lie within `tolerance` of the chord, or a piece is as short as `shortest`.
+void appendFlattened(QPolygonF& polygon, QPointF p0, QPointF p1, QPointF p2, QPointF p3, qreal tolerance,
+                     qreal shortest, int depth = 0)
+{
+    const QLineF chord(p0, p3);
+    const qreal length = chord.length();
+    const auto offChord = [&](QPointF p) {
+        if (!(length > 0)) return QLineF(p0, p).length();
+        return std::abs((p.x() - p0.x()) * chord.dy() - (p.y() - p0.y()) * chord.dx()) / length;
+    };
+    // A value far off the scale makes these huge or not numbers: then no halving either.
+    const bool flat = !(offChord(p1) > tolerance || offChord(p2) > tolerance);
+    if (flat || !(length > shortest) || depth >= 10) {
+        polygon.append(p3);
+        return;
+    }
+    const QPointF p01 = (p0 + p1) / 2, p12 = (p1 + p2) / 2, p23 = (p2 + p3) / 2;
+    const QPointF p012 = (p01 + p12) / 2, p123 = (p12 + p23) / 2;
+    const QPointF middle = (p012 + p123) / 2;
+    appendFlattened(polygon, p0, p01, p012, middle, tolerance, shortest, depth + 1);
+    appendFlattened(polygon, middle, p123, p23, p3, tolerance, shortest, depth + 1);
+}
+
+// The path as straight segments within `tolerance` device pixels of it (`scale` device pixels
+// per unit). Pieces stay a couple of device pixels long: Qt's line path loses coverage where
+// much shorter ones meet.
 QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
 {
-    constexpr qreal minimumPiece = 2;
+    constexpr qreal shortestPiece = 2;
     QPolygonF polygon;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
@@ -96,26 +120,9 @@ QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
             polygon.append(QPointF(element));
             continue;
         }
-        const QPointF p0 = polygon.last();
-        const QPointF p1 = path.elementAt(i);
-        const QPointF p2 = path.elementAt(i + 1);
-        const QPointF p3 = path.elementAt(i + 2);
+        appendFlattened(polygon, polygon.last(), path.elementAt(i), path.elementAt(i + 1), path.elementAt(i + 2),
+                        tolerance / scale, shortestPiece / scale);
         i += 2;
-        const QPointF d1 = p0 - 2 * p1 + p2;
-        const QPointF d2 = p1 - 2 * p2 + p3;
-        const qreal bend = scale * std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-        // Pieces stay a couple of device pixels long: Qt's line path loses coverage where much
-        // shorter ones meet.
-        const qreal length = scale * (QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length());
-        // Counted in floating point: a wild value makes these huge, or not numbers at all.
-        const qreal most = std::clamp(std::floor(length / minimumPiece), 1.0, 64.0);
-        const qreal wanted = std::ceil(std::sqrt(0.75 * bend / tolerance));
-        const int pieces = wanted >= 1 && most >= 1 ? int(std::min(wanted, most)) : 1;
-        for (int k = 1; k <= pieces; ++k) {
-            const qreal t = qreal(k) / pieces;
-            const qreal u = 1 - t;
-            polygon.append(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-        }
     }
     return polygon;
 }
