@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -189,64 +188,34 @@ void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, c
 // The series line: a round-capped, round-joined pen of `lineWidth` along the flattened curve
 // `line`. Qt's general stroker takes milliseconds for a busy series, and a live chart repaints
 // on every sample; the fine straight segments, each through Qt's fast line path, look the same
-// at a fraction of the cost. They go into a coverage mask that keeps the greater coverage where
-// they overlap: square caps close every joint, and along a smooth curve neighbouring edges
-// coincide, so the joints show neither seams nor darker beads. The mask then takes the colour
-// (which must be opaque) and goes onto the chart once.
-void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const QRectF& chart,
-                  const DeviceGrid& grid)
+// at a fraction of the cost. Each segment reaches half a device pixel back over the one before,
+// which closes the hairline gaps that path leaves where segments merely meet; the overlap is
+// too short to darken the edges, and an opaque colour hides it inside the line.
+void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const DeviceGrid& grid)
 {
-    const qreal ratio = grid.ratio;
-    // The layer sits on whole device pixels, so the line's edges land where they would directly;
-    // it never reaches past the chart, however wild a value.
-    const QRectF bounds = line.boundingRect()
-                              .adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth)
-                              .intersected(chart.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
-    if (bounds.isEmpty()) return;
-    const QPointF origin((std::floor(bounds.left() * ratio + grid.offset.x()) - grid.offset.x()) / ratio,
-                         (std::floor(bounds.top() * ratio + grid.offset.y()) - grid.offset.y()) / ratio);
-    const QSize size(qCeil((bounds.right() - origin.x()) * ratio), qCeil((bounds.bottom() - origin.y()) * ratio));
-    QImage mask(size, QImage::Format_Alpha8);
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull() || layer.isNull()) return;
-    // Drawn in device pixels, the mask being one pixel per device pixel.
-    mask.fill(0);
-    {
-        QPainter maskPainter(&mask);
-        maskPainter.setRenderHint(QPainter::Antialiasing);
-        const QTransform toMask =
-            QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(ratio, ratio);
-        const QPolygonF deviceLine = toMask.map(line);
-        const qreal width = lineWidth * ratio;
-        maskPainter.setCompositionMode(QPainter::CompositionMode_Lighten);
-        QList<QLineF> inner;
-        inner.reserve(deviceLine.size());
-        for (qsizetype i = 2; i + 1 < deviceLine.size(); ++i) inner.append(QLineF(deviceLine[i - 1], deviceLine[i]));
-        maskPainter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
-        maskPainter.drawLines(inner);
-        // The end segments stop at the points, where the round ends take over.
-        maskPainter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
-        maskPainter.drawLine(QLineF(deviceLine[0], deviceLine[1]));
-        if (deviceLine.size() >= 3) maskPainter.drawLine(QLineF(deviceLine[deviceLine.size() - 2], deviceLine.last()));
-        maskPainter.setPen(Qt::NoPen);
-        maskPainter.setBrush(Qt::black);
-        maskPainter.drawEllipse(deviceLine.first(), width / 2, width / 2);
-        maskPainter.drawEllipse(deviceLine.last(), width / 2, width / 2);
+    const qreal overlap = 0.5 / grid.ratio;
+    QList<QLineF> segments;
+    segments.reserve(line.size());
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        QLineF segment(line[i - 1], line[i]);
+        const qreal length = segment.length();
+        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
+        segments.append(segment);
     }
-    layer.fill(colour);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layerPainter.drawImage(QPointF(0, 0), mask);
-    }
-    layer.setDevicePixelRatio(ratio);
-    painter.drawImage(origin, layer);
+    painter.save();
+    painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(segments);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(line.first(), lineWidth / 2, lineWidth / 2);
+    painter.drawEllipse(line.last(), lineWidth / 2, lineWidth / 2);
+    painter.restore();
 }
 
 // The area under the series and its line, the fast way where the painter allows it: a painter
 // that only scales evenly and moves, and an opaque line.
-void paintSeries(QPainter& painter, const QRectF& chart, const QList<QPointF>& mapped, qreal baselineY,
-                 const QBrush& area, const QColor& colour)
+void paintSeries(QPainter& painter, const QList<QPointF>& mapped, qreal baselineY, const QBrush& area,
+                 const QColor& colour)
 {
     const QPainterPath curve = ChartMath::monotonePath(mapped);
     const std::optional<DeviceGrid> grid = deviceGrid(painter);
@@ -258,7 +227,7 @@ void paintSeries(QPainter& painter, const QRectF& chart, const QList<QPointF>& m
         return;
     }
     fillSeriesArea(painter, line, baselineY, area, *grid);
-    if (colour.alpha() == 255) strokeSeries(painter, line, colour, chart, *grid);
+    if (colour.alpha() == 255) strokeSeries(painter, line, colour, *grid);
     else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
@@ -457,7 +426,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
     area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
     area.setColorAt(1, Style::withOpacity(colour, 0));
-    paintSeries(painter, rect, mapped, layout.yFor(0), area, colour);
+    paintSeries(painter, mapped, layout.yFor(0), area, colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);
