@@ -35,14 +35,20 @@ int lineHeight(const QFont& font)
     return QFontMetrics(font).height();
 }
 
-// Draws `text` left-aligned in `rect`, cut with an ellipsis where it does not fit.
-void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode,
-                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    painter.drawText(rect, int(alignment), painter.fontMetrics().elidedText(text, mode, rect.width()));
-}
-
 } // namespace
+
+void AppListDelegate::drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const
+{
+    // Cutting a text lays it out in full; names and widths rarely change between repaints.
+    const ElideKey key{text, painter.font().key(), rect.width(), int(mode),
+                       painter.device() ? painter.device()->logicalDpiX() : 0};
+    auto found = elided_.constFind(key);
+    if (found == elided_.cend()) {
+        if (elided_.size() >= maximumElided) elided_.clear();
+        found = elided_.insert(key, painter.fontMetrics().elidedText(text, mode, rect.width()));
+    }
+    painter.drawText(rect, int(Qt::AlignLeft | Qt::AlignVCenter), *found);
+}
 
 AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -86,9 +92,11 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     case AppListModel::Kind::more: paintMore(*painter, option.rect, row, palette); break;
     }
     if (row.lastOfApp) {
-        painter->setPen(QPen(Style::withOpacity(Style::separator(palette), Style::Opacity::muted), 1));
-        const qreal y = option.rect.bottom() + 0.5;
-        painter->drawLine(QPointF(option.rect.left(), y), QPointF(option.rect.right() + 1, y));
+        // A one-pixel line along the bottom pixel row, square ends half a pixel past the row;
+        // filled as a rectangle, which costs a fraction of stroking it.
+        const QRect& r = option.rect;
+        painter->fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
+                          Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
     }
     painter->restore();
 }

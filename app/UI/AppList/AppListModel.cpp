@@ -27,6 +27,45 @@ void AppListModel::toggle(const QString& appId)
 {
     if (!expanded_.remove(appId)) expanded_.insert(appId);
     rebuild(apps_);
+    // The app's chevron turns even when it has no process rows to show or hide.
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == Kind::app && rows_[i].appId == appId) emit dataChanged(index(i), index(i));
+    }
+}
+
+AppListModel::Look AppListModel::lookOf(const Row& row, const QList<AppUsage>& apps)
+{
+    Look look{row.figure, row.name, row.lastOfApp, row.hidden, 0, std::nullopt, QString(), {}};
+    if (row.kind == Kind::more || row.app < 0 || row.app >= apps.size()) return look;
+    const AppUsage& app = apps[row.app];
+    if (row.kind == Kind::app) {
+        look.processes = app.processes.size();
+        look.bundlePath = app.bundlePath;
+        look.iconName = app.name;
+    } else if (row.process >= 0 && row.process < app.processes.size()) {
+        look.ports = app.processes[row.process].ports;
+    }
+    return look;
+}
+
+void AppListModel::announceChanges(const QHash<Key, Look>& before, bool everyRow)
+{
+    // Runs of changed rows, each one signal.
+    for (int begin = 0; begin < rows_.size();) {
+        const auto changed = [&](int i) {
+            if (everyRow) return true;
+            const auto found = before.constFind(keyOf(rows_[i]));
+            return found == before.cend() || !(*found == lookOf(rows_[i], apps_));
+        };
+        if (!changed(begin)) {
+            ++begin;
+            continue;
+        }
+        int end = begin;
+        while (end + 1 < rows_.size() && changed(end + 1)) ++end;
+        emit dataChanged(index(begin), index(end));
+        begin = end + 1;
+    }
 }
 
 QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
@@ -64,6 +103,10 @@ void AppListModel::rebuild(QList<AppUsage> apps)
     // Rows refer into `apps` only from the layout step on; until then the rows on record still
     // describe the previous pass, and data() answers from the rows alone.
     QList<Row> next = build(apps);
+    QHash<Key, Look> before;
+    before.reserve(rows_.size());
+    for (const Row& row : std::as_const(rows_)) before.insert(keyOf(row), lookOf(row, apps_));
+    const double previousScale = scale_;
     std::optional<double> first;
     for (const Row& row : next) {
         if (row.kind == Kind::app) {
@@ -121,7 +164,8 @@ void AppListModel::rebuild(QList<AppUsage> apps)
         apps_ = std::move(apps);
         rows_ = std::move(next);
     }
-    if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    // A new scale changes every bar.
+    announceChanges(before, scale_ != previousScale);
 }
 
 int AppListModel::rowCount(const QModelIndex& parent) const

@@ -17,7 +17,8 @@ namespace orvalis {
 // processes by figure and an "and N more" line. Every pass updates the rows in place: rows that
 // left are removed, new ones inserted and the rest moved by a layout change that carries
 // persistent indexes along, so the view's selection and scroll position stay where they were.
-// Rows are identified by app id, and process rows by pid within their app.
+// Only rows whose shown content changed are announced as changed, so the view repaints those
+// alone. Rows are identified by app id, and process rows by pid within their app.
 class AppListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -68,6 +69,21 @@ private:
         return qHashMulti(seed, int(key.kind), key.appId, key.pid);
     }
     static Key keyOf(const Row& row) { return {row.kind, row.appId, row.pid}; }
+
+    // What a row shows besides its bar's scale and its chevron, to tell which rows a pass changed.
+    struct Look {
+        double figure = 0;
+        QString name;
+        bool lastOfApp = false;
+        qsizetype hidden = 0;
+        qsizetype processes = 0;
+        std::optional<QString> bundlePath;
+        QString iconName;
+        QList<int> ports;
+        bool operator==(const Look&) const = default;
+    };
+    static Look lookOf(const Row& row, const QList<AppUsage>& apps);
+    void announceChanges(const QHash<Key, Look>& before, bool everyRow);
 
     QList<Row> build(const QList<AppUsage>& apps) const;
     void rebuild(QList<AppUsage> apps);

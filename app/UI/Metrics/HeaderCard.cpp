@@ -65,6 +65,7 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
 
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
+    if (header == header_) return;
     const int before = sizeHint().height();
     header_ = header;
     if (sizeHint().height() != before) updateGeometry();
@@ -110,22 +111,31 @@ void HeaderCardContent::paintCores(QPainter& painter) const
     const qsizetype count = header_.cores.size();
     if (count == 0) return;
     const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
-    const QFont labelFont = Typography::font(TextStyle::caption2);
     const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
+    const qreal labelHeight = lineHeight(TextStyle::caption2);
+    // The tracks change only with the width, the screen, the colours and the number of cores.
     const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
+    const QSize tracksSize(width(), qCeil(MetricHeader::coreColumnHeight));
+    painter.drawPixmap(QPointF(0, 0), tracks_.get(tracksSize, painter.deviceTransform().m11(), track.rgba(), count,
+                                                  [&](QPainter& layer) {
+        for (qsizetype i = 0; i < count; ++i) {
+            QPainterPath trackPath;
+            trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
+                                            MetricHeader::coreColumnHeight),
+                                     coreRadius, coreRadius);
+            layer.fillPath(trackPath, track);
+        }
+    }));
+    painter.setFont(Typography::font(TextStyle::caption2));
     for (qsizetype i = 0; i < count; ++i) {
         const MetricHeader::CoreBar& bar = header_.cores[i];
         const qreal x = qreal(i) * (columnWidth + coreSpacing);
-        QPainterPath trackPath;
-        trackPath.addRoundedRect(QRectF(x, 0, columnWidth, MetricHeader::coreColumnHeight), coreRadius, coreRadius);
-        painter.fillPath(trackPath, track);
         const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
         QPainterPath barPath;
         barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius, coreRadius);
         painter.fillPath(barPath, Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
-        painter.setFont(labelFont);
         painter.setPen(Style::secondaryText(palette()));
-        painter.drawText(QRectF(x, labelTop, columnWidth, lineHeight(TextStyle::caption2)), Qt::AlignCenter,
+        painter.drawText(QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
                          bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UI/Metrics/CachedLayer.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QWidget>
@@ -26,6 +27,7 @@ private:
     void paintDevices(QPainter& painter) const;
 
     MetricHeader header_;
+    mutable CachedLayer tracks_;
 };
 
 } // namespace orvalis

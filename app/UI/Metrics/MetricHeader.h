@@ -72,6 +72,8 @@ struct MetricHeader {
     QList<Volume> volumes;
     QList<Device> devices;
 
+    bool operator==(const MetricHeader&) const = default;
+
     // The header of `metric` for this state.
     static MetricHeader make(Metric metric, const SystemSnapshot& snapshot, const Totals& totals,
                              const std::optional<SensorsSnapshot>& sensors, const QList<PeripheralBattery>& peripherals);

@@ -31,12 +31,24 @@ MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* pare
 
     for (const auto signal : {&AppModel::snapshotChanged, &AppModel::totalsChanged, &AppModel::sensorsChanged,
                               &AppModel::peripheralsChanged})
-        connect(&model, signal, this, &MetricHeaderView::refresh);
+        connect(&model, signal, this, &MetricHeaderView::scheduleRefresh);
     refresh();
+}
+
+void MetricHeaderView::scheduleRefresh()
+{
+    // A pass publishes a sample and often totals, sensors or devices with it: one refresh, once
+    // the pass's signals are all out.
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (refreshPending_) refresh();
+    }, Qt::QueuedConnection);
 }
 
 void MetricHeaderView::refresh()
 {
+    refreshPending_ = false;
     if (!model_) return;
     show(MetricHeader::make(metric_, model_->snapshot(), model_->totals(), model_->sensors(), model_->peripherals()));
 }

@@ -17,7 +17,7 @@ class StatTile;
 class TopAppTile;
 
 // The top of a metric page: its row of tiles (with the top app where the metric has one) and
-// its detail card, redrawn whenever the model publishes a sample, totals, sensors or devices.
+// its detail card, redrawn once after the model publishes a sample, totals, sensors or devices.
 class MetricHeaderView final : public QWidget {
 public:
     MetricHeaderView(AppModel& model, Metric metric, QWidget* parent = nullptr);
@@ -28,12 +28,14 @@ public:
     // Null while the header has no card (the energy page without devices).
     Card* card() const { return card_; }
 
+    // Brings the header up to the model's state now.
     void refresh();
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void scheduleRefresh();
     void show(const MetricHeader& header);
 
     QPointer<AppModel> model_;
@@ -44,6 +46,7 @@ private:
     TopAppTile* topApp_ = nullptr;
     Card* card_ = nullptr;
     HeaderCardContent* cardContent_ = nullptr;
+    bool refreshPending_ = false;
 };
 
 } // namespace orvalis

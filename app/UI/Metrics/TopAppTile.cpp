@@ -53,9 +53,13 @@ void TopAppTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(shape, Style::tertiaryFill(colours));
+    const QColor fill = Style::tertiaryFill(colours);
+    painter.drawPixmap(QPointF(0, 0), background_.get(size(), painter.deviceTransform().m11(), fill.rgba(), 0,
+                                                      [&](QPainter& layer) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        layer.fillPath(shape, fill);
+    }));
 
     const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
     const QFont caption = Typography::font(TextStyle::caption);

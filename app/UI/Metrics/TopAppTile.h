@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UI/Metrics/CachedLayer.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QWidget>
@@ -22,6 +23,7 @@ protected:
 
 private:
     MetricHeader::TopApp app_;
+    CachedLayer background_; // the translucent rounded tile, redrawn only when its size or colour changes
 };
 
 } // namespace orvalis

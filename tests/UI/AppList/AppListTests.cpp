@@ -142,6 +142,44 @@ TEST(AppListModel, UpdatesInPlaceAndKeepsExpansion)
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A pass tells the view which rows to repaint: those whose figure, name or process count
+// changed, every row when the top figure (the bars' scale) changed, and an app's row when its
+// chevron turns.
+TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
+{
+    setCpuCoresForTesting(1);
+    AppListModel model(Metric::cpu);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto pass = [&](double bFigure, int cProcesses, double aFigure) {
+        QList<ProcessUsage> c;
+        for (int i = 0; i < cProcesses; ++i) c.append(process(30 + i, QStringLiteral("c"), 0));
+        model.setApps({app("a", {process(1, "a", aFigure)}), app("b", {process(2, "b", bFigure)}), app("c", c)});
+    };
+    pass(5, 1, 10);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto announcedRows = [&] {
+        QList<int> rows;
+        for (const QList<QVariant>& signal : std::as_const(changed)) {
+            for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row) rows.append(row);
+        }
+        changed.clear();
+        return rows;
+    };
+
+    pass(5, 1, 10);
+    EXPECT_EQ(announcedRows(), QList<int>{});
+    pass(6, 1, 10);
+    EXPECT_EQ(announcedRows(), QList<int>{1});
+    EXPECT_EQ(model.row(1).figure, 6);
+    pass(6, 2, 10);
+    EXPECT_EQ(announcedRows(), QList<int>{2});
+    pass(6, 2, 12);
+    EXPECT_EQ(announcedRows(), (QList<int>{0, 1, 2}));
+    // "c" has processes without figures; opening it adds rows and turns its chevron.
+    model.toggle(QStringLiteral("proc:c"));
+    EXPECT_TRUE(announcedRows().contains(2));
+}
+
 TEST(AppListModel, AllZeroFiguresDrawEmptyBars)
 {
     AppListModel model(Metric::energy);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace orvalis {
 namespace {
 
@@ -123,6 +125,87 @@ TEST_F(MetricChartTest, HoverReadoutStaysLeftOfTheValueAxisAndTheDotIsWhole)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = qCeil(layout.plot.right()) + 5; x < image.width(); ++x)
             ASSERT_EQ(image.pixel(x, y), hovered.pixel(x, y)) << x << "," << y;
+    }
+}
+
+// The series is drawn the fast way under a plain painter; a painter that scales by a hair
+// takes Qt's stroker instead. Both must give the same picture, at 1x and 2x, for a busy
+// series (many tight turns) and for the shortest one.
+TEST(MetricChartSeries, FastDrawingMatchesTheStroker)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    QList<HistoryPoint> busy;
+    for (int i = 0; i < 150; ++i) busy.append({start.addingSeconds(2 * i), 50 + (i % 2 ? 20 : -20) + 15 * std::sin(i * 0.3)});
+    const QList<HistoryPoint> shortest{{start, 20}, {start.addingSeconds(2), 70}};
+    QList<HistoryPoint> high; // the area is strongest near the top
+    for (int i = 0; i < 40; ++i) high.append({start.addingSeconds(2 * i), 92 + 4 * std::sin(i * 0.5)});
+    const QSize size(700, 180);
+    for (const auto& points : {busy, shortest, high}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const auto render = [&](bool stroker) {
+                QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                if (stroker) painter.scale(1.000000001, 1.000000001);
+                paintMetricChart(painter, QRectF(QPointF(0, 0), size), points, Metric::cpu, std::nullopt, QPalette());
+                return image;
+            };
+            const QImage fast = render(false);
+            const QImage stroked = render(true);
+            const auto difference = [&](int x, int y) {
+                const QRgb a = fast.pixel(x, y);
+                const QRgb b = stroked.pixel(x, y);
+                return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            };
+            // Antialiased edges may differ a little (about one pixel in a hundred shows it); a
+            // missing, shifted or blurred line differs in far more.
+            qint64 visible = 0;
+            for (int y = 0; y < fast.height(); ++y) {
+                for (int x = 0; x < fast.width(); ++x) visible += difference(x, y) > 96;
+            }
+            EXPECT_LT(visible, qint64(fast.width()) * fast.height() * 3 / 200)
+                << points.size() << " points at " << ratio << "x";
+            // Under the line the area is one smooth gradient: no seam where strips meet.
+            const MetricChartLayout layout = MetricChartLayout::make(QRectF(QPointF(0, 0), size), points, Metric::cpu);
+            double lowest = 100;
+            for (const HistoryPoint& point : points) lowest = std::min(lowest, point.value);
+            const int row = int(layout.yFor(lowest * 0.9) * ratio);
+            int worst = 0;
+            for (int x = int(std::ceil(layout.plot.left() * ratio)) + 4; x < int(layout.plot.right() * ratio) - 4; ++x)
+                worst = std::max(worst, difference(x, row));
+            EXPECT_LE(worst, 6) << points.size() << " points at " << ratio << "x";
+        }
+    }
+}
+
+// A value far off the scale must not make the fast drawing build an enormous picture or count
+// pieces past what an integer holds; it draws what the stroker draws.
+TEST(MetricChartSeries, AWildValueDrawsWhatTheStrokerDraws)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    for (const double wild : {1e300, -1e300, 1e12}) {
+        const QList<HistoryPoint> points{{start, 50}, {start.addingSeconds(2), wild}, {start.addingSeconds(4), 50}};
+        const auto render = [&](bool stroker) {
+            QImage image(QSize(400, 180) * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (stroker) painter.scale(1.000000001, 1.000000001);
+            paintMetricChart(painter, QRectF(0, 0, 400, 180), points, Metric::cpu, std::nullopt, QPalette());
+            return image;
+        };
+        const QImage fast = render(false);
+        const QImage stroked = render(true);
+        qint64 visible = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y);
+                const QRgb b = stroked.pixel(x, y);
+                visible += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 96;
+            }
+        }
+        EXPECT_LT(visible, qint64(fast.width()) * fast.height() * 3 / 200) << wild;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Kit/StatTile.h"
+#include "app/UI/Metrics/MetricHeaderView.h"
 #include "app/UI/Metrics/MetricView.h"
 #include "app/UI/Metrics/RangeAppsView.h"
 #include "app/UI/Metrics/RangePicker.h"
@@ -216,6 +218,22 @@ TEST(MetricViewHistoryProblem, AnEmptyRangeSaysWhyNothingIsSaved)
     held.answer(0, loadOf(0));
     ASSERT_TRUE(arrived.wait(5000));
     EXPECT_TRUE(view.chartPlaceholder()->text().contains(path)) << qPrintable(view.chartPlaceholder()->text());
+}
+
+// A pass publishes its sample and its totals one after the other; the header catches up once
+// the pass is out, and then shows both.
+TEST_F(MetricViewTest, HeaderShowsTheWholePassOnce)
+{
+    const auto view = page(Metric::cpu);
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(Date::fromSecondsSince1970(1'800'000'002));
+    tick.snapshot.cpu.total = 42;
+    tick.totals = Totals{7, 0, 0, 0, 0};
+    rig.model->apply(tick);
+    QCoreApplication::processEvents();
+    const StatTileContent& now = view->header()->tiles().first()->content();
+    EXPECT_EQ(now.value, QStringLiteral("42%"));
+    EXPECT_EQ(now.detail, QStringLiteral("Average today 7%"));
 }
 
 TEST_F(MetricViewTest, EveryMetricPageIsRegistered)
