@@ -2,10 +2,10 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
-#include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/ProcStat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -28,9 +28,18 @@ std::optional<DiskTotals> taskDiskTotals(int processDirFd)
         char name[32];
         if (tid.size() + sizeof "/io" > sizeof name) return;
         std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", sizeof "/io");
+        // The kernel makes the whole of an io file in one read; threads can be many, so no
+        // second read looks for its end.
+        const int fd = ::openat(taskFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return;
         char buffer[512];
-        if (const auto text = SmallFile::readKernelFileAt(taskFd, name, buffer); text && !text->empty()) {
-            addIoText(totals, *text);
+        ssize_t got = 0;
+        do {
+            got = ::read(fd, buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+        ::close(fd);
+        if (got > 0) {
+            addIoText(totals, std::string_view(buffer, std::size_t(got)));
             anyRead = true;
         }
     });

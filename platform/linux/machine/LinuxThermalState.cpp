@@ -3,7 +3,11 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/linux/machine/SysFiles.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvalis {
 
@@ -19,6 +23,18 @@ std::optional<int64_t> lowest(std::optional<int64_t> current, int64_t candidate)
 } // namespace
 
 LinuxThermalState::LinuxThermalState(QString root) : root_(root), zones_(std::move(root)) {}
+
+LinuxThermalState::~LinuxThermalState()
+{
+    closeThrottleCounters();
+}
+
+void LinuxThermalState::closeThrottleCounters() const
+{
+    for (const int fd : throttleCounters_)
+        if (fd >= 0) ::close(fd);
+    throttleCounters_.clear();
+}
 
 ThermalState LinuxThermalState::zonesState() const
 {
@@ -57,14 +73,30 @@ ThermalState LinuxThermalState::zonesState() const
 std::optional<uint64_t> LinuxThermalState::throttleEvents() const
 {
     const QString base = root_ + QLatin1String("/sys/devices/system/cpu/");
-    std::optional<uint64_t> total;
+    QStringList processors;
     for (const QString& name : SysFiles::entries(base)) {
-        if (!name.startsWith(QLatin1String("cpu")) || name.size() < 4 || !name.at(3).isDigit()) continue;
-        const QString directory = base + name + QLatin1String("/thermal_throttle/");
-        for (const char* counter : {"core_throttle_count", "package_throttle_count"}) {
-            if (const auto count = SysFiles::readUnsigned(directory + QLatin1String(counter)))
-                total = saturatingAdd(total.value_or(0), *count);
+        if (name.startsWith(QLatin1String("cpu")) && name.size() >= 4 && name.at(3).isDigit()) processors.append(name);
+    }
+    // Processors come and go only with hotplug: the counters are opened again then.
+    if (processors != throttleProcessors_ || throttleCounters_.empty()) {
+        closeThrottleCounters();
+        for (const QString& name : processors) {
+            const QString directory = base + name + QLatin1String("/thermal_throttle/");
+            for (const char* counter : {"core_throttle_count", "package_throttle_count"}) {
+                const QByteArray path = QFile::encodeName(directory + QLatin1String(counter));
+                throttleCounters_.push_back(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+            }
         }
+        throttleProcessors_ = processors;
+    }
+    std::optional<uint64_t> total;
+    for (const int fd : throttleCounters_) {
+        if (fd < 0) continue;
+        char buffer[32];
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) continue;
+        if (const auto count = SysFiles::parseUnsigned(QByteArrayView(buffer, got)))
+            total = saturatingAdd(total.value_or(0), *count);
     }
     return total;
 }
@@ -72,8 +104,8 @@ std::optional<uint64_t> LinuxThermalState::throttleEvents() const
 ThermalState LinuxThermalState::thermalState() const
 {
     ThermalState state = zonesState();
-    const std::optional<uint64_t> events = throttleEvents();
     std::lock_guard lock(mutex_);
+    const std::optional<uint64_t> events = throttleEvents();
     if (events && lastThrottleEvents_ && *events > *lastThrottleEvents_) state = std::max(state, ThermalState::serious);
     lastThrottleEvents_ = events;
     return state;

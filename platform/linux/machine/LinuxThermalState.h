@@ -4,10 +4,12 @@
 #include "platform/linux/sysfs/ThermalZoneInventory.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace orvalis {
 
@@ -22,17 +24,26 @@ namespace orvalis {
 class LinuxThermalState final : public ThermalStateSource {
 public:
     explicit LinuxThermalState(QString root = QStringLiteral("/"));
+    ~LinuxThermalState() override;
+    LinuxThermalState(const LinuxThermalState&) = delete;
+    LinuxThermalState& operator=(const LinuxThermalState&) = delete;
 
     ThermalState thermalState() const override;
 
 private:
     ThermalState zonesState() const;
+    // Under mutex_.
     std::optional<uint64_t> throttleEvents() const;
+    void closeThrottleCounters() const;
 
     QString root_;
     ThermalZoneInventory zones_;
     mutable std::mutex mutex_;
     mutable std::optional<uint64_t> lastThrottleEvents_;
+    // The throttle counters of the processors listed last, kept open and read again from the
+    // start each time (-1 where a processor has none).
+    mutable QStringList throttleProcessors_;
+    mutable std::vector<int> throttleCounters_;
 };
 
 } // namespace orvalis

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,6 +50,11 @@ LinuxProcessSource::LinuxProcessSource(const QString& root, std::shared_ptr<Desk
 {
     while (root_.size() > 1 && root_.endsWith(QLatin1Char('/'))) root_.chop(1);
     if (root_ == QLatin1String("/")) root_.clear();
+}
+
+LinuxProcessSource::~LinuxProcessSource()
+{
+    if (snmpFd_ >= 0) ::close(snmpFd_);
 }
 
 QList<qint32> LinuxProcessSource::allPIDs()
@@ -251,10 +257,9 @@ std::optional<BundleInfo> LinuxProcessSource::bundleInfo(const QString& bundlePa
     return BundleInfo{entry->path, entry->id, entry->name};
 }
 
-std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(std::uint32_t states, bool withCounters,
+std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(std::vector<TcpSocketEntry> sockets,
                                                                                 LinuxSocketOwners& owners)
 {
-    std::vector<TcpSocketEntry> sockets = diag_.dump(states, withCounters);
     // Only our own processes' descriptors can be read, unless we run as root.
     const uid_t self = ::geteuid();
     if (self != 0)
@@ -274,10 +279,40 @@ std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(
     return owned;
 }
 
+std::optional<std::string> LinuxProcessSource::tcpActivity()
+{
+    if (snmpFd_ < 0) snmpFd_ = ::openat(usage_.procFd(), "net/snmp", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (snmpFd_ < 0) return std::nullopt;
+    char buffer[8192];
+    ssize_t got = 0;
+    do {
+        got = ::pread(snmpFd_, buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return std::nullopt;
+    // The second "Tcp:" line holds the values, the first their names.
+    const std::string_view text(buffer, std::size_t(got));
+    const auto names = text.find("\nTcp: ");
+    const auto values = names == std::string_view::npos ? names : text.find("\nTcp: ", names + 1);
+    if (values == std::string_view::npos) return std::nullopt;
+    const auto end = text.find('\n', values + 1);
+    return std::string(text.substr(values + 1, end == std::string_view::npos ? end : end - values - 1));
+}
+
 QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
 {
+    // A socket's bytes received and acknowledged change only when a segment arrives, and a
+    // connection opens or closes only with segments in or out: while the TCP counters stand
+    // still the last dump holds. Read before the dump, so that a segment between the two
+    // shows next time.
+    std::optional<std::string> activity = tcpActivity();
+    if (!activity || activity != trafficActivity_) {
+        traffic_ = diag_.dump(LinuxSocketDiag::allStates, true);
+        trafficActivity_ = std::move(activity);
+    }
     QHash<qint32, NetworkBytes> counters;
-    for (const auto& [pid, socket] : ownedSockets(LinuxSocketDiag::allStates, true, trafficOwners_)) {
+    // The owners are found afresh from the pass's listing: a process may have ended and left
+    // its sockets to another holder.
+    for (const auto& [pid, socket] : ownedSockets(traffic_, trafficOwners_)) {
         NetworkBytes& bytes = counters[pid];
         bytes.in = saturatingAdd(bytes.in, socket.bytesReceived);
         bytes.out = saturatingAdd(bytes.out, socket.bytesAcked);
@@ -288,7 +323,8 @@ QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
 QHash<qint32, QList<int>> LinuxProcessSource::listeningPorts()
 {
     QHash<qint32, QList<int>> ports;
-    for (const auto& [pid, socket] : ownedSockets(LinuxSocketDiag::listenOnly, false, listenerOwners_)) {
+    // A socket starts listening without a segment: listeners are always dumped.
+    for (const auto& [pid, socket] : ownedSockets(diag_.dump(LinuxSocketDiag::listenOnly, false), listenerOwners_)) {
         QList<int>& list = ports[pid];
         if (!list.contains(socket.localPort)) list.append(socket.localPort);
     }

@@ -10,6 +10,8 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,13 +20,18 @@ namespace orvalis {
 // Process facts from <root>/proc (and the cgroup tree under <root>/sys/fs/cgroup). The per-pass
 // reads go through a ProcessFileCache (descriptors kept open, status only when it can have
 // changed); the executable, command line and cgroup are read once per (pid, start time) and kept.
-// The /proc listing of a pass is shared with the socket owners' search.
+// The /proc listing of a pass is shared with the socket owners' search. The sockets' byte
+// counters move only with TCP segments, so the dump for them is taken again only when this
+// network's TCP counters moved since the last one.
 // Unreadable files (another user's process, hidepid) are normal: the fact is simply absent.
 class LinuxProcessSource final : public ProcessSource {
 public:
     // `entries` may be null: then no process is an app.
     explicit LinuxProcessSource(const QString& root = QStringLiteral("/"),
                                 std::shared_ptr<DesktopEntries> entries = nullptr);
+    ~LinuxProcessSource() override;
+    LinuxProcessSource(const LinuxProcessSource&) = delete;
+    LinuxProcessSource& operator=(const LinuxProcessSource&) = delete;
 
     QList<qint32> allPIDs() override;
     ProcessReading read(qint32 pid) override;
@@ -60,8 +67,11 @@ private:
     QString readLink(qint32 pid, const char* name) const;
     const DesktopEntry* entryOf(qint32 pid);
     // Sockets in `states` of processes this account may inspect, with their owners.
-    std::vector<std::pair<qint32, TcpSocketEntry>> ownedSockets(std::uint32_t states, bool withCounters,
+    std::vector<std::pair<qint32, TcpSocketEntry>> ownedSockets(std::vector<TcpSocketEntry> sockets,
                                                                 LinuxSocketOwners& owners);
+    // The TCP counters of this network (segments in and out, resets, ...) as one line; none when
+    // they cannot be read.
+    std::optional<std::string> tcpActivity();
 
     QString root_;
     LinuxUsageReader usage_;
@@ -71,6 +81,10 @@ private:
     QList<qint32> listed_;
     std::optional<double> bootTime_;
     LinuxSocketDiag diag_;
+    // The last dump with counters and the TCP activity read just before it.
+    std::vector<TcpSocketEntry> traffic_;
+    std::optional<std::string> trafficActivity_;
+    int snmpFd_ = -1;
     // Kept apart so the two dumps do not evict each other's placed sockets.
     LinuxSocketOwners trafficOwners_;
     LinuxSocketOwners listenerOwners_;

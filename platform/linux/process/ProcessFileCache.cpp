@@ -23,8 +23,9 @@ namespace {
 
 // Room left for everything else the app opens (databases, sockets, watches, pipes).
 constexpr rlim_t descriptorsForTheRest = 512;
-// At most this many descriptors per kept process: directory, stat and two io files.
-constexpr int descriptorsPerProcess = 4;
+// At most this many descriptors per kept process: directory, stat, two io files, and schedstat
+// and statm for one with a single thread.
+constexpr int descriptorsPerProcess = 6;
 
 constexpr int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
@@ -64,6 +65,24 @@ std::optional<std::string_view> readFromStart(int fd, std::span<char> buffer)
     }
 }
 
+// The leading space-separated numbers of a line of numbers (schedstat, statm), as many as
+// `values` holds; false when there are fewer.
+bool leadingNumbers(std::string_view text, std::span<std::uint64_t> values)
+{
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (index > 0) {
+            if (at == end || *at != ' ') return false;
+            ++at;
+        }
+        const auto parsed = std::from_chars(at, end, values[index]);
+        if (parsed.ec != std::errc()) return false;
+        at = parsed.ptr;
+    }
+    return true;
+}
+
 void closeSlot(int& fd)
 {
     if (fd >= 0) ::close(fd);
@@ -72,7 +91,8 @@ void closeSlot(int& fd)
 
 } // namespace
 
-ProcessFileCache::ProcessFileCache(int procFd) : procFd_(procFd), budget_(keepableDescriptors()), now_(monotonicSeconds())
+ProcessFileCache::ProcessFileCache(int procFd)
+    : procFd_(procFd), budget_(keepableDescriptors()), now_(monotonicSeconds())
 {
 }
 
@@ -84,11 +104,15 @@ ProcessFileCache::~ProcessFileCache()
 void ProcessFileCache::beginPass(const QSet<std::int32_t>& live)
 {
     now_ = monotonicSeconds();
+    live_ = live;
+    endedBefore_ = std::move(endedNow_);
+    endedNow_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (live.contains(it.key())) {
             ++it;
             continue;
         }
+        endedNow_.insert(it.key());
         close(*it);
         it = entries_.erase(it);
     }
@@ -115,14 +139,19 @@ int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
     return slot;
 }
 
+void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
+{
+    if (slot >= 0 && entry.kept) --kept_;
+    closeSlot(slot);
+}
+
 void ProcessFileCache::close(Entry& entry)
 {
-    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.stat, &entry.dir}) {
-        if (*slot >= 0 && entry.kept) --kept_;
-        closeSlot(*slot);
-    }
+    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat, &entry.dir})
+        releaseSlot(entry, *slot);
     entry.kept = false;
     entry.known = false;
+    entry.reusable = false;
 }
 
 void ProcessFileCache::releaseTransient(Entry& entry)
@@ -139,28 +168,52 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     Reading reading;
     auto it = entries_.find(pid);
     std::optional<std::string_view> text;
+    // Read before stat, so that a run between the two reads shows in the next pass.
+    std::optional<Runs> runs;
+    std::optional<Pages> pages;
     if (it != entries_.end() && it->stat >= 0) {
+        if (it->kept && it->known && it->lastStat.numThreads == 1) {
+            runs = runsOf(*it);
+            if (runs && slept(*it, *runs)) {
+                // Memory can be taken from or given to a process that does not run (reclaim,
+                // swap, other processes writing into it): the same size and resident pages
+                // say it was not.
+                pages = pagesOf(*it);
+                if (pages && pages == it->lastPages) return lastReading(*it);
+            }
+        }
         text = readFromStart(it->stat, statText_);
         // Gone (ESRCH): the pid, if listed again, belongs to another process.
-        if (!text || text->empty()) close(*it);
+        if (!text || text->empty()) {
+            endedNow_.insert(pid);
+            close(*it);
+            runs.reset();
+        }
     }
     if (it == entries_.end()) it = entries_.insert(pid, Entry{});
     Entry& entry = *it;
     if (entry.stat < 0) {
-        text = open(pid, entry) ? readFromStart(entry.stat, statText_) : std::nullopt;
+        const bool opened = open(pid, entry);
+        // A new process: its runs and pages are taken before its first stat, so that from the
+        // next pass on they tell whether it slept.
+        if (opened && entry.kept) {
+            runs = runsOf(entry);
+            if (runs) pages = pagesOf(entry);
+        }
+        text = opened ? readFromStart(entry.stat, statText_) : std::nullopt;
         if (!text || text->empty()) {
             close(entry);
             entries_.erase(it);
             return reading;
         }
     }
+    entry.reusable = false;
     reading.stat = parseProcStat(*text);
     if (!reading.stat) {
         releaseTransient(entry);
         return reading;
     }
     const ProcStat& stat = *reading.stat;
-    const std::uint64_t cpuTicks = saturatingAdd(stat.utime, stat.stime);
     // Whether its threads or memory can have changed since the last full read: the resident
     // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
     // virtual size with mappings made or dropped.
@@ -183,19 +236,87 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         entry.vsize = stat.vsize;
         // Staggered so that the refreshes of a minute do not all fall into one pass.
         entry.refreshAt = now_ + longestReuseSeconds * 0.75 + double(pid % 15);
+        entry.fullRuns = runs.value_or(Runs{});
     }
     entry.footprint = *footprint;
     entry.diskRead = disk->read;
     entry.diskWritten = disk->written;
-    reading.usage = RusageSample{
-        .footprint = *footprint,
-        .cpuTime = LinuxUsageReader::ticksToNanoseconds(cpuTicks),
-        .diskRead = disk->read,
-        .diskWritten = disk->written,
+    reading.usage = usageOf(entry, stat);
+    entry.reusable = entry.kept && runs && stat.numThreads == 1;
+    if (stat.numThreads != 1) {
+        // Of no use while it has more threads; opened again should it come down to one.
+        releaseSlot(entry, entry.schedstat);
+        releaseSlot(entry, entry.statm);
+    }
+    entry.lastStat = stat;
+    entry.lastStat.comm = {};
+    entry.lastPages = entry.reusable ? pages : std::nullopt;
+    if (entry.reusable) {
+        entry.lastRuns = *runs;
+        entry.lastComm.assign(stat.comm);
+    }
+    releaseTransient(entry);
+    return reading;
+}
+
+RusageSample ProcessFileCache::usageOf(const Entry& entry, const ProcStat& stat)
+{
+    return RusageSample{
+        .footprint = entry.footprint,
+        .cpuTime = LinuxUsageReader::ticksToNanoseconds(saturatingAdd(stat.utime, stat.stime)),
+        .diskRead = entry.diskRead,
+        .diskWritten = entry.diskWritten,
         .energy = 0,
         .start = LinuxUsageReader::ticksToNanoseconds(stat.startTime),
     };
-    releaseTransient(entry);
+}
+
+std::optional<ProcessFileCache::Runs> ProcessFileCache::runsOf(Entry& entry)
+{
+    char buffer[128];
+    const auto text = readFromStart(openIn(entry, entry.schedstat, "schedstat"), buffer);
+    // Run time, time spent waiting to run, number of runs.
+    std::uint64_t figures[3] = {};
+    if (!text || !leadingNumbers(*text, figures)) return std::nullopt;
+    // A kernel that keeps no scheduler figures shows zeros: nothing to go by.
+    if (figures[2] == 0) return std::nullopt;
+    return Runs{figures[0], figures[2]};
+}
+
+bool ProcessFileCache::slept(const Entry& entry, const Runs& runs) const
+{
+    if (!entry.reusable || runs != entry.lastRuns) return false;
+    // A parent that ended (unlisted, or its pid found taken by another process) leaves the
+    // process to a new one.
+    const std::int32_t parent = entry.lastStat.ppid;
+    if (parent > 0 && (!live_.contains(parent) || endedNow_.contains(parent) || endedBefore_.contains(parent)))
+        return false;
+    // The last reading may have been a partial one; it is refreshed once the refresh is due,
+    // unless nothing ran since the last full read.
+    return now_ < entry.refreshAt || runs == entry.fullRuns;
+}
+
+// statm's size and resident pages. Unlike stat's resident size, which the kernel may give
+// from counters not yet summed, they are exact.
+std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
+{
+    char buffer[256];
+    const auto text = readFromStart(openIn(entry, entry.statm, "statm"), buffer);
+    std::uint64_t pages[2] = {};
+    if (!text || !leadingNumbers(*text, pages)) return std::nullopt;
+    return Pages{pages[0], pages[1]};
+}
+
+ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
+{
+    ++reused_;
+    Reading reading;
+    ProcStat stat = entry.lastStat;
+    const std::size_t length = std::min(entry.lastComm.size(), sizeof statText_);
+    std::char_traits<char>::copy(statText_, entry.lastComm.data(), length);
+    stat.comm = std::string_view(statText_, length);
+    reading.usage = usageOf(entry, stat);
+    reading.stat = stat;
     return reading;
 }
 

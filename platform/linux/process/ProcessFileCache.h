@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace orvalis {
 
@@ -30,6 +31,13 @@ namespace orvalis {
 // Every process is read in full again at least once a minute, staggered by pid: that bounds
 // what the gates cannot see (a thread with disk I/O ending while another starts; swapped pages
 // dropped without a change of mappings).
+//
+// Most processes sleep through most passes. A single-threaded process whose schedstat shows
+// no run since the last read cannot have used processor time, done disk I/O, renamed itself
+// or started a thread; while its statm also shows the same size and resident pages, and its
+// parent has not ended (which would give it a new one), the last reading still holds and
+// stat, io and status are not read. Such a process needs no refresh either until it runs again
+// after its last full read.
 //
 // When the soft open-file limit leaves no room, processes are read with transient descriptors
 // instead: the figures are the same, only dearer.
@@ -54,13 +62,30 @@ public:
 
     // Descriptors held open now (for tests and benchmarks).
     int keptDescriptors() const { return kept_; }
+    // Readings handed out again because the process slept (for tests and benchmarks).
+    int reusedReadings() const { return reused_; }
 
 private:
+    // Run time in nanoseconds and number of runs of the main thread, from schedstat.
+    struct Runs {
+        std::uint64_t nanoseconds = 0;
+        std::uint64_t count = 0;
+        bool operator==(const Runs&) const = default;
+    };
+    // Size and resident pages, from statm.
+    struct Pages {
+        std::uint64_t size = 0;
+        std::uint64_t resident = 0;
+        bool operator==(const Pages&) const = default;
+    };
+
     struct Entry {
         int dir = -1;
         int stat = -1;
-        int leaderIo = -1; // task/<pid>/io
-        int wideIo = -1;   // io, the process-wide counters
+        int leaderIo = -1;   // task/<pid>/io
+        int wideIo = -1;     // io, the process-wide counters
+        int schedstat = -1;  // kept processes with one thread only
+        int statm = -1;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
@@ -74,22 +99,41 @@ private:
         std::uint64_t footprint = 0;
         std::uint64_t diskRead = 0;
         std::uint64_t diskWritten = 0;
+        // The last reading, handed out again while the process sleeps.
+        bool reusable = false;
+        ProcStat lastStat;
+        std::string lastComm;
+        Runs lastRuns;
+        Runs fullRuns; // at the last full read
+        std::optional<Pages> lastPages;
     };
 
     using Disk = DiskTotals;
 
     bool open(std::int32_t pid, Entry& entry);
     void close(Entry& entry);
+    void releaseSlot(Entry& entry, int& slot);
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
     std::optional<std::uint64_t> footprintOf(Entry& entry);
+    std::optional<Runs> runsOf(Entry& entry);
+    bool slept(const Entry& entry, const Runs& runs) const;
+    std::optional<Pages> pagesOf(Entry& entry);
+    Reading lastReading(Entry& entry);
+    static RusageSample usageOf(const Entry& entry, const ProcStat& stat);
 
     int procFd_;
     int budget_ = 0;
     int kept_ = 0;
+    int reused_ = 0;
     double now_ = 0;
     QHash<std::int32_t, Entry> entries_;
+    // Processes found ended in this pass and in the one before: their children may have a
+    // new parent.
+    QSet<std::int32_t> live_;
+    QSet<std::int32_t> endedNow_;
+    QSet<std::int32_t> endedBefore_;
     char statText_[2048] = {};
 };
 

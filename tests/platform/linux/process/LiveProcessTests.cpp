@@ -120,6 +120,10 @@ TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
     // Both ends live here: each byte is received once and acknowledged once.
     EXPECT_GE(after.in - before.in, 70'000u);
     EXPECT_GE(after.out - before.out, 70'000u);
+    // Without traffic since, the counters hold (whether or not the machine's TCP was quiet).
+    const NetworkBytes quiet = source.networkCounters().value(self);
+    EXPECT_EQ(quiet.in, after.in);
+    EXPECT_EQ(quiet.out, after.out);
 
     EXPECT_TRUE(source.listeningPorts().value(self).contains(port));
 

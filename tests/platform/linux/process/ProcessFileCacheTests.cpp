@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +156,133 @@ TEST(ProcessFileCache, FollowsAProcessAcrossPassesWithItsDescriptorsKeptOpen)
     cache.beginPass({});
     EXPECT_EQ(cache.keptDescriptors(), 0);
     ::close(procFd);
+}
+
+
+// A single-threaded process that sleeps between commands, started through a parent of its own
+// that ends when told to ('x'). The sleeper answers each command with a byte:
+//   'w' it writes 4 MiB to disk;
+//   'a' it answers with the address of 32 MiB it mapped at start and never touched.
+class Sleeper {
+public:
+    explicit Sleeper(std::string path) : path_(std::move(path))
+    {
+        if (::pipe(commands_) != 0 || ::pipe(answers_) != 0 || ::pipe(parentCommands_) != 0) return;
+        parent_ = ::fork();
+        if (parent_ != 0) {
+            ::read(answers_[0], &pid_, sizeof pid_);
+            return;
+        }
+        const pid_t sleeper = ::fork();
+        if (sleeper == 0) run();
+        (void)!::write(answers_[1], &sleeper, sizeof sleeper);
+        char command = 0;
+        (void)!::read(parentCommands_[0], &command, 1);
+        ::_exit(0);
+    }
+    ~Sleeper()
+    {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        if (parent_ > 0) ::kill(parent_, SIGKILL);
+        for (const pid_t pid : {parent_, pid_}) ::waitpid(pid, nullptr, WNOHANG);
+        ::unlink(path_.c_str());
+        for (const int fd : {commands_[0], commands_[1], answers_[0], answers_[1], parentCommands_[0], parentCommands_[1]})
+            ::close(fd);
+    }
+    pid_t pid() const { return pid_; }
+    pid_t parent() const { return parent_; }
+
+    template <class Answer>
+    bool ask(char command, Answer& answer)
+    {
+        return ::write(commands_[1], &command, 1) == 1 && ::read(answers_[0], &answer, sizeof answer) == sizeof answer;
+    }
+    // Its parent ends and is reaped; the sleeper goes on sleeping under another one.
+    void endParent()
+    {
+        (void)!::write(parentCommands_[1], "x", 1);
+        ::waitpid(parent_, nullptr, 0);
+        parent_ = -1;
+    }
+
+private:
+    [[noreturn]] void run()
+    {
+        void* untouched = ::mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        for (char command = 0; ::read(commands_[0], &command, 1) == 1;) {
+            if (command == 'w') {
+                writeFile(path_);
+                (void)!::write(answers_[1], &command, 1);
+            } else if (command == 'a') {
+                (void)!::write(answers_[1], &untouched, sizeof untouched);
+            }
+        }
+        ::_exit(0);
+    }
+
+    std::string path_;
+    int commands_[2] = {-1, -1};
+    int answers_[2] = {-1, -1};
+    int parentCommands_[2] = {-1, -1};
+    pid_t parent_ = -1;
+    pid_t pid_ = -1;
+};
+
+TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomethingChangesItFromOutside)
+{
+    // Orphans come to this process, so the sleeper's new parent is known and it can be reaped.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Sleeper sleeper(std::string(ORVALIS_BINARY_DIR) + "/file-cache-sleeper-" + std::to_string(::getpid()));
+    ASSERT_GT(sleeper.pid(), 0);
+    void* untouched = nullptr;
+    ASSERT_TRUE(sleeper.ask('a', untouched));
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ProcessFileCache cache(procFd);
+    const auto pass = [&] {
+        cache.beginPass({sleeper.pid(), sleeper.parent()});
+        return cache.read(sleeper.pid());
+    };
+
+    const auto first = pass();
+    ASSERT_TRUE(first.stat && first.usage);
+    EXPECT_EQ(first.stat->numThreads, 1);
+    const std::string comm(first.stat->comm); // the view lasts until the next read
+    const auto slept = pass();
+    ASSERT_TRUE(slept.stat && slept.usage);
+    EXPECT_EQ(cache.reusedReadings(), 1);
+    EXPECT_EQ(slept.stat->comm, comm);
+    EXPECT_EQ(slept.usage->cpuTime, first.usage->cpuTime);
+    EXPECT_EQ(slept.usage->footprint, first.usage->footprint);
+
+    // It runs and writes: read afresh.
+    char answer = 0;
+    ASSERT_TRUE(sleeper.ask('w', answer));
+    const auto wrote = pass();
+    ASSERT_TRUE(wrote.usage);
+    EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
+    EXPECT_EQ(cache.reusedReadings(), 1);
+
+    // Another process fills its untouched memory while it waits for a command. (The pass
+    // after a run takes its pages; the one after that can go by them.)
+    pass();
+    pass();
+    EXPECT_EQ(cache.reusedReadings(), 2);
+    std::string block(grown, 'x');
+    const iovec local{block.data(), block.size()};
+    const iovec remote{untouched, grown};
+    const auto before = pass();
+    ASSERT_EQ(::process_vm_writev(sleeper.pid(), &local, 1, &remote, 1, 0), ssize_t(grown));
+    const auto filled = pass();
+    ASSERT_TRUE(before.usage && filled.usage);
+    EXPECT_GE(counterDelta(filled.usage->footprint, before.usage->footprint), grown);
+
+    // Its parent ends: the next pass names the new one, though the sleeper never ran.
+    sleeper.endParent();
+    const auto orphaned = pass();
+    ASSERT_TRUE(orphaned.stat);
+    EXPECT_EQ(orphaned.stat->ppid, ::getpid());
+    ::close(procFd);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 } // namespace
