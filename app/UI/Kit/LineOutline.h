@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QBrush;
 class QPainter;
 class QPainterPath;
 
@@ -18,8 +19,15 @@ namespace orvalis {
 QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
 
 // The first subpath of `path` as a polyline, its curves flattened finely enough for the device
-// `painter` draws on (a curve stays as smooth as when stroked there).
+// `painter` draws on: within a fifth of a device pixel of the curve, so a 2x screen gets a curve
+// as smooth as a 1x one. Pieces stay a couple of device pixels long; shorter ones add cost and
+// nothing visible.
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
+
+// Fills the area between the polyline `line` (x never decreasing) and `baselineY` below it with
+// `brush`: the band the line crosses as a polygon, and below its lowest point, from a whole
+// device pixel row down, a plain rectangle, which costs a fraction of the same rows in a shape.
+void fillBelowLine(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush);
 
 // Calls `draw` once per vertical strip of device pixels the line crosses, clipped to the strip,
 // with the stretch of the line that comes within `reach` of it; what `draw` fills must lie

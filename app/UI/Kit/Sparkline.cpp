@@ -47,13 +47,7 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
-        QPolygonF area;
-        area.reserve(part.size() + 2);
-        area.append(QPointF(part.first().x(), rect.bottom()));
-        area.append(part);
-        area.append(QPointF(part.last().x(), rect.bottom()));
-        painter.setBrush(fade);
-        painter.drawPolygon(area);
+        fillBelowLine(painter, part, rect.bottom(), fade);
         painter.setBrush(color);
         painter.drawPolygon(roundLineOutline(part, lineWidth), Qt::WindingFill);
     });
