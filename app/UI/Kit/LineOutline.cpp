@@ -2,6 +2,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QPen>
 #include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
@@ -178,6 +179,28 @@ void fillBelowLine(QPainter& painter, const QPolygonF& line, qreal baselineY, co
     painter.drawPolygon(band);
     painter.restore();
     if (cut < baselineY) painter.fillRect(QRectF(line.first().x(), cut, line.last().x() - line.first().x(), baselineY - cut), brush);
+}
+
+void strokeLineSegments(QPainter& painter, const QPolygonF& line, const QColor& colour, qreal width)
+{
+    if (line.size() < 2) return;
+    const qreal overlap = 0.5 / std::max<qreal>(1e-6, std::sqrt(std::abs(painter.deviceTransform().determinant())));
+    QList<QLineF> segments;
+    segments.reserve(line.size());
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        QLineF segment(line[i - 1], line[i]);
+        const qreal length = segment.length();
+        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
+        segments.append(segment);
+    }
+    painter.save();
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(segments);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(line.first(), width / 2, width / 2);
+    painter.drawEllipse(line.last(), width / 2, width / 2);
+    painter.restore();
 }
 
 void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,

@@ -98,33 +98,6 @@ std::optional<DeviceGrid> deviceGrid(const QPainter& painter)
     return DeviceGrid{ratio, QPointF(toDevice.dx(), toDevice.dy())};
 }
 
-// The series line: a round-capped, round-joined pen of `lineWidth` along the flattened curve
-// `line`. Qt's general stroker takes milliseconds for a busy series, and a live chart repaints
-// on every sample; the fine straight segments, each through Qt's fast line path, look the same
-// at a fraction of the cost. Each segment reaches half a device pixel back over the one before,
-// which closes the hairline gaps that path leaves where segments merely meet; the overlap is
-// too short to darken the edges, and an opaque colour hides it inside the line.
-void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const DeviceGrid& grid)
-{
-    const qreal overlap = 0.5 / grid.ratio;
-    QList<QLineF> segments;
-    segments.reserve(line.size());
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        QLineF segment(line[i - 1], line[i]);
-        const qreal length = segment.length();
-        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
-        segments.append(segment);
-    }
-    painter.save();
-    painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLines(segments);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(line.first(), lineWidth / 2, lineWidth / 2);
-    painter.drawEllipse(line.last(), lineWidth / 2, lineWidth / 2);
-    painter.restore();
-}
-
 // The area under the series and its line, the fast way where the painter allows it: a painter
 // that only scales evenly and moves, and an opaque line. The area is filled in strips of whole
 // device pixels within `bounds`: Qt fills one large antialiased shape with a long edge in many
@@ -143,7 +116,7 @@ void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& 
     paintLineInStrips(painter, line, bounds, 0, [&](const QPolygonF& part) {
         fillBelowLine(painter, part, baselineY, area);
     });
-    if (colour.alpha() == 255) strokeSeries(painter, line, colour, *grid);
+    if (colour.alpha() == 255) strokeLineSegments(painter, line, colour, lineWidth);
     else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
