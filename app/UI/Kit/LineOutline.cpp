@@ -1,6 +1,8 @@
 #include "app/UI/Kit/LineOutline.h"
 
+#include <QLineF>
 #include <QPainter>
+#include <QPen>
 #include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
@@ -40,6 +42,30 @@ void appendArc(QPolygonF& out, const QPointF& centre, const QPointF& from, qreal
 {
     const int steps = std::max(1, int(std::ceil(std::abs(sweep) / arcStep)));
     for (int k = 0; k <= steps; ++k) out.append(centre + rotated(from, sweep * k / steps) * radius);
+}
+
+// Appends the cubic p0..p3 (p0 already appended) as straight pieces, halving it until its
+// control points lie within `tolerance` of the chord, or a piece is as short as `shortest`.
+void appendFlattened(QPolygonF& polygon, QPointF p0, QPointF p1, QPointF p2, QPointF p3, qreal tolerance,
+                     qreal shortest, int depth = 0)
+{
+    const QLineF chord(p0, p3);
+    const qreal length = chord.length();
+    const auto offChord = [&](QPointF p) {
+        if (!(length > 0)) return QLineF(p0, p).length();
+        return std::abs((p.x() - p0.x()) * chord.dy() - (p.y() - p0.y()) * chord.dx()) / length;
+    };
+    // A point far off the scale makes these huge or not numbers: then no halving either.
+    const bool flat = !(offChord(p1) > tolerance || offChord(p2) > tolerance);
+    if (flat || !(length > shortest) || depth >= 10) {
+        polygon.append(p3);
+        return;
+    }
+    const QPointF p01 = (p0 + p1) / 2, p12 = (p1 + p2) / 2, p23 = (p2 + p3) / 2;
+    const QPointF p012 = (p01 + p12) / 2, p123 = (p12 + p23) / 2;
+    const QPointF middle = (p012 + p123) / 2;
+    appendFlattened(polygon, p0, p01, p012, middle, tolerance, shortest, depth + 1);
+    appendFlattened(polygon, middle, p123, p23, p3, tolerance, shortest, depth + 1);
 }
 
 } // namespace
@@ -114,9 +140,67 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width)
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path)
 {
     const qreal scale = std::max<qreal>(1, std::sqrt(std::abs(painter.deviceTransform().determinant())));
-    const QList<QPolygonF> flattened = path.toSubpathPolygons(QTransform::fromScale(scale, scale));
-    if (flattened.isEmpty()) return {};
-    return QTransform::fromScale(1 / scale, 1 / scale).map(flattened.first());
+    constexpr qreal tolerance = 0.2;  // device pixels
+    constexpr qreal shortestPiece = 2; // device pixels
+    QPolygonF polygon;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo() && !polygon.isEmpty()) break;
+        if (!element.isCurveTo() || polygon.isEmpty() || i + 2 >= path.elementCount()) {
+            polygon.append(QPointF(element));
+            continue;
+        }
+        appendFlattened(polygon, polygon.last(), path.elementAt(i), path.elementAt(i + 1), path.elementAt(i + 2),
+                        tolerance / scale, shortestPiece / scale);
+        i += 2;
+    }
+    return polygon;
+}
+
+void fillBelowLine(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush)
+{
+    if (line.isEmpty()) return;
+    qreal lowest = line.first().y();
+    for (const QPointF& point : line) lowest = std::max(lowest, point.y());
+    qreal cut = baselineY;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m22() > 0) {
+        const qreal row = (std::ceil(lowest * device.m22() + device.dy()) - device.dy()) / device.m22();
+        if (std::isfinite(row)) cut = std::min(baselineY, row);
+    }
+    QPolygonF band;
+    band.reserve(line.size() + 2);
+    band.append(QPointF(line.first().x(), cut));
+    band.append(line);
+    band.append(QPointF(line.last().x(), cut));
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(band);
+    painter.restore();
+    if (cut < baselineY) painter.fillRect(QRectF(line.first().x(), cut, line.last().x() - line.first().x(), baselineY - cut), brush);
+}
+
+void strokeLineSegments(QPainter& painter, const QPolygonF& line, const QColor& colour, qreal width)
+{
+    if (line.size() < 2) return;
+    const qreal overlap = 0.5 / std::max<qreal>(1e-6, std::sqrt(std::abs(painter.deviceTransform().determinant())));
+    QList<QLineF> segments;
+    segments.reserve(line.size());
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        QLineF segment(line[i - 1], line[i]);
+        const qreal length = segment.length();
+        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
+        segments.append(segment);
+    }
+    painter.save();
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(segments);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(line.first(), width / 2, width / 2);
+    painter.drawEllipse(line.last(), width / 2, width / 2);
+    painter.restore();
 }
 
 void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QBrush;
+class QColor;
 class QPainter;
 class QPainterPath;
 
@@ -18,8 +20,24 @@ namespace orvalis {
 QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
 
 // The first subpath of `path` as a polyline, its curves flattened finely enough for the device
-// `painter` draws on (a curve stays as smooth as when stroked there).
+// `painter` draws on: within a fifth of a device pixel of the curve, so a 2x screen gets a curve
+// as smooth as a 1x one. Pieces stay a couple of device pixels long; shorter ones add cost and
+// nothing visible.
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
+
+// Fills the area between the polyline `line` (x never decreasing) and `baselineY` below it with
+// `brush`: the band the line crosses as a polygon, and below its lowest point, from a whole
+// device pixel row down, a plain rectangle, which costs a fraction of the same rows in a shape.
+void fillBelowLine(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush);
+
+// Draws the polyline `line` with an opaque `colour`, `width` wide with round ends, as straight
+// segments through Qt's fast line path: its general stroker takes many times as long for a busy
+// line. Each segment reaches half a device pixel back over the one before, which closes the
+// hairline gaps that path leaves where segments merely meet; the overlap is too short to darken
+// the edges, and the opaque colour hides it inside the line. Pieces should be a couple of device
+// pixels long or more (as `flattenedFor` gives them): where much shorter ones meet, that path
+// loses coverage.
+void strokeLineSegments(QPainter& painter, const QPolygonF& line, const QColor& colour, qreal width);
 
 // Calls `draw` once per vertical strip of device pixels the line crosses, clipped to the strip,
 // with the stretch of the line that comes within `reach` of it; what `draw` fills must lie

@@ -3,6 +3,7 @@
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
+#include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -82,50 +83,6 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// Appends the cubic p0..p3 (p0 already appended) as straight pieces, halving it until its
-// control points lie within `tolerance` of the chord, or a piece is as short as `shortest`.
-void appendFlattened(QPolygonF& polygon, QPointF p0, QPointF p1, QPointF p2, QPointF p3, qreal tolerance,
-                     qreal shortest, int depth = 0)
-{
-    const QLineF chord(p0, p3);
-    const qreal length = chord.length();
-    const auto offChord = [&](QPointF p) {
-        if (!(length > 0)) return QLineF(p0, p).length();
-        return std::abs((p.x() - p0.x()) * chord.dy() - (p.y() - p0.y()) * chord.dx()) / length;
-    };
-    // A value far off the scale makes these huge or not numbers: then no halving either.
-    const bool flat = !(offChord(p1) > tolerance || offChord(p2) > tolerance);
-    if (flat || !(length > shortest) || depth >= 10) {
-        polygon.append(p3);
-        return;
-    }
-    const QPointF p01 = (p0 + p1) / 2, p12 = (p1 + p2) / 2, p23 = (p2 + p3) / 2;
-    const QPointF p012 = (p01 + p12) / 2, p123 = (p12 + p23) / 2;
-    const QPointF middle = (p012 + p123) / 2;
-    appendFlattened(polygon, p0, p01, p012, middle, tolerance, shortest, depth + 1);
-    appendFlattened(polygon, middle, p123, p23, p3, tolerance, shortest, depth + 1);
-}
-
-// The path as straight segments within `tolerance` device pixels of it (`scale` device pixels
-// per unit). Pieces stay a couple of device pixels long: Qt's line path loses coverage where
-// much shorter ones meet.
-QPolygonF flattened(const QPainterPath& path, qreal scale, qreal tolerance)
-{
-    constexpr qreal shortestPiece = 2;
-    QPolygonF polygon;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        if (!element.isCurveTo() || polygon.isEmpty() || i + 2 >= path.elementCount()) {
-            polygon.append(QPointF(element));
-            continue;
-        }
-        appendFlattened(polygon, polygon.last(), path.elementAt(i), path.elementAt(i + 1), path.elementAt(i + 2),
-                        tolerance / scale, shortestPiece / scale);
-        i += 2;
-    }
-    return polygon;
-}
-
 // Device pixels per logical one and the device offset, for a painter that only scales evenly
 // and moves (the screen's ratio, also while a widget renders elsewhere); none for any other.
 struct DeviceGrid {
@@ -141,93 +98,25 @@ std::optional<DeviceGrid> deviceGrid(const QPainter& painter)
     return DeviceGrid{ratio, QPointF(toDevice.dx(), toDevice.dy())};
 }
 
-// Fills the area between the flattened series `line` (x never decreasing) and `baselineY`. Qt
-// fills one large antialiased shape with a long edge in many passes over the whole edge; in
-// strips a few dozen device pixels wide the same pixels take a fraction of the time. Strips
-// meet on whole device pixels, so no pixel is shared and no seam shows.
-void fillSeriesArea(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush,
-                    const DeviceGrid& grid)
-{
-    constexpr int stripWidth = 32; // device pixels
-    const auto pointAt = [&](qsizetype i, qreal x) {
-        const QPointF a = line[i];
-        const QPointF b = line[std::min(i + 1, line.size() - 1)];
-        const qreal t = b.x() > a.x() ? (x - a.x()) / (b.x() - a.x()) : 0;
-        return a + (b - a) * std::clamp(t, 0.0, 1.0);
-    };
-    const qreal last = line.last().x();
-    qsizetype i = 0;
-    for (qreal left = line.first().x(); left < last;) {
-        // The next whole multiple of the strip width in device pixels, back in logical ones.
-        const qreal deviceLeft = left * grid.ratio + grid.offset.x();
-        const qreal deviceRight = (std::floor(deviceLeft / stripWidth) + 1) * stripWidth;
-        const qreal right = std::min(last, (deviceRight - grid.offset.x()) / grid.ratio);
-        while (i + 1 < line.size() && line[i + 1].x() <= left) ++i;
-        QPolygonF top;
-        top << pointAt(i, left);
-        qsizetype j = i + 1;
-        for (; j < line.size() && line[j].x() < right; ++j) top << line[j];
-        top << pointAt(j - 1, right);
-        // Below the strip's lowest point, from a whole device pixel row down, the area is a
-        // plain rectangle, which Qt fills quickly; only the band the curve crosses is a shape.
-        qreal lowest = top.first().y();
-        for (const QPointF& point : std::as_const(top)) lowest = std::max(lowest, point.y());
-        const qreal cut =
-            std::min(baselineY, (std::ceil(lowest * grid.ratio + grid.offset.y()) - grid.offset.y()) / grid.ratio);
-        top.prepend(QPointF(left, cut));
-        top.append(QPointF(right, cut));
-        QPainterPath shape;
-        shape.addPolygon(top);
-        shape.closeSubpath();
-        painter.fillPath(shape, brush);
-        if (cut < baselineY) painter.fillRect(QRectF(left, cut, right - left, baselineY - cut), brush);
-        left = right;
-    }
-}
-
-// The series line: a round-capped, round-joined pen of `lineWidth` along the flattened curve
-// `line`. Qt's general stroker takes milliseconds for a busy series, and a live chart repaints
-// on every sample; the fine straight segments, each through Qt's fast line path, look the same
-// at a fraction of the cost. Each segment reaches half a device pixel back over the one before,
-// which closes the hairline gaps that path leaves where segments merely meet; the overlap is
-// too short to darken the edges, and an opaque colour hides it inside the line.
-void strokeSeries(QPainter& painter, const QPolygonF& line, const QColor& colour, const DeviceGrid& grid)
-{
-    const qreal overlap = 0.5 / grid.ratio;
-    QList<QLineF> segments;
-    segments.reserve(line.size());
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        QLineF segment(line[i - 1], line[i]);
-        const qreal length = segment.length();
-        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
-        segments.append(segment);
-    }
-    painter.save();
-    painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLines(segments);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(line.first(), lineWidth / 2, lineWidth / 2);
-    painter.drawEllipse(line.last(), lineWidth / 2, lineWidth / 2);
-    painter.restore();
-}
-
 // The area under the series and its line, the fast way where the painter allows it: a painter
-// that only scales evenly and moves, and an opaque line.
-void paintSeries(QPainter& painter, const QList<QPointF>& mapped, qreal baselineY, const QBrush& area,
-                 const QColor& colour)
+// that only scales evenly and moves, and an opaque line. The area is filled in strips of whole
+// device pixels within `bounds`: Qt fills one large antialiased shape with a long edge in many
+// passes over the whole edge, and strips take a fraction of the time for the same pixels.
+void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& mapped, qreal baselineY,
+                 const QBrush& area, const QColor& colour)
 {
     const QPainterPath curve = ChartMath::monotonePath(mapped);
     const std::optional<DeviceGrid> grid = deviceGrid(painter);
-    // Within a fifth of a device pixel, so a 2x screen gets a curve as smooth as a 1x one.
-    const QPolygonF line = grid ? flattened(curve, grid->ratio, 0.2) : QPolygonF();
+    const QPolygonF line = grid ? flattenedFor(painter, curve) : QPolygonF();
     if (!grid || line.size() < 2 || painter.transform().type() > QTransform::TxTranslate) {
         painter.fillPath(ChartMath::monotoneArea(mapped, baselineY), area);
         painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         return;
     }
-    fillSeriesArea(painter, line, baselineY, area, *grid);
-    if (colour.alpha() == 255) strokeSeries(painter, line, colour, *grid);
+    paintLineInStrips(painter, line, bounds, 0, [&](const QPolygonF& part) {
+        fillBelowLine(painter, part, baselineY, area);
+    });
+    if (colour.alpha() == 255) strokeLineSegments(painter, line, colour, lineWidth);
     else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
@@ -426,7 +315,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
     QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
     area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
     area.setColorAt(1, Style::withOpacity(colour, 0));
-    paintSeries(painter, mapped, layout.yFor(0), area, colour);
+    paintSeries(painter, rect, mapped, layout.yFor(0), area, colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);

@@ -34,9 +34,10 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
         mapped.append({x, rect.bottom() - point.value / top * rect.height()});
     }
 
-    // The curve is flattened once, at the device's resolution, and both the area and the line
-    // are filled polygons, strip by strip: a sparkline repaints on every pass, and a pen's
-    // stroker costs several times a fill for the same pixels.
+    // The curve is flattened once, at the device's resolution; the area is filled strip by strip
+    // and an opaque line drawn as straight segments: a sparkline repaints on every pass, and a
+    // pen's stroker costs several times as much for the same pixels. A translucent line would
+    // darken where segments overlap, so it is filled as its outline instead, also in strips.
     const QPolygonF line = flattenedFor(painter, ChartMath::monotonePath(mapped));
     if (line.size() < 2) return; // no point or a single one: no line, no area
     QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
@@ -46,17 +47,17 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
-        QPolygonF area;
-        area.reserve(part.size() + 2);
-        area.append(QPointF(part.first().x(), rect.bottom()));
-        area.append(part);
-        area.append(QPointF(part.last().x(), rect.bottom()));
-        painter.setBrush(fade);
-        painter.drawPolygon(area);
-        painter.setBrush(color);
-        painter.drawPolygon(roundLineOutline(part, lineWidth), Qt::WindingFill);
-    });
+    if (color.alpha() == 255) {
+        paintLineInStrips(painter, line, bounds, 0,
+                          [&](const QPolygonF& part) { fillBelowLine(painter, part, rect.bottom(), fade); });
+        strokeLineSegments(painter, line, color, lineWidth);
+    } else {
+        paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
+            fillBelowLine(painter, part, rect.bottom(), fade);
+            painter.setBrush(color);
+            painter.drawPolygon(roundLineOutline(part, lineWidth), Qt::WindingFill);
+        });
+    }
     painter.restore();
 }
 

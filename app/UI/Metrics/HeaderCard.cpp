@@ -1,6 +1,7 @@
 #include "app/UI/Metrics/HeaderCard.h"
 
 #include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/SegmentBar.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
@@ -115,9 +116,9 @@ void HeaderCardContent::paintCores(QPainter& painter) const
     const qreal labelHeight = lineHeight(TextStyle::caption2);
     // The tracks change only with the width, the screen, the colours and the number of cores.
     const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
-    const QSize tracksSize(width(), qCeil(MetricHeader::coreColumnHeight));
-    painter.drawPixmap(QPointF(0, 0), tracks_.get(tracksSize, painter.deviceTransform().m11(), track.rgba(), count,
-                                                  [&](QPainter& layer) {
+    const QString key = QStringLiteral("coreTracks|%1|%2").arg(track.rgba()).arg(count);
+    PaintCache::paint(painter, QRectF(0, 0, width(), MetricHeader::coreColumnHeight), key,
+                      [&](QPainter& layer, const QRectF&) {
         for (qsizetype i = 0; i < count; ++i) {
             QPainterPath trackPath;
             trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
@@ -125,7 +126,7 @@ void HeaderCardContent::paintCores(QPainter& painter) const
                                      coreRadius, coreRadius);
             layer.fillPath(trackPath, track);
         }
-    }));
+    });
     painter.setFont(Typography::font(TextStyle::caption2));
     for (qsizetype i = 0; i < count; ++i) {
         const MetricHeader::CoreBar& bar = header_.cores[i];

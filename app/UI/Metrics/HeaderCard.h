@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/UI/Metrics/CachedLayer.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QWidget>
@@ -27,7 +26,6 @@ private:
     void paintDevices(QPainter& painter) const;
 
     MetricHeader header_;
-    mutable CachedLayer tracks_;
 };
 
 } // namespace orvalis

@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
@@ -54,12 +55,12 @@ void TopAppTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     const QColor fill = Style::tertiaryFill(colours);
-    painter.drawPixmap(QPointF(0, 0), background_.get(size(), painter.deviceTransform().m11(), fill.rgba(), 0,
-                                                      [&](QPainter& layer) {
+    PaintCache::paint(painter, QRectF(rect()), QStringLiteral("topAppTile|%1").arg(fill.rgba()),
+                      [&](QPainter& layer, const QRectF& area) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        shape.addRoundedRect(area, radius, radius);
         layer.fillPath(shape, fill);
-    }));
+    });
 
     const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
     const QFont caption = Typography::font(TextStyle::caption);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/UI/Metrics/CachedLayer.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QWidget>
@@ -23,7 +22,6 @@ protected:
 
 private:
     MetricHeader::TopApp app_;
-    CachedLayer background_; // the translucent rounded tile, redrawn only when its size or colour changes
 };
 
 } // namespace orvalis

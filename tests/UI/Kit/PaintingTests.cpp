@@ -111,6 +111,43 @@ void fillUnder(QPainter& painter, const QPolygonF& part, qreal baseline)
     painter.drawPolygon(roundLineOutline(part, width), Qt::WindingFill);
 }
 
+// The fast segment line must cover what a round pen strokes along a flattened curve: no gap where
+// segments meet, no flat end, at 1x and 2x. Edges may be shaded a little differently.
+TEST(LineOutline, SegmentsCoverWhatARoundPenStrokes)
+{
+    QList<QPointF> points;
+    for (int i = 0; i <= 40; ++i) points.append({4 + 5.3 * i, 30 + 24 * std::sin(i * 0.9)});
+    QPainterPath curve(points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        curve.cubicTo(QPointF(a.x() + (b.x() - a.x()) / 3, a.y()), QPointF(b.x() - (b.x() - a.x()) / 3, b.y()), b);
+    }
+    for (const qreal scale : {1.0, 2.0}) {
+        QImage stroked = canvas(scale);
+        QImage segments = canvas(scale);
+        QPolygonF line;
+        {
+            QPainter painter(&stroked);
+            painter.setRenderHint(QPainter::Antialiasing);
+            line = flattenedFor(painter, curve);
+            painter.strokePath(curve, QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        {
+            QPainter painter(&segments);
+            painter.setRenderHint(QPainter::Antialiasing);
+            strokeLineSegments(painter, line, Qt::black, width);
+        }
+        int covered = 0;
+        for (int y = 0; y < stroked.height(); ++y) {
+            for (int x = 0; x < stroked.width(); ++x) covered += qAlpha(stroked.pixel(x, y)) > 127;
+        }
+        // A hairline gap where segments meet, or a flat end, shades a few in twenty more.
+        const Difference d = difference(stroked, segments, 48);
+        EXPECT_LT(d.over, covered / 20) << "at " << scale << "x, largest difference " << d.largest;
+    }
+}
+
 TEST(LineOutline, StripsGiveThePictureOfASingleFill)
 {
     const QRectF bounds(0, 0, 220, 60);
