@@ -83,19 +83,13 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// Device pixels per logical one and the device offset, for a painter that only scales evenly
-// and moves (the screen's ratio, also while a widget renders elsewhere); none for any other.
-struct DeviceGrid {
-    qreal ratio = 1;
-    QPointF offset;
-};
-
-std::optional<DeviceGrid> deviceGrid(const QPainter& painter)
+// Whether the painter only scales evenly and moves (the screen's ratio, also while a widget
+// renders elsewhere): the fast drawing below relies on whole device pixels.
+bool scalesEvenly(const QPainter& painter)
 {
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
-    if (toDevice.type() > QTransform::TxScale || !(ratio > 0) || ratio != toDevice.m22()) return std::nullopt;
-    return DeviceGrid{ratio, QPointF(toDevice.dx(), toDevice.dy())};
+    return toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22();
 }
 
 // The area under the series and its line, the fast way where the painter allows it: a painter
@@ -106,9 +100,9 @@ void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& 
                  const QBrush& area, const QColor& colour)
 {
     const QPainterPath curve = ChartMath::monotonePath(mapped);
-    const std::optional<DeviceGrid> grid = deviceGrid(painter);
-    const QPolygonF line = grid ? flattenedFor(painter, curve) : QPolygonF();
-    if (!grid || line.size() < 2 || painter.transform().type() > QTransform::TxTranslate) {
+    const bool evenly = scalesEvenly(painter);
+    const QPolygonF line = evenly ? flattenedFor(painter, curve) : QPolygonF();
+    if (!evenly || line.size() < 2 || painter.transform().type() > QTransform::TxTranslate) {
         painter.fillPath(ChartMath::monotoneArea(mapped, baselineY), area);
         painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         return;
