@@ -5,35 +5,32 @@
 #include "app/Core/Model/Metric.h"
 #endif
 
+#include "app/UI/Kit/SegmentedPicker.h"
+
 #include <QList>
-#include <QWidget>
 
 namespace orvalis {
 
-// A segmented control over a few metrics, labelled with their titles.
-class MetricPicker final : public QWidget {
+// A segmented control over a few metrics, labelled with their titles, that takes the width its
+// row gives it.
+class MetricPicker final : public SegmentedPicker {
     Q_OBJECT
 public:
     MetricPicker(QList<Metric> metrics, Metric selected, QWidget* parent = nullptr);
 
-    Metric selected() const { return selected_; }
+    // The chosen metric; one the picker does not list, given at construction, until a click.
+    Metric selected() const;
     void setSelected(Metric metric);
     const QList<Metric>& metrics() const { return metrics_; }
     // The segment's area, for tests that click it.
-    QRect segmentRect(qsizetype index) const;
-
-    QSize sizeHint() const override;
+    QRect segmentRect(qsizetype index) const { return segmentRectAt(index); }
 
 signals:
     void selectedChanged(Metric metric);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     QList<Metric> metrics_;
-    Metric selected_;
+    Metric unlisted_;
 };
 
 } // namespace orvalis
