@@ -6,6 +6,7 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -27,15 +28,28 @@ QFont trayFont(int pixels)
 
 // The largest pixel size at which the digits' own box, not the line's, fits into `box`, and the
 // baseline origin that centres them there.
+// The search measures the text at each size down from the top, so its answer is kept per text and
+// box size: the tray redraws every pass with the same few figures. GUI thread only, like QFont.
 std::pair<QFont, QPointF> fitted(const QString& text, const QRectF& box)
 {
+    struct Fit {
+        int pixels;
+        QPointF inkCentre;
+    };
+    static QHash<QString, Fit> fits;
+    const QString key = text + QChar(0) + QString::number(box.width()) + QChar('x') + QString::number(box.height());
+    if (const auto found = fits.constFind(key); found != fits.cend())
+        return {trayFont(found->pixels), box.center() - found->inkCentre};
+
     int pixels = std::max(1, static_cast<int>(box.height() * 1.5));
+    QRectF ink;
     for (;; --pixels) {
-        const QFont font = trayFont(pixels);
-        const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
-        if (pixels == 1 || (ink.width() <= box.width() && ink.height() <= box.height()))
-            return {font, box.center() - ink.center()};
+        ink = QFontMetricsF(trayFont(pixels)).tightBoundingRect(text);
+        if (pixels == 1 || (ink.width() <= box.width() && ink.height() <= box.height())) break;
     }
+    if (fits.size() >= 256) fits.clear();
+    fits.insert(key, Fit{pixels, ink.center()});
+    return {trayFont(pixels), box.center() - ink.center()};
 }
 
 void drawCentred(QPainter& painter, const QRectF& box, const QString& text)
