@@ -23,8 +23,10 @@ constexpr const char* openingScript =
     "network REAL, gpu REAL, energy REAL, disk_write REAL);\n"
     "CREATE TABLE IF NOT EXISTS apps(ts INTEGER, app TEXT, name TEXT, path TEXT, cpu REAL, memory REAL, "
     "disk REAL, network REAL, gpu REAL, energy REAL, disk_write REAL);\n"
-    "CREATE INDEX IF NOT EXISTS apps_ts ON apps(ts);\n"
-    "ALTER TABLE system ADD COLUMN score REAL;";
+    "CREATE INDEX IF NOT EXISTS apps_ts ON apps(ts);";
+// Files written before the health score was kept lack its column.
+constexpr const char* hasScoreColumn = "SELECT COUNT(*) FROM pragma_table_info('system') WHERE name = 'score'";
+constexpr const char* addScoreColumn = "ALTER TABLE system ADD COLUMN score REAL;";
 
 constexpr const char* insertSystem =
     "INSERT OR REPLACE INTO system(ts, cpu, memory, disk, network, gpu, energy, disk_write, score) "
@@ -94,14 +96,10 @@ void HistoryStore::openDatabase()
         setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, db_.errorMessage()));
         return;
     }
-    if (!db_.exec(openingScript)) {
-        // The last statement of the script fails harmlessly once its column exists; anything
-        // else (a file that is no database, a read-only one) shows when a minute is written.
-        const QString reason = db_.errorMessage();
-        if (!reason.contains(QLatin1String("duplicate column"))) {
-            setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, reason));
-        }
-    }
+    // A failure here (a file that is no database, a read-only one) also shows when a minute is written.
+    const bool ready = db_.exec(openingScript)
+        && (db_.query(hasScoreColumn).singleInteger().value_or(0) > 0 || db_.exec(addScoreColumn));
+    if (!ready) setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, db_.errorMessage()));
     applyRetention();
     if (useSummaries_ && summaries_.prepare() && !summaries_.isBuilt()) buildSummariesStep();
 }

@@ -137,3 +137,27 @@ TEST(HistoryStoreLocation, IsTheHistoryFileInTheDataFolder)
 {
     EXPECT_EQ(HistoryStore::url(), Paths::dataFolder() + "/history.sqlite");
 }
+
+TEST(HistoryStoreUpgrade, AnOlderFileGainsTheScoreColumnAndReopensWithoutAProblem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    {
+        SqliteDatabase older;
+        ASSERT_TRUE(older.open(path, 0));
+        ASSERT_TRUE(older.exec("CREATE TABLE system(ts INTEGER PRIMARY KEY, cpu REAL, memory REAL, disk REAL, "
+                               "network REAL, gpu REAL, energy REAL, disk_write REAL);"));
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        FakeClock clock;
+        HistoryStore store(clock, path);
+        // A minute is written once the next one begins.
+        store.record(historySample(historyMinute0 + 120 * opening + 1, 1), 80);
+        store.record(historySample(historyMinute0 + 120 * opening + 61, 1), 80);
+        store.recent(Metric::cpu, 1); // waits for the opening and the write
+        EXPECT_EQ(store.problem(), std::nullopt) << "opening " << opening;
+    }
+    SqliteDatabase check;
+    ASSERT_TRUE(check.open(path, 0));
+    EXPECT_EQ(check.query("SELECT COUNT(*) FROM system WHERE score = 80").singleInteger(), 2);
+}
