@@ -11,8 +11,24 @@
 namespace orvalis::PaintCache {
 namespace {
 
+// The caller's key with the size, the place within a device pixel and the scale.
+struct ImageKey {
+    QString key;
+    qreal width;
+    qreal height;
+    int offsetX;
+    int offsetY;
+    qreal scale;
+    bool operator==(const ImageKey&) const = default;
+};
+
+size_t qHash(const ImageKey& key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.key, key.width, key.height, key.offsetX, key.offsetY, key.scale);
+}
+
 struct Cache {
-    QHash<QString, QImage> images;
+    QHash<ImageKey, QImage> images;
     qint64 bytes = 0;
     qint64 renders = 0;
 };
@@ -57,12 +73,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
     const QPointF origin(std::floor(onDevice.left()), std::floor(onDevice.top()));
     const QPointF offset = onDevice.topLeft() - origin;
     const QSize pixels(int(std::ceil(offset.x() + onDevice.width())), int(std::ceil(offset.y() + onDevice.height())));
-    const QString fullKey = key + QStringLiteral("|%1x%2|%3,%4|%5")
-                                      .arg(rect.width())
-                                      .arg(rect.height())
-                                      .arg(sixtyFourths(offset.x()))
-                                      .arg(sixtyFourths(offset.y()))
-                                      .arg(*scale);
+    const ImageKey fullKey{key, rect.width(), rect.height(), sixtyFourths(offset.x()), sixtyFourths(offset.y()), *scale};
     Cache& store = cache();
     auto it = store.images.constFind(fullKey);
     if (it == store.images.cend()) {

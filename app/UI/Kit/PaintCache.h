@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -19,5 +20,19 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
 
 // How many images the cache has rasterised so far (the rest were blits).
 qint64 renderCount();
+
+// Draws `text` in `rect` with the painter's font and pen, on the same pixels as
+// QPainter::drawText(rect, flags, text), from a layout kept per text, font and screen: shaping
+// a text costs more than drawing it, and figures and names repeat from pass to pass. Texts that
+// need more than one plain left-to-right line (breaks, tabs, mnemonics, wrapping) are handed to
+// the painter as they are. For the GUI thread.
+void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+// QFontMetricsF(font).elidedText(text, mode, width), remembered per text, font, mode and width.
+QString elidedText(const QFont& font, const QString& text, Qt::TextElideMode mode, qreal width);
+// QFontMetricsF(font).horizontalAdvance(text), remembered per text and font.
+qreal horizontalAdvance(const QFont& font, const QString& text);
+
+// How many text layouts the cache has made so far (the rest were reused).
+qint64 textLayoutCount();
 
 } // namespace orvalis::PaintCache

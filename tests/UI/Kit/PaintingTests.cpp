@@ -2,7 +2,9 @@
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
+#include "app/UI/Kit/Typography.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -239,6 +241,83 @@ TEST(PaintCache, ACachedPictureLandsOnThePixelsOfADirectOne)
             // Compositing a finished picture may round a shade by a step, never more.
             const Difference d = difference(direct, cached, 2);
             EXPECT_EQ(d.over, 0) << "at " << corner.x() << "," << corner.y() << " " << scale << "x";
+        }
+    }
+}
+
+// Every pixel of a picture, colour included.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(PaintCache, TextFromTheCacheLandsOnThePixelsOfDrawText)
+{
+    using Typography::TextStyle;
+    struct Case {
+        QString text;
+        QFont font;
+        int flags;
+        QRectF rect;
+    };
+    const int line = Qt::AlignVCenter | Qt::TextSingleLine;
+    const QList<Case> cases{
+        {"Safari Web Content", Typography::font(TextStyle::body), Qt::AlignLeft | line, {8.5, 3.25, 150, 20}},
+        {"12.3 %", Typography::font(TextStyle::body), Qt::AlignRight | Qt::AlignVCenter, {10, 4, 90.5, 21}},
+        {"P", Typography::font(TextStyle::caption2), Qt::AlignCenter, {3.7, 40.2, 11.6, 13}},
+        {"Top app", Typography::font(TextStyle::caption), Qt::AlignLeft | line, {12, 12.5, 60, 13}},
+        // Taller than its box: clipped to it, as the painter does.
+        {"Mgjy 4.2 GB", Typography::font(26, QFont::DemiBold), Qt::AlignLeft | line, {4, 6, 200, 18}},
+        {"wider than its box", Typography::font(TextStyle::headline), Qt::AlignRight | line, {30, 10, 40, 18}},
+        {"Überlänge – 名前", Typography::font(TextStyle::callout), Qt::AlignLeft | Qt::AlignBottom, {2, 1, 180, 30}},
+        {":3000 :5173", Typography::monospaced(10), Qt::AlignLeft | line, {5.5, 5.5, 120, 14}},
+        // Handed to the painter as they are.
+        {"two\nlines", Typography::font(TextStyle::body), Qt::AlignLeft | Qt::AlignTop, {2, 2, 150, 40}},
+        {"trailing ", Typography::font(TextStyle::body), Qt::AlignRight | line, {2, 2, 150, 20}},
+        {"a & b", Typography::font(TextStyle::body), Qt::AlignLeft | Qt::TextShowMnemonic, {2, 2, 150, 20}},
+    };
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            QImage direct = canvas(scale, {220, 60});
+            QImage cached = canvas(scale, {220, 60});
+            for (QImage* image : {&direct, &cached}) image->fill(Qt::white);
+            for (int time = 0; time < 2; ++time) {
+                QPainter painter(time ? &cached : &direct);
+                painter.setFont(c.font);
+                painter.setPen(QColor(20, 30, 200));
+                if (time) PaintCache::drawText(painter, c.rect, c.flags, c.text);
+                else painter.drawText(c.rect, c.flags, c.text);
+            }
+            EXPECT_TRUE(samePixels(direct, cached)) << c.text.toStdString() << " at " << scale << "x";
+        }
+    }
+    // A second draw of the same text in the same font reuses its layout; another font does not.
+    const qint64 before = PaintCache::textLayoutCount();
+    QImage image = canvas(1);
+    QPainter painter(&image);
+    painter.setFont(Typography::font(TextStyle::body));
+    PaintCache::drawText(painter, QRectF(0, 0, 100, 20), Qt::AlignLeft, QStringLiteral("layout once"));
+    PaintCache::drawText(painter, QRectF(5, 30, 100, 20), Qt::AlignRight, QStringLiteral("layout once"));
+    EXPECT_EQ(PaintCache::textLayoutCount(), before + 1);
+    painter.setFont(Typography::font(TextStyle::headline));
+    PaintCache::drawText(painter, QRectF(0, 0, 100, 20), Qt::AlignLeft, QStringLiteral("layout once"));
+    EXPECT_EQ(PaintCache::textLayoutCount(), before + 2);
+}
+
+TEST(PaintCache, RememberedMeasuresFollowTextFontAndWidth)
+{
+    const QFont body = Typography::font(Typography::TextStyle::body);
+    const QFont bold = Typography::font(Typography::TextStyle::headline);
+    const QString name = QStringLiteral("A rather long application name");
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : {body, bold}) {
+            for (const qreal width : {40.0, 80.5, 400.0}) {
+                for (const auto mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+                    EXPECT_EQ(PaintCache::elidedText(font, name, mode, width),
+                              QFontMetricsF(font).elidedText(name, mode, width));
+                }
+            }
+            EXPECT_EQ(PaintCache::horizontalAdvance(font, name), QFontMetricsF(font).horizontalAdvance(name));
         }
     }
 }
