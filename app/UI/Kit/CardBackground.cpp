@@ -4,9 +4,13 @@
 #include "app/UI/Kit/Style.h"
 
 #include <QEvent>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+
+#include <optional>
 
 namespace orvalis {
 namespace {
@@ -33,12 +37,90 @@ private:
     qreal cornerRadius_;
 };
 
+struct CardColors {
+    QColor fill;
+    QColor edge;
+};
+
+CardColors cardColors(const QPalette& palette)
+{
+    return {Style::quinaryFill(palette), Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder)};
+}
+
+// A card's colours on a page of one colour.
+struct InteriorKey {
+    QRgb page;
+    QRgb fill;
+    QRgb edge;
+    bool operator==(const InteriorKey&) const = default;
+};
+
+size_t qHash(const InteriorKey& key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.page, key.fill, key.edge);
+}
+
+// The solid colour of the page a widget lies on, if its background is one.
+std::optional<QColor> pageColor(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (!w->autoFillBackground() && !w->isWindow()) continue;
+        const QBrush& brush = w->palette().brush(w->backgroundRole());
+        if (brush.style() != Qt::SolidPattern || !brush.isOpaque()) return std::nullopt;
+        return brush.color();
+    }
+    return std::nullopt;
+}
+
+class BackdropPainter : public QObject {
+public:
+    BackdropPainter(QWidget* widget, Backdrop backdrop) : QObject(widget), widget_(widget), backdrop_(backdrop)
+    {
+        decide();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != widget_) return false;
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (const auto color = fillColor()) {
+                QPainter painter(widget_);
+                painter.fillRect(widget_->rect(), *color);
+            }
+            break;
+        // The page behind is known once the widget is in place, and changes with the palette.
+        case QEvent::Show:
+        case QEvent::ParentChange:
+        case QEvent::PaletteChange: decide(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::optional<QColor> fillColor() const
+    {
+        const auto page = pageColor(widget_);
+        if (!page || backdrop_ == Backdrop::page) return page;
+        return cardInteriorColor(*page, widget_->palette());
+    }
+
+    void decide()
+    {
+        const bool opaque = pageColor(widget_).has_value();
+        if (widget_->testAttribute(Qt::WA_OpaquePaintEvent) != opaque) widget_->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    }
+
+    QWidget* widget_;
+    Backdrop backdrop_;
+};
+
 } // namespace
 
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
 {
-    const QColor fill = Style::quinaryFill(palette);
-    const QColor edge = Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder);
+    const auto [fill, edge] = cardColors(palette);
     const QString key = QStringLiteral("card|%1|%2|%3").arg(cornerRadius).arg(fill.rgba()).arg(edge.rgba());
     PaintCache::paint(painter, rect, key, [&](QPainter& canvas, const QRectF& bounds) {
         canvas.save();
@@ -62,6 +144,30 @@ void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadi
 void installCardBackground(QWidget* widget, qreal cornerRadius)
 {
     widget->installEventFilter(new CardBackgroundPainter(widget, cornerRadius));
+}
+
+void installBackdrop(QWidget* widget, Backdrop backdrop)
+{
+    widget->installEventFilter(new BackdropPainter(widget, backdrop));
+}
+
+QColor cardInteriorColor(const QColor& page, const QPalette& palette)
+{
+    static QHash<InteriorKey, QColor> known;
+    const CardColors colors = cardColors(palette);
+    const InteriorKey key{page.rgba(), colors.fill.rgba(), colors.edge.rgba()};
+    if (const auto found = known.constFind(key); found != known.cend()) return *found;
+    // Blended by the same painting as the card itself, so the colour matches it to the bit.
+    constexpr int side = 48;
+    QImage sample(side, side, QImage::Format_RGB32);
+    sample.fill(page);
+    {
+        QPainter painter(&sample);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintCardBackground(painter, QRectF(0, 0, side, side), Style::Size::cardRadius, palette);
+    }
+    if (known.size() >= 64) known.clear();
+    return *known.insert(key, sample.pixelColor(side / 2, side / 2));
 }
 
 } // namespace orvalis

@@ -16,4 +16,20 @@ void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadi
 // The helper lives as long as the widget.
 void installCardBackground(QWidget* widget, qreal cornerRadius);
 
+// What a widget is laid over: the page itself, or the flat inside of a card on the page (within
+// the card's padding, clear of its corners and border).
+enum class Backdrop { page, cardInterior };
+
+// Makes `widget` opaque by filling its rectangle, before it paints, with the one colour it
+// sits on: the page's background, or a card's fill over it. A repaint of the widget then no
+// longer repaints the card and the page under it, and the window's pixels stay the same. The
+// page is the nearest ancestor that fills its own background; while there is none, or its
+// background is not one opaque colour, the widget stays see-through. The helper lives as long
+// as the widget.
+void installBackdrop(QWidget* widget, Backdrop backdrop);
+
+// The opaque colour a card's inside shows on a page of colour `page`, as the card's painting
+// blends it there.
+QColor cardInteriorColor(const QColor& page, const QPalette& palette);
+
 } // namespace orvalis

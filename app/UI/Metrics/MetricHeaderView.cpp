@@ -2,6 +2,7 @@
 
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Metrics/HeaderCard.h"
@@ -26,6 +27,7 @@ MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* pare
     column->addLayout(row_);
     if (metric == Metric::cpu || metric == Metric::memory || metric == Metric::disk || metric == Metric::network) {
         topApp_ = new TopAppTile(this);
+        installBackdrop(topApp_, Backdrop::page);
         row_->addWidget(topApp_, 1);
     }
 
@@ -68,6 +70,7 @@ void MetricHeaderView::show(const MetricHeader& header)
     while (tiles_.size() < header.tiles.size()) {
         auto* tile = new StatTile({}, this);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        installBackdrop(tile, Backdrop::page);
         row_->insertWidget(int(tiles_.size()), tile, 1);
         tiles_.append(tile);
     }
@@ -82,6 +85,7 @@ void MetricHeaderView::show(const MetricHeader& header)
     if (wantsCard && !card_) {
         card_ = new Card(header.cardTitle, Style::Size::cardPadding, this);
         cardContent_ = new HeaderCardContent(card_);
+        installBackdrop(cardContent_, Backdrop::cardInterior);
         card_->addContent(cardContent_);
         static_cast<QVBoxLayout*>(layout())->addWidget(card_);
     } else if (!wantsCard && card_) {

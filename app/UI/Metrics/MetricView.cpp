@@ -6,6 +6,7 @@
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
@@ -19,6 +20,7 @@
 #include <QPromise>
 #include <QScrollArea>
 #include <QThreadPool>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -85,6 +87,9 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     heading->addWidget(picker_);
     chartCard->contentLayout()->addLayout(heading);
     chart_ = new MetricChart({}, metric, Style::Size::chartHeight, chartCard);
+    // The chart, the header and the list repaint on every pass; laid over the card's flat
+    // inside, they no longer bring the card and the page under them along.
+    installBackdrop(chart_, Backdrop::cardInterior);
     placeholder_ = secondaryText(QString(), Typography::font(TextStyle::body), chartCard);
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true); // a history problem names a path of any length
@@ -213,6 +218,7 @@ void MetricView::buildAppsCard()
         appsCard_ = new Card(QString(), Style::Size::cardPadding, content);
         if (model_) {
             appList_ = new AppListView(*model_, rankingMetric(metric_), std::nullopt, appsCard_);
+            installBackdrop(appList_->tree()->viewport(), Backdrop::cardInterior);
             appsCard_->addContent(appList_);
         }
     } else {

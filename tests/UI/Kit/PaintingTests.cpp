@@ -1,3 +1,5 @@
+#include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
@@ -8,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,70 @@ TEST(PaintCache, RememberedMeasuresFollowTextFontAndWidth)
             EXPECT_EQ(PaintCache::horizontalAdvance(font, name), QFontMetricsF(font).horizontalAdvance(name));
         }
     }
+}
+
+// A part that draws a mark of its own and leaves the rest to what lies under it.
+class Mark final : public QWidget {
+public:
+    explicit Mark(QWidget* parent) : QWidget(parent) { setFixedHeight(40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(200, 40, 40, 120));
+        painter.drawEllipse(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5));
+    }
+};
+
+// A page holding a tile-like part straight on it and a card with a part inside; with backdrops
+// the parts paint opaque, and the page must look exactly as it does without them.
+QImage pageWithParts(const QPalette& palette, bool backdrops)
+{
+    QWidget page;
+    page.setPalette(palette);
+    page.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&page);
+    auto* onPage = new Mark(&page);
+    auto* card = new Card(QStringLiteral("Card"), 16, &page);
+    auto* inCard = new Mark(card);
+    card->addContent(inCard);
+    column->addWidget(onPage);
+    column->addWidget(card);
+    if (backdrops) {
+        installBackdrop(onPage, Backdrop::page);
+        installBackdrop(inCard, Backdrop::cardInterior);
+    }
+    page.resize(300, 200);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    EXPECT_EQ(inCard->testAttribute(Qt::WA_OpaquePaintEvent), backdrops);
+    return page.grab().toImage();
+}
+
+TEST(CardBackground, BackdropsPaintWhatLiesUnderThePart)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xEB, 0xEB, 0xF0));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF7));
+    light.setColor(QPalette::WindowText, QColor(0x1D, 0x1D, 0x1F));
+    for (const QPalette& palette : {light, dark})
+        EXPECT_TRUE(samePixels(pageWithParts(palette, true), pageWithParts(palette, false)));
+
+    // A page without one flat colour leaves the part see-through.
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette patterned;
+    patterned.setBrush(QPalette::Window, QBrush(Qt::red, Qt::Dense4Pattern));
+    page.setPalette(patterned);
+    auto* part = new Mark(&page);
+    installBackdrop(part, Backdrop::page);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    EXPECT_FALSE(part->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 } // namespace

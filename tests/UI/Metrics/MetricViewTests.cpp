@@ -12,11 +12,13 @@
 #include "tests/Model/ModelRig.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QLabel>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,68 @@ TEST_F(MetricViewTest, EveryMetricPageIsRegistered)
         auto* view = qobject_cast<MetricView*>(page.get());
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->metric(), *metric(item));
+    }
+}
+
+// A pass whose figures all move and whose apps change order, as two real passes do in turn.
+Tick movingPass(int i)
+{
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(Date::fromSecondsSince1970(1'800'000'002 + 2 * i));
+    tick.snapshot.cpu.total = 20 + (i * 37) % 60;
+    tick.snapshot.cpu.perCore = {double(10 + i % 3 * 30), double(90 - i % 4 * 20), 50, double(i % 2 * 70)};
+    constexpr quint64 gigabyte = 1024ull * 1024 * 1024;
+    tick.snapshot.memory.total = 16 * gigabyte;
+    tick.snapshot.memory.app = (4 + i % 3) * gigabyte;
+    tick.snapshot.memory.wired = gigabyte;
+    tick.snapshot.memory.cached = (3 + i % 2) * gigabyte;
+    for (int a = 0; a < 12; ++a) {
+        ProcessUsage process;
+        process.pid = 100 + a;
+        process.name = QStringLiteral("worker-%1").arg(a);
+        process.cpu = (a * 7 + i * 13) % 40 + (a == 3 ? 0.5 : 0);
+        process.memory = quint64((a * 11 + i * 5) % 17) * 64 * 1024 * 1024;
+        tick.snapshot.apps.append(AppUsage{QStringLiteral("proc:app%1").arg(a), QStringLiteral("App %1").arg(a),
+                                           std::nullopt, std::nullopt, {process}});
+    }
+    return tick;
+}
+
+QImage argb(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Parts repaint alone on a pass, each over the colour beneath it rather than with the cards and
+// page under it; the window must still hold what painting it whole gives, in either theme.
+TEST_F(MetricViewTest, RepaintingChangedPartsLeavesTheWindowAsAWholePaintDrawsIt)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xEB, 0xEB, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+    dark.setColor(QPalette::Text, QColor(0xEB, 0xEB, 0xF0));
+    for (const Metric metric : {Metric::cpu, Metric::memory}) {
+        const auto view = page(metric);
+        view->resize(760, 1500);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        int i = 0;
+        // Paints what a pass changed, as the window does on its next update.
+        const auto pass = [&] {
+            rig.model->apply(movingPass(i++));
+            QCoreApplication::processEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(view.get(), &request);
+        };
+        for (const QPalette& palette : {view->palette(), dark}) {
+            view->setPalette(palette);
+            for (int n = 0; n < 6; ++n) pass();
+            ASSERT_GT(view->appList()->listModel().rowCount(), 3);
+            const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage();
+            EXPECT_EQ(argb(onScreen), argb(view->grab().toImage()))
+                << title(metric).toStdString() << (palette == dark ? " dark" : " light");
+        }
     }
 }
 
