@@ -24,8 +24,8 @@ constexpr int spacing = 10;
 constexpr int processSpacing = 8;
 constexpr int iconSize = 22;
 constexpr int chevronSize = 10;
-constexpr int meterWidth = 90;
-constexpr qreal meterHeight = 6;
+constexpr int meterWidth = AppListing::barWidth;
+constexpr qreal meterHeight = AppListing::barHeight;
 constexpr int figureWidth = 90;
 // Process names line up under the app's name.
 constexpr int processIndent = 62;

@@ -33,12 +33,13 @@ void AppListModel::toggle(const QString& appId)
     }
 }
 
-AppListModel::Look AppListModel::lookOf(const Row& row, const QList<AppUsage>& apps)
+AppListModel::Look AppListModel::lookOf(const Row& row) const
 {
-    Look look{row.figure, row.name, row.lastOfApp, row.hidden, 0, std::nullopt, QString(), {}};
-    if (row.kind == Kind::more || row.app < 0 || row.app >= apps.size()) return look;
-    const AppUsage& app = apps[row.app];
+    Look look{keyOf(row), row.figure, std::nullopt, row.name, row.lastOfApp, row.hidden, 0, std::nullopt, QString(), {}};
+    if (row.kind == Kind::more || row.app < 0 || row.app >= apps_.size()) return look;
+    const AppUsage& app = apps_[row.app];
     if (row.kind == Kind::app) {
+        look.bar = AppListing::barFill(row.figure, scale_);
         look.processes = app.processes.size();
         look.bundlePath = app.bundlePath;
         look.iconName = app.name;
@@ -48,15 +49,11 @@ AppListModel::Look AppListModel::lookOf(const Row& row, const QList<AppUsage>& a
     return look;
 }
 
-void AppListModel::announceChanges(const QHash<Key, Look>& before, bool everyRow)
+void AppListModel::announceChanges(const QList<Look>& before)
 {
-    // Runs of changed rows, each one signal.
+    // Runs of changed places, each one signal.
+    const auto changed = [&](int i) { return i >= before.size() || !(before[i] == lookOf(rows_[i])); };
     for (int begin = 0; begin < rows_.size();) {
-        const auto changed = [&](int i) {
-            if (everyRow) return true;
-            const auto found = before.constFind(keyOf(rows_[i]));
-            return found == before.cend() || !(*found == lookOf(rows_[i], apps_));
-        };
         if (!changed(begin)) {
             ++begin;
             continue;
@@ -100,22 +97,49 @@ QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
 
 void AppListModel::rebuild(QList<AppUsage> apps)
 {
-    // Rows refer into `apps` only from the layout step on; until then the rows on record still
+    // Rows refer into `apps` only once they are on record; until then the rows on record still
     // describe the previous pass, and data() answers from the rows alone.
     QList<Row> next = build(apps);
-    QHash<Key, Look> before;
+    QList<Look> before;
     before.reserve(rows_.size());
-    for (const Row& row : std::as_const(rows_)) before.insert(keyOf(row), lookOf(row, apps_));
-    const double previousScale = scale_;
+    for (const Row& row : std::as_const(rows_)) before.append(lookOf(row));
     std::optional<double> first;
-    for (const Row& row : next) {
+    for (const Row& row : std::as_const(next)) {
         if (row.kind == Kind::app) {
             first = row.figure;
             break;
         }
     }
     scale_ = AppListing::barScale(first);
+    if (!reorderInPlace(next, apps)) reshape(next, apps);
+    announceChanges(before);
+}
 
+bool AppListModel::reorderInPlace(QList<Row>& next, QList<AppUsage>& apps)
+{
+    if (next.size() != rows_.size()) return false;
+    QHash<Key, int> nextRow;
+    nextRow.reserve(next.size());
+    for (int i = 0; i < next.size(); ++i) {
+        if (next[i].kind != rows_[i].kind) return false;
+        nextRow.insert(keyOf(next[i]), i);
+    }
+    for (const Row& row : std::as_const(rows_))
+        if (!nextRow.contains(keyOf(row))) return false;
+    // Every row stays and every place keeps its kind (so its height): the view's rows stay laid
+    // out as they are, and only indexes held on to move.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& held : from) to.append(index(nextRow.value(keyOf(rows_[held.row()])), held.column()));
+    apps_ = std::move(apps);
+    rows_ = std::move(next);
+    if (from != to) changePersistentIndexList(from, to);
+    return true;
+}
+
+void AppListModel::reshape(QList<Row>& next, QList<AppUsage>& apps)
+{
     QHash<Key, int> nextRow;
     nextRow.reserve(next.size());
     for (int i = 0; i < next.size(); ++i) nextRow.insert(keyOf(next[i]), i);
@@ -164,8 +188,6 @@ void AppListModel::rebuild(QList<AppUsage> apps)
         apps_ = std::move(apps);
         rows_ = std::move(next);
     }
-    // A new scale changes every bar.
-    announceChanges(before, scale_ != previousScale);
 }
 
 int AppListModel::rowCount(const QModelIndex& parent) const

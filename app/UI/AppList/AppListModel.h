@@ -14,11 +14,13 @@
 namespace orvalis {
 
 // The rows of the app list, flat: each listed app, then (while it is open) its first 30
-// processes by figure and an "and N more" line. Every pass updates the rows in place: rows that
-// left are removed, new ones inserted and the rest moved by a layout change that carries
-// persistent indexes along, so the view's selection and scroll position stay where they were.
-// Only rows whose shown content changed are announced as changed, so the view repaints those
-// alone. Rows are identified by app id, and process rows by pid within their app.
+// processes by figure and an "and N more" line. Every pass updates the rows in place, and
+// persistent indexes follow their rows, so the view's selection and scroll position stay where
+// they were. A pass that only reorders the same rows (the common case: figures move, apps trade
+// places) moves them without a layout change, which would make the view lay out and repaint
+// every row; otherwise rows that left are removed, new ones inserted and the rest moved by a
+// layout change. Only places whose picture changed are announced as changed, so the view
+// repaints those alone. Rows are identified by app id, and process rows by pid within their app.
 class AppListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -70,9 +72,12 @@ private:
     }
     static Key keyOf(const Row& row) { return {row.kind, row.appId, row.pid}; }
 
-    // What a row shows besides its bar's scale and its chevron, to tell which rows a pass changed.
+    // What a place in the list shows besides its chevron, to tell which places a pass changed;
+    // the row's key is part of it, as selection and hover go with the row.
     struct Look {
+        Key key;
         double figure = 0;
+        std::optional<qreal> bar;
         QString name;
         bool lastOfApp = false;
         qsizetype hidden = 0;
@@ -82,11 +87,14 @@ private:
         QList<int> ports;
         bool operator==(const Look&) const = default;
     };
-    static Look lookOf(const Row& row, const QList<AppUsage>& apps);
-    void announceChanges(const QHash<Key, Look>& before, bool everyRow);
+    Look lookOf(const Row& row) const;
+    void announceChanges(const QList<Look>& before);
 
     QList<Row> build(const QList<AppUsage>& apps) const;
     void rebuild(QList<AppUsage> apps);
+    // Moves the same rows into a new order with the same kind in every place.
+    bool reorderInPlace(QList<Row>& next, QList<AppUsage>& apps);
+    void reshape(QList<Row>& next, QList<AppUsage>& apps);
 
     Metric metric_;
     std::optional<int> limit_;

@@ -1,6 +1,7 @@
 #include "app/UI/AppList/AppListing.h"
 
 #include "app/Core/Model/L10n.h"
+#include "app/UI/Kit/MeterBar.h"
 
 #include <QStringList>
 
@@ -45,6 +46,11 @@ double barScale(std::optional<double> firstFigure)
     const double scale = firstFigure.value_or(1);
     // A figure that is not a number would make every bar undefined; treat it like none.
     return scale >= 0.0001 ? scale : 0.0001;
+}
+
+std::optional<qreal> barFill(double figure, double scale)
+{
+    return meterFillWidth(figure / scale, barWidth, barHeight);
 }
 
 QList<qsizetype> processOrder(const AppUsage& app, Metric metric)

@@ -27,6 +27,12 @@ QList<qsizetype> listed(const QList<AppUsage>& apps, Metric metric, const QStrin
 // 0.0001 so an all-zero list draws empty bars rather than dividing by zero.
 double barScale(std::optional<double> firstFigure);
 
+// An app row's bar: a capsule this wide and high.
+inline constexpr int barWidth = 90;
+inline constexpr qreal barHeight = 6;
+// How far an app row's bar is filled for `figure` at `scale`; none when it shows no fill.
+std::optional<qreal> barFill(double figure, double scale);
+
 // Indexes into `app.processes`, the larger figure first; equal figures keep their order.
 QList<qsizetype> processOrder(const AppUsage& app, Metric metric);
 

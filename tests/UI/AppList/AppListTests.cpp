@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -143,8 +145,8 @@ TEST(AppListModel, UpdatesInPlaceAndKeepsExpansion)
 }
 
 // A pass tells the view which rows to repaint: those whose figure, name or process count
-// changed, every row when the top figure (the bars' scale) changed, and an app's row when its
-// chevron turns.
+// changed, those whose bar ends elsewhere when the top figure (the bars' scale) changed, and an
+// app's row when its chevron turns.
 TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
 {
     setCpuCoresForTesting(1);
@@ -173,8 +175,9 @@ TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
     EXPECT_EQ(model.row(1).figure, 6);
     pass(6, 2, 10);
     EXPECT_EQ(announcedRows(), QList<int>{2});
+    // A new scale moves "b"'s bar; "c" shows no bar at either scale.
     pass(6, 2, 12);
-    EXPECT_EQ(announcedRows(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(announcedRows(), (QList<int>{0, 1}));
     // "c" has processes without figures; opening it adds rows and turns its chevron.
     model.toggle(QStringLiteral("proc:c"));
     EXPECT_TRUE(announcedRows().contains(2));
@@ -287,6 +290,75 @@ TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
     AppListView limited(*rig.model, Metric::cpu, 1);
     EXPECT_EQ(limited.searchField(), nullptr);
     EXPECT_EQ(limited.listModel().rowCount(), 1);
+}
+
+// Gathers what a widget is asked to repaint.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(region_, QRegion()); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) region_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion region_;
+};
+
+// The live list is repainted on every pass; only the places whose picture changed may be, and
+// a pass that only reorders apps must not lay the list out anew.
+TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
+{
+    const auto apps = [](const QList<std::pair<QString, double>>& figures) {
+        QList<AppUsage> list;
+        qint32 pid = 10;
+        for (const auto& [name, figure] : figures) list.append(app(name, {process(pid++, name, figure)}));
+        return list;
+    };
+    publish(apps({{"a", 40}, {"b", 30}, {"c", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    AppListView view(*rig.model, Metric::cpu);
+    view.resize(600, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTreeView* tree = view.tree();
+    tree->setCurrentIndex(view.listModel().index(2)); // "c"
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&view, &request);
+    };
+    settle();
+    // The view measures its first row anew the first time that row changes, and repaints all.
+    publish(apps({{"a", 41}, {"b", 30}, {"c", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    settle();
+    PaintedRegion painted(tree->viewport());
+    QSignalSpy layouts(&view.listModel(), &QAbstractItemModel::layoutChanged);
+    const auto rows = [&](const QList<int>& indexes) {
+        QRegion region;
+        for (const int row : indexes) region += tree->visualRect(view.listModel().index(row));
+        return region;
+    };
+
+    // "b" and "c" trade places: their two places change, and the selection goes with "c".
+    publish(apps({{"a", 41}, {"c", 30}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    settle();
+    EXPECT_EQ(painted.take(), rows({1, 2}));
+    EXPECT_EQ(tree->currentIndex().row(), 1);
+    EXPECT_EQ(layouts.count(), 0);
+
+    // A new top figure moves the bars that end elsewhere; the smallest bars are a dot either way.
+    publish(apps({{"a", 50}, {"c", 30}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    settle();
+    EXPECT_EQ(painted.take(), rows({0, 1, 2}));
+
+    // Nothing new, nothing painted.
+    publish(apps({{"a", 50}, {"c", 30}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    settle();
+    EXPECT_TRUE(painted.take().isEmpty());
 }
 
 } // namespace
