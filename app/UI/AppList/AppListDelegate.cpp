@@ -5,10 +5,12 @@
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -40,14 +42,8 @@ int lineHeight(const QFont& font)
 void AppListDelegate::drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const
 {
     // Cutting a text lays it out in full; names and widths rarely change between repaints.
-    const ElideKey key{text, painter.font().key(), rect.width(), int(mode),
-                       painter.device() ? painter.device()->logicalDpiX() : 0};
-    auto found = elided_.constFind(key);
-    if (found == elided_.cend()) {
-        if (elided_.size() >= maximumElided) elided_.clear();
-        found = elided_.insert(key, painter.fontMetrics().elidedText(text, mode, rect.width()));
-    }
-    painter.drawText(rect, int(Qt::AlignLeft | Qt::AlignVCenter), *found);
+    PaintCache::drawText(painter, rect, int(Qt::AlignLeft | Qt::AlignVCenter),
+                         PaintCache::elidedText(painter.font(), text, mode, rect.width()));
 }
 
 AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -120,7 +116,18 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
         painter.restore();
         x += chevronSize + spacing;
     }
-    paintAppIcon(painter, QRectF(x, midY - iconSize / 2.0, iconSize, iconSize), app.bundlePath, app.name, palette);
+    const QRectF iconBox(x, midY - iconSize / 2.0, iconSize, iconSize);
+    if (!app.bundlePath && app.name != QCoreApplication::applicationName()) {
+        // The stand-in icon is the same square and symbol on every repaint: drawn once per look.
+        const QString key = QStringLiteral("appIcon|") + appIconFallbackSymbol(app.name) + u'|'
+                            + QString::number(Style::tertiaryFill(palette).rgba()) + u'|'
+                            + QString::number(Style::secondaryText(palette).rgba());
+        PaintCache::paint(painter, iconBox, key, [&](QPainter& canvas, const QRectF& square) {
+            paintAppIcon(canvas, square, app.bundlePath, app.name, palette);
+        });
+    } else {
+        paintAppIcon(painter, iconBox, app.bundlePath, app.name, palette);
+    }
     x += iconSize + spacing;
 
     // Figure and bar from the right edge.
@@ -130,7 +137,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
                   Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter), palette);
     painter.setFont(Typography::font(TextStyle::body));
     painter.setPen(Style::primaryText(palette));
-    painter.drawText(figureRect, Qt::AlignRight | Qt::AlignVCenter, Format::value(row.figure, model.metric()));
+    PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
 
     // Name over the process count.
     const QFont nameFont = Typography::font(TextStyle::body);
@@ -154,18 +161,18 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const QRect figureRect(inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height());
     painter.setFont(Typography::font(TextStyle::callout));
     painter.setPen(Style::secondaryText(palette));
-    painter.drawText(figureRect, Qt::AlignRight | Qt::AlignVCenter, Format::value(row.figure, model.metric()));
+    PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
 
     // The pid and ports keep their room; the name gives way, cut in the middle.
     const QFont detailFont = Typography::font(TextStyle::caption);
     const QFont portFont = Typography::monospaced(Typography::font(TextStyle::caption).pixelSize());
     const QString pid = QString::number(process.pid);
     const QString ports = AppListing::portsText(process.ports);
-    const int pidWidth = QFontMetrics(detailFont).horizontalAdvance(pid);
-    const int portsWidth = ports.isEmpty() ? 0 : QFontMetrics(portFont).horizontalAdvance(ports) + processSpacing;
+    const int pidWidth = qRound(PaintCache::horizontalAdvance(detailFont, pid));
+    const int portsWidth = ports.isEmpty() ? 0 : qRound(PaintCache::horizontalAdvance(portFont, ports)) + processSpacing;
     const int available = figureRect.left() - processSpacing - inner.left();
     // A little slack, so rounding never cuts a name that fits.
-    const int nameWidth = std::max(0, std::min(QFontMetrics(painter.font()).horizontalAdvance(process.name) + 4,
+    const int nameWidth = std::max(0, std::min(qRound(PaintCache::horizontalAdvance(painter.font(), process.name)) + 4,
                                                available - pidWidth - portsWidth - processSpacing));
     int x = inner.left();
     painter.setPen(Style::primaryText(palette));
@@ -173,7 +180,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     x += nameWidth + processSpacing;
     painter.setFont(detailFont);
     painter.setPen(Style::tertiaryText(palette));
-    painter.drawText(QRect(x, inner.top(), pidWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, pid);
+    PaintCache::drawText(painter, QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
         painter.setFont(portFont);

@@ -2,7 +2,6 @@
 
 #include "app/UI/AppList/AppListModel.h"
 
-#include <QHash>
 #include <QStyledItemDelegate>
 
 namespace orvalis {
@@ -29,22 +28,6 @@ private:
     // Draws `text` left-aligned in `rect` in the painter's font, cut with an ellipsis where it
     // does not fit.
     void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const;
-
-    struct ElideKey {
-        QString text;
-        QString font;
-        int width = 0;
-        int mode = 0;
-        int dpi = 0; // the font's metrics depend on the device's resolution
-        bool operator==(const ElideKey&) const = default;
-    };
-    friend size_t qHash(const ElideKey& key, size_t seed) noexcept
-    {
-        return qHashMulti(seed, key.text, key.font, key.width, key.mode, key.dpi);
-    }
-    // Enough for every row on screen several times over; past it the cache starts again.
-    static constexpr qsizetype maximumElided = 2048;
-    mutable QHash<ElideKey, QString> elided_;
 };
 
 } // namespace orvalis

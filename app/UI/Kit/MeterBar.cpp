@@ -1,6 +1,7 @@
 #include "app/UI/Kit/MeterBar.h"
 
 #include "app/UI/Kit/Glyph.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QPainter>
@@ -20,9 +21,14 @@ void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = rect.height() / 2;
-    QPainterPath track;
-    track.addRoundedRect(rect, radius, radius);
-    painter.fillPath(track, Style::meterTrack(palette));
+    // The empty track is the same on every repaint; only the fill moves.
+    const QColor trackColor = Style::meterTrack(palette);
+    PaintCache::paint(painter, rect, QStringLiteral("meterTrack|") + QString::number(trackColor.rgba()),
+                      [&](QPainter& canvas, const QRectF& bounds) {
+        QPainterPath track;
+        track.addRoundedRect(bounds, radius, radius);
+        canvas.fillPath(track, trackColor);
+    });
 
     if (const auto fill = meterFillWidth(fraction, rect.width(), rect.height())) {
         const QRectF fillRect(rect.left(), rect.top(), *fill, rect.height());

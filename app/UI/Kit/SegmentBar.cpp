@@ -1,6 +1,7 @@
 #include "app/UI/Kit/SegmentBar.h"
 
 #include "app/UI/Kit/Glyph.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -90,10 +91,10 @@ void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentB
         painter.setBrush(segment.color);
         painter.drawEllipse(QRectF(x, legendTop + (lineHeight - dot) / 2, dot, dot));
         x += dot + Style::Size::legendDotSpacing;
-        const qreal textWidth = metrics.horizontalAdvance(segment.label);
+        const qreal textWidth = PaintCache::horizontalAdvance(font, segment.label);
         painter.setPen(Style::secondaryText(palette));
-        painter.drawText(QRectF(x, legendTop, textWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         segment.label);
+        PaintCache::drawText(painter, QRectF(x, legendTop, textWidth + 1, lineHeight), int(Qt::AlignLeft | Qt::AlignVCenter),
+                             segment.label);
         x += textWidth + Style::Size::legendEntrySpacing;
     }
     painter.restore();

@@ -1,6 +1,7 @@
 #include "app/UI/Kit/StatTile.h"
 
 #include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -34,8 +35,8 @@ void drawLine(QPainter& painter, const QRectF& line, const QString& text, const 
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, line.width());
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    PaintCache::drawText(painter, line, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                         PaintCache::elidedText(font, text, Qt::ElideRight, line.width()));
 }
 
 } // namespace
@@ -49,7 +50,7 @@ qreal statTileHeight()
 
 qreal statTileValuePixelSize(const QString& value, qreal width)
 {
-    const qreal natural = QFontMetricsF(valueFont(valuePixelSize)).horizontalAdvance(value);
+    const qreal natural = PaintCache::horizontalAdvance(valueFont(valuePixelSize), value);
     if (natural <= width || natural <= 0) return valuePixelSize;
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }

@@ -53,8 +53,8 @@ QList<SegmentBar::Segment> segmentsFor(const MetricHeader& header, const QPalett
 
 void drawText(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment alignment)
 {
-    painter.drawText(box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
-                     painter.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width())));
+    PaintCache::drawText(painter, box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
+                         PaintCache::elidedText(painter.font(), text, Qt::ElideRight, int(box.width())));
 }
 
 } // namespace
@@ -136,8 +136,8 @@ void HeaderCardContent::paintCores(QPainter& painter) const
         barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius, coreRadius);
         painter.fillPath(barPath, Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
         painter.setPen(Style::secondaryText(palette()));
-        painter.drawText(QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
-                         bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
+        PaintCache::drawText(painter, QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
+                             bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }
 
@@ -149,7 +149,7 @@ void HeaderCardContent::paintVolumes(QPainter& painter) const
         const qreal top = y + volumePadding;
         Symbols::paint(painter, QRectF(0, top, 16, textHeight), u"internaldrive", Style::primaryText(palette()));
         painter.setFont(Typography::font(TextStyle::body));
-        const qreal freeWidth = painter.fontMetrics().horizontalAdvance(volume.freeText) + 2;
+        const qreal freeWidth = qRound(PaintCache::horizontalAdvance(painter.font(), volume.freeText)) + 2;
         painter.setPen(Style::secondaryText(palette()));
         drawText(painter, QRectF(qreal(width()) - freeWidth, top, freeWidth, textHeight), volume.freeText, Qt::AlignRight);
         painter.setPen(Style::primaryText(palette()));

@@ -74,8 +74,8 @@ void TopAppTile::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(colour);
         const QRectF box(left, y, inner.right() - left, height);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+        PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                             PaintCache::elidedText(font, text, Qt::ElideRight, box.width()));
     };
     line(L10n::tr("Top app"), caption, Style::secondaryText(colours), inner.left(), captionHeight);
     y += captionHeight + spacing;
