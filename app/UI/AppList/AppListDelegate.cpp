@@ -50,17 +50,17 @@ AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) 
 
 int AppListDelegate::height(AppListModel::Kind kind)
 {
-    switch (kind) {
-    case AppListModel::Kind::app:
-        return 2 * appVerticalPadding
-               + std::max(iconSize, lineHeight(Typography::font(TextStyle::body)) + 1
-                                        + lineHeight(Typography::font(TextStyle::caption)));
-    case AppListModel::Kind::process:
-        return 2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::callout));
-    case AppListModel::Kind::more:
-        return 2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::caption));
-    }
-    return 0;
+    // Asked for every changed row on every pass; the fonts are fixed, so measured once.
+    static const int heights[] = {
+        2 * appVerticalPadding
+            + std::max(iconSize, lineHeight(Typography::font(TextStyle::body)) + 1
+                                     + lineHeight(Typography::font(TextStyle::caption))),
+        2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::callout)),
+        2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::caption)),
+    };
+    static_assert(int(AppListModel::Kind::app) == 0 && int(AppListModel::Kind::process) == 1
+                  && int(AppListModel::Kind::more) == 2);
+    return heights[int(kind)];
 }
 
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
