@@ -180,7 +180,7 @@ void addIdleServers(const QList<DevProject>& projects, Date now, QList<Insight>&
 
 void addLeftovers(const QList<StartupItem>& startup, const HealthReport::Machine& machine, QList<Insight>& insights)
 {
-    const int leftovers = StartupLeftover::leftoverCount(startup, machine.fileExists, machine.searchPath);
+    const int leftovers = machine.countLeftovers(startup);
     if (leftovers == 0) return;
     insights.append({Insight::Severity::info, L10n::format("%lld leftover startup items", leftovers),
                      L10n::tr("They point to programs that no longer exist, usually from apps you uninstalled."),
