@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <csignal>
 
 namespace orvalis {
@@ -99,7 +100,11 @@ AppModel::AppModel(Environment environment, QObject* parent)
     history_ = std::make_unique<HistoryStore>(*env_.clock, *env_.historyPath);
     menuBar_ = std::make_unique<MenuBarState>(*env_.settings);
     thermal_ = std::make_unique<RememberedThermal>(*env_.thermal);
-    reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{*env_.clock, *thermal_});
+    leftovers_ = std::make_unique<CachedLeftoverCount>(*env_.clock);
+    reportMachine_ = std::make_unique<HealthReport::Machine>(HealthReport::Machine{
+        *env_.clock, *thermal_, [leftovers = leftovers_.get()](const QList<StartupItem>& items) {
+            return leftovers->count(items);
+        }});
     // Desktop notifications need no permission here, so there is nothing to ask for.
     sampler_ = std::make_unique<Sampler>(*history_, env_.samplerParts());
 
@@ -191,9 +196,15 @@ void AppModel::apply(const Tick& tick)
     appendLivePoints(snapshot_);
 
     // Sensors, servers and startup items may come from earlier passes.
-    report_ = HealthReport::make(snapshot_, sensors_, tick.cpuTenMinuteAverage, projects_, startupItems_,
-                                 *reportMachine_);
-    emit reportChanged();
+    HealthReport report = HealthReport::make(snapshot_, sensors_, tick.cpuTenMinuteAverage, projects_, startupItems_,
+                                             *reportMachine_);
+    // Views also show the thermal state the report was scored with when this signal comes, so
+    // it comes when either moved; most passes change neither.
+    const ThermalState thermal = thermal_->lastOrRead();
+    const bool reportMoved = !reportedThermal_ || thermal != *reportedThermal_ || report != report_;
+    report_ = std::move(report);
+    reportedThermal_ = thermal;
+    if (reportMoved) emit reportChanged();
     const int score = report_.score;
     const MemoryStats& memory = snapshot_.memory;
     const int memoryPercent =
@@ -215,14 +226,29 @@ void AppModel::updateVisibility()
 void AppModel::appendLivePoints(const SystemSnapshot& snapshot)
 {
     const Date now = snapshot.date;
+    // Every metric's list holds the same dates, so one list tells whether they are in order.
+    const QList<HistoryPoint>& any = live_[Metric::cpu];
+    liveInOrder_ = liveInOrder_ && (any.isEmpty() || any.constLast().date <= now);
+    const auto tooOld = [now](const HistoryPoint& point) {
+        return now.timeIntervalSince(point.date) > liveWindowSeconds;
+    };
     for (Metric metric : allCases<Metric>()) {
         QList<HistoryPoint>& points = live_[metric];
         points.append(HistoryPoint{now, snapshot.value(metric)});
-        // Points older than the window go; one exactly at its edge stays. After the wall clock
-        // steps back the oldest points need not be at the front, so every point is looked at.
-        points.removeIf([now](const HistoryPoint& point) {
-            return now.timeIntervalSince(point.date) > liveWindowSeconds;
-        });
+        // Points older than the window go; one exactly at its edge stays. While the dates
+        // ascend those are a run at the front. After the wall clock steps back the oldest
+        // points need not be at the front, so every point is looked at.
+        if (liveInOrder_) {
+            const auto firstKept = std::find_if_not(points.cbegin(), points.cend(), tooOld);
+            points.remove(0, firstKept - points.cbegin());
+        } else {
+            points.removeIf(tooOld);
+        }
+    }
+    if (!liveInOrder_) {
+        const QList<HistoryPoint>& points = live_[Metric::cpu];
+        const auto outOfOrder = [](const HistoryPoint& a, const HistoryPoint& b) { return !(a.date <= b.date); };
+        liveInOrder_ = std::adjacent_find(points.cbegin(), points.cend(), outOfOrder) == points.cend();
     }
     emit liveChanged();
 }

@@ -20,6 +20,7 @@
 #include "app/Core/Model/Sensors.h"
 #include "app/Core/Model/SidebarItem.h"
 #include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Startup/CachedLeftoverCount.h"
 #include "app/Core/Startup/StartupItem.h"
 #include "platform/Clock.h"
 #include "platform/MainExecutor.h"
@@ -154,6 +155,7 @@ signals:
     void projectsChanged();
     void startupItemsChanged();
     void alertsChanged();
+    // When the report or the thermal state it was scored with changed.
     void reportChanged();
     void liveChanged();
     void totalsChanged();
@@ -174,7 +176,11 @@ private:
     QList<StartupItem> startupItems_;
     QList<HealthAlert> alerts_;
     HealthReport report_;
+    // The thermal state report_ was scored with; none before the first report.
+    std::optional<ThermalState> reportedThermal_;
     QHash<Metric, QList<HistoryPoint>> live_;
+    // Whether the live points' dates ascend, as they do unless the wall clock stepped back.
+    bool liveInOrder_ = true;
     Totals totals_;
     std::optional<SidebarItem> selection_ = SidebarItem::overview;
     bool hasSample_ = false;
@@ -186,6 +192,7 @@ private:
     std::unique_ptr<SamplingTimer> timer_;
     class RememberedThermal;
     std::unique_ptr<RememberedThermal> thermal_;
+    std::unique_ptr<CachedLeftoverCount> leftovers_;
     std::unique_ptr<HealthReport::Machine> reportMachine_;
     int ticks_ = 0;
     bool watched_ = true;

@@ -30,6 +30,9 @@ void Sampler::postWatched(bool watched)
 
 void Sampler::postLastScore(int score)
 {
+    // Waking the queue costs more than the rest of applying a pass; the score rarely moves.
+    if (postedScore_ == score) return;
+    postedScore_ = score;
     queue_.async([this, score] { lastScore_ = score; });
 }
 

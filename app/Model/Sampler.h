@@ -38,7 +38,8 @@ public:
     // One pass; on the sampler queue only.
     Tick tick();
 
-    // Posted from the main thread; they take effect from the next pass.
+    // Posted from the main thread; they take effect from the next pass. A score equal to the
+    // one posted before is not posted again.
     void postWatched(bool watched);
     void postLastScore(int score);
 
@@ -62,6 +63,8 @@ private:
     Date lastStartupScan_ = Date::distantPast();
     Date lastWeeklyCheck_ = Date::distantPast();
     std::optional<int> lastScore_;
+    // The main thread's own: the score it posted last.
+    std::optional<int> postedScore_;
     // Last: stopped (running what was posted) before the state its tasks touch goes away.
     SerialQueue queue_{"Orvalis.sampler"};
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <algorithm>
 #include <csignal>
 
@@ -112,6 +114,38 @@ TEST(AppModel, PassWithoutSensorsKeepsThePublishedOnesAndReportsWithThem)
     EXPECT_EQ(rig.model->menuBar().score(), rig.model->report().score);
 }
 
+TEST(AppModel, ReportAndScoreGoOutWhenTheyOrTheThermalStateMove)
+{
+    ModelRig rig;
+    QSignalSpy reports(rig.model.get(), &AppModel::reportChanged);
+    const auto samplersScore = [&] {
+        return rig.model->sampler().queue().syncResult([&] { return rig.model->sampler().lastScore(); });
+    };
+    rig.model->apply(tickAt(1000));
+    rig.model->apply(tickAt(1002));
+    rig.model->apply(tickAt(1004));
+    EXPECT_EQ(reports.count(), 1); // the first report; the next pass changed nothing
+
+    const struct {
+        ThermalState state;
+        int score;
+    } steps[] = {
+        {ThermalState::serious, 85},
+        // The same insight and score, but views show the state itself.
+        {ThermalState::critical, 85},
+        {ThermalState::nominal, 100},
+    };
+    int expected = 1;
+    for (const auto& step : steps) {
+        rig.thermal.state = step.state;
+        rig.model->apply(tickAt(1006 + 2 * expected));
+        EXPECT_EQ(reports.count(), ++expected);
+        EXPECT_EQ(rig.model->thermalState(), step.state);
+        EXPECT_EQ(rig.model->report().score, step.score);
+        EXPECT_EQ(samplersScore(), std::optional<int>(step.score));
+    }
+}
+
 TEST(AppModel, AlertsAreTrimmedOnlyWhenNewOnesArrive)
 {
     struct Case {
@@ -168,6 +202,20 @@ TEST(AppModel, LivePointsAfterTheClockStepsBackAnHourStayWithinFiveMinutes)
     EXPECT_EQ(std::count_if(points.cbegin(), points.cend(), [&](const HistoryPoint& point) {
                   return point.date <= now;
               }), 151);
+
+    // A short step back: once the points from before it have aged out, trimming goes on as
+    // before and keeps exactly the last five minutes.
+    ModelRig shortStep;
+    for (double at = 10'000; at <= 10'300; at += 2) shortStep.model->apply(tickAt(at));
+    for (double at = 10'200; at <= 10'900; at += 2) {
+        shortStep.model->apply(tickAt(at));
+        for (const HistoryPoint& point : shortStep.model->live().value(Metric::memory))
+            ASSERT_LE(Date::fromSecondsSince1970(at).timeIntervalSince(point.date), 300.0) << at;
+    }
+    const auto recent = shortStep.model->live().value(Metric::memory);
+    ASSERT_EQ(recent.size(), 151);
+    EXPECT_EQ(recent.first().date, Date::fromSecondsSince1970(10'600));
+    EXPECT_EQ(recent.last().date, Date::fromSecondsSince1970(10'900));
 }
 
 TEST(AppModel, MenuBarGetsTruncatedPercentages)

@@ -17,7 +17,7 @@
 #include "platform/linux/desktop/LinuxComputerName.h"
 #include "platform/linux/desktop/LinuxDesktopSettings.h"
 #include "platform/linux/filemanager/LinuxFileManager.h"
-#include "platform/linux/machine/LinuxThermalState.h"
+#include "platform/linux/sysfs/LinuxThermalState.h"
 #include "platform/linux/storage/LinuxFileTree.h"
 #include "platform/linux/storage/LinuxTrashCan.h"
 #include "platform/linux/storage/LinuxUserFolders.h"

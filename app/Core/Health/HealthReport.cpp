@@ -117,14 +117,15 @@ void addDiskSpace(const SystemSnapshot& snapshot, QList<Insight>& insights)
     const VolumeInfo& volume = snapshot.disk.volumes.constFirst();
     if (volume.total < 1) return;
     const double fraction = double(volume.available) / double(volume.total);
-    const QString available = Format::bytes(double(volume.available));
+    // Formatted only for a volume that gets an insight: most passes have none.
+    const auto available = [&volume] { return Format::bytes(double(volume.available)); };
     if (fraction < kCriticalFreeFraction) {
         insights.append({Insight::Severity::critical, L10n::format("%@ is almost full", volume.name),
-                         L10n::format("%@ free. macOS needs room for swap and updates.", available), 20,
+                         L10n::format("%@ free. macOS needs room for swap and updates.", available()), 20,
                          Insight::Action::freeUpSpace()});
     } else if (fraction < kLowFreeFraction) {
         insights.append({Insight::Severity::warning, L10n::tr("Disk space is getting low"),
-                         L10n::format("%@ free on %@.", available, volume.name), 8, Insight::Action::freeUpSpace()});
+                         L10n::format("%@ free on %@.", available(), volume.name), 8, Insight::Action::freeUpSpace()});
     }
 }
 
@@ -180,7 +181,7 @@ void addIdleServers(const QList<DevProject>& projects, Date now, QList<Insight>&
 
 void addLeftovers(const QList<StartupItem>& startup, const HealthReport::Machine& machine, QList<Insight>& insights)
 {
-    const int leftovers = StartupLeftover::leftoverCount(startup, machine.fileExists, machine.searchPath);
+    const int leftovers = machine.countLeftovers(startup);
     if (leftovers == 0) return;
     insights.append({Insight::Severity::info, L10n::format("%lld leftover startup items", leftovers),
                      L10n::tr("They point to programs that no longer exist, usually from apps you uninstalled."),
@@ -213,8 +214,11 @@ HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optio
 
     int penalties = 0;
     for (const Insight& insight : insights) penalties += insight.penalty;
-    std::stable_sort(insights.begin(), insights.end(),
-                     [](const Insight& a, const Insight& b) { return a.severity > b.severity; });
+    // The sort takes a buffer even for a list with nothing to order.
+    if (insights.size() > 1) {
+        std::stable_sort(insights.begin(), insights.end(),
+                         [](const Insight& a, const Insight& b) { return a.severity > b.severity; });
+    }
     return HealthReport{std::max(0, 100 - penalties), insights};
 }
 

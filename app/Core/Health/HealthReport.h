@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace orvalis {
@@ -28,9 +29,10 @@ struct HealthReport {
         // now() for the idle rule, uptime() for the uptime rule.
         const Clock& clock;
         const ThermalStateSource& thermal;
-        // Where leftover startup entries are checked.
-        StartupLeftover::FileExists fileExists = StartupLeftover::existsOnDisk;
-        QStringList searchPath = StartupLeftover::searchPath();
+        // How many startup entries are leftovers; by default each one is looked up on disk.
+        std::function<int(const QList<StartupItem>&)> countLeftovers = [](const QList<StartupItem>& items) {
+            return StartupLeftover::leftoverCount(items);
+        };
     };
 
     // A pure computation apart from the machine facts it reads; never fails.

@@ -65,8 +65,11 @@ HealthReport reportFor(const Inputs& in)
     FixedThermalState thermal;
     thermal.state = in.thermal;
     const QSet<QString> existing{QStringLiteral("/usr/bin/present")};
-    const HealthReport::Machine machine{clock, thermal, [existing](const QString& path) { return existing.contains(path); },
-                                        {QStringLiteral("/usr/bin")}};
+    const HealthReport::Machine machine{clock, thermal, [existing](const QList<StartupItem>& items) {
+                                            return StartupLeftover::leftoverCount(
+                                                items, [existing](const QString& path) { return existing.contains(path); },
+                                                {QStringLiteral("/usr/bin")});
+                                        }};
     return HealthReport::make(in.snapshot, in.sensors, in.cpuAverage, in.projects, in.startup, machine);
 }
 

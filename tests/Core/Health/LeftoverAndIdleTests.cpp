@@ -1,5 +1,7 @@
 #include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Startup/CachedLeftoverCount.h"
 #include "app/Core/Startup/StartupLeftover.h"
+#include "platform/fake/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,42 @@ TEST(StartupLeftover, OnlyAProgramShownToBeGoneIsALeftover)
     }
     // Without a search path a bare name cannot be judged.
     EXPECT_FALSE(StartupLeftover::isLeftover(itemRunning(QStringLiteral("uninstalled")), exists, {}));
+}
+
+TEST(CachedLeftoverCount, ChangedEntriesCountAtOnceAndChangedDisksWithinTheInterval)
+{
+    FakeClock clock;
+    QSet<QString> existing{QStringLiteral("/usr/bin/kept"), QStringLiteral("/usr/bin/onpath")};
+    int lookups = 0;
+    CachedLeftoverCount leftovers(clock, [&](const QString& path) {
+        ++lookups;
+        return existing.contains(path);
+    }, {QStringLiteral("/usr/bin")});
+    const auto entries = [] {
+        return QList<StartupItem>{itemRunning(QStringLiteral("/usr/bin/kept")), itemRunning(QStringLiteral("onpath"))};
+    };
+    const QList<StartupItem> items = entries();
+
+    EXPECT_EQ(leftovers.count(items), 0);
+    EXPECT_EQ(lookups, 2);
+    // An uninstalled program: the disk is not asked again until the interval has passed.
+    existing.remove(QStringLiteral("/usr/bin/kept"));
+    existing.remove(QStringLiteral("/usr/bin/onpath"));
+    clock.advance(CachedLeftoverCount::recheckSeconds - 1);
+    EXPECT_EQ(leftovers.count(entries()), 0); // equal entries read afresh are the same entries
+    EXPECT_EQ(lookups, 2);
+    clock.advance(1);
+    EXPECT_EQ(leftovers.count(items), 2);
+    // Reinstalled: seen within the interval too.
+    existing.insert(QStringLiteral("/usr/bin/onpath"));
+    clock.advance(CachedLeftoverCount::recheckSeconds);
+    EXPECT_EQ(leftovers.count(items), 1);
+
+    // Other entries are counted at once, whatever the time.
+    const QList<StartupItem> more = items + QList<StartupItem>{itemRunning(QStringLiteral("/opt/gone"))};
+    EXPECT_EQ(leftovers.count(more), 2);
+    EXPECT_EQ(leftovers.count(items), 1);
+    EXPECT_EQ(leftovers.count({}), 0);
 }
 
 TEST(StartupLeftover, RealFileSystemCountsDirectoriesAsExisting)

@@ -1,5 +1,5 @@
 #include "platform/linux/machine/LinuxPowerReader.h"
-#include "platform/linux/machine/LinuxThermalState.h"
+#include "platform/linux/sysfs/LinuxThermalState.h"
 #include "tests/platform/linux/machine/FixtureTree.h"
 
 #include <gtest/gtest.h>

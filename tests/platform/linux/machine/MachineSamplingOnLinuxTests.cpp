@@ -6,7 +6,7 @@
 #include "platform/linux/machine/LinuxNetworkReader.h"
 #include "platform/linux/machine/LinuxPowerReader.h"
 #include "platform/linux/machine/LinuxStorageReader.h"
-#include "platform/linux/machine/LinuxThermalState.h"
+#include "platform/linux/sysfs/LinuxThermalState.h"
 #include "platform/linux/machine/SysFiles.h"
 #include "tests/platform/linux/machine/FixtureTree.h"
 
