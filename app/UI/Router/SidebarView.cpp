@@ -4,6 +4,7 @@
 #include "app/UI/Router/SidebarModel.h"
 
 #include <QAccessible>
+#include <QEvent>
 
 #include <utility>
 
@@ -33,6 +34,14 @@ void SidebarView::rememberBadges()
     if (!model()) return;
     for (int row = 0; row < model()->rowCount(); ++row)
         badges_.append(model()->index(row, 0).data(SidebarModel::BadgeRole).toString());
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    // Rows are painted in the list's palette, which does not reach the viewport when the
+    // viewport keeps a palette of its own: a new palette repaints the rows here.
+    if (event->type() == QEvent::PaletteChange) viewport()->update();
 }
 
 void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

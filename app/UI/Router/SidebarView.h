@@ -17,6 +17,7 @@ public:
     void setModel(QAbstractItemModel* model) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
 
