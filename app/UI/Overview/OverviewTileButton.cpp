@@ -77,8 +77,9 @@ QRectF OverviewTileButton::detailLine(const Parts& parts) const
 QRect OverviewTileButton::lineChangeArea(const QRectF& line, const QFont& font, const QString& before,
                                          const QString& after)
 {
-    const qreal wider =
-        std::max(texts_.line(before, font, line.width()).width, texts_.line(after, font, line.width()).width);
+    // Each look-up may replace the table's entries: the widths are copied out one at a time.
+    const qreal was = texts_.line(before, font, line.width()).width;
+    const qreal wider = std::max(was, texts_.line(after, font, line.width()).width);
     return paintedArea(QRectF(line.left(), line.top(), std::min(line.width(), wider), line.height()))
         .adjusted(-inkMargin, 0, inkMargin, 0);
 }

@@ -56,7 +56,8 @@ QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, c
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
-    if (shownTitle(title, was.title.width()).shown != shownTitle(title, is.title.width()).shown) return row;
+    const QString titleWas = shownTitle(title, was.title.width()).shown;
+    if (shownTitle(title, is.title.width()).shown != titleWas) return row;
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
@@ -96,13 +97,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int titleOffset = layout.title.left() - layout.bounds.left();
 
     // Everything but the badge, which is the one part that changes between passes.
-    const QString key = QStringLiteral("sidebarRow|%1|%2|%3|%4|%5|%6")
-                            .arg(fill.rgba())
-                            .arg(symbol)
-                            .arg(tint.rgba())
-                            .arg(titleColour.rgba())
-                            .arg(titleOffset)
-                            .arg(title);
+    const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
+                        QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
+                        QString::number(titleOffset) + u'|' + title;
     PaintCache::paint(*painter, QRectF(layout.bounds), key, [&](QPainter& canvas, const QRectF& area) {
         const QRect bounds = area.toRect();
         if (highlight != Highlight::none) {
