@@ -25,9 +25,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
-#include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -191,8 +191,7 @@ QWidget* OverviewView::makeTiles()
     for (Metric metric : allCases<Metric>()) {
         auto* tile = new OverviewTileButton;
         tile->setTile(overviewTile(metric, model_.snapshot()), {});
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, tile] { model_.setSelection(tile->tile().page); });
+        connect(tile, &QAbstractButton::clicked, this, [this, tile] { model_.setSelection(tile->tile().page); });
         layout->addWidget(tile);
         tiles_.append(tile);
     }
@@ -204,12 +203,9 @@ void OverviewView::refreshLater()
 {
     if (refreshPending_) return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        if (refreshPending_) refresh();
+    }, Qt::QueuedConnection);
 }
 
 void OverviewView::refresh()
@@ -256,8 +252,7 @@ void OverviewView::rebuildInsightRows()
     for (const Insight& insight : std::as_const(shownInsights_)) {
         if (!insightRows_.isEmpty()) fixRows_->addWidget(new InsetDivider(dividerInset));
         const bool available = !insight.action || actionAvailable(*insight.action);
-        auto* row =
-            new InsightRow(insight, available, [this](const Insight::Action& action) { perform(action); });
+        auto* row = new InsightRow(insight, available, [this](const Insight::Action& action) { perform(action); });
         fixRows_->addWidget(row);
         insightRows_.append(row);
     }
@@ -282,14 +277,12 @@ void OverviewView::perform(const Insight::Action& action)
     case Insight::Action::Kind::quitApp: {
         AppModel* model = &model_;
         const QString bundlePath = action.bundlePath;
-        quitConfirmation_->request(
-            PendingQuit::make(L10n::format("Quit %@?", action.name),
-                              L10n::format("%@ will be asked to close and save its work.", action.name),
-                              false, [model, bundlePath] { model->quitBundlePath(bundlePath); }));
+        quitConfirmation_->request(PendingQuit::make(
+            L10n::format("Quit %@?", action.name), L10n::format("%@ will be asked to close and save its work.", action.name),
+            false, [model, bundlePath] { model->quitBundlePath(bundlePath); }));
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -307,16 +300,15 @@ void OverviewView::setTint(const QColor& target)
         tintAnimation_ = new QVariantAnimation(this);
         tintAnimation_->setDuration(tintMilliseconds);
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(tintAnimation_, &QVariantAnimation::valueChanged, this,
-                [this, repaintTint](const QVariant& value) {
-                    tint_ = value.value<QColor>();
-                    // The tint is faint: many frames come out in the same 8-bit colour as the one last
-                    // repainted, and those repaint nothing.
-                    const QRgb shown = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
-                    if (shown == repaintedTint_) return;
-                    repaintedTint_ = shown;
-                    repaintTint();
-                });
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
+            tint_ = value.value<QColor>();
+            // The tint is faint: many frames come out in the same 8-bit colour as the one last
+            // repainted, and those repaint nothing.
+            const QRgb shown = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
+            if (shown == repaintedTint_) return;
+            repaintedTint_ = shown;
+            repaintTint();
+        });
         // The last frame always shows the colour it ends on.
         connect(tintAnimation_, &QVariantAnimation::finished, this, [this, repaintTint] {
             repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();

@@ -1,15 +1,15 @@
 #include "app/UI/Router/SidebarModel.h"
 
-#include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
+#include "app/Core/Model/L10n.h"
 #include "app/UI/Router/SidebarBadge.h"
 
 namespace orvalis {
 
 const QList<SidebarItem>& SidebarModel::resources()
 {
-    static const QList<SidebarItem> items{SidebarItem::cpu,     SidebarItem::memory, SidebarItem::disk,
-                                          SidebarItem::network, SidebarItem::gpu,    SidebarItem::energy};
+    static const QList<SidebarItem> items{SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk,
+                                          SidebarItem::network, SidebarItem::gpu, SidebarItem::energy};
     return items;
 }
 
@@ -25,18 +25,16 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
 {
     rows_.append({SidebarItem::overview, nullptr});
     rows_.append({std::nullopt, "Resources"});
-    for (SidebarItem item : resources())
-        rows_.append({item, nullptr});
+    for (SidebarItem item : resources()) rows_.append({item, nullptr});
     rows_.append({std::nullopt, "Tools"});
-    for (SidebarItem item : tools())
-        rows_.append({item, nullptr});
+    for (SidebarItem item : tools()) rows_.append({item, nullptr});
 
     // A pass sends several of these; each refreshes only the badges drawn from what it names.
     const auto follow = [this](void (AppModel::*signal)(), QList<SidebarItem> items) {
         connect(&model_, signal, this, [this, items] { badgesChanged(items); });
     };
-    follow(&AppModel::snapshotChanged, {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk,
-                                        SidebarItem::network, SidebarItem::gpu, SidebarItem::energy});
+    follow(&AppModel::snapshotChanged, {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
+                                        SidebarItem::gpu, SidebarItem::energy});
     follow(&AppModel::reportChanged, {SidebarItem::overview});
     follow(&AppModel::sensorsChanged, {SidebarItem::sensors});
     follow(&AppModel::projectsChanged, {SidebarItem::devServers});
@@ -63,20 +61,13 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return title(*row.item);
-    case ItemRole:
-        return static_cast<int>(*row.item);
-    case SymbolRole:
-        return symbol(*row.item);
-    case ColorNameRole:
-        return colorName(*row.item);
-    case BadgeRole:
-        return badges_.value(index.row());
-    case HeaderRole:
-        return false;
-    default:
-        return {};
+    case Qt::DisplayRole: return title(*row.item);
+    case ItemRole: return static_cast<int>(*row.item);
+    case SymbolRole: return symbol(*row.item);
+    case ColorNameRole: return colorName(*row.item);
+    case BadgeRole: return badges_.value(index.row());
+    case HeaderRole: return false;
+    default: return {};
     }
 }
 
@@ -102,9 +93,8 @@ int SidebarModel::rowOf(SidebarItem item) const
 
 QString SidebarModel::badge(SidebarItem item, AppModel& model)
 {
-    return sidebarBadge(item,
-                        BadgeInputs{model.snapshot(), model.report().score, model.sensors(), model.projects(),
-                                    model.startupItems().size(), model.alerts().size()});
+    return sidebarBadge(item, BadgeInputs{model.snapshot(), model.report().score, model.sensors(), model.projects(),
+                                          model.startupItems().size(), model.alerts().size()});
 }
 
 void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
