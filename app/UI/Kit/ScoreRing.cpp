@@ -8,6 +8,7 @@
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -22,6 +23,8 @@ constexpr qreal labelScale = 3.4;
 constexpr qreal shadowRadiusScale = 0.6;
 // Room between the digits and the inner edge of the line, as a share of the line width.
 constexpr qreal labelClearance = 0.3;
+// The least an animation frame moves the arc's end by, in device pixels.
+constexpr qreal minimumFrameStep = 0.25;
 
 // Qt measures arcs in sixteenths of a degree, counter-clockwise from three o'clock.
 int sixteenths(qreal degrees)
@@ -60,7 +63,8 @@ ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QSt
     const qreal side = qMin(square.width(), square.height());
     const qreal inset = lineWidth / 2 + shadowRadiusScale * lineWidth;
     const qreal diameter = qMax<qreal>(0, side - 2 * inset);
-    layout.circle = QRectF(square.center().x() - diameter / 2, square.center().y() - diameter / 2, diameter, diameter);
+    layout.circle =
+        QRectF(square.center().x() - diameter / 2, square.center().y() - diameter / 2, diameter, diameter);
     if (label.isEmpty()) return layout; // a ring without a label: nothing to fit
 
     // The digits' own box, not the line's, has to fit: every corner inside the inner edge.
@@ -82,10 +86,16 @@ ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QSt
 void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int colourScore, qreal lineWidth,
                     bool showsLabel, const QPalette& palette)
 {
+    const QString label = showsLabel ? QString::number(colourScore) : QString();
+    paintScoreRing(painter, scoreRingLayout(square, lineWidth, label), score, colourScore, lineWidth, label,
+                   palette);
+}
+
+void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal score, int colourScore,
+                    qreal lineWidth, const QString& label, const QPalette& palette)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QString label = showsLabel ? QString::number(colourScore) : QString();
-    const ScoreRingLayout layout = scoreRingLayout(square, lineWidth, label);
     const QRectF& ring = layout.circle;
     const QColor colour = Style::color(Style::scoreColor(colourScore), palette);
 
@@ -97,7 +107,8 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
                       [&](QPainter& canvas, const QRectF& bounds) {
                           canvas.setPen(QPen(trackColour, lineWidth));
                           canvas.setBrush(Qt::NoBrush);
-                          canvas.drawEllipse(bounds.adjusted(-trackInset, -trackInset, trackInset, trackInset));
+                          canvas.drawEllipse(
+                              bounds.adjusted(-trackInset, -trackInset, trackInset, trackInset));
                       });
 
     const qreal fraction = scoreRingArcFraction(score);
@@ -122,7 +133,7 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
     gradient.setColorAt(1, Style::withOpacity(colour, Style::Opacity::ringArcStart));
     fillArc(painter, ring, start, span, lineWidth, QBrush(gradient));
 
-    if (showsLabel) {
+    if (!label.isEmpty()) {
         painter.setFont(layout.labelFont);
         painter.setPen(Style::primaryText(palette));
         painter.drawText(layout.labelOrigin, label);
@@ -131,19 +142,57 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
 }
 
 ScoreRing::ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* parent)
-    : QWidget(parent),
-      score_(score),
-      displayed_(score),
-      lineWidth_(lineWidth),
-      showsLabel_(showsLabel),
+    : QWidget(parent), score_(score), displayed_(score), lineWidth_(lineWidth), showsLabel_(showsLabel),
       animation_(new QVariantAnimation(this))
 {
     animation_->setDuration(springMilliseconds);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        displayed_ = value.toDouble();
-        update();
-    });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { showFrame(value.toDouble(), false); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { showFrame(score_, true); });
+}
+
+void ScoreRing::showFrame(qreal value, bool last)
+{
+    if (value == displayed_) return;
+    const qreal radius = layout().circle.width() / 2;
+    const qreal moved = std::abs(scoreRingArcFraction(value) - scoreRingArcFraction(displayed_)) * 2 * M_PI *
+                        radius * devicePixelRatioF();
+    if (!last && moved < minimumFrameStep) return;
+    displayed_ = value;
+    update(arcArea());
+}
+
+QString ScoreRing::label() const
+{
+    return showsLabel_ ? QString::number(score_) : QString();
+}
+
+const ScoreRingLayout& ScoreRing::layout()
+{
+    const QString shown = label();
+    if (!hasLayout_ || layoutSize_ != size() || layoutLabel_ != shown) {
+        // Fitting the label measures it at falling sizes: once per size and score, not per frame.
+        layout_ = scoreRingLayout(QRectF(rect()), lineWidth_, shown);
+        layoutSize_ = size();
+        layoutLabel_ = shown;
+        hasLayout_ = true;
+    }
+    return layout_;
+}
+
+QRegion ScoreRing::arcArea()
+{
+    // The largest square inside the shadow's inner edge, less a pixel for its antialiasing.
+    const ScoreRingLayout& ring = layout();
+    const qreal inner = ring.circle.width() / 2 - lineWidth_ / 2 - shadowRadiusScale * lineWidth_ - 1;
+    if (inner <= 0) return QRegion(rect());
+    const qreal half = inner / M_SQRT2;
+    const QPointF centre = ring.circle.center();
+    const QRect middle = QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half)
+                             .toAlignedRect()
+                             .adjusted(1, 1, -1, -1);
+    return QRegion(rect()).subtracted(QRegion(middle));
 }
 
 void ScoreRing::setScore(int score)
@@ -156,6 +205,8 @@ void ScoreRing::setScore(int score)
         update();
         return;
     }
+    // The label and the arc's colour follow the new score at once; the frames move the arc.
+    update();
     animation_->setStartValue(displayed_);
     animation_->setEndValue(qreal(score));
     animation_->start();
@@ -167,10 +218,15 @@ QSize ScoreRing::sizeHint() const
     return QSize(side, side);
 }
 
-void ScoreRing::paintEvent(QPaintEvent*)
+void ScoreRing::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintScoreRing(painter, QRectF(rect()), displayed_, score_, lineWidth_, showsLabel_, palette());
+    const ScoreRingLayout& ring = layout();
+    // An animation frame leaves the label's middle alone.
+    const bool labelShown =
+        event->region().intersects(ring.labelBounds.toAlignedRect().adjusted(-2, -2, 2, 2));
+    paintScoreRing(painter, ring, displayed_, score_, lineWidth_, labelShown ? layoutLabel_ : QString(),
+                   palette());
 }
 
 } // namespace orvalis

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
+#include <QString>
 #include <QWidget>
 
 class QPainter;
@@ -31,13 +33,18 @@ ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QSt
 // `score` may be fractional while the ring animates; the label shows `colourScore`.
 void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int colourScore, qreal lineWidth,
                     bool showsLabel, const QPalette& palette);
+// The same from a layout worked out before; `label` (empty for none) is the one the layout fits.
+void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal score, int colourScore,
+                    qreal lineWidth, const QString& label, const QPalette& palette);
 
 class ScoreRing : public QWidget {
 public:
     ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* parent = nullptr);
 
     int score() const { return score_; }
-    // Animates from the shown value to the new score (0.8 s) unless animations are off.
+    // Animates from the shown value to the new score (0.8 s) unless animations are off. A frame
+    // that would move the arc's end by less than a quarter of a device pixel is left out; the
+    // last one always lands on the score.
     void setScore(int score);
     // The value the arc shows right now.
     qreal displayedScore() const { return displayed_; }
@@ -50,6 +57,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showFrame(qreal value, bool last);
+    QString label() const;
+    // The layout for the current size and label, worked out again only when either changes.
+    const ScoreRingLayout& layout();
+    // What an animation frame repaints: the ring around the label, which holds still.
+    QRegion arcArea();
+
+    ScoreRingLayout layout_;
+    QSize layoutSize_;
+    QString layoutLabel_;
+    bool hasLayout_ = false;
+
     int score_;
     qreal displayed_;
     qreal lineWidth_;

@@ -8,28 +8,29 @@
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Popover/MenuBarTiles.h"
 
-#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis {
 namespace {
 
 using Typography::TextStyle;
 
-QFont titleFont() { return Typography::font(TextStyle::callout, QFont::Medium); }
-QFont chevronFont() { return Typography::font(TextStyle::caption, QFont::DemiBold); }
-QFont valueFont() { return Typography::font(28, QFont::DemiBold); }
-QFont detailFont() { return Typography::font(TextStyle::caption); }
-
 constexpr qreal rowSpacing = 6;
+// Room around a text's advance for glyphs whose ink reaches past it.
+constexpr int inkMargin = 2;
 
 } // namespace
 
-OverviewTileButton::OverviewTileButton(QWidget* parent) : QAbstractButton(parent)
+OverviewTileButton::OverviewTileButton(QWidget* parent)
+    : QAbstractButton(parent), titleFont_(Typography::font(TextStyle::callout, QFont::Medium)),
+      chevronFont_(Typography::font(TextStyle::caption, QFont::DemiBold)),
+      valueFont_(Typography::font(28, QFont::DemiBold)), detailFont_(Typography::font(TextStyle::caption))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -40,10 +41,10 @@ OverviewTileButton::OverviewTileButton(QWidget* parent) : QAbstractButton(parent
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
     if (tile == tile_ && points == points_) return;
-    const bool header = tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
-    const bool texts = tile.value != tile_.value || tile.detail != tile_.detail;
+    const bool header =
+        tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
     const bool line = points != points_;
-    tile_ = tile;
+    const OverviewTile before = std::exchange(tile_, tile);
     points_ = points;
     const QString name = tile.title + QStringLiteral(": ") + tile.value;
     if (name != accessibleName()) setAccessibleName(name);
@@ -55,8 +56,32 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
         return;
     }
     const Parts parts = layoutParts();
-    if (texts) update(paintedArea(parts.texts));
+    if (tile.value != before.value)
+        update(lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value));
+    if (tile.detail != before.detail)
+        update(lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail));
     if (line) update(paintedArea(parts.sparkline));
+}
+
+QRectF OverviewTileButton::valueLine(const Parts& parts) const
+{
+    return QRectF(parts.texts.left(), parts.texts.top(), parts.texts.width(), texts_.lineHeight(valueFont_));
+}
+
+QRectF OverviewTileButton::detailLine(const Parts& parts) const
+{
+    const QRectF value = valueLine(parts);
+    return QRectF(parts.texts.left(), value.bottom(), parts.texts.width(), texts_.lineHeight(detailFont_));
+}
+
+QRect OverviewTileButton::lineChangeArea(const QRectF& line, const QFont& font, const QString& before,
+                                         const QString& after)
+{
+    // Each look-up may replace the table's entries: the widths are copied out one at a time.
+    const qreal was = texts_.line(before, font, line.width()).width;
+    const qreal wider = std::max(was, texts_.line(after, font, line.width()).width);
+    return paintedArea(QRectF(line.left(), line.top(), std::min(line.width(), wider), line.height()))
+        .adjusted(-inkMargin, 0, inkMargin, 0);
 }
 
 OverviewTileButton::Parts OverviewTileButton::layoutParts() const
@@ -66,9 +91,10 @@ OverviewTileButton::Parts OverviewTileButton::layoutParts() const
     const QRectF content = parts.bounds.adjusted(padding, padding, -padding, -padding);
     parts.header = QRectF(content.left(), content.top(), content.width(), glyphSize);
     const qreal textTop = parts.header.bottom() + rowSpacing;
-    const qreal textHeight = QFontMetricsF(valueFont()).height() + QFontMetricsF(detailFont()).height();
+    const qreal textHeight = texts_.lineHeight(valueFont_) + texts_.lineHeight(detailFont_);
     parts.texts = QRectF(content.left(), textTop, content.width(), textHeight);
-    parts.sparkline = QRectF(content.left(), parts.texts.bottom() + rowSpacing, content.width(), sparklineHeight);
+    parts.sparkline =
+        QRectF(content.left(), parts.texts.bottom() + rowSpacing, content.width(), sparklineHeight);
     return parts;
 }
 
@@ -80,8 +106,8 @@ QRect OverviewTileButton::paintedArea(const QRectF& part)
 
 QSize OverviewTileButton::sizeHint() const
 {
-    const qreal height = 2 * padding + glyphSize + rowSpacing + QFontMetricsF(valueFont()).height()
-                         + QFontMetricsF(detailFont()).height() + rowSpacing + sparklineHeight;
+    const qreal height = 2 * padding + glyphSize + rowSpacing + texts_.lineHeight(valueFont_) +
+                         texts_.lineHeight(detailFont_) + rowSpacing + sparklineHeight;
     return QSize(230, int(std::ceil(height)));
 }
 
@@ -103,7 +129,9 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
         painter.translate(-parts.bounds.center());
     }
     // Parts outside the repainted area are left as they are.
-    const auto needed = [&](const QRectF& part) { return down || event->region().intersects(paintedArea(part)); };
+    const auto needed = [&](const QRectF& part) {
+        return down || event->region().intersects(paintedArea(part));
+    };
 
     paintCardBackground(painter, parts.bounds, radius, pal);
     if (hovering_) {
@@ -116,38 +144,31 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const QRectF& header = parts.header;
     if (needed(header)) {
         paintGlyph(painter, QRectF(header.left(), header.top(), glyphSize, glyphSize), tile_.symbol, tint);
-        const QFontMetricsF chevronMetrics(chevronFont());
-        const qreal chevronSize = chevronMetrics.height() * 0.8;
+        const qreal chevronSize = texts_.lineHeight(chevronFont_) * 0.8;
         Symbols::paint(painter,
-                       QRectF(header.right() - chevronSize, header.top() + (glyphSize - chevronSize) / 2, chevronSize,
-                              chevronSize),
+                       QRectF(header.right() - chevronSize, header.top() + (glyphSize - chevronSize) / 2,
+                              chevronSize, chevronSize),
                        u"chevron.right", Style::tertiaryText(pal));
-        const QFontMetricsF titleMetrics(titleFont());
         const qreal titleX = header.left() + glyphSize + 8;
         const qreal titleWidth = header.right() - chevronSize - 8 - titleX;
-        painter.setFont(titleFont());
         painter.setPen(Style::primaryText(pal));
-        painter.drawText(QRectF(titleX, header.top(), titleWidth, glyphSize), Qt::AlignLeft | Qt::AlignVCenter,
-                         titleMetrics.elidedText(tile_.title, Qt::ElideRight, titleWidth));
+        texts_.draw(painter, QRectF(titleX, header.top(), titleWidth, glyphSize), Qt::AlignLeft, tile_.title,
+                    titleFont_, titleWidth);
     }
 
-    const QRectF& texts = parts.texts;
-    if (needed(texts)) {
-        const QFontMetricsF valueMetrics(valueFont());
-        painter.setFont(valueFont());
+    const QRectF value = valueLine(parts);
+    if (needed(value)) {
         painter.setPen(Style::primaryText(pal));
-        painter.drawText(QRectF(texts.left(), texts.top(), texts.width(), valueMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, valueMetrics.elidedText(tile_.value, Qt::ElideRight, texts.width()));
-
-        const QFontMetricsF detailMetrics(detailFont());
-        painter.setFont(detailFont());
+        texts_.draw(painter, value, Qt::AlignLeft, tile_.value, valueFont_, value.width());
+    }
+    const QRectF detail = detailLine(parts);
+    if (needed(detail)) {
         painter.setPen(Style::secondaryText(pal));
-        painter.drawText(QRectF(texts.left(), texts.top() + valueMetrics.height(), texts.width(), detailMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         detailMetrics.elidedText(tile_.detail, Qt::ElideRight, texts.width()));
+        texts_.draw(painter, detail, Qt::AlignLeft, tile_.detail, detailFont_, detail.width());
     }
 
-    if (needed(parts.sparkline)) paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric));
+    if (needed(parts.sparkline))
+        paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric));
 }
 
 void OverviewTileButton::enterEvent(QEnterEvent* event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
+#include "app/UI/Kit/LaidOutTextCache.h"
 #include "app/UI/Overview/OverviewTexts.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 
 namespace orvalis {
@@ -45,6 +47,18 @@ private:
     };
     Parts layoutParts() const;
     static QRect paintedArea(const QRectF& part);
+    // The value's and the detail's lines within the texts part.
+    QRectF valueLine(const Parts& parts) const;
+    QRectF detailLine(const Parts& parts) const;
+    // What a line's text going from `before` to `after` changes on screen: both texts' extent.
+    QRect lineChangeArea(const QRectF& line, const QFont& font, const QString& before, const QString& after);
+
+    QFont titleFont_;
+    QFont chevronFont_;
+    QFont valueFont_;
+    QFont detailFont_;
+    // Texts come back to a few values; each is shaped and elided once.
+    mutable LaidOutTextCache texts_;
 
     OverviewTile tile_;
     QList<HistoryPoint> points_;

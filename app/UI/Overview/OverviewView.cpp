@@ -292,6 +292,7 @@ void OverviewView::setTint(const QColor& target)
     const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
+        repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
         repaintTint();
         return;
     }
@@ -301,6 +302,16 @@ void OverviewView::setTint(const QColor& target)
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
         connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
             tint_ = value.value<QColor>();
+            // The tint is faint: many frames come out in the same 8-bit colour as the one last
+            // repainted, and those repaint nothing.
+            const QRgb shown = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
+            if (shown == repaintedTint_) return;
+            repaintedTint_ = shown;
+            repaintTint();
+        });
+        // The last frame always shows the colour it ends on.
+        connect(tintAnimation_, &QVariantAnimation::finished, this, [this, repaintTint] {
+            repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
             repaintTint();
         });
     }

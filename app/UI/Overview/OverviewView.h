@@ -105,6 +105,7 @@ private:
     bool refreshPending_ = false;
     QColor tintTarget_;
     QColor tint_;
+    QRgb repaintedTint_ = 0; // the tint's strongest colour when the page last repainted it
     QVariantAnimation* tintAnimation_ = nullptr;
 };
 

@@ -3,8 +3,8 @@
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Router/PageRegistry.h"
-#include "app/UI/Router/SidebarDelegate.h"
 #include "app/UI/Router/SidebarModel.h"
+#include "app/UI/Router/SidebarView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,10 +20,9 @@ ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* par
     : QWidget(parent), models_(models), model_(models.app), pages_(pages)
 {
     sidebarModel_ = new SidebarModel(model_, this);
-    sidebar_ = new QListView;
+    sidebar_ = new SidebarView;
     sidebar_->setObjectName(QStringLiteral("sidebar"));
     sidebar_->setModel(sidebarModel_);
-    sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sidebar_->setFrameShape(QFrame::NoFrame);

@@ -1,12 +1,11 @@
 #include "app/UI/Router/SidebarDelegate.h"
 
 #include "app/UI/Kit/Glyph.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Router/SidebarModel.h"
 
-#include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,10 +15,55 @@ namespace {
 constexpr int horizontalInset = 8;
 constexpr int innerPadding = 8;
 constexpr qreal selectionRadius = 7;
+// Room around a badge's advance for glyphs whose ink reaches past it.
+constexpr int badgeInkMargin = 2;
+// Badges come back to a few values per row; titles are fixed.
+constexpr qsizetype laidOutLimit = 256;
+
+enum class Highlight { none, hover, selected };
 
 } // namespace
 
-void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+SidebarDelegate::SidebarDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), titleFont_(Typography::font(Typography::TextStyle::body)),
+      badgeFont_(Typography::font(Typography::TextStyle::callout)),
+      headerFont_(Typography::font(Typography::TextStyle::caption, QFont::DemiBold)), texts_(laidOutLimit)
+{
+}
+
+SidebarDelegate::RowLayout SidebarDelegate::rowLayout(const QRect& row, const QString& badge) const
+{
+    RowLayout layout;
+    layout.bounds = row.adjusted(horizontalInset, 1, -horizontalInset, -1);
+    const int x = layout.bounds.left() + innerPadding + glyphSize + spacing;
+    int right = layout.bounds.right() - innerPadding;
+    if (!badge.isEmpty()) {
+        const int width = texts_.line(badge, badgeFont_).advance;
+        layout.badge = QRect(right - width, layout.bounds.top(), width, layout.bounds.height());
+        right -= width + spacing;
+    }
+    layout.title = QRect(x, layout.bounds.top(), std::max(0, right - x), layout.bounds.height());
+    return layout;
+}
+
+const LaidOutTextCache::Line& SidebarDelegate::shownTitle(const QString& title, int width) const
+{
+    return texts_.line(title, titleFont_, width);
+}
+
+QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, const QString& before,
+                                       const QString& after) const
+{
+    const RowLayout was = rowLayout(row, before);
+    const RowLayout is = rowLayout(row, after);
+    const QString titleWas = shownTitle(title, was.title.width()).shown;
+    if (shownTitle(title, is.title.width()).shown != titleWas) return row;
+    const QRect badges = was.badge | is.badge;
+    return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
+}
+
+void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
 {
     // Header rows are not selectable, which must not grey them out like disabled rows.
     QPalette palette = option.palette;
@@ -28,9 +72,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
 
-    const QRect bounds = option.rect.adjusted(horizontalInset, 1, -horizontalInset, -1);
     if (index.data(SidebarModel::HeaderRole).toBool()) {
-        painter->setFont(Typography::font(Typography::TextStyle::caption, QFont::DemiBold));
+        const QRect bounds = option.rect.adjusted(horizontalInset, 1, -horizontalInset, -1);
+        painter->setFont(headerFont_);
         painter->setPen(Style::secondaryText(palette));
         const QRect text = bounds.adjusted(innerPadding, 0, -innerPadding, -4);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignBottom, index.data(Qt::DisplayRole).toString());
@@ -38,73 +82,45 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         return;
     }
 
-    const bool selected = option.state & QStyle::State_Selected;
-    if (selected) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(bounds), selectionRadius, selectionRadius);
-        painter->fillPath(shape, Style::withOpacity(Style::accent(palette), 0.22));
-    } else if (option.state & QStyle::State_MouseOver) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(bounds), selectionRadius, selectionRadius);
-        painter->fillPath(shape, Style::quaternaryFill(palette));
-    }
-
-    int x = bounds.left() + innerPadding;
-    const QRectF glyph(x, bounds.center().y() - glyphSize / 2.0 + 0.5, glyphSize, glyphSize);
-    paintGlyph(*painter, glyph, index.data(SidebarModel::SymbolRole).toString(),
-               Style::namedColor(index.data(SidebarModel::ColorNameRole).toString(), palette));
-    x += glyphSize + spacing;
-
     const QString badge = index.data(SidebarModel::BadgeRole).toString();
-    int right = bounds.right() - innerPadding;
+    const RowLayout layout = rowLayout(option.rect, badge);
+    const Highlight highlight = option.state & QStyle::State_Selected    ? Highlight::selected
+                                : option.state & QStyle::State_MouseOver ? Highlight::hover
+                                                                         : Highlight::none;
+    const QColor fill = highlight == Highlight::selected ? Style::withOpacity(Style::accent(palette), 0.22)
+                        : highlight == Highlight::hover  ? Style::quaternaryFill(palette)
+                                                         : QColor(Qt::transparent);
+    const QString symbol = index.data(SidebarModel::SymbolRole).toString();
+    const QColor tint = Style::namedColor(index.data(SidebarModel::ColorNameRole).toString(), palette);
+    const QColor titleColour = Style::primaryText(palette);
+    const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width()).shown;
+    const int titleOffset = layout.title.left() - layout.bounds.left();
+
+    // Everything but the badge, which is the one part that changes between passes.
+    const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
+                        QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
+                        QString::number(titleOffset) + u'|' + title;
+    PaintCache::paint(*painter, QRectF(layout.bounds), key, [&](QPainter& canvas, const QRectF& area) {
+        const QRect bounds = area.toRect();
+        if (highlight != Highlight::none) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(bounds), selectionRadius, selectionRadius);
+            canvas.fillPath(shape, fill);
+        }
+        const int x = bounds.left() + innerPadding;
+        paintGlyph(canvas, QRectF(x, bounds.center().y() - glyphSize / 2.0 + 0.5, glyphSize, glyphSize),
+                   symbol, tint);
+        canvas.setPen(titleColour);
+        const QRect titleRect(bounds.left() + titleOffset, bounds.top(), layout.title.width(),
+                              bounds.height());
+        texts_.draw(canvas, QRectF(titleRect), Qt::AlignLeft, title, titleFont_);
+    });
+
     if (!badge.isEmpty()) {
-        const QFont font = Typography::font(Typography::TextStyle::callout);
-        const int width = QFontMetrics(font).horizontalAdvance(badge);
         painter->setPen(Style::secondaryText(palette));
-        drawLine(*painter, QRect(right - width, bounds.top(), width, bounds.height()), Qt::AlignRight, badge, font);
-        right -= width + spacing;
+        texts_.draw(*painter, QRectF(layout.badge), Qt::AlignRight, badge, badgeFont_);
     }
-
-    const QFont titleFont = Typography::font(Typography::TextStyle::body);
-    painter->setPen(Style::primaryText(palette));
-    const QRect titleRect(x, bounds.top(), std::max(0, right - x), bounds.height());
-    const QString title = index.data(Qt::DisplayRole).toString();
-    // Most titles fit; only one that does not is measured for its ellipsis.
-    const QStaticText& whole = laidOut(title, titleFont);
-    const QString shown = whole.size().width() <= titleRect.width()
-                              ? title
-                              : QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width());
-    drawLine(*painter, titleRect, Qt::AlignLeft, shown, titleFont);
     painter->restore();
-}
-
-const QStaticText& SidebarDelegate::laidOut(const QString& text, const QFont& font) const
-{
-    // Badges that count up (rates, percentages) would grow the table without end.
-    constexpr qsizetype limit = 512;
-    const QString key = font.key() + u'\n' + text;
-    auto it = texts_.find(key);
-    if (it == texts_.end()) {
-        if (texts_.size() >= limit) texts_.clear();
-        QStaticText laid(text);
-        laid.setTextFormat(Qt::PlainText);
-        laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.prepare(QTransform(), font);
-        it = texts_.insert(key, laid);
-    }
-    return it.value();
-}
-
-void SidebarDelegate::drawLine(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text,
-                               const QFont& font) const
-{
-    const QStaticText& laid = laidOut(text, font);
-    const QSizeF size = laid.size();
-    const qreal left = horizontal & Qt::AlignRight ? rect.right() + 1 - size.width() : rect.left();
-    painter.setFont(font);
-    // Centred on the font's line, not the laid-out box, as drawText centres it.
-    const qreal line = QFontMetricsF(font).height();
-    painter.drawStaticText(QPointF(left, rect.top() + (rect.height() - line) / 2), laid);
 }
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QHash>
-#include <QStaticText>
+#include "app/UI/Kit/LaidOutTextCache.h"
+
+#include <QFont>
 #include <QStyledItemDelegate>
 
 namespace orvalis {
 
 // Paints a sidebar row: the page's glyph, its title and, at the right, its badge; section
-// header rows get the section's name in small secondary text.
+// header rows get the section's name in small secondary text. A row's glyph, title and
+// highlight come from one picture per look (state, colours, title), so a repaint costs a blit
+// and the badge's text, laid out once per value.
 class SidebarDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int glyphSize = 22;
@@ -15,20 +18,32 @@ public:
     static constexpr int rowHeight = 32;
     static constexpr int headerHeight = 30;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit SidebarDelegate(QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
-    // A row's text laid out once: titles never change and badges come back to the same few
-    // values, so a repaint draws glyphs already shaped instead of shaping the text again.
-    const QStaticText& laidOut(const QString& text, const QFont& font) const;
-    // Draws `text` left or right aligned in `rect`, centred vertically as drawText does.
-    void drawLine(QPainter& painter, const QRect& rect, Qt::Alignment horizontal, const QString& text,
-                  const QFont& font) const;
+    // What changes on screen when a row's badge goes from `before` to `after`: the pixels both
+    // badges cover, or the whole row when the title beside them is elided differently.
+    QRect badgeChangeArea(const QRect& row, const QString& title, const QString& before,
+                          const QString& after) const;
 
-    mutable QHash<QString, QStaticText> texts_;
+private:
+    // Where a row's parts go for its badge.
+    struct RowLayout {
+        QRect bounds; // the highlight
+        QRect badge;  // empty without a badge
+        QRect title;
+    };
+    RowLayout rowLayout(const QRect& row, const QString& badge) const;
+    // The title as shown in `width`: whole, or elided when it does not fit.
+    const LaidOutTextCache::Line& shownTitle(const QString& title, int width) const;
+
+    QFont titleFont_;
+    QFont badgeFont_;
+    QFont headerFont_;
+    mutable LaidOutTextCache texts_;
 };
 
 } // namespace orvalis

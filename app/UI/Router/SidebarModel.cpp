@@ -29,11 +29,17 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
     rows_.append({std::nullopt, "Tools"});
     for (SidebarItem item : tools()) rows_.append({item, nullptr});
 
-    for (auto signal : {&AppModel::snapshotChanged, &AppModel::sensorsChanged, &AppModel::projectsChanged,
-                        &AppModel::startupItemsChanged, &AppModel::alertsChanged}) {
-        connect(&model_, signal, this, &SidebarModel::badgesChanged);
-    }
-    connect(&model_, &AppModel::reportChanged, this, &SidebarModel::badgesChanged);
+    // A pass sends several of these; each refreshes only the badges drawn from what it names.
+    const auto follow = [this](void (AppModel::*signal)(), QList<SidebarItem> items) {
+        connect(&model_, signal, this, [this, items] { badgesChanged(items); });
+    };
+    follow(&AppModel::snapshotChanged, {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
+                                        SidebarItem::gpu, SidebarItem::energy});
+    follow(&AppModel::reportChanged, {SidebarItem::overview});
+    follow(&AppModel::sensorsChanged, {SidebarItem::sensors});
+    follow(&AppModel::projectsChanged, {SidebarItem::devServers});
+    follow(&AppModel::startupItemsChanged, {SidebarItem::startup});
+    follow(&AppModel::alertsChanged, {SidebarItem::alerts});
     badges_.resize(rows_.size());
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (rows_[i].item) badges_[i] = badge(*rows_[i].item);
@@ -91,11 +97,11 @@ QString SidebarModel::badge(SidebarItem item, AppModel& model)
                                           model.startupItems().size(), model.alerts().size()});
 }
 
-void SidebarModel::badgesChanged()
+void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
 {
     // Only rows whose text changed are repainted; most badges hold still between two samples.
     for (qsizetype i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].item) continue;
+        if (!rows_[i].item || !items.contains(*rows_[i].item)) continue;
         QString text = badge(*rows_[i].item);
         if (text == badges_[i]) continue;
         badges_[i] = std::move(text);

@@ -44,12 +44,11 @@ private:
         std::optional<SidebarItem> item;
         const char* header = nullptr;
     };
-    void badgesChanged();
+    void badgesChanged(const QList<SidebarItem>& items);
 
     AppModel& model_;
     QList<Row> rows_;
     QList<QString> badges_; // the text each row shows, by row
-
 };
 
 } // namespace orvalis

@@ -5,6 +5,8 @@
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -152,6 +154,21 @@ TEST(ScoreRing, JumpsToTheNewScoreWhileAnimationsAreOff)
     ring.setScore(95);
     EXPECT_EQ(ring.score(), 95);
     EXPECT_DOUBLE_EQ(ring.displayedScore(), 95);
+}
+
+// Frames too small to see are left out, but the ring must still come to rest on the score.
+TEST(ScoreRing, ASmallChangeComesToRestOnTheScore)
+{
+    Animations::setEnabled(true);
+    ScoreRing ring(50, 14, true);
+    ring.resize(150, 150);
+    ring.setScore(51);
+    QElapsedTimer waited;
+    waited.start();
+    while (ring.displayedScore() != 51 && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Animations::setEnabled(false);
+    EXPECT_DOUBLE_EQ(ring.displayedScore(), 51);
 }
 
 TEST(StatTile, ValueShrinksToNoLessThanSeventyPercent)

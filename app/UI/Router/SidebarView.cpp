@@ -1,0 +1,71 @@
+#include "app/UI/Router/SidebarView.h"
+
+#include "app/UI/Router/SidebarDelegate.h"
+#include "app/UI/Router/SidebarModel.h"
+
+#include <QAccessible>
+#include <QEvent>
+
+#include <utility>
+
+namespace orvalis {
+
+SidebarView::SidebarView(QWidget* parent) : QListView(parent), delegate_(new SidebarDelegate(this))
+{
+    setItemDelegate(delegate_);
+}
+
+void SidebarView::setModel(QAbstractItemModel* model)
+{
+    QListView::setModel(model);
+    rememberBadges();
+    if (model) {
+        // The rows are fixed, but a model that changes them takes the badges anew.
+        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::rememberBadges);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SidebarView::rememberBadges);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::rememberBadges);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::rememberBadges);
+    }
+}
+
+void SidebarView::rememberBadges()
+{
+    badges_.clear();
+    if (!model()) return;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        badges_.append(model()->index(row, 0).data(SidebarModel::BadgeRole).toString());
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    // Rows are painted in the list's palette, which does not reach the viewport when the
+    // viewport keeps a palette of its own: a new palette repaints the rows here.
+    if (event->type() == QEvent::PaletteChange) viewport()->update();
+}
+
+void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles)
+{
+    const int row = topLeft.row();
+    const bool badgeOnly = topLeft == bottomRight && topLeft.isValid() &&
+                           roles == QList<int>{SidebarModel::BadgeRole} && row < badges_.size();
+    if (!badgeOnly || QAccessible::isActive()) {
+        // Anything else, or a screen reader listening: the list's own handling, whole rows.
+        if (topLeft.isValid() && bottomRight.isValid()) {
+            for (int changed = topLeft.row(); changed <= bottomRight.row() && changed < badges_.size();
+                 ++changed)
+                badges_[changed] = model()->index(changed, 0).data(SidebarModel::BadgeRole).toString();
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QString badge = topLeft.data(SidebarModel::BadgeRole).toString();
+    const QString before = std::exchange(badges_[row], badge);
+    if (!isVisible() || before == badge) return;
+    const QRect area = delegate_->badgeChangeArea(visualRect(topLeft),
+                                                  topLeft.data(Qt::DisplayRole).toString(), before, badge);
+    viewport()->update(area);
+}
+
+} // namespace orvalis

@@ -1,0 +1,134 @@
+#include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Router/ContentView.h"
+#include "app/UI/Router/PageRegistry.h"
+#include "app/UI/Router/SidebarModel.h"
+#include "tests/Model/ModelRig.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvalis {
+namespace {
+
+class SidebarRepaintTest : public testing::Test {
+protected:
+    SidebarRepaintTest()
+    {
+        view.resize(ContentView::minimumContentSize);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+    }
+
+    void passWithCpu(double cpu)
+    {
+        rig.machine.cpu = cpu;
+        rig.pass();
+        QCoreApplication::processEvents();
+    }
+
+    QRect rowRect(SidebarItem item) const
+    {
+        const SidebarModel& rows = *view.sidebarModel();
+        return view.sidebar()->visualRect(rows.index(rows.rowOf(item)));
+    }
+
+    // What the window shows after its partial repaints, and the same window painted whole.
+    QImage onScreen() const
+    {
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage paintedWhole() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    test::ModelRig rig;
+    AppModel& model = *rig.model;
+    Models models{model};
+    PageRegistry pages;
+    ContentView view{models, pages};
+};
+
+// A badge's change repaints only its own pixels, over whatever its row shows (highlight, hover,
+// a new palette); the window must then look as if it had been painted whole.
+TEST_F(SidebarRepaintTest, ABadgeChangeShowsWhatAWholeRepaintShows)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double cpu;
+    };
+    const Step steps[] = {
+        {"narrower badge", [] {}, 5},
+        {"wider badge", [] {}, 100},
+        {"hovered row",
+         [&] { QTest::mouseMove(view.sidebar()->viewport(), rowRect(SidebarItem::cpu).center()); }, 37},
+        {"selected row", [&] { model.setSelection(SidebarItem::cpu); }, 8},
+        {"new palette",
+         [&] {
+             QPalette palette = view.sidebar()->palette();
+             palette.setColor(QPalette::Base, QColor(40, 44, 52));
+             palette.setColor(QPalette::Text, QColor(230, 230, 230));
+             palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+             palette.setColor(QPalette::Highlight, QColor(200, 60, 60));
+             view.sidebar()->setPalette(palette);
+         },
+         64},
+    };
+    // What the sidebar repaints.
+    struct PaintedArea : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    view.sidebar()->viewport()->installEventFilter(&painted);
+    for (const Step& step : steps) {
+        step.change();
+        QCoreApplication::processEvents();
+        painted.region = {};
+        passWithCpu(step.cpu);
+        ASSERT_EQ(view.sidebarModel()->badge(SidebarItem::cpu), QString::number(int(step.cpu)) + u'%')
+            << step.name;
+        // Every repainted piece is badge-sized, the cpu row's among them.
+        const QRect row = rowRect(SidebarItem::cpu);
+        EXPECT_TRUE(painted.region.intersects(row)) << step.name;
+        for (const QRect& piece : painted.region)
+            EXPECT_LT(piece.width(), row.width() / 2) << step.name << ": more than a badge";
+        EXPECT_EQ(onScreen(), paintedWhole()) << step.name;
+    }
+}
+
+// Row pictures are drawn once per look and device ratio: a second window pass at the same ratio
+// draws none anew, another ratio draws its own.
+TEST_F(SidebarRepaintTest, RowPicturesFollowTheDeviceRatio)
+{
+    QListView& list = *view.sidebar();
+    const auto render = [&](qreal ratio) {
+        QImage image(list.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        list.render(&image);
+        return image;
+    };
+    render(1);
+    const qint64 atOne = PaintCache::renderCount();
+    render(1);
+    EXPECT_EQ(PaintCache::renderCount(), atOne);
+    const QImage first = render(2);
+    EXPECT_GT(PaintCache::renderCount(), atOne);
+    const qint64 atTwo = PaintCache::renderCount();
+    EXPECT_EQ(render(2), first);
+    EXPECT_EQ(PaintCache::renderCount(), atTwo);
+}
+
+} // namespace
+} // namespace orvalis
