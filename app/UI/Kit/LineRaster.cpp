@@ -259,24 +259,33 @@ void LineRaster::measureLine(qreal radius)
     // most either gives and a translucent line is no darker at its joints. Pieces that pass a
     // pixel on opposite sides, as the two flanks of a sharp spike do, cover different parts of
     // it, which add up.
+    const qreal reachSquared = reach * reach;
     forEachReach([&](size_t i, int column, int firstRow, int lastRow) {
         const QPointF p = points_[i];
         const QPointF along = points_[i + 1] - p;
         const qreal length = QPointF::dotProduct(along, along);
+        const qreal inverse = length > 0 ? 1 / length : 0;
+        const qreal x = column + 0.5 - p.x();
         LineCoverage* band = lineBand_.data() + lineOffset_[size_t(column)] - lineTop_[size_t(column)];
         for (int row = firstRow; row <= lastRow; ++row) {
-            const QPointF centre = QPointF(column + 0.5, row + 0.5) - p;
-            const qreal t = length > 0 ? std::clamp(QPointF::dotProduct(centre, along) / length, 0.0, 1.0) : 0.0;
-            const QPointF towards = along * t - centre;
-            const qreal distance = std::hypot(towards.x(), towards.y());
-            const float coverage = float(std::clamp(reach - distance, 0.0, 1.0));
-            if (coverage <= 0) continue;
-            const float x = distance > 0 ? float(towards.x() / distance) : 0.0f;
-            const float y = distance > 0 ? float(towards.y() / distance) : 0.0f;
+            const qreal y = row + 0.5 - p.y();
+            const qreal t = std::clamp((x * along.x() + y * along.y()) * inverse, 0.0, 1.0);
+            const qreal towardsX = along.x() * t - x;
+            const qreal towardsY = along.y() * t - y;
+            const qreal squared = towardsX * towardsX + towardsY * towardsY;
+            if (squared >= reachSquared) continue;
+            const float coverage = float(std::min(1.0, reach - std::sqrt(squared)));
             LineCoverage& pixel = band[row];
-            const float opposite = std::clamp(-(x * pixel.towardsX + y * pixel.towardsY), 0.0f, 1.0f);
+            if (pixel.coverage == 0) {
+                pixel = {coverage, float(towardsX), float(towardsY)};
+                continue;
+            }
+            // The cosine of the angle between the ways to the two pieces.
+            const float cosineTimesLengths = float(towardsX) * pixel.towardsX + float(towardsY) * pixel.towardsY;
+            const float lengths = float(squared) * (pixel.towardsX * pixel.towardsX + pixel.towardsY * pixel.towardsY);
+            const float opposite = lengths > 0 ? std::clamp(-cosineTimesLengths / std::sqrt(lengths), 0.0f, 1.0f) : 0.0f;
             const float weaker = std::min(pixel.coverage, coverage);
-            if (coverage > pixel.coverage) pixel = {coverage, x, y};
+            if (coverage > pixel.coverage) pixel = {coverage, float(towardsX), float(towardsY)};
             pixel.coverage = std::min(1.0f, pixel.coverage + opposite * weaker);
         }
     });

@@ -41,7 +41,7 @@ public:
 private:
     struct Placement;
     // How much of a pixel the line covers, and the way from the pixel's centre to the nearest
-    // point of the piece that covers most of it.
+    // point of the piece that covers most of it (not normalised).
     struct LineCoverage {
         float coverage = 0;
         float towardsX = 0;
