@@ -36,14 +36,15 @@ Premultiplied mixed(const Premultiplied& from, const Premultiplied& to, float t)
             from.b + (to.b - from.b) * t};
 }
 
-int channel(float value)
+// Coverages and colours never fall below 0; rounding may lift a sum a hair above 1.
+quint32 channel(float value)
 {
-    return std::clamp(int(value * 255 + 0.5f), 0, 255);
+    return quint32(std::min(value, 1.0f) * 255 + 0.5f);
 }
 
-QRgb packed(const Premultiplied& c)
+inline QRgb packed(const Premultiplied& c)
 {
-    return qRgba(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+    return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
 // The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
@@ -254,39 +255,49 @@ void LineRaster::measureLine(qreal radius)
         lineOffset_[column] = int(rows);
         rows += size_t(std::max(0, lineBottom_[column] - lineTop_[column]));
     }
-    lineBand_.assign(rows, LineCoverage());
+    lineBand_.assign(rows, 0);
+    lineTowards_.assign(rows, Towards());
     // Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps the
     // most either gives and a translucent line is no darker at its joints. Pieces that pass a
     // pixel on opposite sides, as the two flanks of a sharp spike do, cover different parts of
     // it, which add up.
-    const qreal reachSquared = reach * reach;
+    // In single precision, relative to the piece's start: a few hundredths of a pixel off only
+    // for a piece that reaches far outside the picture.
+    const float reachF = float(reach);
+    const float reachSquared = reachF * reachF;
     forEachReach([&](size_t i, int column, int firstRow, int lastRow) {
         const QPointF p = points_[i];
-        const QPointF along = points_[i + 1] - p;
-        const qreal length = QPointF::dotProduct(along, along);
-        const qreal inverse = length > 0 ? 1 / length : 0;
-        const qreal x = column + 0.5 - p.x();
-        LineCoverage* band = lineBand_.data() + lineOffset_[size_t(column)] - lineTop_[size_t(column)];
+        const float alongX = float(points_[i + 1].x() - p.x());
+        const float alongY = float(points_[i + 1].y() - p.y());
+        const float length = alongX * alongX + alongY * alongY;
+        const float inverse = length > 0 ? 1 / length : 0;
+        const float x = float(column + 0.5 - p.x());
+        const float firstY = float(firstRow + 0.5 - p.y());
+        const qsizetype start = lineOffset_[size_t(column)] - lineTop_[size_t(column)];
+        float* band = lineBand_.data() + start;
+        Towards* towards = lineTowards_.data() + start;
         for (int row = firstRow; row <= lastRow; ++row) {
-            const qreal y = row + 0.5 - p.y();
-            const qreal t = std::clamp((x * along.x() + y * along.y()) * inverse, 0.0, 1.0);
-            const qreal towardsX = along.x() * t - x;
-            const qreal towardsY = along.y() * t - y;
-            const qreal squared = towardsX * towardsX + towardsY * towardsY;
+            const float y = firstY + float(row - firstRow);
+            const float t = std::clamp((x * alongX + y * alongY) * inverse, 0.0f, 1.0f);
+            const float towardsX = alongX * t - x;
+            const float towardsY = alongY * t - y;
+            const float squared = towardsX * towardsX + towardsY * towardsY;
             if (squared >= reachSquared) continue;
-            const float coverage = float(std::min(1.0, reach - std::sqrt(squared)));
-            LineCoverage& pixel = band[row];
-            if (pixel.coverage == 0) {
-                pixel = {coverage, float(towardsX), float(towardsY)};
+            const float coverage = std::min(1.0f, reachF - std::sqrt(squared));
+            float& covered = band[row];
+            Towards& way = towards[row];
+            if (covered == 0) {
+                covered = coverage;
+                way = {towardsX, towardsY};
                 continue;
             }
             // The cosine of the angle between the ways to the two pieces.
-            const float cosineTimesLengths = float(towardsX) * pixel.towardsX + float(towardsY) * pixel.towardsY;
-            const float lengths = float(squared) * (pixel.towardsX * pixel.towardsX + pixel.towardsY * pixel.towardsY);
+            const float cosineTimesLengths = towardsX * way.x + towardsY * way.y;
+            const float lengths = squared * (way.x * way.x + way.y * way.y);
             const float opposite = lengths > 0 ? std::clamp(-cosineTimesLengths / std::sqrt(lengths), 0.0f, 1.0f) : 0.0f;
-            const float weaker = std::min(pixel.coverage, coverage);
-            if (coverage > pixel.coverage) pixel = {coverage, float(towardsX), float(towardsY)};
-            pixel.coverage = std::min(1.0f, pixel.coverage + opposite * weaker);
+            const float weaker = std::min(covered, coverage);
+            if (coverage > covered) way = {towardsX, towardsY};
+            covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
         }
     });
 }
@@ -312,21 +323,26 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
         const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
         const QRgb plain = packed(mixed({}, area, aboveBaseline));
-        for (size_t c = 0; c < size_t(w); ++c) {
+        const size_t columns = size_t(w);
+        for (size_t c = 0; c < columns; ++c) {
+            // Clear and plain pixels come in runs, most of a picture.
+            while (c < columns && row < clearAbove[c]) out[c++] = 0;
+            while (c < columns && row >= plainFrom[c]) out[c++] = plain;
+            if (c == columns) break;
             if (row < clearAbove[c]) {
-                out[c] = 0;
-                continue;
-            }
-            if (row >= plainFrom[c]) {
-                out[c] = plain;
+                --c;
                 continue;
             }
             float areaCoverage = areaShare_[c] * aboveBaseline;
             if (row < areaTop_[c]) areaCoverage = 0;
             else if (row < areaFull_[c]) areaCoverage = areaBand_[size_t(areaOffset_[c] + row - areaTop_[c])];
             const float lineCoverage =
-                row >= lineTop_[c] && row < lineBottom_[c] ? lineBand_[size_t(lineOffset_[c] + row - lineTop_[c])].coverage
+                row >= lineTop_[c] && row < lineBottom_[c] ? lineBand_[size_t(lineOffset_[c] + row - lineTop_[c])]
                                                             : 0;
+            if (lineCoverage == 0 && areaCoverage == 0) {
+                out[c] = 0;
+                continue;
+            }
             const float under = areaCoverage * (1 - line.a * lineCoverage);
             out[c] = packed({line.a * lineCoverage + area.a * under, line.r * lineCoverage + area.r * under,
                              line.g * lineCoverage + area.g * under, line.b * lineCoverage + area.b * under});

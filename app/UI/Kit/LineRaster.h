@@ -40,12 +40,11 @@ public:
 
 private:
     struct Placement;
-    // How much of a pixel the line covers, and the way from the pixel's centre to the nearest
-    // point of the piece that covers most of it (not normalised).
-    struct LineCoverage {
-        float coverage = 0;
-        float towardsX = 0;
-        float towardsY = 0;
+    // The way from a pixel's centre to the nearest point of the piece of the line that covers
+    // most of it (not normalised).
+    struct Towards {
+        float x = 0;
+        float y = 0;
     };
 
     void rasterise(const Series& series, const Placement& place);
@@ -68,7 +67,8 @@ private:
     std::vector<int> lineTop_;
     std::vector<int> lineBottom_;
     std::vector<int> lineOffset_;
-    std::vector<LineCoverage> lineBand_;
+    std::vector<float> lineBand_;
+    std::vector<Towards> lineTowards_; // beside lineBand_, which composing reads alone
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };
