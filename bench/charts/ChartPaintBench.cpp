@@ -32,26 +32,31 @@ QImage target(QSize size, qreal ratio)
     return image;
 }
 
-void BM_Sparkline(benchmark::State& state)
+// Repaints `paint` into an image of `size` at the device ratio the benchmark's argument gives.
+template <typename Paint>
+void repaint(benchmark::State& state, QSize size, const Paint& paint)
 {
-    const qreal ratio = qreal(state.range(0));
-    const QList<HistoryPoint> points = busySeries(150);
-    QImage image = target({246, 40}, ratio);
+    QImage image = target(size, qreal(state.range(0)));
     for (auto _ : state) {
         QPainter painter(&image);
-        paintSparkline(painter, QRectF(0, 0, 246, 40), points, QColor(10, 132, 255), 100.0);
+        paint(painter, QRectF(QPointF(0, 0), size));
     }
+}
+
+void BM_Sparkline(benchmark::State& state)
+{
+    const QList<HistoryPoint> points = busySeries(150);
+    repaint(state, {246, 40}, [&](QPainter& painter, const QRectF& rect) {
+        paintSparkline(painter, rect, points, QColor(10, 132, 255), 100.0);
+    });
 }
 
 void BM_MetricChart(benchmark::State& state)
 {
-    const qreal ratio = qreal(state.range(0));
     const QList<HistoryPoint> points = busySeries(150);
-    QImage image = target({780, 180}, ratio);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        paintMetricChart(painter, QRectF(0, 0, 780, 180), points, Metric::cpu, std::nullopt, QPalette());
-    }
+    repaint(state, {780, 180}, [&](QPainter& painter, const QRectF& rect) {
+        paintMetricChart(painter, rect, points, Metric::cpu, std::nullopt, QPalette());
+    });
 }
 
 BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
