@@ -99,7 +99,8 @@ bool LineRaster::paint(QPainter& painter, const Series& series)
 
     const QRectF frame = device.mapRect(series.frame);
     if (!isFinite(frame.topLeft()) || !isFinite(frame.bottomRight()) || std::abs(frame.left()) > farAway
-        || std::abs(frame.top()) > farAway || frame.width() * frame.height() > largestPicture)
+        || std::abs(frame.top()) > farAway || frame.width() > farAway || frame.height() > farAway
+        || frame.width() * frame.height() > largestPicture)
         return false;
 
     // The frame's device pixels, narrowed to what the line and the area can reach.
