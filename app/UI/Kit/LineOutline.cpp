@@ -2,7 +2,6 @@
 
 #include <QLineF>
 #include <QPainter>
-#include <QPen>
 #include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
@@ -17,9 +16,6 @@ namespace {
 // Points closer than this to the one before are the same point: a flattened curve repeats its
 // joints, and a step that short has no direction worth turning for.
 constexpr qreal minimumStep = 1.0 / 256;
-
-// Strips this many device pixels wide.
-constexpr int stripPixels = 24;
 
 // Arcs are drawn in steps of at most this angle: smooth at the widths lines are drawn.
 constexpr double arcStep = std::numbers::pi / 8;
@@ -155,81 +151,6 @@ QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path)
         i += 2;
     }
     return polygon;
-}
-
-void fillBelowLine(QPainter& painter, const QPolygonF& line, qreal baselineY, const QBrush& brush)
-{
-    if (line.isEmpty()) return;
-    qreal lowest = line.first().y();
-    for (const QPointF& point : line) lowest = std::max(lowest, point.y());
-    qreal cut = baselineY;
-    const QTransform device = painter.deviceTransform();
-    if (device.type() <= QTransform::TxScale && device.m22() > 0) {
-        const qreal row = (std::ceil(lowest * device.m22() + device.dy()) - device.dy()) / device.m22();
-        if (std::isfinite(row)) cut = std::min(baselineY, row);
-    }
-    QPolygonF band;
-    band.reserve(line.size() + 2);
-    band.append(QPointF(line.first().x(), cut));
-    band.append(line);
-    band.append(QPointF(line.last().x(), cut));
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawPolygon(band);
-    painter.restore();
-    if (cut < baselineY) painter.fillRect(QRectF(line.first().x(), cut, line.last().x() - line.first().x(), baselineY - cut), brush);
-}
-
-void strokeLineSegments(QPainter& painter, const QPolygonF& line, const QColor& colour, qreal width)
-{
-    if (line.size() < 2) return;
-    const qreal overlap = 0.5 / std::max<qreal>(1e-6, std::sqrt(std::abs(painter.deviceTransform().determinant())));
-    QList<QLineF> segments;
-    segments.reserve(line.size());
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        QLineF segment(line[i - 1], line[i]);
-        const qreal length = segment.length();
-        if (i > 1 && length > 0) segment.setP1(segment.p1() - (segment.p2() - segment.p1()) * (overlap / length));
-        segments.append(segment);
-    }
-    painter.save();
-    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLines(segments);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(line.first(), width / 2, width / 2);
-    painter.drawEllipse(line.last(), width / 2, width / 2);
-    painter.restore();
-}
-
-void paintLineInStrips(QPainter& painter, const QPolygonF& line, const QRectF& bounds, qreal reach,
-                       const std::function<void(const QPolygonF&)>& draw)
-{
-    if (line.isEmpty()) return;
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    const qreal dx = device.dx();
-    const qreal first = std::floor((line.first().x() - reach) * scale + dx);
-    const qreal last = std::ceil((line.last().x() + reach) * scale + dx);
-    const auto byX = [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); };
-    if (device.type() > QTransform::TxScale || !(scale > 0) || !(last - first > 2 * stripPixels)
-        || !std::is_sorted(line.begin(), line.end(), byX)) {
-        draw(line);
-        return;
-    }
-    qsizetype begin = 0;
-    for (qreal column = first; column < last; column += stripPixels) {
-        const qreal left = (column - dx) / scale;
-        const qreal right = (column + stripPixels - dx) / scale;
-        while (begin + 1 < line.size() && line[begin + 1].x() <= left - reach) ++begin;
-        qsizetype end = begin;
-        while (end + 1 < line.size() && line[end].x() < right + reach) ++end;
-        painter.save();
-        painter.setClipRect(QRectF(left, bounds.top() - reach, right - left, bounds.height() + 2 * reach), Qt::IntersectClip);
-        draw(line.mid(begin, end - begin + 1));
-        painter.restore();
-    }
 }
 
 } // namespace orvalis

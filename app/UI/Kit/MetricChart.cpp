@@ -4,6 +4,7 @@
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/LineOutline.h"
+#include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -83,35 +84,15 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// Whether the painter only scales evenly and moves (the screen's ratio, also while a widget
-// renders elsewhere): the fast drawing below relies on whole device pixels.
-bool scalesEvenly(const QPainter& painter)
-{
-    const QTransform toDevice = painter.deviceTransform();
-    const qreal ratio = toDevice.m11();
-    return toDevice.type() <= QTransform::TxScale && ratio > 0 && ratio == toDevice.m22();
-}
-
-// The area under the series and its line, the fast way where the painter allows it: a painter
-// that only scales evenly and moves, and an opaque line. The area is filled in strips of whole
-// device pixels within `bounds`: Qt fills one large antialiased shape with a long edge in many
-// passes over the whole edge, and strips take a fraction of the time for the same pixels.
+// The area under the series and its line, rasterised by the kit where the painter allows it.
+// A painter that scales on its own (not just by the screen's ratio) gets Qt's rasteriser.
 void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& mapped, qreal baselineY,
-                 const QBrush& area, const QColor& colour)
+                 const QLinearGradient& area, const QColor& colour)
 {
-    const QPainterPath curve = ChartMath::monotonePath(mapped);
-    const bool evenly = scalesEvenly(painter);
-    const QPolygonF line = evenly ? flattenedFor(painter, curve) : QPolygonF();
-    if (!evenly || line.size() < 2 || painter.transform().type() > QTransform::TxTranslate) {
-        painter.fillPath(ChartMath::monotoneArea(mapped, baselineY), area);
-        painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        return;
-    }
-    paintLineInStrips(painter, line, bounds, 0, [&](const QPolygonF& part) {
-        fillBelowLine(painter, part, baselineY, area);
-    });
-    if (colour.alpha() == 255) strokeLineSegments(painter, line, colour, lineWidth);
-    else painter.strokePath(curve, QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const LineRaster::Series series{flattenedFor(painter, ChartMath::monotonePath(mapped)), baselineY, area, colour,
+                                    lineWidth, bounds};
+    if (painter.transform().type() > QTransform::TxTranslate || !LineRaster::paint(painter, series))
+        LineRaster::paintWithQt(painter, series);
 }
 
 struct AxisUnits {

@@ -2,18 +2,18 @@
 
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/LineOutline.h"
+#include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace orvalis {
 
 namespace {
 
 constexpr qreal lineWidth = 1.5;
-// How far the line's outline reaches beside its points: half the width, or a mitre's twice that.
-constexpr qreal outlineReach = lineWidth;
 
 } // namespace
 
@@ -34,10 +34,8 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
         mapped.append({x, rect.bottom() - point.value / top * rect.height()});
     }
 
-    // The curve is flattened once, at the device's resolution; the area is filled strip by strip
-    // and an opaque line drawn as straight segments: a sparkline repaints on every pass, and a
-    // pen's stroker costs several times as much for the same pixels. A translucent line would
-    // darken where segments overlap, so it is filled as its outline instead, also in strips.
+    // The curve is flattened once, at the device's resolution, and rasterised here: a sparkline
+    // repaints on every pass.
     const QPolygonF line = flattenedFor(painter, ChartMath::monotonePath(mapped));
     if (line.size() < 2) return; // no point or a single one: no line, no area
     QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
@@ -46,18 +44,8 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (color.alpha() == 255) {
-        paintLineInStrips(painter, line, bounds, 0,
-                          [&](const QPolygonF& part) { fillBelowLine(painter, part, rect.bottom(), fade); });
-        strokeLineSegments(painter, line, color, lineWidth);
-    } else {
-        paintLineInStrips(painter, line, bounds, outlineReach, [&](const QPolygonF& part) {
-            fillBelowLine(painter, part, rect.bottom(), fade);
-            painter.setBrush(color);
-            painter.drawPolygon(roundLineOutline(part, lineWidth), Qt::WindingFill);
-        });
-    }
+    const LineRaster::Series series{line, rect.bottom(), fade, color, lineWidth, bounds};
+    if (!LineRaster::paint(painter, series)) LineRaster::paintWithQt(painter, series);
     painter.restore();
 }
 

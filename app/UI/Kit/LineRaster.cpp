@@ -1,0 +1,354 @@
+#include "app/UI/Kit/LineRaster.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+// Samples across each pixel column for the area's edge: steep edges lie under the line, so a
+// few are enough.
+constexpr int samplesPerColumn = 4;
+// Larger pictures are left to Qt: no chart comes near this, and a frame that large is a mistake.
+constexpr qreal largestPicture = 16.0 * 1024 * 1024; // device pixels
+// How far from the picture a point is held: a value far off the scale still leaves the picture
+// where it should, and nothing overflows on the way.
+constexpr qreal farAway = 1e6;
+
+struct Premultiplied {
+    float a = 0, r = 0, g = 0, b = 0;
+};
+
+Premultiplied premultiplied(const QColor& colour)
+{
+    const float a = float(colour.alphaF());
+    return {a, float(colour.redF()) * a, float(colour.greenF()) * a, float(colour.blueF()) * a};
+}
+
+Premultiplied mixed(const Premultiplied& from, const Premultiplied& to, float t)
+{
+    return {from.a + (to.a - from.a) * t, from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
+            from.b + (to.b - from.b) * t};
+}
+
+// Coverages and colours never fall below 0; rounding may lift a sum a hair above 1.
+quint32 channel(float value)
+{
+    return quint32(std::min(value, 1.0f) * 255 + 0.5f);
+}
+
+inline QRgb packed(const Premultiplied& c)
+{
+    return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
+// Qt blends them.
+Premultiplied gradientAt(const QLinearGradient& gradient, qreal y)
+{
+    const QGradientStops stops = gradient.stops();
+    if (stops.isEmpty()) return {};
+    const qreal span = gradient.finalStop().y() - gradient.start().y();
+    const qreal t = span != 0 ? std::clamp((y - gradient.start().y()) / span, 0.0, 1.0) : 0.0;
+    if (t <= stops.first().first) return premultiplied(stops.first().second);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (t > stops[i].first) continue;
+        const qreal gap = stops[i].first - stops[i - 1].first;
+        const float f = gap > 0 ? float((t - stops[i - 1].first) / gap) : 1.0f;
+        return mixed(premultiplied(stops[i - 1].second), premultiplied(stops[i].second), f);
+    }
+    return premultiplied(stops.last().second);
+}
+
+bool isFinite(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+} // namespace
+
+// Where the picture lies: device = painter coordinates × scale + offset, and the picture's
+// top-left device pixel.
+struct LineRaster::Placement {
+    qreal scale = 1;
+    qreal dx = 0;
+    qreal dy = 0;
+    int left = 0;
+    int top = 0;
+};
+
+bool LineRaster::paint(QPainter& painter, const Series& series)
+{
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22()) return false;
+    const QPolygonF& line = series.line;
+    if (line.size() < 2) return false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (!isFinite(line[i]) || (i > 0 && line[i].x() < line[i - 1].x())) return false;
+    }
+    if (series.area.coordinateMode() != QGradient::LogicalMode || series.area.start().x() != series.area.finalStop().x())
+        return false;
+    const qreal lineWidth = series.lineWidth * scale;
+    if (!(lineWidth > 0) || !std::isfinite(lineWidth) || !std::isfinite(series.baselineY)) return false;
+
+    const QRectF frame = device.mapRect(series.frame);
+    if (!isFinite(frame.topLeft()) || !isFinite(frame.bottomRight()) || std::abs(frame.left()) > farAway
+        || std::abs(frame.top()) > farAway || frame.width() > farAway || frame.height() > farAway
+        || frame.width() * frame.height() > largestPicture)
+        return false;
+
+    // The frame's device pixels, narrowed to what the line and the area can reach.
+    qreal lowest = -INFINITY;
+    qreal highest = INFINITY;
+    for (const QPointF& point : line) {
+        lowest = std::max(lowest, point.y());
+        highest = std::min(highest, point.y());
+    }
+    const qreal reach = lineWidth / 2 + 1;
+    const qreal baseline = series.baselineY * scale + device.dy();
+    const qreal left = std::max(std::floor(frame.left()), std::floor(line.first().x() * scale + device.dx() - reach));
+    const qreal right = std::min(std::ceil(frame.right()), std::ceil(line.last().x() * scale + device.dx() + reach));
+    const qreal top = std::max(std::floor(frame.top()), std::floor(highest * scale + device.dy() - reach));
+    const qreal bottom =
+        std::min(std::ceil(frame.bottom()), std::ceil(std::max(lowest * scale + device.dy() + reach, baseline)));
+    if (!(right > left && bottom > top)) return true; // nothing of it inside the frame
+
+    const Placement place{scale, device.dx(), device.dy(), int(left), int(top)};
+    thread_local LineRaster raster;
+    raster.width_ = int(right - left);
+    raster.height_ = int(bottom - top);
+    raster.rasterise(series, place);
+
+    // Blended where the painter's own transform is a plain move by whole device pixels: Qt's
+    // fastest route for a picture.
+    painter.save();
+    painter.resetTransform();
+    const QTransform belowWorld = painter.deviceTransform();
+    painter.setTransform(QTransform::fromTranslate(place.left, place.top) * belowWorld.inverted());
+    const QRectF area(0, 0, raster.width_, raster.height_);
+    painter.drawImage(area, raster.image_, area);
+    painter.restore();
+    return true;
+}
+
+void LineRaster::paintWithQt(QPainter& painter, const Series& series)
+{
+    if (series.line.size() < 2) return; // a single point has no line and no area
+    QPolygonF area = series.line;
+    area.append(QPointF(series.line.last().x(), series.baselineY));
+    area.append(QPointF(series.line.first().x(), series.baselineY));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(series.area);
+    painter.drawPolygon(area);
+    painter.setPen(QPen(series.lineColour, series.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(series.line);
+    painter.restore();
+}
+
+void LineRaster::rasterise(const Series& series, const Placement& place)
+{
+    points_.clear();
+    points_.reserve(size_t(series.line.size()));
+    const auto held = [](qreal v) { return std::clamp(v, -farAway, farAway); };
+    for (const QPointF& point : series.line) {
+        points_.emplace_back(held(point.x() * place.scale + place.dx - place.left),
+                             held(point.y() * place.scale + place.dy - place.top));
+    }
+    const qreal baseline = held(series.baselineY * place.scale + place.dy - place.top);
+    measureArea(baseline);
+    measureLine(series.lineWidth * place.scale / 2);
+    compose(series, place, baseline);
+}
+
+void LineRaster::measureArea(qreal baseline)
+{
+    const int w = width_;
+    const int h = height_;
+    areaTop_.assign(size_t(w), h);
+    areaFull_.assign(size_t(w), h);
+    areaShare_.assign(size_t(w), 0);
+    areaOffset_.assign(size_t(w), 0);
+    areaBand_.clear();
+    const qreal firstX = points_.front().x();
+    const qreal lastX = points_.back().x();
+    size_t piece = 0;
+    std::array<qreal, samplesPerColumn> heights{};
+    for (int column = 0; column < w; ++column) {
+        int inside = 0;
+        qreal highest = INFINITY;
+        qreal lowest = -INFINITY;
+        for (int k = 0; k < samplesPerColumn; ++k) {
+            const qreal x = column + (k + 0.5) / samplesPerColumn;
+            if (x < firstX || x > lastX) continue;
+            while (piece + 2 < points_.size() && points_[piece + 1].x() < x) ++piece;
+            const QPointF& p = points_[piece];
+            const QPointF& q = points_[piece + 1];
+            const qreal y = q.x() > p.x() ? p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()) : q.y();
+            if (!(y < baseline)) continue; // on or below the baseline: no area here
+            heights[size_t(inside++)] = std::max<qreal>(y, 0);
+            highest = std::min(highest, std::max<qreal>(y, 0));
+            lowest = std::max(lowest, y);
+        }
+        if (inside == 0) continue;
+        const int top = std::min(h, int(std::floor(highest)));
+        const int full = std::clamp(int(std::ceil(lowest)), top, h);
+        areaTop_[size_t(column)] = top;
+        areaFull_[size_t(column)] = full;
+        areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
+        areaOffset_[size_t(column)] = int(areaBand_.size());
+        for (int row = top; row < full; ++row) {
+            const qreal rowBottom = std::min<qreal>(row + 1, baseline);
+            qreal covered = 0;
+            for (int k = 0; k < inside; ++k) covered += std::clamp(rowBottom - std::max<qreal>(row, heights[size_t(k)]), 0.0, 1.0);
+            areaBand_.push_back(float(covered / samplesPerColumn));
+        }
+    }
+}
+
+void LineRaster::measureLine(qreal radius)
+{
+    const int w = width_;
+    const int h = height_;
+    // A pixel is covered by how far its centre lies inside the line's edge, up to one.
+    const qreal reach = radius + 0.5;
+    // Calls `visit(piece, column, firstRow, lastRow)` for the rows of each column each piece of
+    // the line can reach.
+    const auto forEachReach = [&](const auto& visit) {
+        for (size_t i = 0; i + 1 < points_.size(); ++i) {
+            const QPointF& p = points_[i];
+            const QPointF& q = points_[i + 1];
+            const int firstColumn = std::max(0, int(std::ceil(p.x() - reach - 0.5)));
+            const int lastColumn = std::min(w - 1, int(std::floor(q.x() + reach - 0.5)));
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const qreal centre = column + 0.5;
+                qreal from = p.y();
+                qreal to = q.y();
+                if (q.x() > p.x()) {
+                    const qreal run = q.x() - p.x();
+                    from = p.y() + (q.y() - p.y()) * std::clamp((centre - reach - p.x()) / run, 0.0, 1.0);
+                    to = p.y() + (q.y() - p.y()) * std::clamp((centre + reach - p.x()) / run, 0.0, 1.0);
+                }
+                const int firstRow = std::max(0, int(std::ceil(std::min(from, to) - reach - 0.5)));
+                const int lastRow = std::min(h - 1, int(std::floor(std::max(from, to) + reach - 0.5)));
+                if (firstRow <= lastRow) visit(i, column, firstRow, lastRow);
+            }
+        }
+    };
+
+    lineTop_.assign(size_t(w), h);
+    lineBottom_.assign(size_t(w), 0);
+    forEachReach([&](size_t, int column, int firstRow, int lastRow) {
+        lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
+        lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
+    });
+    lineOffset_.assign(size_t(w), 0);
+    size_t rows = 0;
+    for (size_t column = 0; column < size_t(w); ++column) {
+        lineOffset_[column] = int(rows);
+        rows += size_t(std::max(0, lineBottom_[column] - lineTop_[column]));
+    }
+    lineBand_.assign(rows, 0);
+    lineTowards_.assign(rows, Towards());
+    // Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps the
+    // most either gives and a translucent line is no darker at its joints. Pieces that pass a
+    // pixel on opposite sides, as the two flanks of a sharp spike do, cover different parts of
+    // it, which add up.
+    // In single precision, relative to the piece's start: a few hundredths of a pixel off only
+    // for a piece that reaches far outside the picture.
+    const float reachF = float(reach);
+    const float reachSquared = reachF * reachF;
+    forEachReach([&](size_t i, int column, int firstRow, int lastRow) {
+        const QPointF p = points_[i];
+        const float alongX = float(points_[i + 1].x() - p.x());
+        const float alongY = float(points_[i + 1].y() - p.y());
+        const float length = alongX * alongX + alongY * alongY;
+        const float inverse = length > 0 ? 1 / length : 0;
+        const float x = float(column + 0.5 - p.x());
+        const float firstY = float(firstRow + 0.5 - p.y());
+        const qsizetype start = lineOffset_[size_t(column)] - lineTop_[size_t(column)];
+        float* band = lineBand_.data() + start;
+        Towards* towards = lineTowards_.data() + start;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const float y = firstY + float(row - firstRow);
+            const float t = std::clamp((x * alongX + y * alongY) * inverse, 0.0f, 1.0f);
+            const float towardsX = alongX * t - x;
+            const float towardsY = alongY * t - y;
+            const float squared = towardsX * towardsX + towardsY * towardsY;
+            if (squared >= reachSquared) continue;
+            const float coverage = std::min(1.0f, reachF - std::sqrt(squared));
+            float& covered = band[row];
+            Towards& way = towards[row];
+            if (covered == 0) {
+                covered = coverage;
+                way = {towardsX, towardsY};
+                continue;
+            }
+            // The cosine of the angle between the ways to the two pieces.
+            const float cosineTimesLengths = towardsX * way.x + towardsY * way.y;
+            const float lengths = squared * (way.x * way.x + way.y * way.y);
+            const float opposite = lengths > 0 ? std::clamp(-cosineTimesLengths / std::sqrt(lengths), 0.0f, 1.0f) : 0.0f;
+            const float weaker = std::min(covered, coverage);
+            if (coverage > covered) way = {towardsX, towardsY};
+            covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
+        }
+    });
+}
+
+void LineRaster::compose(const Series& series, const Placement& place, qreal baseline)
+{
+    const int w = width_;
+    const int h = height_;
+    if (image_.width() < w || image_.height() < h)
+        image_ = QImage(std::max(w, image_.width()), std::max(h, image_.height()), QImage::Format_ARGB32_Premultiplied);
+
+    // Above these rows a column is clear; from these rows on it holds only the area, wholly.
+    std::vector<int> clearAbove(static_cast<size_t>(w));
+    std::vector<int> plainFrom(static_cast<size_t>(w));
+    for (size_t c = 0; c < size_t(w); ++c) {
+        clearAbove[c] = std::min(areaTop_[c], lineTop_[c]);
+        plainFrom[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+    }
+    const Premultiplied line = premultiplied(series.lineColour);
+    for (int row = 0; row < h; ++row) {
+        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(row));
+        // The gradient at the row's centre, and how much of the row lies above the baseline.
+        const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
+        const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
+        const QRgb plain = packed(mixed({}, area, aboveBaseline));
+        const size_t columns = size_t(w);
+        for (size_t c = 0; c < columns; ++c) {
+            // Clear and plain pixels come in runs, most of a picture.
+            while (c < columns && row < clearAbove[c]) out[c++] = 0;
+            while (c < columns && row >= plainFrom[c]) out[c++] = plain;
+            if (c == columns) break;
+            if (row < clearAbove[c]) {
+                --c;
+                continue;
+            }
+            float areaCoverage = areaShare_[c] * aboveBaseline;
+            if (row < areaTop_[c]) areaCoverage = 0;
+            else if (row < areaFull_[c]) areaCoverage = areaBand_[size_t(areaOffset_[c] + row - areaTop_[c])];
+            const float lineCoverage =
+                row >= lineTop_[c] && row < lineBottom_[c] ? lineBand_[size_t(lineOffset_[c] + row - lineTop_[c])]
+                                                            : 0;
+            if (lineCoverage == 0 && areaCoverage == 0) {
+                out[c] = 0;
+                continue;
+            }
+            const float under = areaCoverage * (1 - line.a * lineCoverage);
+            out[c] = packed({line.a * lineCoverage + area.a * under, line.r * lineCoverage + area.r * under,
+                             line.g * lineCoverage + area.g * under, line.b * lineCoverage + area.b * under});
+        }
+    }
+}
+
+} // namespace orvalis

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <vector>
+
+class QPainter;
+
+namespace orvalis {
+
+// Paints a chart's series, the area between a line and its baseline in a vertical gradient and
+// the line over it with round ends and joins, by working out every device pixel's coverage
+// here and blending the finished picture once at whole device pixels. The area is exact in
+// height and sampled a few times across each pixel; the line's coverage comes from each pixel
+// centre's distance to the nearest piece of the line, so joins are round and a translucent
+// line is not darker where pieces meet. A chart repaints on every pass, and Qt's rasteriser
+// spends many times as long on the same pixels (a gradient fill even wakes its thread pool).
+class LineRaster {
+public:
+    struct Series {
+        QPolygonF line;         // x never decreasing
+        qreal baselineY = 0;    // the area reaches down to here
+        QLinearGradient area;   // vertical, in the painter's coordinates
+        QColor lineColour;
+        qreal lineWidth = 1;
+        QRectF frame;           // nothing is drawn outside it
+    };
+
+    // Paints `series`, or paints nothing and returns false where it cannot: a painter that
+    // rotates, shears or scales unevenly, a line that turns back in x or has a point that is not
+    // a number, fewer than two points, a gradient that is not vertical, or a frame too large.
+    // The caller then draws it with `paintWithQt`.
+    static bool paint(QPainter& painter, const Series& series);
+    // Paints `series` through Qt's rasteriser, under any painter.
+    static void paintWithQt(QPainter& painter, const Series& series);
+
+private:
+    struct Placement;
+    // The way from a pixel's centre to the nearest point of the piece of the line that covers
+    // most of it (not normalised).
+    struct Towards {
+        float x = 0;
+        float y = 0;
+    };
+
+    void rasterise(const Series& series, const Placement& place);
+    void measureArea(qreal baseline);
+    void measureLine(qreal radius);
+    void compose(const Series& series, const Placement& place, qreal baseline);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<QPointF> points_; // the line in the picture's device pixels
+
+    // Per pixel column: the area's first row, the first row below the line in every sample, the
+    // share of samples the line spans, and where the column's partly covered rows start in
+    // areaBand_; the same for the line's rows.
+    std::vector<int> areaTop_;
+    std::vector<int> areaFull_;
+    std::vector<float> areaShare_;
+    std::vector<int> areaOffset_;
+    std::vector<float> areaBand_;
+    std::vector<int> lineTop_;
+    std::vector<int> lineBottom_;
+    std::vector<int> lineOffset_;
+    std::vector<float> lineBand_;
+    std::vector<Towards> lineTowards_; // beside lineBand_, which composing reads alone
+
+    QImage image_; // reused; only its top-left width_ x height_ is drawn
+};
+
+} // namespace orvalis

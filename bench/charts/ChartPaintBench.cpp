@@ -1,0 +1,75 @@
+// The repaint of one sparkline and one metric chart with a busy series (values that swing on
+// every sample, the worst case for the line), offscreen at 1x and 2x. Processor time per paint.
+
+#include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Kit/Sparkline.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+QList<HistoryPoint> busySeries(int count)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    QList<HistoryPoint> points;
+    for (int i = 0; i < count; ++i)
+        points.append({start.addingSeconds(2 * i), 40 + (i % 2 ? 25 : -25) + 10 * std::sin(i * 0.2)});
+    return points;
+}
+
+QImage target(QSize size, qreal ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Repaints `paint` into an image of `size` at the device ratio the benchmark's argument gives.
+template <typename Paint>
+void repaint(benchmark::State& state, QSize size, const Paint& paint)
+{
+    QImage image = target(size, qreal(state.range(0)));
+    for (auto _ : state) {
+        QPainter painter(&image);
+        paint(painter, QRectF(QPointF(0, 0), size));
+    }
+}
+
+void BM_Sparkline(benchmark::State& state)
+{
+    const QList<HistoryPoint> points = busySeries(150);
+    repaint(state, {246, 40}, [&](QPainter& painter, const QRectF& rect) {
+        paintSparkline(painter, rect, points, QColor(10, 132, 255), 100.0);
+    });
+}
+
+void BM_MetricChart(benchmark::State& state)
+{
+    const QList<HistoryPoint> points = busySeries(150);
+    repaint(state, {780, 180}, [&](QPainter& painter, const QRectF& rect) {
+        paintMetricChart(painter, rect, points, Metric::cpu, std::nullopt, QPalette());
+    });
+}
+
+BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MetricChart)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+} // namespace
+} // namespace orvalis
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "app/UI/Kit/LineRaster.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvalis {
+namespace {
+
+const QRectF frame(4, 3, 150, 40);
+const qreal baseline = 42;
+
+QImage canvas(qreal ratio)
+{
+    QImage image((QSizeF(160, 48) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+LineRaster::Series series(const QPolygonF& line, const QColor& colour, qreal width = 1.5)
+{
+    QLinearGradient fade(frame.topLeft(), frame.bottomLeft());
+    fade.setColorAt(0, QColor(40, 120, 230, 110));
+    fade.setColorAt(1, QColor(40, 120, 230, 0));
+    return {line, baseline, fade, colour, width, frame};
+}
+
+int channelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+QPolygonF zigzag(int count, qreal step, qreal low, qreal high)
+{
+    QPolygonF line;
+    for (int i = 0; i < count; ++i) line.append({6 + i * step, i % 2 ? low : high});
+    return line;
+}
+
+QPolygonF wave()
+{
+    QPolygonF line;
+    for (int i = 0; i <= 70; ++i) line.append({6.0 + 2 * i, 24 + 14 * std::sin(i / 5.0)});
+    return line;
+}
+
+TEST(LineRaster, DrawsWhatQtDrawsForTheSameSeries)
+{
+    struct Case {
+        const char* name;
+        LineRaster::Series series;
+    };
+    const QColor blue(40, 120, 230);
+    const Case cases[] = {
+        {"flat at zero", series(QPolygonF({{6, 41.25}, {150, 41.25}}), blue)},
+        {"flat at the top", series(QPolygonF({{6, 3.75}, {150, 3.75}}), blue)},
+        {"busy zigzag", series(zigzag(48, 3, 32, 12), blue)},
+        {"steep", series(QPolygonF({{6, 40}, {60, 39}, {61, 5}, {62, 5}, {150, 30}}), blue)},
+        {"two points", series(QPolygonF({{20.3, 30}, {130.7, 12.2}}), blue, 2)},
+        {"translucent", series(wave(), QColor(200, 40, 90, 140), 2)},
+    };
+    for (const Case& c : cases) {
+        for (const qreal ratio : {1.0, 1.25, 2.0}) {
+            for (const qreal shift : {0.0, 0.3, 0.5}) {
+                QImage ours = canvas(ratio);
+                QImage theirs = canvas(ratio);
+                bool rasterised = false;
+                {
+                    QPainter painter(&ours);
+                    painter.translate(shift, shift / 2);
+                    rasterised = LineRaster::paint(painter, c.series);
+                }
+                {
+                    QPainter painter(&theirs);
+                    painter.translate(shift, shift / 2);
+                    LineRaster::paintWithQt(painter, c.series); // a polygon in the gradient, a round pen
+                }
+                ASSERT_TRUE(rasterised) << c.name;
+                // Edge pixels may be shaded a little differently (and Qt's stroker fills a little
+                // beyond the line's width inside a sharp turn); a gap, a shifted or missing line
+                // or a wrong colour shows in many pixels and in the mean.
+                qint64 painted = 0;
+                qint64 off = 0;
+                qint64 total = 0;
+                for (int y = 0; y < ours.height(); ++y) {
+                    for (int x = 0; x < ours.width(); ++x) {
+                        const int d = channelDifference(ours.pixel(x, y), theirs.pixel(x, y));
+                        painted += qAlpha(theirs.pixel(x, y)) > 0;
+                        off += d > 40;
+                        total += d;
+                    }
+                }
+                const auto where = [&] { return std::string(c.name) + " at " + std::to_string(ratio) + "x, shifted " + std::to_string(shift); };
+                EXPECT_GT(painted, 0) << where();
+                EXPECT_LE(off, painted / 25) << where();
+                EXPECT_LT(double(total) / (ours.width() * ours.height()), 2.0) << where();
+            }
+        }
+    }
+}
+
+TEST(LineRaster, NothingIsDrawnOutsideTheFrame)
+{
+    // Points far off the frame on every side, one far off any scale.
+    const QPolygonF wild({{-40, 60}, {20, -500}, {40, 1e300}, {60, -1e300}, {90, 20}, {400, 25}});
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        QImage image = canvas(ratio);
+        {
+            QPainter painter(&image);
+            painter.translate(0.3, 0.3);
+            ASSERT_TRUE(LineRaster::paint(painter, series(wild, QColor(40, 120, 230), 2)));
+        }
+        const QRect inside = QRectF((frame.topLeft() + QPointF(0.3, 0.3)) * ratio, frame.size() * ratio).toAlignedRect();
+        qint64 within = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (inside.contains(x, y)) within += qAlpha(image.pixel(x, y)) > 0;
+                else ASSERT_EQ(image.pixel(x, y), 0u) << x << "," << y << " at " << ratio << "x";
+            }
+        }
+        EXPECT_GT(within, 0) << ratio;
+    }
+}
+
+TEST(LineRaster, ARepaintShowsTheNewSeries)
+{
+    const QColor blue(40, 120, 230);
+    const auto render = [](const LineRaster::Series& s) {
+        QImage image = canvas(2);
+        QPainter painter(&image);
+        LineRaster::paint(painter, s);
+        return image;
+    };
+    const LineRaster::Series small = series(QPolygonF({{50, 30}, {70, 20}}), blue);
+    const QImage first = render(small);
+    // A larger series in between, then other points and another colour on the same frame.
+    const LineRaster::Series large = series(zigzag(90, 1.6, 40, 6), blue);
+    const QImage largeImage = render(large);
+    EXPECT_EQ(render(small), first) << "no trace of the larger picture";
+    EXPECT_NE(render(series(QPolygonF({{50, 25}, {70, 35}}), blue)), first);
+    EXPECT_NE(render(series(small.line, Qt::red)), first);
+    EXPECT_EQ(render(large), largeImage);
+}
+
+TEST(LineRaster, LeavesToQtWhatItCannotDraw)
+{
+    const LineRaster::Series turnsBack = series(QPolygonF({{10, 10}, {120, 30}, {20, 40}}), Qt::black);
+    const LineRaster::Series plain = series(wave(), Qt::black);
+    const LineRaster::Series single = series(QPolygonF({{10, 10}}), Qt::black);
+    QImage image = canvas(1);
+    QPainter painter(&image);
+    EXPECT_FALSE(LineRaster::paint(painter, turnsBack));
+    EXPECT_FALSE(LineRaster::paint(painter, single));
+    painter.rotate(3);
+    EXPECT_FALSE(LineRaster::paint(painter, plain));
+    painter.resetTransform();
+    painter.scale(1, 1.5);
+    EXPECT_FALSE(LineRaster::paint(painter, plain));
+    painter.end();
+    EXPECT_TRUE(image.isNull() || image == canvas(1)) << "nothing painted when it declines";
+}
+
+} // namespace
+} // namespace orvalis
