@@ -173,13 +173,20 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     std::optional<Pages> pages;
     if (it != entries_.end() && it->stat >= 0) {
         if (it->kept && it->known && it->lastStat.numThreads == 1) {
+            // Taken first on a process's second read: one seen only once never pays for them.
+            const bool firstRuns = it->schedstat < 0;
             runs = runsOf(*it);
             if (runs && slept(*it, *runs)) {
+                // Without an address space (a kernel thread; stat's virtual size is exact) there
+                // is no memory to change; it gets one only by exec, which runs it.
+                if (it->lastStat.vsize == 0) return lastReading(*it);
                 // Memory can be taken from or given to a process that does not run (reclaim,
                 // swap, other processes writing into it): the same size and resident pages
                 // say it was not.
                 pages = pagesOf(*it);
                 if (pages && pages == it->lastPages) return lastReading(*it);
+            } else if (runs && firstRuns && it->lastStat.vsize != 0) {
+                pages = pagesOf(*it);
             }
         }
         text = readFromStart(it->stat, statText_);
@@ -194,12 +201,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     Entry& entry = *it;
     if (entry.stat < 0) {
         const bool opened = open(pid, entry);
-        // A new process: its runs and pages are taken before its first stat, so that from the
-        // next pass on they tell whether it slept.
-        if (opened && entry.kept) {
-            runs = runsOf(entry);
-            if (runs) pages = pagesOf(entry);
-        }
         text = opened ? readFromStart(entry.stat, statText_) : std::nullopt;
         if (!text || text->empty()) {
             close(entry);
@@ -257,6 +258,12 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     }
     releaseTransient(entry);
     return reading;
+}
+
+int ProcessFileCache::directory(std::int32_t pid) const
+{
+    const auto found = entries_.constFind(pid);
+    return found != entries_.cend() && found->kept ? found->dir : -1;
 }
 
 RusageSample ProcessFileCache::usageOf(const Entry& entry, const ProcStat& stat)

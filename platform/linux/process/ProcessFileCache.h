@@ -60,6 +60,10 @@ public:
     };
     Reading read(std::int32_t pid);
 
+    // The process's /proc directory while it is kept open (-1 otherwise), for reading more of
+    // the process read in this pass without opening it again.
+    int directory(std::int32_t pid) const;
+
     // Descriptors held open now (for tests and benchmarks).
     int keptDescriptors() const { return kept_; }
     // Readings handed out again because the process slept (for tests and benchmarks).

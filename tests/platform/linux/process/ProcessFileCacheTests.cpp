@@ -247,6 +247,9 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     ASSERT_TRUE(first.stat && first.usage);
     EXPECT_EQ(first.stat->numThreads, 1);
     const std::string comm(first.stat->comm); // the view lasts until the next read
+    // The second read takes its runs and pages; from then on they tell whether it slept.
+    pass();
+    EXPECT_EQ(cache.reusedReadings(), 0);
     const auto slept = pass();
     ASSERT_TRUE(slept.stat && slept.usage);
     EXPECT_EQ(cache.reusedReadings(), 1);
