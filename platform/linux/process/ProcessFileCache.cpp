@@ -147,6 +147,7 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 
 void ProcessFileCache::close(Entry& entry)
 {
+    releaseThreads(entry);
     for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat, &entry.dir})
         releaseSlot(entry, *slot);
     entry.kept = false;
@@ -248,6 +249,8 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
         releaseSlot(entry, entry.statm);
+    } else {
+        releaseThreads(entry);
     }
     entry.lastStat = stat;
     entry.lastStat.comm = {};
@@ -360,7 +363,61 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
+    if (entry.kept)
+        if (std::optional<Disk> disk = threadDisk(entry, stat.numThreads)) return disk;
     return taskDiskTotals(entry.dir);
+}
+
+// The sum of the threads' io files through the kept descriptors; listed and opened again when
+// one of them reads as gone or their number is not the thread count. None when the limit
+// leaves no room to keep them.
+std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
+{
+    char buffer[512];
+    if (!entry.threadIo.empty() && std::int64_t(entry.threadIo.size()) == threads) {
+        Disk disk;
+        bool allRead = true;
+        for (const int fd : entry.threadIo) {
+            const auto text = readFromStart(fd, buffer);
+            if (!text || text->empty()) {
+                allRead = false;
+                break;
+            }
+            addIoText(disk, *text);
+        }
+        if (allRead) return disk;
+    }
+    releaseThreads(entry);
+    if (threads <= 0 || kept_ + threads > budget_) return std::nullopt;
+    const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) return std::nullopt;
+    Disk disk;
+    entry.threadIo.reserve(std::size_t(threads));
+    forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
+        char name[32];
+        if (tid.size() + sizeof "/io" > sizeof name) return;
+        std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", sizeof "/io");
+        const int fd = ::openat(taskFd, name, openFlags);
+        if (fd < 0) return;
+        const auto text = readFromStart(fd, buffer);
+        if (!text || text->empty()) {
+            ::close(fd);
+            return;
+        }
+        addIoText(disk, *text);
+        entry.threadIo.push_back(fd);
+        ++kept_;
+    });
+    ::close(taskFd);
+    if (entry.threadIo.empty()) return std::nullopt;
+    return disk;
+}
+
+void ProcessFileCache::releaseThreads(Entry& entry)
+{
+    for (const int fd : entry.threadIo) ::close(fd);
+    kept_ -= int(entry.threadIo.size());
+    entry.threadIo.clear();
 }
 
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvalis {
 
@@ -38,6 +39,9 @@ namespace orvalis {
 // parent has not ended (which would give it a new one), the last reading still holds and
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
 // after its last full read.
+//
+// A multi-threaded process's threads' io descriptors are kept too, as long as the limit leaves
+// room for them.
 //
 // When the soft open-file limit leaves no room, processes are read with transient descriptors
 // instead: the figures are the same, only dearer.
@@ -90,6 +94,10 @@ private:
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // kept processes with one thread only
         int statm = -1;
+        // task/<tid>/io of each thread, kept for a multi-threaded process once its disk
+        // counters moved; while each still reads and their number is stat's thread count,
+        // they are all its threads and the task folder need not be listed again.
+        std::vector<int> threadIo;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
@@ -120,6 +128,8 @@ private:
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
+    std::optional<Disk> threadDisk(Entry& entry, std::int64_t threads);
+    void releaseThreads(Entry& entry);
     std::optional<std::uint64_t> footprintOf(Entry& entry);
     std::optional<Runs> runsOf(Entry& entry);
     bool slept(const Entry& entry, const Runs& runs) const;
