@@ -172,10 +172,11 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     // Read before stat, so that a run between the two reads shows in the next pass.
     std::optional<Runs> runs;
     std::optional<Pages> pages;
+    bool firstRuns = false;
     if (it != entries_.end() && it->stat >= 0) {
         if (it->kept && it->known && it->lastStat.numThreads == 1) {
             // Taken first on a process's second read: one seen only once never pays for them.
-            const bool firstRuns = it->schedstat < 0;
+            firstRuns = it->schedstat < 0;
             runs = runsOf(*it);
             if (runs && slept(*it, *runs)) {
                 // Without an address space (a kernel thread; stat's virtual size is exact) there
@@ -220,7 +221,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
     // virtual size with mappings made or dropped.
     const bool full = !entry.known || entry.start != stat.startTime || entry.threads != stat.numThreads
-                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt;
+                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt
+                      // A full read along with the first runs: from then on they tell whether the
+                      // process ran since its last full read, and one that did not needs no refresh.
+                      || (firstRuns && runs);
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
