@@ -2,7 +2,6 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
-#include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include <QSet>
@@ -372,8 +371,9 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     return taskDiskTotals(entry.dir);
 }
 
-// The sum of the threads' io files through the kept descriptors; listed and opened again when
-// one of them reads as gone or their number is not the thread count. None when the limit
+// The sum of the threads' io files through the kept descriptors. When one of them reads as
+// gone or their number is not the thread count, the task folder is listed again: the threads
+// still held are read through their descriptors, only new ones are opened. None when the limit
 // leaves no room to keep them.
 std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
 {
@@ -381,8 +381,8 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry,
     if (!entry.threadIo.empty() && std::int64_t(entry.threadIo.size()) == threads) {
         Disk disk;
         bool allRead = true;
-        for (const int fd : entry.threadIo) {
-            const auto text = readFromStart(fd, buffer);
+        for (const ThreadIo& thread : entry.threadIo) {
+            const auto text = readFromStart(thread.fd, buffer);
             if (!text || text->empty()) {
                 allRead = false;
                 break;
@@ -391,43 +391,70 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry,
         }
         if (allRead) return disk;
     }
-    releaseThreads(entry);
-    if (threads <= 0 || kept_ + threads > budget_) return std::nullopt;
+    if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
+        releaseThreads(entry);
+        return std::nullopt;
+    }
     const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0) return std::nullopt;
-    Disk disk;
+    if (taskFd < 0) {
+        releaseThreads(entry);
+        return std::nullopt;
+    }
+    std::vector<ThreadIo> held = std::move(entry.threadIo);
+    entry.threadIo.clear();
     entry.threadIo.reserve(std::size_t(threads));
-    forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
-        char name[32];
-        if (tid.size() + sizeof "/io" > sizeof name) return;
-        std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", sizeof "/io");
-        const int fd = ::openat(taskFd, name, openFlags);
-        if (fd < 0) return;
+    Disk disk;
+    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
+        const std::optional<std::int32_t> tid = pidFromName(name);
+        if (!tid) return;
+        const auto found = std::lower_bound(held.begin(), held.end(), *tid,
+                                            [](const ThreadIo& thread, std::int32_t wanted) { return thread.tid < wanted; });
+        int fd = -1;
+        if (found != held.end() && found->tid == *tid) {
+            std::swap(fd, found->fd);
+        } else {
+            char path[32];
+            std::char_traits<char>::copy(std::copy(name.begin(), name.end(), path), "/io", sizeof "/io");
+            fd = ::openat(taskFd, path, openFlags);
+            if (fd < 0) return;
+            ++kept_;
+        }
         const auto text = readFromStart(fd, buffer);
         if (!text || text->empty()) {
             ::close(fd);
+            --kept_;
             return;
         }
         addIoText(disk, *text);
-        entry.threadIo.push_back(fd);
-        ++kept_;
+        entry.threadIo.push_back({*tid, fd});
     });
     ::close(taskFd);
+    for (const ThreadIo& gone : held) {
+        if (gone.fd < 0) continue;
+        ::close(gone.fd);
+        --kept_;
+    }
+    std::sort(entry.threadIo.begin(), entry.threadIo.end(),
+              [](const ThreadIo& a, const ThreadIo& b) { return a.tid < b.tid; });
     if (entry.threadIo.empty()) return std::nullopt;
     return disk;
 }
 
 void ProcessFileCache::releaseThreads(Entry& entry)
 {
-    for (const int fd : entry.threadIo) ::close(fd);
+    for (const ThreadIo& thread : entry.threadIo) ::close(thread.fd);
     kept_ -= int(entry.threadIo.size());
     entry.threadIo.clear();
 }
 
+// status in one read: the kernel makes the whole of it in one go, so no second read looks for
+// its end.
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
 {
+    const int fd = entry.dir < 0 ? -1 : ::openat(entry.dir, "status", openFlags);
     char buffer[16384];
-    const auto text = SmallFile::readKernelFileAt(entry.dir, "status", buffer);
+    const auto text = readFromStart(fd, buffer);
+    if (fd >= 0) ::close(fd);
     if (!text || text->empty()) return std::nullopt;
     return footprintFromStatus(*text);
 }

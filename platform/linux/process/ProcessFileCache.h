@@ -87,6 +87,11 @@ private:
         bool operator==(const Pages&) const = default;
     };
 
+    struct ThreadIo {
+        std::int32_t tid = 0;
+        int fd = -1;
+    };
+
     struct Entry {
         int dir = -1;
         int stat = -1;
@@ -96,8 +101,8 @@ private:
         int statm = -1;
         // task/<tid>/io of each thread, kept for a multi-threaded process once its disk
         // counters moved; while each still reads and their number is stat's thread count,
-        // they are all its threads and the task folder need not be listed again.
-        std::vector<int> threadIo;
+        // they are all its threads and the task folder need not be listed again. By tid.
+        std::vector<ThreadIo> threadIo;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
