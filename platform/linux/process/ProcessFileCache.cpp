@@ -186,7 +186,9 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
                 // say it was not.
                 pages = pagesOf(*it);
                 if (pages && pages == it->lastPages) return lastReading(*it);
-            } else if (runs && firstRuns && it->lastStat.vsize != 0) {
+            } else if (runs && (firstRuns || it->sleptLast) && it->lastStat.vsize != 0) {
+                // A sleeper that woke is likely to sleep again: with its pages taken now, the
+                // next pass can go by them. One that keeps running is not worth the read.
                 pages = pagesOf(*it);
             }
         }
@@ -210,6 +212,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         }
     }
     entry.reusable = false;
+    entry.sleptLast = false;
     reading.stat = parseProcStat(*text);
     if (!reading.stat) {
         releaseTransient(entry);
@@ -323,6 +326,7 @@ std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
 ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
 {
     ++reused_;
+    entry.sleptLast = true;
     Reading reading;
     ProcStat stat = entry.lastStat;
     const std::size_t length = std::min(entry.lastComm.size(), sizeof statText_);

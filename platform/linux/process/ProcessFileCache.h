@@ -118,6 +118,7 @@ private:
         std::uint64_t diskWritten = 0;
         // The last reading, handed out again while the process sleeps.
         bool reusable = false;
+        bool sleptLast = false; // its last reading was handed out again
         ProcStat lastStat;
         std::string lastComm;
         Runs lastRuns;

@@ -288,9 +288,8 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
     EXPECT_EQ(cache.reusedReadings(), 1);
 
-    // Another process fills its untouched memory while it waits for a command. (The pass
-    // after a run takes its pages; the one after that can go by them.)
-    pass();
+    // Another process fills its untouched memory while it waits for a command. (A sleeper that
+    // woke has its pages taken along with its runs; the pass after can go by them.)
     pass();
     EXPECT_EQ(cache.reusedReadings(), 2);
     std::string block(grown, 'x');
