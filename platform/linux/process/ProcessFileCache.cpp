@@ -358,6 +358,8 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
     // while they stand still, with the same threads, the last sum holds.
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
+    // Another user's process: its threads' io files are closed to us just the same.
+    if (!wideText && (errno == EACCES || errno == EPERM)) return std::nullopt;
     std::optional<Disk> wide;
     if (wideText && !wideText->empty()) {
         wide.emplace();
@@ -370,15 +372,13 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
-    if (entry.kept)
-        if (std::optional<Disk> disk = threadDisk(entry, stat.numThreads)) return disk;
-    return taskDiskTotals(entry.dir);
+    return entry.kept ? threadDisk(entry, stat.numThreads) : taskDiskTotals(entry.dir);
 }
 
 // The sum of the threads' io files through the kept descriptors. When one of them reads as
 // gone or their number is not the thread count, the task folder is listed again: the threads
-// still held are read through their descriptors, only new ones are opened. None when the limit
-// leaves no room to keep them.
+// still held are read through their descriptors, only new ones are opened. When the limit
+// leaves no room to keep them, they are read with transient descriptors.
 std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
 {
     char buffer[512];
@@ -397,7 +397,7 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry,
     }
     if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
         releaseThreads(entry);
-        return std::nullopt;
+        return taskDiskTotals(entry.dir);
     }
     const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (taskFd < 0) {
