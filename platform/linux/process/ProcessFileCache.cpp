@@ -357,6 +357,7 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     }
     // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
     // while they stand still, with the same threads, the last sum holds.
+    errno = 0;
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
     // Another user's process: its threads' io files are closed to us just the same.
     if (!wideText && (errno == EACCES || errno == EPERM)) return std::nullopt;
