@@ -190,7 +190,7 @@ QString LinuxProcessSource::launchedEntryID(qint32 pid)
         facts->cgroupRead = true;
         facts->cgroup = inProcessDirectory(files_, usage_.procFd(), pid, [](int dir) {
             char buffer[4096];
-            const auto text = dir < 0 ? std::nullopt : SmallFile::readKernelFileAt(dir, "cgroup", buffer);
+            const auto text = ProcessFileCache::readWhole(dir, "cgroup", buffer);
             return text ? cgroupPath(*text) : QString();
         });
     }

@@ -452,14 +452,18 @@ void ProcessFileCache::releaseThreads(Entry& entry)
     entry.threadIo.clear();
 }
 
-// status in one read: the kernel makes the whole of it in one go, so no second read looks for
-// its end.
-std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
+std::optional<std::string_view> ProcessFileCache::readWhole(int dir, const char* name, std::span<char> buffer)
 {
-    const int fd = entry.dir < 0 ? -1 : ::openat(entry.dir, "status", openFlags);
-    char buffer[16384];
+    const int fd = dir < 0 ? -1 : ::openat(dir, name, openFlags);
     const auto text = readFromStart(fd, buffer);
     if (fd >= 0) ::close(fd);
+    return text;
+}
+
+std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
+{
+    char buffer[16384];
+    const auto text = readWhole(entry.dir, "status", buffer);
     if (!text || text->empty()) return std::nullopt;
     return footprintFromStatus(*text);
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalis {
@@ -67,6 +69,10 @@ public:
     // The process's /proc directory while it is kept open (-1 otherwise), for reading more of
     // the process read in this pass without opening it again.
     int directory(std::int32_t pid) const;
+
+    // A file of a process's /proc directory that the kernel makes whole in one go (status,
+    // cgroup), in one read: no second read looks for its end. Cut at the buffer's size.
+    static std::optional<std::string_view> readWhole(int dir, const char* name, std::span<char> buffer);
 
     // Descriptors held open now (for tests and benchmarks).
     int keptDescriptors() const { return kept_; }
