@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Processor time of the app model's sampling loop against top, btop and htop at the same
-# cadence, measured from outside (/proc/<pid>/stat) over the same stretch, with the machine
-# padded to about 500 and then about 3 000 processes. Each comparison runs `rounds` times.
+# cadence, measured from outside over the same stretch, with the machine padded to about 500
+# and then about 3 000 processes. Each comparison runs `rounds` times.
+# The time is the run time the scheduler counts for each thread (/proc/<pid>/task/*/schedstat,
+# nanoseconds), not stat's clock ticks: a quiet program uses a tenth of a second or two in a
+# stretch, which ticks of 10 ms would blur by 10 % and more. Longer stretches (`seconds`)
+# shrink what remains of the noise.
 # The stretch starts `warm` seconds into a phase, past every program's start-up: the figures
 # are the steady cost of running.
 # An earlier build of the loop, when given, runs beside the current one in every phase.
@@ -14,7 +18,6 @@ seconds=${2:-120}
 rounds=${3:-1}
 earlier=${4:-}
 sleepersProgram=$(dirname "$loop")/../sleepers/bench_sleepers
-ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 sleepers=
 cleanup() {
@@ -44,9 +47,46 @@ pad_to() {
 
 warm=30
 
-cpu_seconds() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$1/stat"; }
-# Processor seconds since the start of the stretch; $2 is the reading taken then.
-cpu_since() { awk -v now="$(cpu_seconds "$1")" -v then="$2" 'BEGIN { printf "%.2f", now - then }'; }
+# Follows the run time of every thread of the programs $2... until the file $1 appears, then
+# writes "<pid> <seconds>" for each: the run time their threads spent in the stretch. Threads
+# born in it count from zero. A thread that ends in it counts up to its last reading, taken
+# each second, so at most a second of its running is lost; how many ended goes to stderr.
+track() {
+    local stop=$1
+    shift
+    local -A first=() last=() seen=()
+    local pid file tid ns rest initial=1
+    poll() {
+        seen=()
+        for pid in "$@"; do
+            for file in /proc/"$pid"/task/*/schedstat; do
+                read -r ns rest < "$file" 2> /dev/null || continue
+                tid=${file%/schedstat}
+                tid=$pid/${tid##*/}
+                [[ -v first[$tid] ]] || first[$tid]=$((initial ? ns : 0))
+                last[$tid]=$ns
+                seen[$tid]=1
+            done
+        done
+    }
+    poll "$@"
+    initial=0
+    until [[ -e $stop ]]; do
+        sleep 1
+        poll "$@"
+    done
+    local ended=0
+    local -A total=()
+    for tid in "${!last[@]}"; do
+        [[ -v seen[$tid] ]] || ended=$((ended + 1))
+        pid=${tid%%/*}
+        total[$pid]=$((${total[$pid]:-0} + last[$tid] - first[$tid]))
+    done
+    ((ended == 0)) || echo "note: $ended thread(s) ended in the stretch; up to a second of each is not counted" >&2
+    for pid in "$@"; do
+        awk -v pid="$pid" -v ns="${total[$pid]:-0}" 'BEGIN { printf "%s %.3f\n", pid, ns / 1e9 }'
+    done
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # The pid of the program a tmux pane runs.
@@ -84,22 +124,28 @@ phase() {
     else
         sleep "$warm"
     fi
-    local -A start
-    for pid in $loopPid $earlierPid $topPid $btopPid $htopPid; do start[$pid]=$(cpu_seconds "$pid"); done
+    rm -f "$work/stop"
+    track "$work/stop" $loopPid $earlierPid $topPid $btopPid $htopPid > "$work/cpu" &
+    local tracker=$!
     sleep $((seconds - warm - 1))
+    touch "$work/stop"
+    wait "$tracker"
+    local -A used
+    local pid cpu
+    while read -r pid cpu; do used[$pid]=$cpu; done < "$work/cpu"
     local loopCpu topCpu line
-    loopCpu=$(cpu_since "$loopPid" "${start[$loopPid]}")
-    topCpu=$(cpu_since "$topPid" "${start[$topPid]}")
+    loopCpu=${used[$loopPid]}
+    topCpu=${used[$topPid]}
     line="app model ${loopCpu} s, top ${topCpu} s (app/top $(ratio "$loopCpu" "$topCpu"))"
     if [[ -n $btopPid ]]; then
         local btopCpu htopCpu
-        btopCpu=$(cpu_since "$btopPid" "${start[$btopPid]}")
-        htopCpu=$(cpu_since "$htopPid" "${start[$htopPid]}")
+        btopCpu=${used[$btopPid]}
+        htopCpu=${used[$htopPid]}
         line+=", btop ${btopCpu} s (app/btop $(ratio "$loopCpu" "$btopCpu")), htop ${htopCpu} s (app/htop $(ratio "$loopCpu" "$htopCpu"))"
     fi
     if [[ -n $earlierPid ]]; then
         local earlierCpu
-        earlierCpu=$(cpu_since "$earlierPid" "${start[$earlierPid]}")
+        earlierCpu=${used[$earlierPid]}
         line+=", earlier app model ${earlierCpu} s (earlier/top $(ratio "$earlierCpu" "$topCpu"))"
     fi
     kill "$topPid" $loopPid $earlierPid || true

@@ -89,7 +89,10 @@ void BM_FullProcessPass(benchmark::State& state)
     LinuxProcessSource source("/", entries);
     LinuxOwnerRules rules(source);
     ProcessSampler sampler(source, rules, Clock::system());
-    sampler.sample({}); // the first pass reads paths and owners once; later passes are the steady state
+    // The first pass reads paths and owners once, the second the sleeping gate's counts; later
+    // passes are the steady state.
+    sampler.sample({});
+    sampler.sample({});
     for (auto _ : state) {
         const QList<AppUsage> apps = sampler.sample({});
         benchmark::DoNotOptimize(apps.size());

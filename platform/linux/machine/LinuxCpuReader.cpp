@@ -7,7 +7,10 @@
 
 namespace orvalis {
 
-LinuxCpuReader::LinuxCpuReader(QString root) : root_(std::move(root)) {}
+LinuxCpuReader::LinuxCpuReader(QString root)
+    : root_(std::move(root)), stat_(path("proc/stat")), loadavg_(path("proc/loadavg"))
+{
+}
 
 QString LinuxCpuReader::path(const char* relative) const
 {
@@ -16,7 +19,7 @@ QString LinuxCpuReader::path(const char* relative) const
 
 std::optional<QList<CpuTicks>> LinuxCpuReader::processorTicks()
 {
-    const std::optional<QByteArray> stat = SysFiles::read(path("proc/stat"));
+    const std::optional<QByteArrayView> stat = stat_.read();
     if (!stat) return std::nullopt;
     QList<RawTicks> raw;
     bool malformed = false;
@@ -55,9 +58,10 @@ std::optional<QList<CpuTicks>> LinuxCpuReader::processorTicks()
 
 std::optional<double> LinuxCpuReader::loadAverage()
 {
-    const std::optional<QByteArray> line = SysFiles::readLine(path("proc/loadavg"));
-    if (!line) return std::nullopt;
-    const QList<QByteArrayView> parts = SysFiles::fields(*line);
+    const std::optional<QByteArrayView> text = loadavg_.read();
+    if (!text) return std::nullopt;
+    const qsizetype end = text->indexOf('\n');
+    const QList<QByteArrayView> parts = SysFiles::fields(end < 0 ? *text : text->first(end));
     if (parts.isEmpty()) return std::nullopt;
     return SysFiles::parseDouble(parts.first());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptFile.h"
 
 #include <array>
 
@@ -28,6 +29,8 @@ private:
 
     QString path(const char* relative) const;
     QString root_;
+    KeptFile stat_;
+    KeptFile loadavg_;
     QList<RawTicks> lastRaw_;
 };
 

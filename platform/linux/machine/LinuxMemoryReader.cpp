@@ -34,10 +34,9 @@ uint64_t kibToBytes(uint64_t value)
 }
 
 // "Active(anon):    123456 kB" for the wanted names; the file has some fifty lines.
-Meminfo readMeminfo(const QString& path)
+Meminfo readMeminfo(std::optional<QByteArrayView> text)
 {
     Meminfo info;
-    const std::optional<QByteArray> text = SysFiles::read(path);
     if (!text) return info;
     SysFiles::forEachLine(*text, [&](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
@@ -54,7 +53,7 @@ Meminfo readMeminfo(const QString& path)
     return info;
 }
 
-std::optional<int> pressureFromPsi(const QByteArray& psi)
+std::optional<int> pressureFromPsi(QByteArrayView psi)
 {
     // "some avg10=0.00 avg60=0.00 avg300=0.00 total=0" and the same for "full".
     std::optional<double> some;
@@ -93,7 +92,11 @@ uint64_t wiredKiB(const Meminfo& info, uint64_t app, uint64_t compressed)
 
 } // namespace
 
-LinuxMemoryReader::LinuxMemoryReader(QString root) : root_(std::move(root)) {}
+LinuxMemoryReader::LinuxMemoryReader(QString root)
+    : root_(std::move(root)), meminfo_(root_ + QLatin1String("/proc/meminfo")),
+      pressure_(root_ + QLatin1String("/proc/pressure/memory"))
+{
+}
 
 uint64_t LinuxMemoryReader::zramKiB() const
 {
@@ -116,7 +119,7 @@ uint64_t LinuxMemoryReader::zramKiB() const
 MemoryFacts LinuxMemoryReader::memoryFacts()
 {
     MemoryFacts facts;
-    const Meminfo info = readMeminfo(root_ + QLatin1String("/proc/meminfo"));
+    const Meminfo info = readMeminfo(meminfo_.read());
     if (info[memTotal]) {
         facts.installed = kibToBytes(*info[memTotal]);
         VmPageCounts pages;
@@ -130,7 +133,7 @@ MemoryFacts LinuxMemoryReader::memoryFacts()
     }
     if (info[swapTotal] && info[swapFree]) facts.swapUsed = kibToBytes(counterDelta(*info[swapTotal], *info[swapFree]));
 
-    const std::optional<QByteArray> psi = SysFiles::read(root_ + QLatin1String("/proc/pressure/memory"));
+    const std::optional<QByteArrayView> psi = pressure_.read();
     facts.pressureLevel = psi ? pressureFromPsi(*psi) : std::nullopt;
     if (!facts.pressureLevel) facts.pressureLevel = pressureFromAvailable(info);
     return facts;

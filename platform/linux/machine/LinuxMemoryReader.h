@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptFile.h"
 
 namespace orvalis {
 
@@ -21,6 +22,8 @@ public:
 private:
     uint64_t zramKiB() const;
     QString root_;
+    KeptFile meminfo_;
+    KeptFile pressure_;
 };
 
 } // namespace orvalis

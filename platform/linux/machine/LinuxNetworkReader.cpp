@@ -29,7 +29,10 @@ bool isWwan(QByteArrayView uevent)
 
 } // namespace
 
-LinuxNetworkReader::LinuxNetworkReader(QString root) : root_(std::move(root)) {}
+LinuxNetworkReader::LinuxNetworkReader(QString root)
+    : root_(std::move(root)), counters_(root_ + QLatin1String("/proc/net/dev"))
+{
+}
 
 QString LinuxNetworkReader::interfacePath(const QString& name, const char* file) const
 {
@@ -44,7 +47,7 @@ std::optional<int64_t> LinuxNetworkReader::interfaceIndex(const QString& name) c
 QList<InterfaceCounters> LinuxNetworkReader::interfaceCounters()
 {
     QList<InterfaceCounters> counters;
-    const std::optional<QByteArray> text = SysFiles::read(root_ + QLatin1String("/proc/net/dev"));
+    const std::optional<QByteArrayView> text = counters_.read();
     if (!text) return counters;
     SysFiles::forEachLine(*text, [&](QByteArrayView line) {
         // "  eth0: rxBytes rxPackets errs drop fifo frame compressed multicast txBytes ..."

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptFile.h"
 
 #include <QStringList>
 
@@ -23,6 +24,7 @@ private:
     QString interfacePath(const QString& name, const char* file) const;
     std::optional<int64_t> interfaceIndex(const QString& name) const;
     QString root_;
+    KeptFile counters_;
     // The order of the previous listing, reused while the same interfaces are listed.
     QStringList lastNames_;
     QList<qsizetype> lastOrder_;

@@ -59,12 +59,16 @@ struct Mount {
 
 } // namespace
 
-LinuxStorageReader::LinuxStorageReader(QString root) : root_(std::move(root)) {}
+LinuxStorageReader::LinuxStorageReader(QString root)
+    : root_(std::move(root)), diskstats_(root_ + QLatin1String("/proc/diskstats")),
+      mountinfo_(root_ + QLatin1String("/proc/self/mountinfo"))
+{
+}
 
 QList<RegistryEntry> LinuxStorageReader::blockStorageDrivers()
 {
     QList<RegistryEntry> drivers;
-    const std::optional<QByteArray> stats = SysFiles::read(root_ + QLatin1String("/proc/diskstats"));
+    const std::optional<QByteArrayView> stats = diskstats_.read();
     if (!stats) return drivers;
     SysFiles::forEachLine(*stats, [&](QByteArrayView line) {
         // major minor name reads merged sectorsRead msRead writes merged sectorsWritten ...
@@ -157,7 +161,7 @@ QHash<QString, QString> LinuxStorageReader::labelsByDevice() const
 
 std::optional<QList<MountedVolume>> LinuxStorageReader::mountedVolumes()
 {
-    const std::optional<QByteArray> text = SysFiles::read(root_ + QLatin1String("/proc/self/mountinfo"));
+    const std::optional<QByteArrayView> text = mountinfo_.read();
     if (!text) return std::nullopt;
 
     QList<Mount> mounts;

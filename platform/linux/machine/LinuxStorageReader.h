@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptFile.h"
 
 #include <QHash>
 
@@ -31,6 +32,8 @@ private:
     bool hasDevice(QByteArrayView name);
 
     QString root_;
+    KeptFile diskstats_;
+    KeptFile mountinfo_;
     // Whether each disk name has a device behind it: a name is a whole disk or not for good.
     QHash<QByteArray, bool> hasDevice_;
 };

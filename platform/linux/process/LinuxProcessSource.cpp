@@ -38,6 +38,16 @@ QString cgroupPath(std::string_view text)
     return fromView(legacy);
 }
 
+// Calls `use` with the process's /proc directory (-1 when it cannot be opened): the one the file
+// cache keeps, which also still is the process read in this pass, else one opened for the call.
+template <class Use>
+auto inProcessDirectory(const ProcessFileCache& files, int procFd, qint32 pid, Use&& use)
+{
+    if (const int kept = files.directory(pid); kept >= 0) return use(kept);
+    const ProcDir dir(procFd, pid);
+    return use(dir.fd());
+}
+
 QString lastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -110,12 +120,12 @@ LinuxProcessSource::Facts* LinuxProcessSource::refreshFacts(qint32 pid)
 
 QString LinuxProcessSource::readLink(qint32 pid, const char* name) const
 {
-    const ProcDir dir(usage_.procFd(), pid);
-    if (!dir.isOpen()) return {};
-    char target[4096];
-    const ssize_t length = ::readlinkat(dir.fd(), name, target, sizeof target);
-    if (length <= 0 || size_t(length) >= sizeof target) return {};
-    return QString::fromUtf8(target, length);
+    return inProcessDirectory(files_, usage_.procFd(), pid, [name](int dir) {
+        char target[4096];
+        const ssize_t length = dir < 0 ? -1 : ::readlinkat(dir, name, target, sizeof target);
+        if (length <= 0 || size_t(length) >= sizeof target) return QString();
+        return QString::fromUtf8(target, length);
+    });
 }
 
 QString LinuxProcessSource::path(qint32 pid)
@@ -178,10 +188,11 @@ QString LinuxProcessSource::launchedEntryID(qint32 pid)
     if (!facts || !entries_) return {};
     if (!facts->cgroupRead) {
         facts->cgroupRead = true;
-        const ProcDir dir(usage_.procFd(), pid);
-        char buffer[4096];
-        const auto text = dir.isOpen() ? dir.read("cgroup", buffer) : std::nullopt;
-        if (text) facts->cgroup = cgroupPath(*text);
+        facts->cgroup = inProcessDirectory(files_, usage_.procFd(), pid, [](int dir) {
+            char buffer[4096];
+            const auto text = ProcessFileCache::readWhole(dir, "cgroup", buffer);
+            return text ? cgroupPath(*text) : QString();
+        });
     }
     for (const QString& id : DesktopEntries::idsForUnit(lastComponent(facts->cgroup)))
         if (entries_->byID(id)) return id;

@@ -2,7 +2,6 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
-#include "Helper/Shared/Files/SmallFile.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include <QSet>
@@ -147,6 +146,7 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 
 void ProcessFileCache::close(Entry& entry)
 {
+    releaseThreads(entry);
     for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat, &entry.dir})
         releaseSlot(entry, *slot);
     entry.kept = false;
@@ -171,15 +171,25 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     // Read before stat, so that a run between the two reads shows in the next pass.
     std::optional<Runs> runs;
     std::optional<Pages> pages;
+    bool firstRuns = false;
     if (it != entries_.end() && it->stat >= 0) {
         if (it->kept && it->known && it->lastStat.numThreads == 1) {
+            // Taken first on a process's second read: one seen only once never pays for them.
+            firstRuns = it->schedstat < 0;
             runs = runsOf(*it);
             if (runs && slept(*it, *runs)) {
+                // Without an address space (a kernel thread; stat's virtual size is exact) there
+                // is no memory to change; it gets one only by exec, which runs it.
+                if (it->lastStat.vsize == 0) return lastReading(*it);
                 // Memory can be taken from or given to a process that does not run (reclaim,
                 // swap, other processes writing into it): the same size and resident pages
                 // say it was not.
                 pages = pagesOf(*it);
                 if (pages && pages == it->lastPages) return lastReading(*it);
+            } else if (runs && (firstRuns || it->sleptLast) && it->lastStat.vsize != 0) {
+                // A sleeper that woke is likely to sleep again: with its pages taken now, the
+                // next pass can go by them. One that keeps running is not worth the read.
+                pages = pagesOf(*it);
             }
         }
         text = readFromStart(it->stat, statText_);
@@ -194,12 +204,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     Entry& entry = *it;
     if (entry.stat < 0) {
         const bool opened = open(pid, entry);
-        // A new process: its runs and pages are taken before its first stat, so that from the
-        // next pass on they tell whether it slept.
-        if (opened && entry.kept) {
-            runs = runsOf(entry);
-            if (runs) pages = pagesOf(entry);
-        }
         text = opened ? readFromStart(entry.stat, statText_) : std::nullopt;
         if (!text || text->empty()) {
             close(entry);
@@ -208,6 +212,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         }
     }
     entry.reusable = false;
+    entry.sleptLast = false;
     reading.stat = parseProcStat(*text);
     if (!reading.stat) {
         releaseTransient(entry);
@@ -218,7 +223,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
     // virtual size with mappings made or dropped.
     const bool full = !entry.known || entry.start != stat.startTime || entry.threads != stat.numThreads
-                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt;
+                      || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt
+                      // A full read along with the first runs: from then on they tell whether the
+                      // process ran since its last full read, and one that did not needs no refresh.
+                      || (firstRuns && runs);
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
@@ -247,6 +255,8 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
         releaseSlot(entry, entry.statm);
+    } else {
+        releaseThreads(entry);
     }
     entry.lastStat = stat;
     entry.lastStat.comm = {};
@@ -257,6 +267,12 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     }
     releaseTransient(entry);
     return reading;
+}
+
+int ProcessFileCache::directory(std::int32_t pid) const
+{
+    const auto found = entries_.constFind(pid);
+    return found != entries_.cend() && found->kept ? found->dir : -1;
 }
 
 RusageSample ProcessFileCache::usageOf(const Entry& entry, const ProcStat& stat)
@@ -310,6 +326,7 @@ std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
 ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
 {
     ++reused_;
+    entry.sleptLast = true;
     Reading reading;
     ProcStat stat = entry.lastStat;
     const std::size_t length = std::min(entry.lastComm.size(), sizeof statText_);
@@ -340,7 +357,10 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     }
     // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
     // while they stand still, with the same threads, the last sum holds.
+    errno = 0;
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
+    // Another user's process: its threads' io files are closed to us just the same.
+    if (!wideText && (errno == EACCES || errno == EPERM)) return std::nullopt;
     std::optional<Disk> wide;
     if (wideText && !wideText->empty()) {
         wide.emplace();
@@ -353,13 +373,97 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
-    return taskDiskTotals(entry.dir);
+    return entry.kept ? threadDisk(entry, stat.numThreads) : taskDiskTotals(entry.dir);
+}
+
+// The sum of the threads' io files through the kept descriptors. When one of them reads as
+// gone or their number is not the thread count, the task folder is listed again: the threads
+// still held are read through their descriptors, only new ones are opened. When the limit
+// leaves no room to keep them, they are read with transient descriptors.
+std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
+{
+    char buffer[512];
+    if (!entry.threadIo.empty() && std::int64_t(entry.threadIo.size()) == threads) {
+        Disk disk;
+        bool allRead = true;
+        for (const ThreadIo& thread : entry.threadIo) {
+            const auto text = readFromStart(thread.fd, buffer);
+            if (!text || text->empty()) {
+                allRead = false;
+                break;
+            }
+            addIoText(disk, *text);
+        }
+        if (allRead) return disk;
+    }
+    if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
+        releaseThreads(entry);
+        return taskDiskTotals(entry.dir);
+    }
+    const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) {
+        releaseThreads(entry);
+        return std::nullopt;
+    }
+    std::vector<ThreadIo> held = std::move(entry.threadIo);
+    entry.threadIo.clear();
+    entry.threadIo.reserve(std::size_t(threads));
+    Disk disk;
+    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
+        const std::optional<std::int32_t> tid = pidFromName(name);
+        if (!tid) return;
+        const auto found = std::lower_bound(held.begin(), held.end(), *tid,
+                                            [](const ThreadIo& thread, std::int32_t wanted) { return thread.tid < wanted; });
+        int fd = -1;
+        if (found != held.end() && found->tid == *tid) {
+            std::swap(fd, found->fd);
+        } else {
+            char path[32];
+            std::char_traits<char>::copy(std::copy(name.begin(), name.end(), path), "/io", sizeof "/io");
+            fd = ::openat(taskFd, path, openFlags);
+            if (fd < 0) return;
+            ++kept_;
+        }
+        const auto text = readFromStart(fd, buffer);
+        if (!text || text->empty()) {
+            ::close(fd);
+            --kept_;
+            return;
+        }
+        addIoText(disk, *text);
+        entry.threadIo.push_back({*tid, fd});
+    });
+    ::close(taskFd);
+    for (const ThreadIo& gone : held) {
+        if (gone.fd < 0) continue;
+        ::close(gone.fd);
+        --kept_;
+    }
+    std::sort(entry.threadIo.begin(), entry.threadIo.end(),
+              [](const ThreadIo& a, const ThreadIo& b) { return a.tid < b.tid; });
+    if (entry.threadIo.empty()) return std::nullopt;
+    return disk;
+}
+
+void ProcessFileCache::releaseThreads(Entry& entry)
+{
+    for (const ThreadIo& thread : entry.threadIo) ::close(thread.fd);
+    kept_ -= int(entry.threadIo.size());
+    entry.threadIo.clear();
+}
+
+std::optional<std::string_view> ProcessFileCache::readWhole(int dir, const char* name, std::span<char> buffer)
+{
+    const int fd = dir < 0 ? -1 : ::openat(dir, name, openFlags);
+    const auto text = readFromStart(fd, buffer);
+    if (fd >= 0) ::close(fd);
+    return text;
 }
 
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
 {
     char buffer[16384];
-    const auto text = SmallFile::readKernelFileAt(entry.dir, "status", buffer);
+    const auto text = readWhole(entry.dir, "status", buffer);
     if (!text || text->empty()) return std::nullopt;
     return footprintFromStatus(*text);
 }

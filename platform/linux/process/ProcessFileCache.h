@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvalis {
 
@@ -39,6 +42,9 @@ namespace orvalis {
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
 // after its last full read.
 //
+// A multi-threaded process's threads' io descriptors are kept too, as long as the limit leaves
+// room for them.
+//
 // When the soft open-file limit leaves no room, processes are read with transient descriptors
 // instead: the figures are the same, only dearer.
 class ProcessFileCache {
@@ -60,6 +66,14 @@ public:
     };
     Reading read(std::int32_t pid);
 
+    // The process's /proc directory while it is kept open (-1 otherwise), for reading more of
+    // the process read in this pass without opening it again.
+    int directory(std::int32_t pid) const;
+
+    // A file of a process's /proc directory that the kernel makes whole in one go (status,
+    // cgroup), in one read: no second read looks for its end. Cut at the buffer's size.
+    static std::optional<std::string_view> readWhole(int dir, const char* name, std::span<char> buffer);
+
     // Descriptors held open now (for tests and benchmarks).
     int keptDescriptors() const { return kept_; }
     // Readings handed out again because the process slept (for tests and benchmarks).
@@ -79,6 +93,11 @@ private:
         bool operator==(const Pages&) const = default;
     };
 
+    struct ThreadIo {
+        std::int32_t tid = 0;
+        int fd = -1;
+    };
+
     struct Entry {
         int dir = -1;
         int stat = -1;
@@ -86,6 +105,10 @@ private:
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // kept processes with one thread only
         int statm = -1;
+        // task/<tid>/io of each thread, kept for a multi-threaded process once its disk
+        // counters moved; while each still reads and their number is stat's thread count,
+        // they are all its threads and the task folder need not be listed again. By tid.
+        std::vector<ThreadIo> threadIo;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
@@ -101,6 +124,7 @@ private:
         std::uint64_t diskWritten = 0;
         // The last reading, handed out again while the process sleeps.
         bool reusable = false;
+        bool sleptLast = false; // its last reading was handed out again
         ProcStat lastStat;
         std::string lastComm;
         Runs lastRuns;
@@ -116,6 +140,8 @@ private:
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
+    std::optional<Disk> threadDisk(Entry& entry, std::int64_t threads);
+    void releaseThreads(Entry& entry);
     std::optional<std::uint64_t> footprintOf(Entry& entry);
     std::optional<Runs> runsOf(Entry& entry);
     bool slept(const Entry& entry, const Runs& runs) const;

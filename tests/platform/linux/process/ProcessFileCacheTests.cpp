@@ -36,7 +36,8 @@ void writeFile(const std::string& path)
 // answering each with a byte:
 //   't' its second thread writes 4 MiB to disk;
 //   'f' it forks a child that writes 4 MiB to disk, and reaps it;
-//   'm' its main thread writes 32 MiB of fresh memory.
+//   'm' its main thread writes 32 MiB of fresh memory;
+//   'n' its second thread ends, and a new one takes its place and writes 4 MiB.
 class Worker {
 public:
     explicit Worker(std::string path) : path_(std::move(path))
@@ -77,17 +78,25 @@ private:
             const std::string* path;
         } shared{toThread[0], answers_[1], &path_};
         pthread_t thread;
-        pthread_create(&thread, nullptr, [](void* raw) -> void* {
+        void* (*const threadMain)(void*) = [](void* raw) -> void* {
             const auto* shared = static_cast<Shared*>(raw);
-            for (char command = 0; ::read(shared->commands, &command, 1) == 1;) {
+            for (char command = 0; ::read(shared->commands, &command, 1) == 1 && command != 'q';) {
                 writeFile(*shared->path);
                 (void)!::write(shared->answers, &command, 1);
             }
             return nullptr;
-        }, &shared);
+        };
+        pthread_create(&thread, nullptr, threadMain, &shared);
         for (char command = 0; ::read(commands_[0], &command, 1) == 1;) {
             if (command == 't') {
                 (void)!::write(toThread[1], &command, 1); // the thread answers
+                continue;
+            }
+            if (command == 'n') {
+                (void)!::write(toThread[1], "q", 1);
+                pthread_join(thread, nullptr);
+                pthread_create(&thread, nullptr, threadMain, &shared);
+                (void)!::write(toThread[1], "t", 1); // the new thread answers
                 continue;
             }
             if (command == 'f') {
@@ -141,11 +150,25 @@ TEST(ProcessFileCache, FollowsAProcessAcrossPassesWithItsDescriptorsKeptOpen)
     ASSERT_TRUE(reaped.usage);
     EXPECT_LT(counterDelta(reaped.usage->diskWritten, threadWrote.usage->diskWritten), written / 16);
 
+    // The writing thread ends and a new one writes twice as much: the sum is that of the threads
+    // alive now, the same as summing them afresh.
+    ASSERT_TRUE(worker.ask('n'));
+    ASSERT_TRUE(worker.ask('t'));
+    const auto replaced = pass();
+    ASSERT_TRUE(replaced.stat && replaced.usage);
+    EXPECT_EQ(replaced.stat->numThreads, 2);
+    const int dir = ::openat(procFd, std::to_string(worker.pid()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::optional<DiskTotals> afresh = taskDiskTotals(dir);
+    ::close(dir);
+    ASSERT_TRUE(afresh);
+    EXPECT_GE(afresh->written, 2 * written);
+    EXPECT_EQ(replaced.usage->diskWritten, afresh->written);
+
     // Fresh memory shows in the footprint of the next pass.
     ASSERT_TRUE(worker.ask('m'));
     const auto grew = pass();
     ASSERT_TRUE(grew.usage);
-    EXPECT_GE(counterDelta(grew.usage->footprint, reaped.usage->footprint), grown);
+    EXPECT_GE(counterDelta(grew.usage->footprint, replaced.usage->footprint), grown);
     EXPECT_EQ(grew.usage->start, first.usage->start);
 
     // Once the process is gone its kept descriptors read nothing, and a pass without it
@@ -247,6 +270,9 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     ASSERT_TRUE(first.stat && first.usage);
     EXPECT_EQ(first.stat->numThreads, 1);
     const std::string comm(first.stat->comm); // the view lasts until the next read
+    // The second read takes its runs and pages; from then on they tell whether it slept.
+    pass();
+    EXPECT_EQ(cache.reusedReadings(), 0);
     const auto slept = pass();
     ASSERT_TRUE(slept.stat && slept.usage);
     EXPECT_EQ(cache.reusedReadings(), 1);
@@ -262,9 +288,8 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
     EXPECT_EQ(cache.reusedReadings(), 1);
 
-    // Another process fills its untouched memory while it waits for a command. (The pass
-    // after a run takes its pages; the one after that can go by them.)
-    pass();
+    // Another process fills its untouched memory while it waits for a command. (A sleeper that
+    // woke has its pages taken along with its runs; the pass after can go by them.)
     pass();
     EXPECT_EQ(cache.reusedReadings(), 2);
     std::string block(grown, 'x');
