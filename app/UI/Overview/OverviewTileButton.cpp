@@ -2,12 +2,14 @@
 
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/Glyph.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Sparkline.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Popover/MenuBarTiles.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +26,30 @@ using Typography::TextStyle;
 constexpr qreal rowSpacing = 6;
 // Room around a text's advance for glyphs whose ink reaches past it.
 constexpr int inkMargin = 2;
+
+qreal lineHeight(const QFont& font)
+{
+    return QFontMetricsF(font).height();
+}
+
+// The text as shown in `width`: whole, or elided when it does not fit.
+QString shown(const QFont& font, const QString& text, qreal width)
+{
+    return PaintCache::elidedText(font, text, Qt::ElideRight, width);
+}
+
+qreal shownWidth(const QFont& font, const QString& text, qreal width)
+{
+    return PaintCache::horizontalAdvance(font, shown(font, text, width));
+}
+
+// One line of text, elided to its box and centred on it, from the kit's laid-out texts: the
+// figures change on every pass but come back to a few values.
+void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font)
+{
+    painter.setFont(font);
+    PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter), shown(font, text, box.width()));
+}
 
 } // namespace
 
@@ -65,21 +91,20 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
 
 QRectF OverviewTileButton::valueLine(const Parts& parts) const
 {
-    return QRectF(parts.texts.left(), parts.texts.top(), parts.texts.width(), texts_.lineHeight(valueFont_));
+    return QRectF(parts.texts.left(), parts.texts.top(), parts.texts.width(), lineHeight(valueFont_));
 }
 
 QRectF OverviewTileButton::detailLine(const Parts& parts) const
 {
     const QRectF value = valueLine(parts);
-    return QRectF(parts.texts.left(), value.bottom(), parts.texts.width(), texts_.lineHeight(detailFont_));
+    return QRectF(parts.texts.left(), value.bottom(), parts.texts.width(), lineHeight(detailFont_));
 }
 
 QRect OverviewTileButton::lineChangeArea(const QRectF& line, const QFont& font, const QString& before,
                                          const QString& after)
 {
-    // Each look-up may replace the table's entries: the widths are copied out one at a time.
-    const qreal was = texts_.line(before, font, line.width()).width;
-    const qreal wider = std::max(was, texts_.line(after, font, line.width()).width);
+    const qreal was = shownWidth(font, before, line.width());
+    const qreal wider = std::max(was, shownWidth(font, after, line.width()));
     return paintedArea(QRectF(line.left(), line.top(), std::min(line.width(), wider), line.height()))
         .adjusted(-inkMargin, 0, inkMargin, 0);
 }
@@ -91,7 +116,7 @@ OverviewTileButton::Parts OverviewTileButton::layoutParts() const
     const QRectF content = parts.bounds.adjusted(padding, padding, -padding, -padding);
     parts.header = QRectF(content.left(), content.top(), content.width(), glyphSize);
     const qreal textTop = parts.header.bottom() + rowSpacing;
-    const qreal textHeight = texts_.lineHeight(valueFont_) + texts_.lineHeight(detailFont_);
+    const qreal textHeight = lineHeight(valueFont_) + lineHeight(detailFont_);
     parts.texts = QRectF(content.left(), textTop, content.width(), textHeight);
     parts.sparkline =
         QRectF(content.left(), parts.texts.bottom() + rowSpacing, content.width(), sparklineHeight);
@@ -106,8 +131,8 @@ QRect OverviewTileButton::paintedArea(const QRectF& part)
 
 QSize OverviewTileButton::sizeHint() const
 {
-    const qreal height = 2 * padding + glyphSize + rowSpacing + texts_.lineHeight(valueFont_) +
-                         texts_.lineHeight(detailFont_) + rowSpacing + sparklineHeight;
+    const qreal height = 2 * padding + glyphSize + rowSpacing + lineHeight(valueFont_) +
+                         lineHeight(detailFont_) + rowSpacing + sparklineHeight;
     return QSize(230, int(std::ceil(height)));
 }
 
@@ -144,7 +169,7 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const QRectF& header = parts.header;
     if (needed(header)) {
         paintGlyph(painter, QRectF(header.left(), header.top(), glyphSize, glyphSize), tile_.symbol, tint);
-        const qreal chevronSize = texts_.lineHeight(chevronFont_) * 0.8;
+        const qreal chevronSize = lineHeight(chevronFont_) * 0.8;
         Symbols::paint(painter,
                        QRectF(header.right() - chevronSize, header.top() + (glyphSize - chevronSize) / 2,
                               chevronSize, chevronSize),
@@ -152,19 +177,18 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
         const qreal titleX = header.left() + glyphSize + 8;
         const qreal titleWidth = header.right() - chevronSize - 8 - titleX;
         painter.setPen(Style::primaryText(pal));
-        texts_.draw(painter, QRectF(titleX, header.top(), titleWidth, glyphSize), Qt::AlignLeft, tile_.title,
-                    titleFont_, titleWidth);
+        drawLine(painter, QRectF(titleX, header.top(), titleWidth, glyphSize), tile_.title, titleFont_);
     }
 
     const QRectF value = valueLine(parts);
     if (needed(value)) {
         painter.setPen(Style::primaryText(pal));
-        texts_.draw(painter, value, Qt::AlignLeft, tile_.value, valueFont_, value.width());
+        drawLine(painter, value, tile_.value, valueFont_);
     }
     const QRectF detail = detailLine(parts);
     if (needed(detail)) {
         painter.setPen(Style::secondaryText(pal));
-        texts_.draw(painter, detail, Qt::AlignLeft, tile_.detail, detailFont_, detail.width());
+        drawLine(painter, detail, tile_.detail, detailFont_);
     }
 
     if (needed(parts.sparkline))

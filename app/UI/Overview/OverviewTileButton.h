@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
-#include "app/UI/Kit/LaidOutTextCache.h"
 #include "app/UI/Overview/OverviewTexts.h"
 
 #include <QAbstractButton>
@@ -57,8 +56,6 @@ private:
     QFont chevronFont_;
     QFont valueFont_;
     QFont detailFont_;
-    // Texts come back to a few values; each is shaped and elided once.
-    mutable LaidOutTextCache texts_;
 
     OverviewTile tile_;
     QList<HistoryPoint> points_;

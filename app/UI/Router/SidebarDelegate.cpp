@@ -17,8 +17,6 @@ constexpr int innerPadding = 8;
 constexpr qreal selectionRadius = 7;
 // Room around a badge's advance for glyphs whose ink reaches past it.
 constexpr int badgeInkMargin = 2;
-// Badges come back to a few values per row; titles are fixed.
-constexpr qsizetype laidOutLimit = 256;
 
 enum class Highlight { none, hover, selected };
 
@@ -27,7 +25,7 @@ enum class Highlight { none, hover, selected };
 SidebarDelegate::SidebarDelegate(QObject* parent)
     : QStyledItemDelegate(parent), titleFont_(Typography::font(Typography::TextStyle::body)),
       badgeFont_(Typography::font(Typography::TextStyle::callout)),
-      headerFont_(Typography::font(Typography::TextStyle::caption, QFont::DemiBold)), texts_(laidOutLimit)
+      headerFont_(Typography::font(Typography::TextStyle::caption, QFont::DemiBold))
 {
 }
 
@@ -38,7 +36,7 @@ SidebarDelegate::RowLayout SidebarDelegate::rowLayout(const QRect& row, const QS
     const int x = layout.bounds.left() + innerPadding + glyphSize + spacing;
     int right = layout.bounds.right() - innerPadding;
     if (!badge.isEmpty()) {
-        const int width = texts_.line(badge, badgeFont_).advance;
+        const int width = qRound(PaintCache::horizontalAdvance(badgeFont_, badge));
         layout.badge = QRect(right - width, layout.bounds.top(), width, layout.bounds.height());
         right -= width + spacing;
     }
@@ -46,9 +44,9 @@ SidebarDelegate::RowLayout SidebarDelegate::rowLayout(const QRect& row, const QS
     return layout;
 }
 
-const LaidOutTextCache::Line& SidebarDelegate::shownTitle(const QString& title, int width) const
+QString SidebarDelegate::shownTitle(const QString& title, int width) const
 {
-    return texts_.line(title, titleFont_, width);
+    return PaintCache::elidedText(titleFont_, title, Qt::ElideRight, width);
 }
 
 QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, const QString& before,
@@ -56,8 +54,7 @@ QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, c
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
-    const QString titleWas = shownTitle(title, was.title.width()).shown;
-    if (shownTitle(title, is.title.width()).shown != titleWas) return row;
+    if (shownTitle(title, is.title.width()) != shownTitle(title, was.title.width())) return row;
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
@@ -93,7 +90,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString symbol = index.data(SidebarModel::SymbolRole).toString();
     const QColor tint = Style::namedColor(index.data(SidebarModel::ColorNameRole).toString(), palette);
     const QColor titleColour = Style::primaryText(palette);
-    const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width()).shown;
+    const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
     const int titleOffset = layout.title.left() - layout.bounds.left();
 
     // Everything but the badge, which is the one part that changes between passes.
@@ -113,12 +110,14 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         canvas.setPen(titleColour);
         const QRect titleRect(bounds.left() + titleOffset, bounds.top(), layout.title.width(),
                               bounds.height());
-        texts_.draw(canvas, QRectF(titleRect), Qt::AlignLeft, title, titleFont_);
+        canvas.setFont(titleFont_);
+        PaintCache::drawText(canvas, QRectF(titleRect), int(Qt::AlignLeft | Qt::AlignVCenter), title);
     });
 
     if (!badge.isEmpty()) {
         painter->setPen(Style::secondaryText(palette));
-        texts_.draw(*painter, QRectF(layout.badge), Qt::AlignRight, badge, badgeFont_);
+        painter->setFont(badgeFont_);
+        PaintCache::drawText(*painter, QRectF(layout.badge), int(Qt::AlignRight | Qt::AlignVCenter), badge);
     }
     painter->restore();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/UI/Kit/LaidOutTextCache.h"
 
 #include <QFont>
 #include <QStyledItemDelegate>
@@ -38,12 +37,11 @@ private:
     };
     RowLayout rowLayout(const QRect& row, const QString& badge) const;
     // The title as shown in `width`: whole, or elided when it does not fit.
-    const LaidOutTextCache::Line& shownTitle(const QString& title, int width) const;
+    QString shownTitle(const QString& title, int width) const;
 
     QFont titleFont_;
     QFont badgeFont_;
     QFont headerFont_;
-    mutable LaidOutTextCache texts_;
 };
 
 } // namespace orvalis
