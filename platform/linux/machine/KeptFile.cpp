@@ -28,7 +28,7 @@ void KeptFile::close()
 std::optional<QByteArrayView> KeptFile::read()
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // Non-blocking: a FIFO in a fixture tree reads as empty instead of waiting.
+        // Non-blocking: a FIFO in a fixture tree fails at once (pread cannot seek it) instead of waiting.
         if (fd_ < 0) fd_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) return std::nullopt;
         if (const std::optional<qsizetype> used = readAll()) return QByteArrayView(buffer_.constData(), *used);
