@@ -1,16 +1,14 @@
 #include "app/UI/Kit/ScoreRing.h"
 
 #include "app/UI/Kit/Animations.h"
-#include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/RingRaster.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
-#include <QConicalGradient>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -26,27 +24,10 @@ constexpr qreal labelClearance = 0.3;
 // The least an animation frame moves the arc's end by, in device pixels.
 constexpr qreal minimumFrameStep = 0.25;
 
-// Qt measures arcs in sixteenths of a degree, counter-clockwise from three o'clock.
+// Qt measures arcs in sixteenths of a degree; the arc keeps that step.
 int sixteenths(qreal degrees)
 {
     return int(std::lround(degrees * 16));
-}
-
-// Draws an arc of `ring` as drawArc does with a round-capped pen of `width` and `brush`, as a
-// filled outline: a pen's stroker costs several times the fill, and the ring redraws every frame
-// while its score animates.
-void fillArc(QPainter& painter, const QRectF& ring, qreal startDegrees, qreal spanDegrees, qreal width,
-             const QBrush& brush)
-{
-    QPainterPath arc;
-    arc.arcMoveTo(ring, startDegrees);
-    arc.arcTo(ring, startDegrees, spanDegrees);
-    const QPolygonF line = flattenedFor(painter, arc);
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawPolygon(roundLineOutline(line, width), Qt::WindingFill);
-    painter.restore();
 }
 
 } // namespace
@@ -111,27 +92,20 @@ void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal scor
                               bounds.adjusted(-trackInset, -trackInset, trackInset, trackInset));
                       });
 
-    const qreal fraction = scoreRingArcFraction(score);
-    // Qt measures arcs in sixteenths of a degree; the arc keeps that step.
-    const qreal start = sixteenths(90) / 16.0;
-    const qreal span = -sixteenths(360 * fraction) / 16.0; // negative: clockwise
-
-    // A soft shadow in the arc's colour: stacked wider, fainter strokes whose opacity adds up
-    // towards the arc, fading out over the shadow radius.
-    const qreal shadowRadius = shadowRadiusScale * lineWidth;
+    // A soft shadow in the arc's colour: stacked wider, fainter arcs whose opacity adds up
+    // towards the arc, fading out over the shadow radius. The arc's colour grows clockwise from
+    // the top, from faint to full at its end.
     constexpr int shadowSteps = 6;
-    for (int step = shadowSteps; step >= 1; --step) {
-        fillArc(painter, ring, start, span, lineWidth + 2 * shadowRadius * step / shadowSteps,
-                Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps)));
-    }
-
-    // The gradient runs counter-clockwise in Qt; map it so it grows clockwise from the top and
-    // spans exactly the visible arc.
-    QConicalGradient gradient(ring.center(), 90);
-    gradient.setColorAt(0, colour);
-    gradient.setColorAt(1 - fraction, colour);
-    gradient.setColorAt(1, Style::withOpacity(colour, Style::Opacity::ringArcStart));
-    fillArc(painter, ring, start, span, lineWidth, QBrush(gradient));
+    RingRaster::Arc arc;
+    arc.circle = ring;
+    arc.spanDegrees = sixteenths(360 * scoreRingArcFraction(score)) / 16.0;
+    arc.lineWidth = lineWidth;
+    arc.startColour = Style::withOpacity(colour, Style::Opacity::ringArcStart);
+    arc.endColour = colour;
+    arc.shadowLayers = shadowSteps;
+    arc.shadowRadius = shadowRadiusScale * lineWidth;
+    arc.shadowColour = Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps));
+    if (!RingRaster::paint(painter, arc)) RingRaster::paintWithQt(painter, arc);
 
     if (!label.isEmpty()) {
         painter.setFont(layout.labelFont);
