@@ -22,18 +22,11 @@ constexpr qreal farAway = 1e6;
 // More shadow layers than any ring draws are left to Qt.
 constexpr int mostLayers = 16;
 constexpr float fullTurn = float(2 * M_PI);
-constexpr float gradientSteps = 1024;
-
-struct Premultiplied {
-    float a = 0, r = 0, g = 0, b = 0;
-};
-
-// Colours as Qt blends them: eight bits a channel, premultiplied.
-Premultiplied premultiplied(QRgb colour)
-{
-    const float a = float(qAlpha(colour)) / 255;
-    return {a, float(qRed(colour)) / 255 * a, float(qGreen(colour)) / 255 * a, float(qBlue(colour)) / 255 * a};
-}
+// Qt's gradients take their colours from a table of this many steps.
+constexpr int gradientSteps = 1024;
+// Steps a pixel in the table of coverage by distance: a 1/256 pixel's error at most, far below
+// a level of colour.
+constexpr float profileSteps = 128;
 
 // Coverages and colours never fall below 0; rounding may lift a sum a hair above 1.
 quint32 channel(float value)
@@ -166,14 +159,52 @@ void RingRaster::rasterise(const Key& key)
         layerReach[size_t(k)] = float(key.halfLine + key.shadow * (k + 1) / layers) + 0.5f;
     const float outer = layers > 0 ? layerReach[size_t(layers - 1)] : lineReach;
 
-    const Premultiplied start = premultiplied(key.start);
-    const Premultiplied end = premultiplied(key.end);
+    // Everything but the line's colour hangs on the distance alone: the line's and the shadow's
+    // coverage come from a table in steps of 1/128 pixel, worked out once a picture.
     // The layers share one colour, so however many overlap, the result is that colour at the
     // opacity they leave uncovered: 1 - Π(1 - layer opacity).
     const float layerOpacity = float(qAlpha(key.shadowColour)) / 255;
     const float shadowR = float(qRed(key.shadowColour)) / 255;
     const float shadowG = float(qGreen(key.shadowColour)) / 255;
     const float shadowB = float(qBlue(key.shadowColour)) / 255;
+    // An animation moves only the arc's end: the table holds while the widths and the shadow's
+    // colour do.
+    const ProfileKey profileKey{key.halfLine, key.shadow, key.shadowLayers, key.shadowColour};
+    if (profile_.empty() || !(profileKey_ == profileKey)) {
+        profile_.resize(size_t(std::ceil(outer * profileSteps)) + 1);
+        for (size_t i = 0; i < profile_.size(); ++i) {
+            const float distance = float(i) / profileSteps;
+            float uncovered = 1;
+            for (int k = 0; k < layers; ++k)
+                uncovered *= 1 - layerOpacity * std::clamp(layerReach[size_t(k)] - distance, 0.0f, 1.0f);
+            const float shadow = 1 - uncovered;
+            profile_[i] = {shadow, std::clamp(lineReach - distance, 0.0f, 1.0f),
+                           channel(shadow) << 24 | channel(shadowR * shadow) << 16 | channel(shadowG * shadow) << 8
+                               | channel(shadowB * shadow)};
+        }
+        profileKey_ = profileKey;
+    }
+    // The line's colour runs from the top to the arc's end, and holds beyond it. It is looked up
+    // as Qt's gradients look theirs up, in a table of 1024 steps by the share of the turn back
+    // from the top, the last step (the top's colour) reaching half a step either side of the
+    // top, so a dot of an arc shorter than a step is shaded as Qt shades it.
+    // Colours as Qt blends them: eight bits a channel, premultiplied.
+    const auto premultiplied = [](QRgb colour) {
+        const float a = float(qAlpha(colour)) / 255;
+        return Premultiplied{a, float(qRed(colour)) / 255 * a, float(qGreen(colour)) / 255 * a,
+                             float(qBlue(colour)) / 255 * a};
+    };
+    const Premultiplied start = premultiplied(key.start);
+    const Premultiplied end = premultiplied(key.end);
+    for (int step = 0; step < gradientSteps; ++step) {
+        const float stepBack = step == gradientSteps - 1 ? 1 : step == 0 ? 0 : (float(step) + 0.5f) / gradientSteps;
+        const float along = (1 - stepBack) * fullTurn / span;
+        gradient_[size_t(step)] = along < 1 ? Premultiplied{start.a + (end.a - start.a) * along,
+                                                            start.r + (end.r - start.r) * along,
+                                                            start.g + (end.g - start.g) * along,
+                                                            start.b + (end.b - start.b) * along}
+                                            : end;
+    }
 
     const auto shade = [&](float x, float y) -> QRgb {
         const float fromCentre = std::sqrt(x * x + y * y);
@@ -189,32 +220,16 @@ void RingRaster::rasterise(const Key& key)
             distance = std::sqrt(std::min(toStart, toEndX * toEndX + toEndY * toEndY));
         }
         if (distance >= outer) return 0;
-        float uncovered = 1;
-        for (int k = 0; k < layers; ++k)
-            uncovered *= 1 - layerOpacity * std::clamp(layerReach[size_t(k)] - distance, 0.0f, 1.0f);
-        const float shadow = 1 - uncovered;
-        const float line = std::clamp(lineReach - distance, 0.0f, 1.0f);
-        if (line == 0)
-            return channel(shadow) << 24 | channel(shadowR * shadow) << 16 | channel(shadowG * shadow) << 8
-                   | channel(shadowB * shadow);
-        // The colour runs from the top to the arc's end, and holds beyond it. It is looked up
-        // as Qt's gradients look theirs up, in a table of 1024 steps by the share of the turn
-        // back from the top, the last step (the top's colour) reaching half a step either side
-        // of the top, so a dot of an arc shorter than a step is shaded as Qt shades it.
-        Premultiplied colour = end;
+        const Profile& at = profile_[size_t(distance * profileSteps + 0.5f)];
+        if (at.line == 0) return at.shadowPixel;
         const float angle = clockwiseFromTop(x, y);
         const float back = 1 - (angle > 0.75f * fullTurn ? angle - fullTurn : angle) / fullTurn;
-        float step = std::floor(back * (gradientSteps - 1) + 0.5f);
+        int step = int(back * (gradientSteps - 1) + 0.5f);
         if (step >= gradientSteps) step -= gradientSteps;
-        const float stepBack = step == gradientSteps - 1 ? 1 : step == 0 ? 0 : (step + 0.5f) / gradientSteps;
-        const float along = (1 - stepBack) * fullTurn / span;
-        if (along < 1) {
-            colour = {start.a + (end.a - start.a) * along, start.r + (end.r - start.r) * along,
-                      start.g + (end.g - start.g) * along, start.b + (end.b - start.b) * along};
-        }
-        const float under = shadow * (1 - colour.a * line);
-        return channel(colour.a * line + under) << 24 | channel(colour.r * line + shadowR * under) << 16
-               | channel(colour.g * line + shadowG * under) << 8 | channel(colour.b * line + shadowB * under);
+        const Premultiplied& colour = gradient_[size_t(step)];
+        const float under = at.shadow * (1 - colour.a * at.line);
+        return channel(colour.a * at.line + under) << 24 | channel(colour.r * at.line + shadowR * under) << 16
+               | channel(colour.g * at.line + shadowG * under) << 8 | channel(colour.b * at.line + shadowB * under);
     };
 
     const float centreX = float(key.centreX);

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QRectF>
 
+#include <array>
+#include <vector>
+
 class QPainter;
 
 namespace orvalis {
@@ -54,6 +57,27 @@ private:
     };
 
     void rasterise(const Key& key);
+
+    struct Premultiplied {
+        float a = 0, r = 0, g = 0, b = 0;
+    };
+    // The shadow's opacity and the line's coverage at a distance from the arc, and the pixel
+    // the shadow alone gives there.
+    struct Profile {
+        float shadow = 0;
+        float line = 0;
+        QRgb shadowPixel = 0;
+    };
+    struct ProfileKey {
+        qreal halfLine = 0;
+        qreal shadow = 0;
+        int shadowLayers = 0;
+        QRgb shadowColour = 0;
+        bool operator==(const ProfileKey&) const = default;
+    };
+    std::vector<Profile> profile_;
+    ProfileKey profileKey_;
+    std::array<Premultiplied, 1024> gradient_{}; // the line's colour by step of Qt's gradient table
 
     Key key_;
     bool drawn_ = false;
