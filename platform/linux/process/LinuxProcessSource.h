@@ -60,6 +60,12 @@ private:
         QString exe;
         bool cgroupRead = false;
         QString cgroup;   // the unified hierarchy's path, "" when unknown
+        // The desktop entries do not change once read: what the process was launched as, and
+        // its entry, are worked out once.
+        bool launchedRead = false;
+        QString launched; // "" when none
+        bool entryRead = false;
+        const DesktopEntry* entry = nullptr;
     };
 
     Facts* facts(qint32 pid);
