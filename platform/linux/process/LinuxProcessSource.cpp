@@ -6,7 +6,6 @@
 #include "Helper/Shared/Files/DirectoryEntries.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,17 +58,15 @@ LinuxProcessSource::~LinuxProcessSource()
 
 QList<qint32> LinuxProcessSource::allPIDs()
 {
-    QList<qint32> pids;
-    pids.reserve(listed_.size() + 64);
+    listing_.clear();
     forEachDirectoryEntry(usage_.procFd(), [&](std::string_view name) {
-        if (const auto pid = pidFromName(name)) pids.append(*pid);
+        if (const auto pid = pidFromName(name)) listing_.push_back(*pid);
     });
-    std::sort(pids.begin(), pids.end());
-    const QSet<qint32> live(pids.cbegin(), pids.cend());
-    facts_.removeIf([&](auto it) { return !live.contains(it.key()); });
-    files_.beginPass(live);
-    listed_ = pids;
-    return pids;
+    std::sort(listing_.begin(), listing_.end());
+    facts_.removeIf([&](auto it) { return !std::binary_search(listing_.cbegin(), listing_.cend(), it.key()); });
+    files_.beginPass(listing_);
+    listed_ = QList<qint32>(listing_.cbegin(), listing_.cend());
+    return listed_;
 }
 
 ProcessReading LinuxProcessSource::read(qint32 pid)

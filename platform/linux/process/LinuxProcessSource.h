@@ -85,6 +85,7 @@ private:
     std::shared_ptr<DesktopEntries> entries_;
     QHash<qint32, Facts> facts_;
     QList<qint32> listed_;
+    std::vector<std::int32_t> listing_; // the same, kept to list into without allocating
     std::optional<double> bootTime_;
     LinuxSocketDiag diag_;
     // The last dump with counters and the TCP activity read just before it.

@@ -108,14 +108,15 @@ ProcessFileCache::~ProcessFileCache()
     for (Entry& entry : entries_) close(entry);
 }
 
-void ProcessFileCache::beginPass(const QSet<std::int32_t>& live)
+void ProcessFileCache::beginPass(const std::vector<std::int32_t>& live)
 {
     now_ = monotonicSeconds();
-    live_ = live;
+    live_.assign(live.cbegin(), live.cend());
+    if (!std::is_sorted(live_.cbegin(), live_.cend())) std::sort(live_.begin(), live_.end());
     endedBefore_ = std::move(endedNow_);
     endedNow_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (live.contains(it.key())) {
+        if (std::binary_search(live_.cbegin(), live_.cend(), it.key())) {
             ++it;
             continue;
         }
@@ -331,7 +332,9 @@ bool ProcessFileCache::slept(const Entry& entry, const Runs& runs) const
     // A parent that ended (unlisted, or its pid found taken by another process) leaves the
     // process to a new one.
     const std::int32_t parent = entry.lastStat.ppid;
-    if (parent > 0 && (!live_.contains(parent) || endedNow_.contains(parent) || endedBefore_.contains(parent)))
+    if (parent > 0
+        && (!std::binary_search(live_.cbegin(), live_.cend(), parent) || endedNow_.contains(parent)
+            || endedBefore_.contains(parent)))
         return false;
     // The last reading may have been a partial one; it is refreshed once the refresh is due,
     // unless nothing ran since the last full read.

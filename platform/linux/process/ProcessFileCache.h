@@ -64,7 +64,7 @@ public:
     static constexpr double longestReuseSeconds = 60;
 
     // Starts a pass: closes what belongs to processes no longer listed.
-    void beginPass(const QSet<std::int32_t>& live);
+    void beginPass(const std::vector<std::int32_t>& live);
 
     struct Reading {
         std::optional<ProcStat> stat; // comm views a buffer that lives until the next read
@@ -170,7 +170,7 @@ private:
     QHash<std::int32_t, Entry> entries_;
     // Processes found ended in this pass and in the one before: their children may have a
     // new parent.
-    QSet<std::int32_t> live_;
+    std::vector<std::int32_t> live_; // sorted
     QSet<std::int32_t> endedNow_;
     QSet<std::int32_t> endedBefore_;
     char statText_[2048] = {};
