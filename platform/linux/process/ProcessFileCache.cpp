@@ -241,6 +241,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     const ProcStat& stat = *reading.stat;
     if (entry.refused) {
         if (entry.refusedStart == stat.startTime && entry.refusedComm == stat.comm && now_ < entry.refusedUntil) {
+            ++skippedRefusals_;
             releaseTransient(entry);
             return reading;
         }

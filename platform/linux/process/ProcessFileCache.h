@@ -85,6 +85,8 @@ public:
     int keptDescriptors() const { return kept_; }
     // Readings handed out again because the process slept (for tests and benchmarks).
     int reusedReadings() const { return reused_; }
+    // Reads of io files skipped because the same program refused them before (for tests).
+    int skippedRefusals() const { return skippedRefusals_; }
 
 private:
     // Run time in nanoseconds and number of runs of the main thread, from schedstat.
@@ -166,6 +168,7 @@ private:
     int budget_ = 0;
     int kept_ = 0;
     int reused_ = 0;
+    int skippedRefusals_ = 0;
     double now_ = 0;
     QHash<std::int32_t, Entry> entries_;
     // Processes found ended in this pass and in the one before: their children may have a
