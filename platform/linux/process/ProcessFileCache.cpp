@@ -257,7 +257,12 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
                       || (firstRuns && runs);
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
-    const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
+    // Without an address space (a kernel thread, a zombie; stat's virtual size is exact) status
+    // has no resident lines to read: the footprint is 0.
+    const std::optional<std::uint64_t> footprint = !disk                 ? std::nullopt
+                                                   : !full              ? entry.footprint
+                                                   : stat.vsize == 0    ? 0
+                                                                        : footprintOf(entry);
     if (!disk || !footprint) {
         // Not readable (another user's process): tried again next pass.
         entry.known = false;
