@@ -69,22 +69,27 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         ProcessReading reading;
     };
     QList<Entry> entries;
+    entries.reserve(pids.size());
     QList<qint32> denied;
-    QHash<qint32, qint32> parents;
+    // The per-pid tables are updated in place, not built anew: a pass then allocates (and
+    // frees) next to nothing for the processes that stay. What is not seen again goes at the end.
+    listed_.clear();
     for (const qint32 pid : pids) {
         if (pid <= 0) continue;
         Entry entry{pid, source_.read(pid)};
-        if (entry.reading.hasInfo) parents.insert(pid, entry.reading.ppid);
+        listed_.push_back(pid);
+        if (entry.reading.hasInfo) parents_.insert(pid, entry.reading.ppid);
+        else parents_.remove(pid);
         if (!entry.reading.usage) denied.append(pid);
         entries.append(std::move(entry));
     }
+    std::sort(listed_.begin(), listed_.end());
+    const auto unlisted = [this](auto it) { return !std::binary_search(listed_.cbegin(), listed_.cend(), it.key()); };
 
     RusageMap helperAnswers;
     if (!denied.isEmpty() && privilegedRusage_) helperAnswers = privilegedRusage_(denied);
 
     const double coreLimit = cpuCores() * 100.0;
-    QHash<qint32, Previous> previous;
-    QHash<qint32, Identity> identities;
     QList<AppUsage> apps;
     QHash<QString, qsizetype> appIndex;
 
@@ -99,19 +104,18 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         // reused by a program of the same name must not inherit the old process's counters.
         const quint64 start = entry.reading.startTime != 0 ? entry.reading.startTime : (usage ? usage->start : 0);
 
-        const auto known = identities_.constFind(pid);
-        const bool reused = known != identities_.cend() && known->comm == comm && (start == 0 || known->start == start);
-        Identity identity;
-        if (reused) {
-            identity = *known;
-        } else {
+        auto known = identities_.find(pid);
+        const bool reused = known != identities_.end() && known->comm == comm && (start == 0 || known->start == start);
+        if (!reused) {
+            known = identities_.insert(pid, Identity{});
+            Identity& identity = *known;
             identity.comm = comm;
             identity.start = start;
             identity.path = source_.path(pid);
             identity.name = nameOf(pid, identity.path);
             identity.owner = ownerOf(pid, identity.path, identity.name);
         }
-        identities.insert(pid, identity);
+        const Identity& identity = *known;
 
         double cpu = 0;
         double diskRead = 0;
@@ -122,14 +126,17 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
             memory = usage->footprint;
             // cpuTime is already in nanoseconds here (timebase 1/1).
             const Previous current{usage->cpuTime, usage->diskRead, usage->diskWritten, usage->energy};
-            const auto before = previous_.constFind(pid);
-            if (reused && before != previous_.cend() && elapsedSeconds > 0) {
+            const auto before = previous_.find(pid);
+            if (reused && before != previous_.end() && elapsedSeconds > 0) {
                 cpu = double(counterDelta(current.cpuNanos, before->cpuNanos)) / elapsedNanoseconds * 100.0;
                 diskRead = double(counterDelta(current.read, before->read)) / elapsedSeconds;
                 diskWrite = double(counterDelta(current.written, before->written)) / elapsedSeconds;
                 power = double(counterDelta(current.energy, before->energy)) / 1e9 / elapsedSeconds;
             }
-            previous.insert(pid, current);
+            if (before != previous_.end()) *before = current;
+            else previous_.insert(pid, current);
+        } else {
+            previous_.remove(pid);
         }
 
         double netIn = 0;
@@ -156,9 +163,9 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         apps[*index].processes.append(std::move(process));
     }
 
-    previous_ = std::move(previous);
-    parents_ = std::move(parents);
-    identities_ = std::move(identities);
+    previous_.removeIf(unlisted);
+    parents_.removeIf(unlisted);
+    identities_.removeIf(unlisted);
     previousNet_ = net;
 
     updateRunningApplications();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace orvalis {
 
@@ -86,6 +87,7 @@ private:
     QHash<qint32, quint64> bundleStartByPID_;
     QHash<QString, qint32> mainPIDByBundlePath_;
     QHash<qint32, Identity> identities_;
+    std::vector<qint32> listed_; // this pass's pids, sorted
 };
 
 } // namespace orvalis

@@ -6,7 +6,6 @@
 #include "Helper/Shared/Files/DirectoryEntries.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,16 +37,6 @@ QString cgroupPath(std::string_view text)
     return fromView(legacy);
 }
 
-// Calls `use` with the process's /proc directory (-1 when it cannot be opened): the one the file
-// cache keeps, which also still is the process read in this pass, else one opened for the call.
-template <class Use>
-auto inProcessDirectory(const ProcessFileCache& files, int procFd, qint32 pid, Use&& use)
-{
-    if (const int kept = files.directory(pid); kept >= 0) return use(kept);
-    const ProcDir dir(procFd, pid);
-    return use(dir.fd());
-}
-
 QString lastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -69,17 +58,15 @@ LinuxProcessSource::~LinuxProcessSource()
 
 QList<qint32> LinuxProcessSource::allPIDs()
 {
-    QList<qint32> pids;
-    pids.reserve(listed_.size() + 64);
+    listing_.clear();
     forEachDirectoryEntry(usage_.procFd(), [&](std::string_view name) {
-        if (const auto pid = pidFromName(name)) pids.append(*pid);
+        if (const auto pid = pidFromName(name)) listing_.push_back(*pid);
     });
-    std::sort(pids.begin(), pids.end());
-    const QSet<qint32> live(pids.cbegin(), pids.cend());
-    facts_.removeIf([&](auto it) { return !live.contains(it.key()); });
-    files_.beginPass(live);
-    listed_ = pids;
-    return pids;
+    std::sort(listing_.begin(), listing_.end());
+    facts_.removeIf([&](auto it) { return !std::binary_search(listing_.cbegin(), listing_.cend(), it.key()); });
+    files_.beginPass(listing_);
+    listed_ = QList<qint32>(listing_.cbegin(), listing_.cend());
+    return listed_;
 }
 
 ProcessReading LinuxProcessSource::read(qint32 pid)
@@ -120,12 +107,13 @@ LinuxProcessSource::Facts* LinuxProcessSource::refreshFacts(qint32 pid)
 
 QString LinuxProcessSource::readLink(qint32 pid, const char* name) const
 {
-    return inProcessDirectory(files_, usage_.procFd(), pid, [name](int dir) {
-        char target[4096];
-        const ssize_t length = dir < 0 ? -1 : ::readlinkat(dir, name, target, sizeof target);
-        if (length <= 0 || size_t(length) >= sizeof target) return QString();
-        return QString::fromUtf8(target, length);
-    });
+    char path[64];
+    char target[4096];
+    const ssize_t length = ProcessFileCache::processPath(path, pid, name)
+                               ? ::readlinkat(usage_.procFd(), path, target, sizeof target)
+                               : -1;
+    if (length <= 0 || size_t(length) >= sizeof target) return QString();
+    return QString::fromUtf8(target, length);
 }
 
 QString LinuxProcessSource::path(qint32 pid)
@@ -186,23 +174,28 @@ QString LinuxProcessSource::launchedEntryID(qint32 pid)
 {
     Facts* facts = this->facts(pid);
     if (!facts || !entries_) return {};
-    if (!facts->cgroupRead) {
-        facts->cgroupRead = true;
-        facts->cgroup = inProcessDirectory(files_, usage_.procFd(), pid, [](int dir) {
+    if (!facts->launchedRead) {
+        facts->launchedRead = true;
+        if (!facts->cgroupRead) {
+            facts->cgroupRead = true;
             char buffer[4096];
-            const auto text = ProcessFileCache::readWhole(dir, "cgroup", buffer);
-            return text ? cgroupPath(*text) : QString();
-        });
+            const auto text = ProcessFileCache::readWhole(usage_.procFd(), pid, "cgroup", buffer);
+            facts->cgroup = text ? cgroupPath(*text) : QString();
+        }
+        for (const QString& id : DesktopEntries::idsForUnit(lastComponent(facts->cgroup))) {
+            if (entries_->byID(id)) {
+                facts->launched = id;
+                break;
+            }
+        }
     }
-    for (const QString& id : DesktopEntries::idsForUnit(lastComponent(facts->cgroup)))
-        if (entries_->byID(id)) return id;
-    return {};
+    return facts->launched;
 }
 
 std::optional<qint32> LinuxProcessSource::responsiblePID(qint32 pid)
 {
     if (launchedEntryID(pid).isEmpty()) return std::nullopt;
-    const QString group = facts_.value(pid).cgroup;
+    const QString group = facts_.constFind(pid)->cgroup;
     if (group.contains(QLatin1String(".."))) return std::nullopt;
     // The app's own process is the oldest one in its unit's cgroup.
     const QString procs = root_ + QStringLiteral("/sys/fs/cgroup") + group + QStringLiteral("/cgroup.procs");
@@ -227,10 +220,17 @@ std::optional<qint32> LinuxProcessSource::responsiblePID(qint32 pid)
 const DesktopEntry* LinuxProcessSource::entryOf(qint32 pid)
 {
     if (!entries_) return nullptr;
+    if (const Facts* facts = this->facts(pid); !facts || facts->entryRead) return facts ? facts->entry : nullptr;
+    // Neither reads another process's facts, so the pid's own stay where they are.
     const QString launched = launchedEntryID(pid);
-    if (!launched.isEmpty()) return entries_->byID(launched);
-    const QString executable = path(pid);
-    return executable.isEmpty() ? nullptr : entries_->byExecutable(executable);
+    const QString executable = launched.isEmpty() ? path(pid) : QString();
+    const DesktopEntry* entry = !launched.isEmpty()    ? entries_->byID(launched)
+                                : executable.isEmpty() ? nullptr
+                                                       : entries_->byExecutable(executable);
+    Facts& facts = facts_[pid];
+    facts.entryRead = true;
+    facts.entry = entry;
+    return entry;
 }
 
 QList<RunningApplication> LinuxProcessSource::runningApplications()
@@ -242,19 +242,21 @@ QList<RunningApplication> LinuxProcessSource::runningApplications()
     QHash<QString, qint32> unitHead;
     for (const qint32 pid : std::as_const(listed_)) {
         if (launchedEntryID(pid).isEmpty()) continue;
-        const Facts& facts = facts_[pid];
+        const Facts& facts = *facts_.constFind(pid);
         const auto head = unitHead.constFind(facts.cgroup);
-        if (head == unitHead.cend() || facts.start < facts_.value(*head).start) unitHead.insert(facts.cgroup, pid);
+        if (head == unitHead.cend() || facts.start < facts_.constFind(*head)->start) unitHead.insert(facts.cgroup, pid);
     }
     for (const qint32 pid : std::as_const(listed_)) {
         const DesktopEntry* entry = entryOf(pid);
         if (!entry) continue;
-        const Facts facts = facts_.value(pid);
-        const bool launched = !launchedEntryID(pid).isEmpty();
+        const auto found = facts_.constFind(pid);
+        if (found == facts_.cend()) continue;
+        const quint64 start = found->start;
+        const qint32 parent = found->ppid;
         // A child of the same app is part of it, not another instance.
-        const bool head = launched ? unitHead.value(facts.cgroup) == pid
-                                   : !facts_.contains(facts.ppid) || entryOf(facts.ppid) != entry;
-        if (head) applications.append(RunningApplication{pid, entry->path, entry->id, facts.start});
+        const bool head = !found->launched.isEmpty() ? unitHead.value(found->cgroup) == pid
+                                                     : !facts_.contains(parent) || entryOf(parent) != entry;
+        if (head) applications.append(RunningApplication{pid, entry->path, entry->id, start});
     }
     std::stable_sort(applications.begin(), applications.end(),
                      [](const RunningApplication& a, const RunningApplication& b) { return a.startTime < b.startTime; });

@@ -60,6 +60,12 @@ private:
         QString exe;
         bool cgroupRead = false;
         QString cgroup;   // the unified hierarchy's path, "" when unknown
+        // The desktop entries do not change once read: what the process was launched as, and
+        // its entry, are worked out once.
+        bool launchedRead = false;
+        QString launched; // "" when none
+        bool entryRead = false;
+        const DesktopEntry* entry = nullptr;
     };
 
     Facts* facts(qint32 pid);
@@ -79,6 +85,7 @@ private:
     std::shared_ptr<DesktopEntries> entries_;
     QHash<qint32, Facts> facts_;
     QList<qint32> listed_;
+    std::vector<std::int32_t> listing_; // the same, kept to list into without allocating
     std::optional<double> bootTime_;
     LinuxSocketDiag diag_;
     // The last dump with counters and the TCP activity read just before it.

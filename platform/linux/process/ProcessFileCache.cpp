@@ -3,6 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
+#include "Helper/Shared/Rusage/ProcDir.h"
 
 #include <QSet>
 
@@ -22,9 +23,9 @@ namespace {
 
 // Room left for everything else the app opens (databases, sockets, watches, pipes).
 constexpr rlim_t descriptorsForTheRest = 512;
-// At most this many descriptors per kept process: directory, stat, two io files, and schedstat
-// and statm for one with a single thread.
-constexpr int descriptorsPerProcess = 6;
+// At most this many descriptors per kept process: stat, two io files, and schedstat and statm
+// for one with a single thread.
+constexpr int descriptorsPerProcess = 5;
 
 constexpr int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
@@ -88,6 +89,13 @@ void closeSlot(int& fd)
     fd = -1;
 }
 
+// The disk I/O of a process's threads through descriptors opened for the call.
+std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid)
+{
+    const ProcDir dir(procFd, pid);
+    return dir.isOpen() ? taskDiskTotals(dir.fd()) : std::nullopt;
+}
+
 } // namespace
 
 ProcessFileCache::ProcessFileCache(int procFd)
@@ -100,14 +108,15 @@ ProcessFileCache::~ProcessFileCache()
     for (Entry& entry : entries_) close(entry);
 }
 
-void ProcessFileCache::beginPass(const QSet<std::int32_t>& live)
+void ProcessFileCache::beginPass(const std::vector<std::int32_t>& live)
 {
     now_ = monotonicSeconds();
-    live_ = live;
+    live_.assign(live.cbegin(), live.cend());
+    if (!std::is_sorted(live_.cbegin(), live_.cend())) std::sort(live_.begin(), live_.end());
     endedBefore_ = std::move(endedNow_);
     endedNow_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (live.contains(it.key())) {
+        if (std::binary_search(live_.cbegin(), live_.cend(), it.key())) {
             ++it;
             continue;
         }
@@ -119,21 +128,32 @@ void ProcessFileCache::beginPass(const QSet<std::int32_t>& live)
 
 bool ProcessFileCache::open(std::int32_t pid, Entry& entry)
 {
-    char name[16];
-    *std::to_chars(name, name + sizeof name - 1, pid).ptr = '\0';
-    entry.dir = ::openat(procFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (entry.dir < 0) return false;
+    entry.pid = pid;
     entry.kept = kept_ + descriptorsPerProcess <= budget_;
-    if (entry.kept) ++kept_;
-    if (openIn(entry, entry.stat, "stat") >= 0) return true;
-    close(entry);
-    return false;
+    return openIn(entry, entry.stat, "stat") >= 0;
+}
+
+bool ProcessFileCache::processPath(std::span<char, 64> path, std::int32_t pid, const char* name)
+{
+    if (pid <= 0) return false;
+    char* end = std::to_chars(path.data(), path.data() + 16, pid).ptr;
+    *end++ = '/';
+    const std::size_t length = std::char_traits<char>::length(name);
+    if (length >= std::size_t(path.data() + path.size() - end)) return false;
+    std::char_traits<char>::copy(end, name, length + 1);
+    return true;
+}
+
+int ProcessFileCache::openProcessFile(int procFd, std::int32_t pid, const char* name, int flags)
+{
+    char path[64];
+    return processPath(path, pid, name) ? ::openat(procFd, path, flags) : -1;
 }
 
 int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
 {
-    if (slot >= 0 || entry.dir < 0) return slot;
-    slot = ::openat(entry.dir, name, openFlags);
+    if (slot >= 0) return slot;
+    slot = openProcessFile(procFd_, entry.pid, name, openFlags);
     if (slot >= 0 && entry.kept) ++kept_;
     return slot;
 }
@@ -147,7 +167,7 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 void ProcessFileCache::close(Entry& entry)
 {
     releaseThreads(entry);
-    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat, &entry.dir})
+    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
         releaseSlot(entry, *slot);
     entry.kept = false;
     entry.known = false;
@@ -219,6 +239,14 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         return reading;
     }
     const ProcStat& stat = *reading.stat;
+    if (entry.refused) {
+        if (entry.refusedStart == stat.startTime && entry.refusedComm == stat.comm && now_ < entry.refusedUntil) {
+            ++skippedRefusals_;
+            releaseTransient(entry);
+            return reading;
+        }
+        entry.refused = false;
+    }
     // Whether its threads or memory can have changed since the last full read: the resident
     // size moves with RssAnon and RssShmem (and with pages going to or coming from swap), the
     // virtual size with mappings made or dropped.
@@ -229,7 +257,12 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
                       || (firstRuns && runs);
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
-    const std::optional<std::uint64_t> footprint = !disk ? std::nullopt : full ? footprintOf(entry) : entry.footprint;
+    // Without an address space (a kernel thread, a zombie; stat's virtual size is exact) status
+    // has no resident lines to read: the footprint is 0.
+    const std::optional<std::uint64_t> footprint = !disk                 ? std::nullopt
+                                                   : !full              ? entry.footprint
+                                                   : stat.vsize == 0    ? 0
+                                                                        : footprintOf(entry);
     if (!disk || !footprint) {
         // Not readable (another user's process): tried again next pass.
         entry.known = false;
@@ -243,7 +276,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         entry.rss = stat.rss;
         entry.vsize = stat.vsize;
         // Staggered so that the refreshes of a minute do not all fall into one pass.
-        entry.refreshAt = now_ + longestReuseSeconds * 0.75 + double(pid % 15);
+        entry.refreshAt = refreshTime(pid);
         entry.fullRuns = runs.value_or(Runs{});
     }
     entry.footprint = *footprint;
@@ -269,10 +302,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     return reading;
 }
 
-int ProcessFileCache::directory(std::int32_t pid) const
+// Staggered so that the refreshes of a minute do not all fall into one pass.
+double ProcessFileCache::refreshTime(std::int32_t pid) const
 {
-    const auto found = entries_.constFind(pid);
-    return found != entries_.cend() && found->kept ? found->dir : -1;
+    return now_ + longestReuseSeconds * 0.75 + double(pid % 15);
 }
 
 RusageSample ProcessFileCache::usageOf(const Entry& entry, const ProcStat& stat)
@@ -305,7 +338,9 @@ bool ProcessFileCache::slept(const Entry& entry, const Runs& runs) const
     // A parent that ended (unlisted, or its pid found taken by another process) leaves the
     // process to a new one.
     const std::int32_t parent = entry.lastStat.ppid;
-    if (parent > 0 && (!live_.contains(parent) || endedNow_.contains(parent) || endedBefore_.contains(parent)))
+    if (parent > 0
+        && (!std::binary_search(live_.cbegin(), live_.cend(), parent) || endedNow_.contains(parent)
+            || endedBefore_.contains(parent)))
         return false;
     // The last reading may have been a partial one; it is refreshed once the refresh is due,
     // unless nothing ran since the last full read.
@@ -360,7 +395,13 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     errno = 0;
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
     // Another user's process: its threads' io files are closed to us just the same.
-    if (!wideText && (errno == EACCES || errno == EPERM)) return std::nullopt;
+    if (!wideText && (errno == EACCES || errno == EPERM)) {
+        entry.refused = true;
+        entry.refusedStart = stat.startTime;
+        entry.refusedComm.assign(stat.comm);
+        entry.refusedUntil = refreshTime(pid);
+        return std::nullopt;
+    }
     std::optional<Disk> wide;
     if (wideText && !wideText->empty()) {
         wide.emplace();
@@ -373,7 +414,7 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
-    return entry.kept ? threadDisk(entry, stat.numThreads) : taskDiskTotals(entry.dir);
+    return entry.kept ? threadDisk(entry, stat.numThreads) : transientTaskDisk(procFd_, pid);
 }
 
 // The sum of the threads' io files through the kept descriptors. When one of them reads as
@@ -398,9 +439,9 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry,
     }
     if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
         releaseThreads(entry);
-        return taskDiskTotals(entry.dir);
+        return transientTaskDisk(procFd_, entry.pid);
     }
-    const int taskFd = ::openat(entry.dir, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int taskFd = openProcessFile(procFd_, entry.pid, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (taskFd < 0) {
         releaseThreads(entry);
         return std::nullopt;
@@ -452,9 +493,10 @@ void ProcessFileCache::releaseThreads(Entry& entry)
     entry.threadIo.clear();
 }
 
-std::optional<std::string_view> ProcessFileCache::readWhole(int dir, const char* name, std::span<char> buffer)
+std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int32_t pid, const char* name,
+                                                            std::span<char> buffer)
 {
-    const int fd = dir < 0 ? -1 : ::openat(dir, name, openFlags);
+    const int fd = openProcessFile(procFd, pid, name, openFlags);
     const auto text = readFromStart(fd, buffer);
     if (fd >= 0) ::close(fd);
     return text;
@@ -463,7 +505,7 @@ std::optional<std::string_view> ProcessFileCache::readWhole(int dir, const char*
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
 {
     char buffer[16384];
-    const auto text = readWhole(entry.dir, "status", buffer);
+    const auto text = readWhole(procFd_, entry.pid, "status", buffer);
     if (!text || text->empty()) return std::nullopt;
     return footprintFromStatus(*text);
 }

@@ -20,10 +20,12 @@ namespace orvalis {
 // The per-pass reads of every process, made cheap enough to run every two seconds over
 // thousands of processes.
 //
-// Each live process keeps its directory, stat and io descriptors open across passes and is
-// re-read with pread from offset 0: once the process has ended its descriptors read as gone
-// (ESRCH), so a kept descriptor also proves that a pid still is the same process. A process
-// is opened afresh only when it is new.
+// Each live process keeps its stat and io descriptors open across passes and is re-read with
+// pread from offset 0: once the process has ended its descriptors read as gone (ESRCH), so a
+// kept descriptor also proves that a pid still is the same process. A process is opened afresh
+// only when it is new. Its files are opened by path below /proc, not through a descriptor of
+// its directory: a process seen once (most new processes on a busy machine) then costs two
+// system calls fewer, and every later open follows a read of its stat in the same pass.
 //
 // What is read each pass:
 // - stat, always (CPU time, threads, resident and virtual size);
@@ -45,6 +47,10 @@ namespace orvalis {
 // A multi-threaded process's threads' io descriptors are kept too, as long as the limit leaves
 // room for them.
 //
+// Another user's process refuses its io files: while it stays the same program (pid, start time
+// and name) the refusal is remembered and only its stat is read, until its next full refresh is
+// due (a process may change its credentials).
+//
 // When the soft open-file limit leaves no room, processes are read with transient descriptors
 // instead: the figures are the same, only dearer.
 class ProcessFileCache {
@@ -58,7 +64,7 @@ public:
     static constexpr double longestReuseSeconds = 60;
 
     // Starts a pass: closes what belongs to processes no longer listed.
-    void beginPass(const QSet<std::int32_t>& live);
+    void beginPass(const std::vector<std::int32_t>& live);
 
     struct Reading {
         std::optional<ProcStat> stat; // comm views a buffer that lives until the next read
@@ -66,18 +72,21 @@ public:
     };
     Reading read(std::int32_t pid);
 
-    // The process's /proc directory while it is kept open (-1 otherwise), for reading more of
-    // the process read in this pass without opening it again.
-    int directory(std::int32_t pid) const;
-
     // A file of a process's /proc directory that the kernel makes whole in one go (status,
     // cgroup), in one read: no second read looks for its end. Cut at the buffer's size.
-    static std::optional<std::string_view> readWhole(int dir, const char* name, std::span<char> buffer);
+    static std::optional<std::string_view> readWhole(int procFd, std::int32_t pid, const char* name,
+                                                     std::span<char> buffer);
+    // Opens <pid>/<name> below an open /proc directory.
+    static int openProcessFile(int procFd, std::int32_t pid, const char* name, int flags);
+    // "<pid>/<name>"; false when it does not fit.
+    static bool processPath(std::span<char, 64> path, std::int32_t pid, const char* name);
 
     // Descriptors held open now (for tests and benchmarks).
     int keptDescriptors() const { return kept_; }
     // Readings handed out again because the process slept (for tests and benchmarks).
     int reusedReadings() const { return reused_; }
+    // Reads of io files skipped because the same program refused them before (for tests).
+    int skippedRefusals() const { return skippedRefusals_; }
 
 private:
     // Run time in nanoseconds and number of runs of the main thread, from schedstat.
@@ -99,7 +108,7 @@ private:
     };
 
     struct Entry {
-        int dir = -1;
+        std::int32_t pid = 0;
         int stat = -1;
         int leaderIo = -1;   // task/<pid>/io
         int wideIo = -1;     // io, the process-wide counters
@@ -130,6 +139,11 @@ private:
         Runs lastRuns;
         Runs fullRuns; // at the last full read
         std::optional<Pages> lastPages;
+        // The io files refused access to this program until then (see above).
+        bool refused = false;
+        std::uint64_t refusedStart = 0;
+        std::string refusedComm;
+        double refusedUntil = 0;
     };
 
     using Disk = DiskTotals;
@@ -147,17 +161,19 @@ private:
     bool slept(const Entry& entry, const Runs& runs) const;
     std::optional<Pages> pagesOf(Entry& entry);
     Reading lastReading(Entry& entry);
+    double refreshTime(std::int32_t pid) const;
     static RusageSample usageOf(const Entry& entry, const ProcStat& stat);
 
     int procFd_;
     int budget_ = 0;
     int kept_ = 0;
     int reused_ = 0;
+    int skippedRefusals_ = 0;
     double now_ = 0;
     QHash<std::int32_t, Entry> entries_;
     // Processes found ended in this pass and in the one before: their children may have a
     // new parent.
-    QSet<std::int32_t> live_;
+    std::vector<std::int32_t> live_; // sorted
     QSet<std::int32_t> endedNow_;
     QSet<std::int32_t> endedBefore_;
     char statText_[2048] = {};

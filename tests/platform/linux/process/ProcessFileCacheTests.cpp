@@ -310,5 +310,63 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// A process this account may not inspect (not dumpable, so its io files refuse other users and
+// root's dropped privileges alike) that renames itself on 'n'.
+TEST(ProcessFileCache, RemembersARefusedProcessUntilItIsAnotherProgram)
+{
+    int commands[2];
+    int answers[2];
+    ASSERT_EQ(::pipe(commands), 0);
+    ASSERT_EQ(::pipe(answers), 0);
+    const pid_t target = ::fork();
+    if (target == 0) {
+        ::prctl(PR_SET_DUMPABLE, 0);
+        (void)!::write(answers[1], "r", 1);
+        for (char command = 0; ::read(commands[0], &command, 1) == 1;) {
+            ::prctl(PR_SET_NAME, "renamed");
+            (void)!::write(answers[1], &command, 1);
+        }
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(answers[0], &answer, 1), 1);
+
+    // 0 when every check holds, else the number of the first that failed.
+    const auto readAsAnotherUser = [&]() -> int {
+        const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ProcessFileCache cache(procFd);
+        const auto pass = [&] {
+            cache.beginPass({target});
+            return cache.read(target);
+        };
+        const auto refused = pass();
+        if (!refused.stat || refused.usage || cache.skippedRefusals() != 0) return 1;
+        // The same program: the refusal stands without asking again, the stat is still read.
+        const auto again = pass();
+        if (!again.stat || again.usage || again.stat->pid != target || cache.skippedRefusals() != 1) return 2;
+        // Renamed, as by a new program: asked again.
+        char reply = 0;
+        if (::write(commands[1], "n", 1) != 1 || ::read(answers[0], &reply, 1) != 1) return 3;
+        const auto renamed = pass();
+        if (!renamed.stat || renamed.stat->comm != "renamed" || renamed.usage || cache.skippedRefusals() != 1) return 4;
+        ::close(procFd);
+        return 0;
+    };
+    int failed = 0;
+    if (::geteuid() != 0) {
+        failed = readAsAnotherUser();
+    } else {
+        const pid_t reader = ::fork();
+        if (reader == 0) ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? readAsAnotherUser() : 9);
+        int status = 0;
+        ::waitpid(reader, &status, 0);
+        failed = WIFEXITED(status) ? WEXITSTATUS(status) : 10;
+    }
+    ::kill(target, SIGKILL);
+    ::waitpid(target, nullptr, 0);
+    for (const int fd : {commands[0], commands[1], answers[0], answers[1]}) ::close(fd);
+    EXPECT_EQ(failed, 0);
+}
+
 } // namespace
 } // namespace orvalis
