@@ -59,7 +59,11 @@ Tick Sampler::tick()
     }
     if (hasElapsed(now, lastDevScan_, threshold(devServersGate))) {
         if (parts_.scanDevServers) {
+            // Sized up front: growing the table step by step moves every entry each time.
+            qsizetype processes = 0;
+            for (const AppUsage& app : sample.apps) processes += app.processes.size();
             QHash<qint32, ProcessUsage> byPID;
+            byPID.reserve(processes);
             for (const AppUsage& app : sample.apps) {
                 for (const ProcessUsage& process : app.processes) {
                     if (!byPID.contains(process.pid)) byPID.insert(process.pid, process);
