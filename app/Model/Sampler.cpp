@@ -59,7 +59,11 @@ Tick Sampler::tick()
     }
     if (hasElapsed(now, lastDevScan_, threshold(devServersGate))) {
         if (parts_.scanDevServers) {
+            // Sized up front: growing the table step by step moves every entry each time.
+            qsizetype processes = 0;
+            for (const AppUsage& app : sample.apps) processes += app.processes.size();
             QHash<qint32, ProcessUsage> byPID;
+            byPID.reserve(processes);
             for (const AppUsage& app : sample.apps) {
                 for (const ProcessUsage& process : app.processes) {
                     if (!byPID.contains(process.pid)) byPID.insert(process.pid, process);
@@ -87,8 +91,7 @@ Tick Sampler::tick()
             lastWeeklyCheck_ = now;
         }
         if (parts_.evaluateAlerts) tick.alerts = parts_.evaluateAlerts(sample);
-        tick.cpuTenMinuteAverage =
-            history_.average(Metric::cpu, now.addingSeconds(-tenMinutes), tenMinuteAverageMinimumMinutes);
+        tick.cpuTenMinuteAverage = cpuTenMinuteAverage(now);
         if (hasElapsed(now, lastTotals_, totalsSeconds)) {
             tick.totals = computeTotals(now);
             lastTotals_ = now;
@@ -97,6 +100,23 @@ Tick Sampler::tick()
 
     ++count_;
     return tick;
+}
+
+double Sampler::cpuTenMinuteAverage(Date now)
+{
+    // The history holds whole minutes, each written when the first pass of the next minute is
+    // recorded. The mean over the window can only move when that happens or when the oldest
+    // minute leaves the window, so it is asked for (a round trip to the history's queue) only
+    // then. The window's start is the first minute at or after `now` - ten minutes.
+    const int64_t start = integerOr<int64_t>(now.secondsSince1970 - tenMinutes, 0);
+    const int64_t firstMinute = start / 60 * 60 + (start % 60 > 0 ? 60 : 0);
+    const AverageWindow window{firstMinute, MinuteAccumulator::minuteOf(now).value_or(0)};
+    if (window != averageWindow_ || !cpuAverage_) {
+        cpuAverage_ = history_.average(Metric::cpu, Date::fromSecondsSince1970(double(firstMinute)),
+                                       tenMinuteAverageMinimumMinutes);
+        averageWindow_ = window;
+    }
+    return *cpuAverage_;
 }
 
 Totals Sampler::computeTotals(Date now)

@@ -51,6 +51,7 @@ public:
 private:
     double threshold(Gate gate) const { return isWatched_ ? gate.watched : gate.unwatched; }
     Totals computeTotals(Date now);
+    double cpuTenMinuteAverage(Date now);
 
     SamplerParts parts_;
     HistoryStore& history_;
@@ -63,6 +64,14 @@ private:
     Date lastStartupScan_ = Date::distantPast();
     Date lastWeeklyCheck_ = Date::distantPast();
     std::optional<int> lastScore_;
+    // The ten-minute mean and the minutes it was read for: the window's first and the newest.
+    struct AverageWindow {
+        int64_t firstMinute = 0;
+        int64_t newestMinute = 0;
+        bool operator==(const AverageWindow&) const = default;
+    };
+    AverageWindow averageWindow_;
+    std::optional<double> cpuAverage_;
     // The main thread's own: the score it posted last.
     std::optional<int> postedScore_;
     // Last: stopped (running what was posted) before the state its tasks touch goes away.

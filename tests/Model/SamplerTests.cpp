@@ -108,3 +108,31 @@ TEST(Sampler, ServerScanSeesTheFirstProcessOfEachPidAndProcessesGetLastScansPort
     EXPECT_EQ(rig.machine.processesSeenByScan.value(7).name, QStringLiteral("node"));
     EXPECT_EQ(rig.machine.portsSeenByProcesses, (QHash<qint32, QList<int>>{{7, {3000}}}));
 }
+
+TEST(Sampler, TenMinuteMeanIsTheHistorysAtEveryPass)
+{
+    // The mean a pass hands on must be what the history gives for the ten minutes before it,
+    // even though it is asked for only when the minutes can have changed. Cadences that put
+    // passes on and just after minute boundaries, and a wall clock that steps back, included.
+    struct Case {
+        double cadence;
+        double start; // seconds past a whole minute
+    };
+    for (const Case& c : {Case{10, 0}, Case{10, 0.5}, Case{2, 59}, Case{7.3, 0.4}}) {
+        SamplerRig rig;
+        rig.machine.clock.setNow(Date::fromSecondsSince1970(1'700'000'040 + c.start));
+        rig.pass(0);
+        int matched = 0;
+        for (int i = 1; i * c.cadence <= 1500; ++i) {
+            if (i == 100) rig.machine.clock.advance(-300);
+            rig.machine.cpu = double(i % 17) * 5;
+            const Tick tick = rig.pass(c.cadence);
+            const Date now = rig.machine.clock.now();
+            const double truth = rig.history.average(Metric::cpu, now.addingSeconds(-Sampler::tenMinutes),
+                                                     Sampler::tenMinuteAverageMinimumMinutes);
+            ASSERT_EQ(tick.cpuTenMinuteAverage, truth) << c.cadence << " pass " << i;
+            if (truth > 0) ++matched;
+        }
+        EXPECT_GT(matched, 0) << c.cadence; // the history did fill
+    }
+}

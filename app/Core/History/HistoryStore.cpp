@@ -151,11 +151,14 @@ void HistoryStore::applyRetention()
     db_.query(deleteOldApps).bind(1, cutoff).run();
 }
 
-void HistoryStore::record(SystemSnapshot snapshot, std::optional<int> score)
+void HistoryStore::record(const SystemSnapshot& snapshot, std::optional<int> score)
 {
-    queue_.async([this, snapshot = std::move(snapshot), score] {
-        if (auto finished = accumulator_.add(snapshot, score)) write(*finished);
-    });
+    // Summed on the caller's thread: waking the store's queue for every sample would cost more
+    // than the sum. Only a finished minute goes to the queue, posted under the lock so minutes
+    // are written in the order they finished.
+    std::lock_guard lock(accumulatorMutex_);
+    if (auto finished = accumulator_.add(snapshot, score))
+        queue_.async([this, minute = std::move(*finished)] { write(minute); });
 }
 
 void HistoryStore::write(const MinuteRecord& minute)

@@ -21,9 +21,10 @@
 namespace orvalis {
 
 // Thirty days of per-minute means of the machine, its health score and its heaviest apps, in
-// an SQLite database. Samples are summed in memory; each finished minute is written in one
-// transaction. Everything runs on the store's own queue: record() posts and returns, the
-// queries wait for their answer and must not be called from that queue.
+// an SQLite database. Samples are summed in memory as they are recorded; each finished minute
+// is written in one transaction. The database is used on the store's own queue only: record()
+// posts a finished minute and returns, the queries wait for their answer and must not be
+// called from that queue.
 class HistoryStore {
 public:
     // How long a write waits for another connection's lock before giving the minute up.
@@ -42,8 +43,8 @@ public:
     // history.sqlite in the Orvalis data folder, worked out once per process.
     static QString url();
 
-    // Adds one sample to the minute in progress.
-    void record(SystemSnapshot snapshot, std::optional<int> score);
+    // Adds one sample to the minute in progress; safe from any thread but the store's queue.
+    void record(const SystemSnapshot& snapshot, std::optional<int> score);
 
     // Bucket means over the range's window, oldest first; missing values read as 0.
     QList<HistoryPoint> series(Metric metric, HistoryRange range);
@@ -86,7 +87,8 @@ private:
     SqliteDatabase db_;
     const bool useSummaries_;
     HourlySummaries summaries_{db_};
-    MinuteAccumulator accumulator_;
+    std::mutex accumulatorMutex_;
+    MinuteAccumulator accumulator_; // guarded by accumulatorMutex_
     mutable std::mutex problemMutex_; // read from any thread
     std::optional<QString> problem_;
     bool problemSaid_ = false;

@@ -9,8 +9,8 @@
 
 namespace orvalis {
 
-KeptFile::KeptFile(const QString& path, qsizetype limit)
-    : path_(QFile::encodeName(path)), limit_(std::max<qsizetype>(limit, 1))
+KeptFile::KeptFile(const QString& path, qsizetype limit, Records records)
+    : path_(QFile::encodeName(path)), limit_(std::max<qsizetype>(limit, 1)), records_(records)
 {
 }
 
@@ -37,7 +37,7 @@ std::optional<QByteArrayView> KeptFile::read()
     return std::nullopt;
 }
 
-// Files of many records come about a page per read, so it reads on until the end.
+// Files of many records come about a page per read, so they are read on until the end.
 std::optional<qsizetype> KeptFile::readAll()
 {
     if (buffer_.isEmpty()) buffer_.resize(std::min<qsizetype>(4096, limit_));
@@ -47,11 +47,13 @@ std::optional<qsizetype> KeptFile::readAll()
             if (used >= limit_) return used;
             buffer_.resize(std::min(used * 2, limit_));
         }
-        const ssize_t got = ::pread(fd_, buffer_.data() + used, std::size_t(buffer_.size() - used), off_t(used));
+        const qsizetype wanted = buffer_.size() - used;
+        const ssize_t got = ::pread(fd_, buffer_.data() + used, std::size_t(wanted), off_t(used));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) return used;
         used += got;
+        if (records_ == Records::one && got < wanted) return used;
     }
 }
 

@@ -14,7 +14,14 @@ namespace orvalis {
 // next read should that fail too.
 class KeptFile {
 public:
-    explicit KeptFile(const QString& path, qsizetype limit = 4 * 1024 * 1024);
+    // How the kernel hands the file out. A file made in one go (one record: sysfs attributes,
+    // /proc/stat, meminfo, loadavg, pressure) comes whole in one read whenever the buffer holds
+    // it, so a read that leaves room is the whole file and the read that would say so is saved.
+    // A file of many records (/proc/diskstats, net/dev, mountinfo) may stop short at a page and
+    // is read until a read gives nothing.
+    enum class Records { many, one };
+
+    explicit KeptFile(const QString& path, qsizetype limit = 4 * 1024 * 1024, Records records = Records::many);
     ~KeptFile();
     KeptFile(const KeptFile&) = delete;
     KeptFile& operator=(const KeptFile&) = delete;
@@ -29,6 +36,7 @@ private:
 
     QByteArray path_;
     qsizetype limit_;
+    Records records_;
     int fd_ = -1;
     QByteArray buffer_;
 };

@@ -8,7 +8,8 @@
 namespace orvalis {
 
 LinuxCpuReader::LinuxCpuReader(QString root)
-    : root_(std::move(root)), stat_(path("proc/stat")), loadavg_(path("proc/loadavg"))
+    : root_(std::move(root)), stat_(path("proc/stat"), 4 * 1024 * 1024, KeptFile::Records::one),
+      loadavg_(path("proc/loadavg"), 4096, KeptFile::Records::one)
 {
 }
 

@@ -74,7 +74,11 @@ private:
     bool ready_ = false;
 };
 
-LinuxGpuReader::LinuxGpuReader(QString root) : root_(std::move(root))
+LinuxGpuReader::LinuxGpuReader(QString root)
+    : root_(std::move(root)),
+      cards_(root_ + QLatin1String("/sys/class/drm"),
+             {QStringLiteral("device/gpu_busy_percent"), QStringLiteral("device/mem_info_gtt_used"),
+              QStringLiteral("device/mem_info_vram_used")})
 {
     if (root_ == u"/" && SysFiles::exists(QStringLiteral("/proc/driver/nvidia"))) nvml_ = std::make_unique<Nvml>();
 }
@@ -88,20 +92,23 @@ PropertyValue LinuxGpuReader::statistics(double utilization, uint64_t memoryInUs
                                                   {AcceleratorKeys::memoryInUse, memoryInUse}}}};
 }
 
-QList<PropertyValue> LinuxGpuReader::amdgpuCards() const
+QList<PropertyValue> LinuxGpuReader::amdgpuCards()
 {
     QList<PropertyValue> cards;
-    const QString drm = root_ + QLatin1String("/sys/class/drm");
-    for (const QString& name : SysFiles::entries(drm)) {
-        // "card0" is a device; "card0-DP-1" is one of its connectors.
-        if (!name.startsWith(QLatin1String("card")) || name.size() < 5 || name.contains(u'-')) continue;
-        const QString device = drm + QLatin1Char('/') + name + QLatin1String("/device/");
-        const std::optional<uint64_t> busy = SysFiles::readUnsigned(device + QLatin1String("gpu_busy_percent"));
-        if (!busy) continue;
-        const uint64_t memory = saturatingAdd(SysFiles::readUnsigned(device + QLatin1String("mem_info_gtt_used")).value_or(0),
-                                              SysFiles::readUnsigned(device + QLatin1String("mem_info_vram_used")).value_or(0));
+    const auto counter = [](const std::unique_ptr<KeptFile>& file) -> std::optional<uint64_t> {
+        const std::optional<QByteArrayView> text = file->read();
+        return text ? SysFiles::parseUnsigned(*text) : std::nullopt;
+    };
+    // "card0" is a device; "card0-DP-1" is one of its connectors.
+    const auto isCard = [](std::string_view name) {
+        return name.size() >= 5 && name.starts_with("card") && name.find('-') == std::string_view::npos;
+    };
+    cards_.forEach(isCard, [&](KeptEntryFiles::Files files) {
+        const std::optional<uint64_t> busy = counter(files[0]);
+        if (!busy) return;
+        const uint64_t memory = saturatingAdd(counter(files[1]).value_or(0), counter(files[2]).value_or(0));
         cards.append(statistics(double(*busy), memory));
-    }
+    });
     return cards;
 }
 

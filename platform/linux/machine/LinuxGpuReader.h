@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptEntryFiles.h"
 
 #include <memory>
 
@@ -25,8 +26,9 @@ public:
 
 private:
     class Nvml;
-    QList<PropertyValue> amdgpuCards() const;
+    QList<PropertyValue> amdgpuCards();
     QString root_;
+    KeptEntryFiles cards_; // each card's busy percentage and memory counters
     std::unique_ptr<Nvml> nvml_;
 };
 

@@ -93,26 +93,26 @@ uint64_t wiredKiB(const Meminfo& info, uint64_t app, uint64_t compressed)
 } // namespace
 
 LinuxMemoryReader::LinuxMemoryReader(QString root)
-    : root_(std::move(root)), meminfo_(root_ + QLatin1String("/proc/meminfo")),
-      pressure_(root_ + QLatin1String("/proc/pressure/memory"))
+    : root_(std::move(root)), meminfo_(root_ + QLatin1String("/proc/meminfo"), 1024 * 1024, KeptFile::Records::one),
+      pressure_(root_ + QLatin1String("/proc/pressure/memory"), 4096, KeptFile::Records::one),
+      blockDevices_(root_ + QLatin1String("/sys/block"), {QStringLiteral("mm_stat")})
 {
 }
 
-uint64_t LinuxMemoryReader::zramKiB() const
+uint64_t LinuxMemoryReader::zramKiB()
 {
     // mm_stat: orig_data_size compr_data_size mem_used_total ...; the third is what the
     // compressed store occupies in RAM, in bytes.
-    const QString blockDirectory = root_ + QLatin1String("/sys/block");
     uint64_t bytes = 0;
-    for (const QString& name : SysFiles::entries(blockDirectory)) {
-        if (!name.startsWith(QLatin1String("zram"))) continue;
-        const std::optional<QByteArray> line =
-            SysFiles::readLine(blockDirectory + QLatin1Char('/') + name + QLatin1String("/mm_stat"));
-        if (!line) continue;
-        const QList<QByteArrayView> parts = SysFiles::fields(*line);
-        if (parts.size() < 3) continue;
-        bytes = saturatingAdd(bytes, SysFiles::parseUnsigned(parts[2]).value_or(0));
-    }
+    blockDevices_.forEach([](std::string_view name) { return name.starts_with("zram"); },
+                          [&](KeptEntryFiles::Files files) {
+                              const std::optional<QByteArrayView> text = files[0]->read();
+                              if (!text) return;
+                              const qsizetype end = text->indexOf('\n');
+                              const QList<QByteArrayView> parts = SysFiles::fields(end < 0 ? *text : text->first(end));
+                              if (parts.size() < 3) return;
+                              bytes = saturatingAdd(bytes, SysFiles::parseUnsigned(parts[2]).value_or(0));
+                          });
     return bytes / kib;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
+#include "platform/linux/machine/KeptEntryFiles.h"
 #include "platform/linux/machine/KeptFile.h"
 
 namespace orvalis {
@@ -20,10 +21,11 @@ public:
     MemoryFacts memoryFacts() override;
 
 private:
-    uint64_t zramKiB() const;
+    uint64_t zramKiB();
     QString root_;
     KeptFile meminfo_;
     KeptFile pressure_;
+    KeptEntryFiles blockDevices_; // each zram device's mm_stat
 };
 
 } // namespace orvalis

@@ -31,9 +31,15 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
     present.reserve(qsizetype(inodes.size()));
     for (const std::uint64_t inode : inodes)
         if (inode != 0) present.insert(inode);
-    const QSet<std::int32_t> live(pids.cbegin(), pids.cend());
+    // Of the processes holding sockets (a few), those still listed; cheaper on every pass than
+    // a set of all the listed processes, which only a search for new sockets needs.
+    QSet<std::int32_t> holders;
+    for (const std::int32_t pid : std::as_const(owners_)) holders.insert(pid);
+    QSet<std::int32_t> liveHolders;
+    for (const std::int32_t pid : pids)
+        if (holders.contains(pid)) liveHolders.insert(pid);
 
-    owners_.removeIf([&](auto it) { return !present.contains(it.key()) || !live.contains(it.value()); });
+    owners_.removeIf([&](auto it) { return !present.contains(it.key()) || !liveHolders.contains(it.value()); });
     unplaced_.intersect(present);
 
     QSet<std::uint64_t> wanted;
@@ -42,7 +48,7 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
     if (wanted.isEmpty()) return owners_;
 
     // Processes that already hold sockets are the likeliest owners of new ones.
-    QSet<std::int32_t> holders;
+    holders.clear();
     for (const std::int32_t pid : std::as_const(owners_)) holders.insert(pid);
     for (const std::int32_t pid : pids) {
         if (wanted.isEmpty()) break;
@@ -53,6 +59,7 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
         if (!holders.contains(pid)) scan(pid, wanted, present);
     }
     if (!wanted.isEmpty() && relist) {
+        const QSet<std::int32_t> live(pids.cbegin(), pids.cend());
         for (const std::int32_t pid : relist()) {
             if (wanted.isEmpty()) break;
             if (!live.contains(pid)) scan(pid, wanted, present);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/linux/machine/KeptDirectory.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace orvalis {
 
@@ -32,11 +38,18 @@ class PowerSupplyInventory {
 public:
     explicit PowerSupplyInventory(QString root = QStringLiteral("/"));
 
-    // Lists afresh on every call: chargers are plugged in and peripherals switched on.
+    // Lists afresh on every call: chargers are plugged in and peripherals switched on. What a
+    // supply is (its scope and type) is read once per name while the name stays listed;
+    // whether an adapter is online is read on every call.
     PowerSupplies list() const;
 
 private:
+    enum class Kind { peripheral, machineBattery, adapter, other };
+    static std::optional<Kind> kindOf(const PowerSupply& supply);
+
     QString classFolder_;
+    std::unique_ptr<KeptDirectory> folder_;
+    mutable QHash<QString, Kind> kinds_;
 };
 
 } // namespace orvalis

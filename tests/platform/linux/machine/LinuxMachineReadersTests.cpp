@@ -79,6 +79,32 @@ TEST(LinuxMemoryReader, MapsMeminfoToPageCounts)
     EXPECT_EQ(LinuxMemoryReader("/nonexistent").memoryFacts(), MemoryFacts{});
 }
 
+TEST(LinuxMemoryReader, ZramDevicesThatComeAndGoCountFromTheNextRead)
+{
+    ScratchTree tree;
+    tree.write("proc/meminfo", "MemTotal: 1000000 kB\nMemAvailable: 500000 kB\nZswap: 10 kB\n");
+    tree.makeDirectory("sys/block/sda");
+    const auto mmStat = [&](const char* device, const char* usedBytes) {
+        tree.write(QStringLiteral("sys/block/%1/mm_stat").arg(QLatin1String(device)),
+                   QByteArray("   4096    2048 ") + usedBytes + "        0  1048576        0        0\n");
+    };
+    LinuxMemoryReader reader(tree.root());
+    const auto compressor = [&] { return reader.memoryFacts().pages.value_or(VmPageCounts{}).compressor; };
+    EXPECT_EQ(compressor(), 10u); // no zram device yet
+
+    mmStat("zram0", "2097152");
+    EXPECT_EQ(compressor(), 10u + 2048);
+    mmStat("zram1", "1048576");
+    mmStat("zram0", "4194304"); // read afresh each time
+    EXPECT_EQ(compressor(), 10u + 4096 + 1024);
+    QDir(tree.root() + QStringLiteral("/sys/block/zram0")).removeRecursively();
+    EXPECT_EQ(compressor(), 10u + 1024);
+    QDir(tree.root() + QStringLiteral("/sys/block")).removeRecursively();
+    EXPECT_EQ(compressor(), 10u);
+    mmStat("zram2", "1024"); // the folder made again
+    EXPECT_EQ(compressor(), 10u + 1);
+}
+
 TEST(LinuxMemoryReader, AppWiredAndCompressedAddUpToWhatOtherToolsCallUsed)
 {
     const auto usedKiB = [](const MemoryFacts& facts) {

@@ -79,6 +79,37 @@ TEST(PowerSupplyInventory, ScopeDecidesBeforeTypeAndUnknownTypesStayOut)
     EXPECT_EQ(supplies.machineBatteries[0].file("temp"), tree.root() + "/sys/class/power_supply/BAT1/temp");
 }
 
+TEST(PowerSupplyInventory, EachListingSeesSuppliesAndChargersAsTheyAreNow)
+{
+    ScratchTree tree;
+    tree.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    tree.write("sys/class/power_supply/AC/type", "Mains\n");
+    tree.write("sys/class/power_supply/AC/online", "0\n");
+    tree.makeDirectory("sys/class/power_supply/mouse"); // its attributes not there yet
+    const PowerSupplyInventory inventory(tree.root());
+    PowerSupplies supplies = inventory.list();
+    EXPECT_EQ(names(supplies.machineBatteries), QStringList{"BAT0"});
+    EXPECT_EQ(onlineNames(supplies.adapters), QStringList{});
+    EXPECT_EQ(names(supplies.peripherals), QStringList{});
+
+    tree.write("sys/class/power_supply/AC/online", "1\n");
+    tree.write("sys/class/power_supply/mouse/scope", "Device\n");
+    tree.write("sys/class/power_supply/mouse/type", "Battery\n");
+    tree.write("sys/class/power_supply/USB0/type", "USB\n");
+    supplies = inventory.list();
+    EXPECT_EQ(names(supplies.adapters), (QStringList{"AC", "USB0"}));
+    EXPECT_EQ(onlineNames(supplies.adapters), QStringList{"AC"});
+    EXPECT_EQ(names(supplies.peripherals), QStringList{"mouse"});
+
+    // A name that goes and comes back as another kind of supply is read again.
+    QDir(tree.root() + QStringLiteral("/sys/class/power_supply/BAT0")).removeRecursively();
+    EXPECT_EQ(names(inventory.list().machineBatteries), QStringList{});
+    tree.write("sys/class/power_supply/BAT0/type", "Mains\n");
+    supplies = inventory.list();
+    EXPECT_EQ(names(supplies.machineBatteries), QStringList{});
+    EXPECT_EQ(names(supplies.adapters), (QStringList{"AC", "BAT0", "USB0"}));
+}
+
 TEST(ThermalZoneInventory, ListsZonesInNumberOrderWithTheirTypes)
 {
     ScratchTree tree;
