@@ -20,4 +20,9 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
 // nothing visible.
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
 
+// The monotone curve through `points` (ChartMath::monotonePath) as a polyline for the device
+// `painter` draws on, within a tenth of a device pixel, worked out from the points directly: a
+// chart's line is rebuilt on every pass.
+QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points);
+
 } // namespace orvalis

@@ -218,38 +218,63 @@ void LineRaster::measureLine(qreal radius)
 {
     const int w = width_;
     const int h = height_;
-    // A pixel is covered by how far its centre lies inside the line's edge, up to one.
+    // A pixel is covered by how far its centre lies inside the line's edge, up to one: each
+    // piece reaches the pixel centres within `reach` of it, a capsule, and covers those within
+    // `reach - 1` wholly.
     const qreal reach = radius + 0.5;
-    // Calls `visit(piece, column, firstRow, lastRow)` for the rows of each column each piece of
-    // the line can reach.
-    const auto forEachReach = [&](const auto& visit) {
-        for (size_t i = 0; i + 1 < points_.size(); ++i) {
-            const QPointF& p = points_[i];
-            const QPointF& q = points_[i + 1];
-            const int firstColumn = std::max(0, int(std::ceil(p.x() - reach - 0.5)));
-            const int lastColumn = std::min(w - 1, int(std::floor(q.x() + reach - 0.5)));
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const qreal centre = column + 0.5;
-                qreal from = p.y();
-                qreal to = q.y();
-                if (q.x() > p.x()) {
-                    const qreal run = q.x() - p.x();
-                    from = p.y() + (q.y() - p.y()) * std::clamp((centre - reach - p.x()) / run, 0.0, 1.0);
-                    to = p.y() + (q.y() - p.y()) * std::clamp((centre + reach - p.x()) / run, 0.0, 1.0);
-                }
-                const int firstRow = std::max(0, int(std::ceil(std::min(from, to) - reach - 0.5)));
-                const int lastRow = std::min(h - 1, int(std::floor(std::max(from, to) + reach - 0.5)));
-                if (firstRow <= lastRow) visit(i, column, firstRow, lastRow);
-            }
-        }
-    };
+    const qreal reachSquared = reach * reach;
 
+    // Where each piece's capsule crosses each column's centre line: one interval, from the
+    // piece's band and its two round ends, so no pixel outside the capsule is visited.
+    slices_.clear();
     lineTop_.assign(size_t(w), h);
     lineBottom_.assign(size_t(w), 0);
-    forEachReach([&](size_t, int column, int firstRow, int lastRow) {
-        lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
-        lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
-    });
+    for (size_t i = 0; i + 1 < points_.size(); ++i) {
+        const QPointF p = points_[i];
+        const qreal runX = points_[i + 1].x() - p.x(); // never negative
+        const qreal runY = points_[i + 1].y() - p.y();
+        const qreal lengthSquared = runX * runX + runY * runY;
+        const qreal length = std::sqrt(lengthSquared);
+        const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
+        const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const qreal x = column + 0.5 - p.x(); // relative to the piece's start
+            qreal low = INFINITY;
+            qreal high = -INFINITY;
+            const auto include = [&](qreal from, qreal to) {
+                low = std::min(low, from);
+                high = std::max(high, to);
+            };
+            for (const QPointF end : {QPointF(0, 0), QPointF(runX, runY)}) {
+                const qreal across = reachSquared - (x - end.x()) * (x - end.x());
+                if (across >= 0) include(end.y() - std::sqrt(across), end.y() + std::sqrt(across));
+            }
+            if (runX > 0) {
+                // Within reach of the piece's line, and level with a point between its ends.
+                qreal from = (x * runY - reach * length) / runX;
+                qreal to = (x * runY + reach * length) / runX;
+                if (runY > 0) {
+                    from = std::max(from, -x * runX / runY);
+                    to = std::min(to, (lengthSquared - x * runX) / runY);
+                } else if (runY < 0) {
+                    from = std::max(from, (lengthSquared - x * runX) / runY);
+                    to = std::min(to, -x * runX / runY);
+                } else if (x < 0 || x > runX) {
+                    to = -INFINITY;
+                }
+                if (from <= to) include(from, to);
+            } else if (std::abs(x) < reach) {
+                include(std::min<qreal>(0, runY), std::max<qreal>(0, runY)); // upright: the side between its ends
+            }
+            if (!(low <= high)) continue;
+            const int firstRow = int(std::clamp(std::ceil(low + p.y() - 0.5), 0.0, qreal(h)));
+            const int lastRow = int(std::clamp(std::floor(high + p.y() - 0.5), -1.0, qreal(h - 1)));
+            if (firstRow > lastRow) continue;
+            slices_.push_back({int(i), column, firstRow, lastRow});
+            lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
+            lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
+        }
+    }
     lineOffset_.assign(size_t(w), 0);
     size_t rows = 0;
     for (size_t column = 0; column < size_t(w); ++column) {
@@ -257,7 +282,8 @@ void LineRaster::measureLine(qreal radius)
         rows += size_t(std::max(0, lineBottom_[column] - lineTop_[column]));
     }
     lineBand_.assign(rows, 0);
-    lineTowards_.assign(rows, Towards());
+    lineTowards_.resize(rows); // read only where lineBand_ says a piece was there
+
     // Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps the
     // most either gives and a translucent line is no darker at its joints. Pieces that pass a
     // pixel on opposite sides, as the two flanks of a sharp spike do, cover different parts of
@@ -265,42 +291,67 @@ void LineRaster::measureLine(qreal radius)
     // In single precision, relative to the piece's start: a few hundredths of a pixel off only
     // for a piece that reaches far outside the picture.
     const float reachF = float(reach);
-    const float reachSquared = reachF * reachF;
-    forEachReach([&](size_t i, int column, int firstRow, int lastRow) {
-        const QPointF p = points_[i];
-        const float alongX = float(points_[i + 1].x() - p.x());
-        const float alongY = float(points_[i + 1].y() - p.y());
-        const float length = alongX * alongX + alongY * alongY;
-        const float inverse = length > 0 ? 1 / length : 0;
-        const float x = float(column + 0.5 - p.x());
-        const float firstY = float(firstRow + 0.5 - p.y());
-        const qsizetype start = lineOffset_[size_t(column)] - lineTop_[size_t(column)];
+    const float reachSquaredF = reachF * reachF;
+    // Centres this close are covered wholly (none when the line is thinner than a pixel).
+    const float wholeSquared = reachF >= 1 ? (reachF - 1) * (reachF - 1) : -1.0f;
+    for (const Slice& slice : slices_) {
+        const QPointF p = points_[size_t(slice.piece)];
+        const float alongX = float(points_[size_t(slice.piece) + 1].x() - p.x());
+        const float alongY = float(points_[size_t(slice.piece) + 1].y() - p.y());
+        const float lengthSquared = alongX * alongX + alongY * alongY;
+        const float inverseLength = lengthSquared > 0 ? 1 / std::sqrt(lengthSquared) : 0;
+        // The unit normal on the piece's left; a centre beside the band looks back across it.
+        const float normalX = alongY * inverseLength;
+        const float normalY = -alongX * inverseLength;
+        const float x = float(slice.column + 0.5 - p.x());
+        const float firstY = float(slice.firstRow + 0.5 - p.y());
+        const qsizetype start = lineOffset_[size_t(slice.column)] - lineTop_[size_t(slice.column)];
         float* band = lineBand_.data() + start;
         Towards* towards = lineTowards_.data() + start;
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const float y = firstY + float(row - firstRow);
-            const float t = std::clamp((x * alongX + y * alongY) * inverse, 0.0f, 1.0f);
-            const float towardsX = alongX * t - x;
-            const float towardsY = alongY * t - y;
-            const float squared = towardsX * towardsX + towardsY * towardsY;
-            if (squared >= reachSquared) continue;
-            const float coverage = std::min(1.0f, reachF - std::sqrt(squared));
+        for (int row = slice.firstRow; row <= slice.lastRow; ++row) {
+            const float y = firstY + float(row - slice.firstRow);
+            const float along = x * alongX + y * alongY;
+            float coverage = 1;
+            Towards way;
+            if (along > 0 && along < lengthSquared) {
+                // Beside the piece: the distance is the signed one across it, no root needed.
+                const float side = (x * normalX + y * normalY);
+                const float distance = std::abs(side);
+                if (distance >= reachF) continue;
+                coverage = std::min(1.0f, reachF - distance);
+                if (side > 0) way = {-normalX, -normalY};
+                else if (side < 0) way = {normalX, normalY};
+            } else {
+                // Off one end: the distance to that end.
+                const float towardsX = along > 0 ? alongX - x : -x;
+                const float towardsY = along > 0 ? alongY - y : -y;
+                const float squared = towardsX * towardsX + towardsY * towardsY;
+                if (squared >= reachSquaredF) continue;
+                if (squared > wholeSquared) {
+                    const float distance = std::sqrt(squared);
+                    coverage = reachF - distance;
+                    if (distance > 0) way = {towardsX / distance, towardsY / distance};
+                }
+            }
             float& covered = band[row];
-            Towards& way = towards[row];
+            Towards& kept = towards[row];
             if (covered == 0) {
                 covered = coverage;
-                way = {towardsX, towardsY};
+                kept = way;
+                continue;
+            }
+            if (covered >= 1) continue;
+            if (coverage >= 1) {
+                covered = 1;
                 continue;
             }
             // The cosine of the angle between the ways to the two pieces.
-            const float cosineTimesLengths = towardsX * way.x + towardsY * way.y;
-            const float lengths = squared * (way.x * way.x + way.y * way.y);
-            const float opposite = lengths > 0 ? std::clamp(-cosineTimesLengths / std::sqrt(lengths), 0.0f, 1.0f) : 0.0f;
+            const float opposite = std::clamp(-(way.x * kept.x + way.y * kept.y), 0.0f, 1.0f);
             const float weaker = std::min(covered, coverage);
-            if (coverage > covered) way = {towardsX, towardsY};
+            if (coverage > covered) kept = way;
             covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
         }
-    });
+    }
 }
 
 void LineRaster::compose(const Series& series, const Placement& place, qreal baseline)

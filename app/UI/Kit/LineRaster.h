@@ -40,11 +40,18 @@ public:
 
 private:
     struct Placement;
-    // The way from a pixel's centre to the nearest point of the piece of the line that covers
-    // most of it (not normalised).
+    // The direction from a pixel's centre to the nearest point of the piece of the line that
+    // covers most of it (a unit vector; zero on the line itself).
     struct Towards {
         float x = 0;
         float y = 0;
+    };
+    // The rows of one pixel column that one piece of the line reaches.
+    struct Slice {
+        int piece = 0;
+        int column = 0;
+        int firstRow = 0;
+        int lastRow = 0;
     };
 
     void rasterise(const Series& series, const Placement& place);
@@ -69,6 +76,7 @@ private:
     std::vector<int> lineOffset_;
     std::vector<float> lineBand_;
     std::vector<Towards> lineTowards_; // beside lineBand_, which composing reads alone
+    std::vector<Slice> slices_;
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };
