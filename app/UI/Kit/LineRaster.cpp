@@ -225,7 +225,10 @@ void LineRaster::measureLine(qreal radius)
     const qreal reachSquared = reach * reach;
 
     // Where each piece's capsule crosses each column's centre line: one interval, from the
-    // piece's band and its two round ends, so no pixel outside the capsule is visited.
+    // piece's band and its round ends, so no pixel outside the capsule is visited. A piece's far
+    // end is the next piece's near end, and what it covers there the next piece covers at least
+    // as well, from the same side: only the last piece rounds its far end.
+    pieces_.clear();
     slices_.clear();
     lineTop_.assign(size_t(w), h);
     lineBottom_.assign(size_t(w), 0);
@@ -235,42 +238,59 @@ void LineRaster::measureLine(qreal radius)
         const qreal runY = points_[i + 1].y() - p.y();
         const qreal lengthSquared = runX * runX + runY * runY;
         const qreal length = std::sqrt(lengthSquared);
+        const qreal inverseLength = length > 0 ? 1 / length : 0;
+        const int piece = int(pieces_.size());
+        const bool last = i + 2 == points_.size();
+        pieces_.push_back({float(p.x()), float(p.y()), float(runX), float(runY), float(lengthSquared),
+                           float(runY * inverseLength), float(-runX * inverseLength), last});
+
+        // Across the piece's band, y runs from centre - half to centre + half; level with a
+        // point between its ends, from x · back + (0 or lengthSquared / runY) on.
+        const bool slanted = runX > 0;
+        const qreal slope = slanted ? runY / runX : 0;
+        const qreal half = slanted ? reach * length / runX : 0;
+        const qreal back = runY != 0 ? -runX / runY : 0;
+        const qreal beyond = runY != 0 ? lengthSquared / runY : 0;
         const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
         const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const qreal x = column + 0.5 - p.x(); // relative to the piece's start
             qreal low = INFINITY;
             qreal high = -INFINITY;
-            const auto include = [&](qreal from, qreal to) {
-                low = std::min(low, from);
-                high = std::max(high, to);
-            };
-            for (const QPointF end : {QPointF(0, 0), QPointF(runX, runY)}) {
-                const qreal across = reachSquared - (x - end.x()) * (x - end.x());
-                if (across >= 0) include(end.y() - std::sqrt(across), end.y() + std::sqrt(across));
-            }
-            if (runX > 0) {
-                // Within reach of the piece's line, and level with a point between its ends.
-                qreal from = (x * runY - reach * length) / runX;
-                qreal to = (x * runY + reach * length) / runX;
+            if (slanted) {
+                qreal from = x * slope - half;
+                qreal to = x * slope + half;
                 if (runY > 0) {
-                    from = std::max(from, -x * runX / runY);
-                    to = std::min(to, (lengthSquared - x * runX) / runY);
+                    from = std::max(from, x * back);
+                    to = std::min(to, x * back + beyond);
                 } else if (runY < 0) {
-                    from = std::max(from, (lengthSquared - x * runX) / runY);
-                    to = std::min(to, -x * runX / runY);
+                    from = std::max(from, x * back + beyond);
+                    to = std::min(to, x * back);
                 } else if (x < 0 || x > runX) {
                     to = -INFINITY;
                 }
-                if (from <= to) include(from, to);
+                if (from <= to) {
+                    low = from;
+                    high = to;
+                }
             } else if (std::abs(x) < reach) {
-                include(std::min<qreal>(0, runY), std::max<qreal>(0, runY)); // upright: the side between its ends
+                low = std::min<qreal>(0, runY); // upright: the side between its ends
+                high = std::max<qreal>(0, runY);
             }
+            const auto roundEnd = [&](qreal endX, qreal endY) {
+                const qreal across = reachSquared - (x - endX) * (x - endX);
+                if (across <= 0) return;
+                const qreal root = std::sqrt(across);
+                low = std::min(low, endY - root);
+                high = std::max(high, endY + root);
+            };
+            roundEnd(0, 0);
+            if (last) roundEnd(runX, runY);
             if (!(low <= high)) continue;
             const int firstRow = int(std::clamp(std::ceil(low + p.y() - 0.5), 0.0, qreal(h)));
             const int lastRow = int(std::clamp(std::floor(high + p.y() - 0.5), -1.0, qreal(h - 1)));
             if (firstRow > lastRow) continue;
-            slices_.push_back({int(i), column, firstRow, lastRow});
+            slices_.push_back({piece, column, firstRow, lastRow});
             lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
             lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
         }
@@ -295,56 +315,57 @@ void LineRaster::measureLine(qreal radius)
     // Centres this close are covered wholly (none when the line is thinner than a pixel).
     const float wholeSquared = reachF >= 1 ? (reachF - 1) * (reachF - 1) : -1.0f;
     for (const Slice& slice : slices_) {
-        const QPointF p = points_[size_t(slice.piece)];
-        const float alongX = float(points_[size_t(slice.piece) + 1].x() - p.x());
-        const float alongY = float(points_[size_t(slice.piece) + 1].y() - p.y());
-        const float lengthSquared = alongX * alongX + alongY * alongY;
-        const float inverseLength = lengthSquared > 0 ? 1 / std::sqrt(lengthSquared) : 0;
-        // The unit normal on the piece's left; a centre beside the band looks back across it.
-        const float normalX = alongY * inverseLength;
-        const float normalY = -alongX * inverseLength;
-        const float x = float(slice.column + 0.5 - p.x());
-        const float firstY = float(slice.firstRow + 0.5 - p.y());
+        const Piece& piece = pieces_[size_t(slice.piece)];
+        const float x = float(slice.column) + 0.5f - piece.startX;
+        const float firstY = float(slice.firstRow) + 0.5f - piece.startY;
+        // Along the piece and across it, both change linearly down the column.
+        const float alongAtFirst = x * piece.alongX + firstY * piece.alongY;
+        const float sideAtFirst = x * piece.normalX + firstY * piece.normalY;
         const qsizetype start = lineOffset_[size_t(slice.column)] - lineTop_[size_t(slice.column)];
         float* band = lineBand_.data() + start;
         Towards* towards = lineTowards_.data() + start;
         for (int row = slice.firstRow; row <= slice.lastRow; ++row) {
-            const float y = firstY + float(row - slice.firstRow);
-            const float along = x * alongX + y * alongY;
+            const float down = float(row - slice.firstRow);
+            const float along = alongAtFirst + down * piece.alongY;
             float coverage = 1;
             Towards way;
-            if (along > 0 && along < lengthSquared) {
-                // Beside the piece: the distance is the signed one across it, no root needed.
-                const float side = (x * normalX + y * normalY);
+            if (along > 0 && along < piece.lengthSquared) {
+                // Beside the piece: the distance is the one straight across it, no root needed.
+                const float side = sideAtFirst + down * piece.normalY;
                 const float distance = std::abs(side);
                 if (distance >= reachF) continue;
-                coverage = std::min(1.0f, reachF - distance);
-                if (side > 0) way = {-normalX, -normalY};
-                else if (side < 0) way = {normalX, normalY};
+                if (distance > reachF - 1) {
+                    coverage = reachF - distance;
+                    way = side > 0 ? Towards{-piece.normalX, -piece.normalY} : Towards{piece.normalX, piece.normalY};
+                    if (side == 0) way = {};
+                }
             } else {
                 // Off one end: the distance to that end.
-                const float towardsX = along > 0 ? alongX - x : -x;
-                const float towardsY = along > 0 ? alongY - y : -y;
+                if (along > 0 && !piece.roundsFarEnd) continue;
+                const float y = firstY + down;
+                const float towardsX = along > 0 ? piece.alongX - x : -x;
+                const float towardsY = along > 0 ? piece.alongY - y : -y;
                 const float squared = towardsX * towardsX + towardsY * towardsY;
                 if (squared >= reachSquaredF) continue;
                 if (squared > wholeSquared) {
                     const float distance = std::sqrt(squared);
                     coverage = reachF - distance;
-                    if (distance > 0) way = {towardsX / distance, towardsY / distance};
+                    const float inverse = distance > 0 ? 1 / distance : 0;
+                    way = {towardsX * inverse, towardsY * inverse};
                 }
             }
             float& covered = band[row];
-            Towards& kept = towards[row];
             if (covered == 0) {
                 covered = coverage;
-                kept = way;
+                towards[row] = way;
                 continue;
             }
-            if (covered >= 1) continue;
-            if (coverage >= 1) {
+            // A wholly covered pixel stays so; otherwise the pieces' ways decide what adds.
+            if (covered >= 1 || coverage >= 1) {
                 covered = 1;
                 continue;
             }
+            Towards& kept = towards[row];
             // The cosine of the angle between the ways to the two pieces.
             const float opposite = std::clamp(-(way.x * kept.x + way.y * kept.y), 0.0f, 1.0f);
             const float weaker = std::min(covered, coverage);
@@ -361,44 +382,54 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     if (image_.width() < w || image_.height() < h)
         image_ = QImage(std::max(w, image_.width()), std::max(h, image_.height()), QImage::Format_ARGB32_Premultiplied);
 
-    // Above these rows a column is clear; from these rows on it holds only the area, wholly.
-    std::vector<int> clearAbove(static_cast<size_t>(w));
-    std::vector<int> plainFrom(static_cast<size_t>(w));
-    for (size_t c = 0; c < size_t(w); ++c) {
-        clearAbove[c] = std::min(areaTop_[c], lineTop_[c]);
-        plainFrom[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+    // Per row: the gradient at the row's centre, how much of the row lies above the baseline,
+    // and the pixel wholly under the area there. Kept while the rows and the gradient stay.
+    const RowKey key{series.area.stops(), series.area.start().y(), series.area.finalStop().y(), place.top, place.dy,
+                     place.scale, baseline, h};
+    if (!(key == rowKey_)) {
+        rowKey_ = key;
+        rowArea_.resize(size_t(h));
+        rowAboveBaseline_.resize(size_t(h));
+        rowPlain_.resize(size_t(h));
+        for (int row = 0; row < h; ++row) {
+            const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
+            const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
+            rowArea_[size_t(row)] = {area.a, area.r, area.g, area.b};
+            rowAboveBaseline_[size_t(row)] = aboveBaseline;
+            rowPlain_[size_t(row)] = packed(mixed({}, area, aboveBaseline));
+        }
     }
+
+    // Column by column, as the coverages are kept: clear above the area and the line, the area
+    // alone and whole below them, both blended between. The column's pixels stay in the cache
+    // from one column to the next.
     const Premultiplied line = premultiplied(series.lineColour);
-    for (int row = 0; row < h; ++row) {
-        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(row));
-        // The gradient at the row's centre, and how much of the row lies above the baseline.
-        const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
-        const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
-        const QRgb plain = packed(mixed({}, area, aboveBaseline));
-        const size_t columns = size_t(w);
-        for (size_t c = 0; c < columns; ++c) {
-            // Clear and plain pixels come in runs, most of a picture.
-            while (c < columns && row < clearAbove[c]) out[c++] = 0;
-            while (c < columns && row >= plainFrom[c]) out[c++] = plain;
-            if (c == columns) break;
-            if (row < clearAbove[c]) {
-                --c;
-                continue;
-            }
-            float areaCoverage = areaShare_[c] * aboveBaseline;
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const auto pixel = [&](int row, size_t column) -> QRgb& {
+        return reinterpret_cast<QRgb*>(bits + row * stride)[column];
+    };
+    for (size_t c = 0; c < size_t(w); ++c) {
+        const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
+        const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+        for (int row = 0; row < clearAbove; ++row) pixel(row, c) = 0;
+        for (int row = clearAbove; row < plainFrom; ++row) {
+            float areaCoverage = areaShare_[c] * rowAboveBaseline_[size_t(row)];
             if (row < areaTop_[c]) areaCoverage = 0;
             else if (row < areaFull_[c]) areaCoverage = areaBand_[size_t(areaOffset_[c] + row - areaTop_[c])];
             const float lineCoverage =
                 row >= lineTop_[c] && row < lineBottom_[c] ? lineBand_[size_t(lineOffset_[c] + row - lineTop_[c])]
                                                             : 0;
             if (lineCoverage == 0 && areaCoverage == 0) {
-                out[c] = 0;
+                pixel(row, c) = 0;
                 continue;
             }
+            const std::array<float, 4>& area = rowArea_[size_t(row)];
             const float under = areaCoverage * (1 - line.a * lineCoverage);
-            out[c] = packed({line.a * lineCoverage + area.a * under, line.r * lineCoverage + area.r * under,
-                             line.g * lineCoverage + area.g * under, line.b * lineCoverage + area.b * under});
+            pixel(row, c) = packed({line.a * lineCoverage + area[0] * under, line.r * lineCoverage + area[1] * under,
+                                    line.g * lineCoverage + area[2] * under, line.b * lineCoverage + area[3] * under});
         }
+        for (int row = plainFrom; row < h; ++row) pixel(row, c) = rowPlain_[size_t(row)];
     }
 }
 
