@@ -8,6 +8,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvalis {
 namespace {
 
@@ -45,6 +49,31 @@ quint32 channel(float value)
 inline QRgb packed(const Premultiplied& c)
 {
     return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
+using Channels = std::array<float, 4>;
+
+Channels channels(const Premultiplied& c)
+{
+    return {c.b, c.g, c.r, c.a};
+}
+
+// `line` at `lineCoverage` over `area` at `under`, as a pixel.
+inline QRgb blended(const Channels& line, float lineCoverage, const Channels& area, float under)
+{
+#if defined(__SSE2__)
+    // All four channels at once, rounded as `channel` rounds them.
+    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(line.data()), _mm_set1_ps(lineCoverage)),
+                                    _mm_mul_ps(_mm_loadu_ps(area.data()), _mm_set1_ps(under)));
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_min_ps(mixed, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
+                                     _mm_set1_ps(0.5f));
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(scaled), _mm_setzero_si128());
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return packed({line[3] * lineCoverage + area[3] * under, line[2] * lineCoverage + area[2] * under,
+                   line[1] * lineCoverage + area[1] * under, line[0] * lineCoverage + area[0] * under});
+#endif
 }
 
 // The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
@@ -181,8 +210,10 @@ void LineRaster::measureArea(qreal baseline)
     const qreal firstX = points_.front().x();
     const qreal lastX = points_.back().x();
     size_t piece = 0;
+    // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
     std::array<qreal, samplesPerColumn> heights{};
     for (int column = 0; column < w; ++column) {
+        heights.fill(INFINITY);
         int inside = 0;
         qreal highest = INFINITY;
         qreal lowest = -INFINITY;
@@ -205,11 +236,15 @@ void LineRaster::measureArea(qreal baseline)
         areaFull_[size_t(column)] = full;
         areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
         areaOffset_[size_t(column)] = int(areaBand_.size());
+        const size_t offset = areaBand_.size();
+        areaBand_.resize(offset + size_t(full - top));
+        float* band = areaBand_.data() + offset - top;
         for (int row = top; row < full; ++row) {
             const qreal rowBottom = std::min<qreal>(row + 1, baseline);
             qreal covered = 0;
-            for (int k = 0; k < inside; ++k) covered += std::clamp(rowBottom - std::max<qreal>(row, heights[size_t(k)]), 0.0, 1.0);
-            areaBand_.push_back(float(covered / samplesPerColumn));
+            for (const qreal height : heights)
+                covered += std::min(1.0, std::max(0.0, rowBottom - std::max<qreal>(row, height)));
+            band[row] = float(covered / samplesPerColumn);
         }
     }
 }
@@ -394,7 +429,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         for (int row = 0; row < h; ++row) {
             const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
             const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
-            rowArea_[size_t(row)] = {area.a, area.r, area.g, area.b};
+            rowArea_[size_t(row)] = channels(area);
             rowAboveBaseline_[size_t(row)] = aboveBaseline;
             rowPlain_[size_t(row)] = packed(mixed({}, area, aboveBaseline));
         }
@@ -404,6 +439,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // alone and whole below them, both blended between. The column's pixels stay in the cache
     // from one column to the next.
     const Premultiplied line = premultiplied(series.lineColour);
+    const Channels lineChannels = channels(line);
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
     const auto pixel = [&](int row, size_t column) -> QRgb& {
@@ -424,10 +460,8 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
                 pixel(row, c) = 0;
                 continue;
             }
-            const std::array<float, 4>& area = rowArea_[size_t(row)];
             const float under = areaCoverage * (1 - line.a * lineCoverage);
-            pixel(row, c) = packed({line.a * lineCoverage + area[0] * under, line.r * lineCoverage + area[1] * under,
-                                    line.g * lineCoverage + area[2] * under, line.b * lineCoverage + area[3] * under});
+            pixel(row, c) = blended(lineChannels, lineCoverage, rowArea_[size_t(row)], under);
         }
         for (int row = plainFrom; row < h; ++row) pixel(row, c) = rowPlain_[size_t(row)];
     }

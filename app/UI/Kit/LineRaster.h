@@ -105,7 +105,7 @@ private:
         bool operator==(const RowKey&) const = default;
     };
     RowKey rowKey_;
-    std::vector<std::array<float, 4>> rowArea_; // premultiplied alpha, red, green, blue
+    std::vector<std::array<float, 4>> rowArea_; // premultiplied blue, green, red, alpha
     std::vector<float> rowAboveBaseline_;
     std::vector<QRgb> rowPlain_;
 
