@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace orvalis::ChartMath {
 namespace {
@@ -79,28 +81,38 @@ struct Stretch {
 // Halving beyond this adds nothing visible; it only bounds the work for values far off the scale.
 constexpr int deepestHalving = 10;
 
-// Appends `s` (its start already appended) as pieces within the tolerance of the curve.
-void appendStretch(QPolygonF& out, const Stretch& s, double toleranceSquared, int depth)
+// Appends `s` (its start already appended) as pieces within the tolerance of the curve, halving
+// a stretch until it is flat enough, first half first.
+void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared)
 {
-    const double run = s.x1 - s.x0;
-    const double rise = s.y1 - s.y0;
-    // Over the chord the curve stands u(1-2t)t(1-t) + v t(1-t) high at t in [0, 1], where a and
-    // b are how far the end slopes carry past the chord across the run, u = (a+b)/2 and
-    // v = (a-b)/2; the two terms peak at 1/(6√3) |u| and |v|/4. Square to the chord that height
-    // shrinks by run / chord length.
-    const double a = run * s.slope0 - rise;
-    const double b = run * s.slope1 - rise;
-    const double height = 0.0962250448649376 * std::abs(a + b) / 2 + std::abs(a - b) / 8;
-    // Not a number (a value far off the scale) counts as flat: no halving either.
-    if (depth >= deepestHalving || !(height * height * run * run > toleranceSquared * (run * run + rise * rise))) {
+    std::array<std::pair<Stretch, int>, deepestHalving + 1> pending; // second halves, with their depth
+    size_t waiting = 0;
+    Stretch s = whole;
+    int depth = 0;
+    for (;;) {
+        const double run = s.x1 - s.x0;
+        const double rise = s.y1 - s.y0;
+        // Over the chord the curve stands u(1-2t)t(1-t) + v t(1-t) high at t in [0, 1], where a
+        // and b are how far the end slopes carry past the chord across the run, u = (a+b)/2 and
+        // v = (a-b)/2; the two terms peak at 1/(6√3) |u| and |v|/4. Square to the chord that
+        // height shrinks by run / chord length.
+        const double a = run * s.slope0 - rise;
+        const double b = run * s.slope1 - rise;
+        const double height = 0.0962250448649376 * std::abs(a + b) / 2 + std::abs(a - b) / 8;
+        // Not a number (a value far off the scale) counts as flat: no halving either.
+        if (depth < deepestHalving && height * height * run * run > toleranceSquared * (run * run + rise * rise)) {
+            const double x = (s.x0 + s.x1) / 2;
+            const double y = (s.y0 + s.y1) / 2 + run * (s.slope0 - s.slope1) / 8;
+            const double slope = 1.5 * rise / run - (s.slope0 + s.slope1) / 4;
+            ++depth;
+            pending[waiting++] = {{x, y, slope, s.x1, s.y1, s.slope1}, depth};
+            s = {s.x0, s.y0, s.slope0, x, y, slope};
+            continue;
+        }
         out.append(QPointF(s.x1, s.y1));
-        return;
+        if (waiting == 0) return;
+        std::tie(s, depth) = pending[--waiting];
     }
-    const double x = (s.x0 + s.x1) / 2;
-    const double y = (s.y0 + s.y1) / 2 + run * (s.slope0 - s.slope1) / 8;
-    const double slope = 1.5 * rise / run - (s.slope0 + s.slope1) / 4;
-    appendStretch(out, {s.x0, s.y0, s.slope0, x, y, slope}, toleranceSquared, depth + 1);
-    appendStretch(out, {x, y, slope, s.x1, s.y1, s.slope1}, toleranceSquared, depth + 1);
 }
 
 // The largest finite value, or none.
@@ -185,7 +197,7 @@ QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance)
     const QList<QPointF> p = finitePoints(points);
     QPolygonF line;
     if (p.isEmpty()) return line;
-    line.reserve(p.size() * 2);
+    line.reserve(p.size() * 4);
     line.append(p.first());
     const QList<double> t = tangents(p);
     const double toleranceSquared = tolerance * tolerance;
@@ -194,7 +206,7 @@ QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance)
             line.append(p[i + 1]);
             continue;
         }
-        appendStretch(line, {p[i].x(), p[i].y(), t[i], p[i + 1].x(), p[i + 1].y(), t[i + 1]}, toleranceSquared, 0);
+        appendStretch(line, {p[i].x(), p[i].y(), t[i], p[i + 1].x(), p[i + 1].y(), t[i + 1]}, toleranceSquared);
     }
     return line;
 }

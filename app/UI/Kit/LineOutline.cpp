@@ -22,10 +22,6 @@ constexpr qreal minimumStep = 1.0 / 256;
 // How far a flattened curve may stray from the curve, in device pixels.
 constexpr qreal flatness = 0.2;
 
-// The same for a chart's line. Its bound is the curve's own distance, not the control points'
-// (which overstate it), so it is set tighter to draw the same curve.
-constexpr qreal lineFlatness = 0.1;
-
 // Device pixels per unit of the painter's coordinates, at least one.
 qreal deviceScale(const QPainter& painter)
 {
@@ -177,7 +173,7 @@ QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points)
         if (std::abs(point.x()) > farAway) point.setX(std::copysign(farAway, point.x()));
         if (std::abs(point.y()) > farAway) point.setY(std::copysign(farAway, point.y()));
     }
-    return ChartMath::monotonePolyline(held, lineFlatness / deviceScale(painter));
+    return ChartMath::monotonePolyline(held, flatness / deviceScale(painter));
 }
 
 } // namespace orvalis

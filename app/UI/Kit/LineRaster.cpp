@@ -211,9 +211,9 @@ void LineRaster::measureArea(qreal baseline)
     const qreal lastX = points_.back().x();
     size_t piece = 0;
     // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
-    std::array<qreal, samplesPerColumn> heights{};
+    std::array<float, samplesPerColumn> heights{};
     for (int column = 0; column < w; ++column) {
-        heights.fill(INFINITY);
+        heights.fill(INFINITY); // float: exact to well under a 255th at any height a picture has
         int inside = 0;
         qreal highest = INFINITY;
         qreal lowest = -INFINITY;
@@ -225,7 +225,7 @@ void LineRaster::measureArea(qreal baseline)
             const QPointF& q = points_[piece + 1];
             const qreal y = q.x() > p.x() ? p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()) : q.y();
             if (!(y < baseline)) continue; // on or below the baseline: no area here
-            heights[size_t(inside++)] = std::max<qreal>(y, 0);
+            heights[size_t(inside++)] = float(std::max<qreal>(y, 0));
             highest = std::min(highest, std::max<qreal>(y, 0));
             lowest = std::max(lowest, y);
         }
@@ -239,12 +239,14 @@ void LineRaster::measureArea(qreal baseline)
         const size_t offset = areaBand_.size();
         areaBand_.resize(offset + size_t(full - top));
         float* band = areaBand_.data() + offset - top;
+        const float bottom = float(baseline);
         for (int row = top; row < full; ++row) {
-            const qreal rowBottom = std::min<qreal>(row + 1, baseline);
-            qreal covered = 0;
-            for (const qreal height : heights)
-                covered += std::min(1.0, std::max(0.0, rowBottom - std::max<qreal>(row, height)));
-            band[row] = float(covered / samplesPerColumn);
+            const float rowTop = float(row);
+            const float rowBottom = std::min(rowTop + 1, bottom);
+            float covered = 0;
+            for (const float height : heights)
+                covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, height)));
+            band[row] = covered / samplesPerColumn;
         }
     }
 }
