@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace orvalis::ChartMath {
 namespace {
@@ -65,6 +67,51 @@ void appendCurve(QPainterPath& path, const QList<QPointF>& p)
         const QPointF c1(p[i].x() + h / 3, p[i].y() + h / 3 * t[i]);
         const QPointF c2(p[i + 1].x() - h / 3, p[i + 1].y() - h / 3 * t[i + 1]);
         path.cubicTo(c1, c2, p[i + 1]);
+    }
+}
+
+// A stretch of the curve: its ends and its slopes (dy/dx) there. The control points lie evenly
+// spaced in x, so x runs linearly along the cubic and y is a cubic in x: a stretch halves into
+// two stretches of the same kind, and its distance from its chord has a closed bound.
+struct Stretch {
+    double x0, y0, slope0;
+    double x1, y1, slope1;
+};
+
+// Halving beyond this adds nothing visible; it only bounds the work for values far off the scale.
+constexpr int deepestHalving = 10;
+
+// Appends `s` (its start already appended) as pieces within the tolerance of the curve, halving
+// a stretch until it is flat enough, first half first.
+void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared)
+{
+    std::array<std::pair<Stretch, int>, deepestHalving + 1> pending; // second halves, with their depth
+    size_t waiting = 0;
+    Stretch s = whole;
+    int depth = 0;
+    for (;;) {
+        const double run = s.x1 - s.x0;
+        const double rise = s.y1 - s.y0;
+        // Over the chord the curve stands u(1-2t)t(1-t) + v t(1-t) high at t in [0, 1], where a
+        // and b are how far the end slopes carry past the chord across the run, u = (a+b)/2 and
+        // v = (a-b)/2; the two terms peak at 1/(6√3) |u| and |v|/4. Square to the chord that
+        // height shrinks by run / chord length.
+        const double a = run * s.slope0 - rise;
+        const double b = run * s.slope1 - rise;
+        const double height = 0.0962250448649376 * std::abs(a + b) / 2 + std::abs(a - b) / 8;
+        // Not a number (a value far off the scale) counts as flat: no halving either.
+        if (depth < deepestHalving && height * height * run * run > toleranceSquared * (run * run + rise * rise)) {
+            const double x = (s.x0 + s.x1) / 2;
+            const double y = (s.y0 + s.y1) / 2 + run * (s.slope0 - s.slope1) / 8;
+            const double slope = 1.5 * rise / run - (s.slope0 + s.slope1) / 4;
+            ++depth;
+            pending[waiting++] = {{x, y, slope, s.x1, s.y1, s.slope1}, depth};
+            s = {s.x0, s.y0, s.slope0, x, y, slope};
+            continue;
+        }
+        out.append(QPointF(s.x1, s.y1));
+        if (waiting == 0) return;
+        std::tie(s, depth) = pending[--waiting];
     }
 }
 
@@ -143,6 +190,25 @@ QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
     path.lineTo(p.last().x(), baselineY);
     path.closeSubpath();
     return path;
+}
+
+QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance)
+{
+    const QList<QPointF> p = finitePoints(points);
+    QPolygonF line;
+    if (p.isEmpty()) return line;
+    line.reserve(p.size() * 4);
+    line.append(p.first());
+    const QList<double> t = tangents(p);
+    const double toleranceSquared = tolerance * tolerance;
+    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+        if (p[i + 1].x() - p[i].x() <= 0) {
+            line.append(p[i + 1]);
+            continue;
+        }
+        appendStretch(line, {p[i].x(), p[i].y(), t[i], p[i + 1].x(), p[i + 1].y(), t[i + 1]}, toleranceSquared);
+    }
+    return line;
 }
 
 QList<double> valueTicks(double maximum, int desired, double unit)

@@ -1,5 +1,7 @@
 #include "app/UI/Kit/LineOutline.h"
 
+#include "app/UI/Kit/ChartMath.h"
+
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,15 @@ namespace {
 // Points closer than this to the one before are the same point: a flattened curve repeats its
 // joints, and a step that short has no direction worth turning for.
 constexpr qreal minimumStep = 1.0 / 256;
+
+// How far a flattened curve may stray from the curve, in device pixels.
+constexpr qreal flatness = 0.2;
+
+// Device pixels per unit of the painter's coordinates, at least one.
+qreal deviceScale(const QPainter& painter)
+{
+    return std::max<qreal>(1, std::sqrt(std::abs(painter.deviceTransform().determinant())));
+}
 
 // Arcs are drawn in steps of at most this angle: smooth at the widths lines are drawn.
 constexpr double arcStep = std::numbers::pi / 8;
@@ -135,8 +146,7 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width)
 
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path)
 {
-    const qreal scale = std::max<qreal>(1, std::sqrt(std::abs(painter.deviceTransform().determinant())));
-    constexpr qreal tolerance = 0.2;  // device pixels
+    const qreal scale = deviceScale(painter);
     constexpr qreal shortestPiece = 2; // device pixels
     QPolygonF polygon;
     for (int i = 0; i < path.elementCount(); ++i) {
@@ -147,10 +157,23 @@ QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path)
             continue;
         }
         appendFlattened(polygon, polygon.last(), path.elementAt(i), path.elementAt(i + 1), path.elementAt(i + 2),
-                        tolerance / scale, shortestPiece / scale);
+                        flatness / scale, shortestPiece / scale);
         i += 2;
     }
     return polygon;
+}
+
+QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points)
+{
+    // A value far off the scale is held a million units out: the curve still leaves the picture
+    // where it should, and Qt's rasteriser, which fails on coordinates that large, can draw it.
+    constexpr qreal farAway = 1e6;
+    QList<QPointF> held = points;
+    for (QPointF& point : held) {
+        if (std::abs(point.x()) > farAway) point.setX(std::copysign(farAway, point.x()));
+        if (std::abs(point.y()) > farAway) point.setY(std::copysign(farAway, point.y()));
+    }
+    return ChartMath::monotonePolyline(held, flatness / deviceScale(painter));
 }
 
 } // namespace orvalis

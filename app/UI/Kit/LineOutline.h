@@ -20,4 +20,10 @@ QPolygonF roundLineOutline(const QPolygonF& line, qreal width);
 // nothing visible.
 QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
 
+// The monotone curve through `points` (ChartMath::monotonePath) as a polyline for the device
+// `painter` draws on, within the same fifth of a device pixel, worked out from the points
+// directly: a chart's line is rebuilt on every pass. Points a pixel or two apart mostly need no
+// split at all.
+QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points);
+
 } // namespace orvalis

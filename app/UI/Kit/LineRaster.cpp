@@ -8,6 +8,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvalis {
 namespace {
 
@@ -45,6 +49,31 @@ quint32 channel(float value)
 inline QRgb packed(const Premultiplied& c)
 {
     return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
+using Channels = std::array<float, 4>;
+
+Channels channels(const Premultiplied& c)
+{
+    return {c.b, c.g, c.r, c.a};
+}
+
+// `line` at `lineCoverage` over `area` at `under`, as a pixel.
+inline QRgb blended(const Channels& line, float lineCoverage, const Channels& area, float under)
+{
+#if defined(__SSE2__)
+    // All four channels at once, rounded as `channel` rounds them.
+    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(line.data()), _mm_set1_ps(lineCoverage)),
+                                    _mm_mul_ps(_mm_loadu_ps(area.data()), _mm_set1_ps(under)));
+    const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_min_ps(mixed, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
+                                     _mm_set1_ps(0.5f));
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(scaled), _mm_setzero_si128());
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return packed({line[3] * lineCoverage + area[3] * under, line[2] * lineCoverage + area[2] * under,
+                   line[1] * lineCoverage + area[1] * under, line[0] * lineCoverage + area[0] * under});
+#endif
 }
 
 // The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
@@ -181,8 +210,10 @@ void LineRaster::measureArea(qreal baseline)
     const qreal firstX = points_.front().x();
     const qreal lastX = points_.back().x();
     size_t piece = 0;
-    std::array<qreal, samplesPerColumn> heights{};
+    // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
+    std::array<float, samplesPerColumn> heights{};
     for (int column = 0; column < w; ++column) {
+        heights.fill(INFINITY); // float: exact to well under a 255th at any height a picture has
         int inside = 0;
         qreal highest = INFINITY;
         qreal lowest = -INFINITY;
@@ -194,7 +225,7 @@ void LineRaster::measureArea(qreal baseline)
             const QPointF& q = points_[piece + 1];
             const qreal y = q.x() > p.x() ? p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()) : q.y();
             if (!(y < baseline)) continue; // on or below the baseline: no area here
-            heights[size_t(inside++)] = std::max<qreal>(y, 0);
+            heights[size_t(inside++)] = float(std::max<qreal>(y, 0));
             highest = std::min(highest, std::max<qreal>(y, 0));
             lowest = std::max(lowest, y);
         }
@@ -205,11 +236,17 @@ void LineRaster::measureArea(qreal baseline)
         areaFull_[size_t(column)] = full;
         areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
         areaOffset_[size_t(column)] = int(areaBand_.size());
+        const size_t offset = areaBand_.size();
+        areaBand_.resize(offset + size_t(full - top));
+        float* band = areaBand_.data() + offset - top;
+        const float bottom = float(baseline);
         for (int row = top; row < full; ++row) {
-            const qreal rowBottom = std::min<qreal>(row + 1, baseline);
-            qreal covered = 0;
-            for (int k = 0; k < inside; ++k) covered += std::clamp(rowBottom - std::max<qreal>(row, heights[size_t(k)]), 0.0, 1.0);
-            areaBand_.push_back(float(covered / samplesPerColumn));
+            const float rowTop = float(row);
+            const float rowBottom = std::min(rowTop + 1, bottom);
+            float covered = 0;
+            for (const float height : heights)
+                covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, height)));
+            band[row] = covered / samplesPerColumn;
         }
     }
 }
@@ -218,38 +255,83 @@ void LineRaster::measureLine(qreal radius)
 {
     const int w = width_;
     const int h = height_;
-    // A pixel is covered by how far its centre lies inside the line's edge, up to one.
+    // A pixel is covered by how far its centre lies inside the line's edge, up to one: each
+    // piece reaches the pixel centres within `reach` of it, a capsule, and covers those within
+    // `reach - 1` wholly.
     const qreal reach = radius + 0.5;
-    // Calls `visit(piece, column, firstRow, lastRow)` for the rows of each column each piece of
-    // the line can reach.
-    const auto forEachReach = [&](const auto& visit) {
-        for (size_t i = 0; i + 1 < points_.size(); ++i) {
-            const QPointF& p = points_[i];
-            const QPointF& q = points_[i + 1];
-            const int firstColumn = std::max(0, int(std::ceil(p.x() - reach - 0.5)));
-            const int lastColumn = std::min(w - 1, int(std::floor(q.x() + reach - 0.5)));
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const qreal centre = column + 0.5;
-                qreal from = p.y();
-                qreal to = q.y();
-                if (q.x() > p.x()) {
-                    const qreal run = q.x() - p.x();
-                    from = p.y() + (q.y() - p.y()) * std::clamp((centre - reach - p.x()) / run, 0.0, 1.0);
-                    to = p.y() + (q.y() - p.y()) * std::clamp((centre + reach - p.x()) / run, 0.0, 1.0);
-                }
-                const int firstRow = std::max(0, int(std::ceil(std::min(from, to) - reach - 0.5)));
-                const int lastRow = std::min(h - 1, int(std::floor(std::max(from, to) + reach - 0.5)));
-                if (firstRow <= lastRow) visit(i, column, firstRow, lastRow);
-            }
-        }
-    };
+    const qreal reachSquared = reach * reach;
 
+    // Where each piece's capsule crosses each column's centre line: one interval, from the
+    // piece's band and its round ends, so no pixel outside the capsule is visited. A piece's far
+    // end is the next piece's near end, and what it covers there the next piece covers at least
+    // as well, from the same side: only the last piece rounds its far end.
+    pieces_.clear();
+    slices_.clear();
     lineTop_.assign(size_t(w), h);
     lineBottom_.assign(size_t(w), 0);
-    forEachReach([&](size_t, int column, int firstRow, int lastRow) {
-        lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
-        lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
-    });
+    for (size_t i = 0; i + 1 < points_.size(); ++i) {
+        const QPointF p = points_[i];
+        const qreal runX = points_[i + 1].x() - p.x(); // never negative
+        const qreal runY = points_[i + 1].y() - p.y();
+        const qreal lengthSquared = runX * runX + runY * runY;
+        const qreal length = std::sqrt(lengthSquared);
+        const qreal inverseLength = length > 0 ? 1 / length : 0;
+        const int piece = int(pieces_.size());
+        const bool last = i + 2 == points_.size();
+        pieces_.push_back({float(p.x()), float(p.y()), float(runX), float(runY), float(lengthSquared),
+                           float(runY * inverseLength), float(-runX * inverseLength), last});
+
+        // Across the piece's band, y runs from centre - half to centre + half; level with a
+        // point between its ends, from x · back + (0 or lengthSquared / runY) on.
+        const bool slanted = runX > 0;
+        const qreal slope = slanted ? runY / runX : 0;
+        const qreal half = slanted ? reach * length / runX : 0;
+        const qreal back = runY != 0 ? -runX / runY : 0;
+        const qreal beyond = runY != 0 ? lengthSquared / runY : 0;
+        const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
+        const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const qreal x = column + 0.5 - p.x(); // relative to the piece's start
+            qreal low = INFINITY;
+            qreal high = -INFINITY;
+            if (slanted) {
+                qreal from = x * slope - half;
+                qreal to = x * slope + half;
+                if (runY > 0) {
+                    from = std::max(from, x * back);
+                    to = std::min(to, x * back + beyond);
+                } else if (runY < 0) {
+                    from = std::max(from, x * back + beyond);
+                    to = std::min(to, x * back);
+                } else if (x < 0 || x > runX) {
+                    to = -INFINITY;
+                }
+                if (from <= to) {
+                    low = from;
+                    high = to;
+                }
+            } else if (std::abs(x) < reach) {
+                low = std::min<qreal>(0, runY); // upright: the side between its ends
+                high = std::max<qreal>(0, runY);
+            }
+            const auto roundEnd = [&](qreal endX, qreal endY) {
+                const qreal across = reachSquared - (x - endX) * (x - endX);
+                if (across <= 0) return;
+                const qreal root = std::sqrt(across);
+                low = std::min(low, endY - root);
+                high = std::max(high, endY + root);
+            };
+            roundEnd(0, 0);
+            if (last) roundEnd(runX, runY);
+            if (!(low <= high)) continue;
+            const int firstRow = int(std::clamp(std::ceil(low + p.y() - 0.5), 0.0, qreal(h)));
+            const int lastRow = int(std::clamp(std::floor(high + p.y() - 0.5), -1.0, qreal(h - 1)));
+            if (firstRow > lastRow) continue;
+            slices_.push_back({piece, column, firstRow, lastRow});
+            lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
+            lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
+        }
+    }
     lineOffset_.assign(size_t(w), 0);
     size_t rows = 0;
     for (size_t column = 0; column < size_t(w); ++column) {
@@ -257,7 +339,8 @@ void LineRaster::measureLine(qreal radius)
         rows += size_t(std::max(0, lineBottom_[column] - lineTop_[column]));
     }
     lineBand_.assign(rows, 0);
-    lineTowards_.assign(rows, Towards());
+    lineTowards_.resize(rows); // read only where lineBand_ says a piece was there
+
     // Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps the
     // most either gives and a translucent line is no darker at its joints. Pieces that pass a
     // pixel on opposite sides, as the two flanks of a sharp spike do, cover different parts of
@@ -265,42 +348,68 @@ void LineRaster::measureLine(qreal radius)
     // In single precision, relative to the piece's start: a few hundredths of a pixel off only
     // for a piece that reaches far outside the picture.
     const float reachF = float(reach);
-    const float reachSquared = reachF * reachF;
-    forEachReach([&](size_t i, int column, int firstRow, int lastRow) {
-        const QPointF p = points_[i];
-        const float alongX = float(points_[i + 1].x() - p.x());
-        const float alongY = float(points_[i + 1].y() - p.y());
-        const float length = alongX * alongX + alongY * alongY;
-        const float inverse = length > 0 ? 1 / length : 0;
-        const float x = float(column + 0.5 - p.x());
-        const float firstY = float(firstRow + 0.5 - p.y());
-        const qsizetype start = lineOffset_[size_t(column)] - lineTop_[size_t(column)];
+    const float reachSquaredF = reachF * reachF;
+    // Centres this close are covered wholly (none when the line is thinner than a pixel).
+    const float wholeSquared = reachF >= 1 ? (reachF - 1) * (reachF - 1) : -1.0f;
+    for (const Slice& slice : slices_) {
+        const Piece& piece = pieces_[size_t(slice.piece)];
+        const float x = float(slice.column) + 0.5f - piece.startX;
+        const float firstY = float(slice.firstRow) + 0.5f - piece.startY;
+        // Along the piece and across it, both change linearly down the column.
+        const float alongAtFirst = x * piece.alongX + firstY * piece.alongY;
+        const float sideAtFirst = x * piece.normalX + firstY * piece.normalY;
+        const qsizetype start = lineOffset_[size_t(slice.column)] - lineTop_[size_t(slice.column)];
         float* band = lineBand_.data() + start;
         Towards* towards = lineTowards_.data() + start;
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const float y = firstY + float(row - firstRow);
-            const float t = std::clamp((x * alongX + y * alongY) * inverse, 0.0f, 1.0f);
-            const float towardsX = alongX * t - x;
-            const float towardsY = alongY * t - y;
-            const float squared = towardsX * towardsX + towardsY * towardsY;
-            if (squared >= reachSquared) continue;
-            const float coverage = std::min(1.0f, reachF - std::sqrt(squared));
+        for (int row = slice.firstRow; row <= slice.lastRow; ++row) {
+            const float down = float(row - slice.firstRow);
+            const float along = alongAtFirst + down * piece.alongY;
+            float coverage = 1;
+            Towards way;
+            if (along > 0 && along < piece.lengthSquared) {
+                // Beside the piece: the distance is the one straight across it, no root needed.
+                const float side = sideAtFirst + down * piece.normalY;
+                const float distance = std::abs(side);
+                if (distance >= reachF) continue;
+                if (distance > reachF - 1) {
+                    coverage = reachF - distance;
+                    way = side > 0 ? Towards{-piece.normalX, -piece.normalY} : Towards{piece.normalX, piece.normalY};
+                    if (side == 0) way = {};
+                }
+            } else {
+                // Off one end: the distance to that end.
+                if (along > 0 && !piece.roundsFarEnd) continue;
+                const float y = firstY + down;
+                const float towardsX = along > 0 ? piece.alongX - x : -x;
+                const float towardsY = along > 0 ? piece.alongY - y : -y;
+                const float squared = towardsX * towardsX + towardsY * towardsY;
+                if (squared >= reachSquaredF) continue;
+                if (squared > wholeSquared) {
+                    const float distance = std::sqrt(squared);
+                    coverage = reachF - distance;
+                    const float inverse = distance > 0 ? 1 / distance : 0;
+                    way = {towardsX * inverse, towardsY * inverse};
+                }
+            }
             float& covered = band[row];
-            Towards& way = towards[row];
             if (covered == 0) {
                 covered = coverage;
-                way = {towardsX, towardsY};
+                towards[row] = way;
                 continue;
             }
+            // A wholly covered pixel stays so; otherwise the pieces' ways decide what adds.
+            if (covered >= 1 || coverage >= 1) {
+                covered = 1;
+                continue;
+            }
+            Towards& kept = towards[row];
             // The cosine of the angle between the ways to the two pieces.
-            const float cosineTimesLengths = towardsX * way.x + towardsY * way.y;
-            const float lengths = squared * (way.x * way.x + way.y * way.y);
-            const float opposite = lengths > 0 ? std::clamp(-cosineTimesLengths / std::sqrt(lengths), 0.0f, 1.0f) : 0.0f;
+            const float opposite = std::clamp(-(way.x * kept.x + way.y * kept.y), 0.0f, 1.0f);
             const float weaker = std::min(covered, coverage);
-            if (coverage > covered) way = {towardsX, towardsY};
+            if (coverage > covered) kept = way;
             covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
         }
-    });
+    }
 }
 
 void LineRaster::compose(const Series& series, const Placement& place, qreal baseline)
@@ -310,44 +419,53 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     if (image_.width() < w || image_.height() < h)
         image_ = QImage(std::max(w, image_.width()), std::max(h, image_.height()), QImage::Format_ARGB32_Premultiplied);
 
-    // Above these rows a column is clear; from these rows on it holds only the area, wholly.
-    std::vector<int> clearAbove(static_cast<size_t>(w));
-    std::vector<int> plainFrom(static_cast<size_t>(w));
-    for (size_t c = 0; c < size_t(w); ++c) {
-        clearAbove[c] = std::min(areaTop_[c], lineTop_[c]);
-        plainFrom[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+    // Per row: the gradient at the row's centre, how much of the row lies above the baseline,
+    // and the pixel wholly under the area there. Kept while the rows and the gradient stay.
+    const RowKey key{series.area.stops(), series.area.start().y(), series.area.finalStop().y(), place.top, place.dy,
+                     place.scale, baseline, h};
+    if (!(key == rowKey_)) {
+        rowKey_ = key;
+        rowArea_.resize(size_t(h));
+        rowAboveBaseline_.resize(size_t(h));
+        rowPlain_.resize(size_t(h));
+        for (int row = 0; row < h; ++row) {
+            const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
+            const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
+            rowArea_[size_t(row)] = channels(area);
+            rowAboveBaseline_[size_t(row)] = aboveBaseline;
+            rowPlain_[size_t(row)] = packed(mixed({}, area, aboveBaseline));
+        }
     }
+
+    // Column by column, as the coverages are kept: clear above the area and the line, the area
+    // alone and whole below them, both blended between. The column's pixels stay in the cache
+    // from one column to the next.
     const Premultiplied line = premultiplied(series.lineColour);
-    for (int row = 0; row < h; ++row) {
-        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(row));
-        // The gradient at the row's centre, and how much of the row lies above the baseline.
-        const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
-        const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
-        const QRgb plain = packed(mixed({}, area, aboveBaseline));
-        const size_t columns = size_t(w);
-        for (size_t c = 0; c < columns; ++c) {
-            // Clear and plain pixels come in runs, most of a picture.
-            while (c < columns && row < clearAbove[c]) out[c++] = 0;
-            while (c < columns && row >= plainFrom[c]) out[c++] = plain;
-            if (c == columns) break;
-            if (row < clearAbove[c]) {
-                --c;
-                continue;
-            }
-            float areaCoverage = areaShare_[c] * aboveBaseline;
+    const Channels lineChannels = channels(line);
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const auto pixel = [&](int row, size_t column) -> QRgb& {
+        return reinterpret_cast<QRgb*>(bits + row * stride)[column];
+    };
+    for (size_t c = 0; c < size_t(w); ++c) {
+        const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
+        const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+        for (int row = 0; row < clearAbove; ++row) pixel(row, c) = 0;
+        for (int row = clearAbove; row < plainFrom; ++row) {
+            float areaCoverage = areaShare_[c] * rowAboveBaseline_[size_t(row)];
             if (row < areaTop_[c]) areaCoverage = 0;
             else if (row < areaFull_[c]) areaCoverage = areaBand_[size_t(areaOffset_[c] + row - areaTop_[c])];
             const float lineCoverage =
                 row >= lineTop_[c] && row < lineBottom_[c] ? lineBand_[size_t(lineOffset_[c] + row - lineTop_[c])]
                                                             : 0;
             if (lineCoverage == 0 && areaCoverage == 0) {
-                out[c] = 0;
+                pixel(row, c) = 0;
                 continue;
             }
             const float under = areaCoverage * (1 - line.a * lineCoverage);
-            out[c] = packed({line.a * lineCoverage + area.a * under, line.r * lineCoverage + area.r * under,
-                             line.g * lineCoverage + area.g * under, line.b * lineCoverage + area.b * under});
+            pixel(row, c) = blended(lineChannels, lineCoverage, rowArea_[size_t(row)], under);
         }
+        for (int row = plainFrom; row < h; ++row) pixel(row, c) = rowPlain_[size_t(row)];
     }
 }
 

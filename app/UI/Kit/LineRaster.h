@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -40,11 +41,30 @@ public:
 
 private:
     struct Placement;
-    // The way from a pixel's centre to the nearest point of the piece of the line that covers
-    // most of it (not normalised).
+    // The direction from a pixel's centre to the nearest point of the piece of the line that
+    // covers most of it (a unit vector; zero on the line itself).
     struct Towards {
         float x = 0;
         float y = 0;
+    };
+    // One piece of the line, relative to its start: its run, its squared length and its unit
+    // normal.
+    struct Piece {
+        float startX = 0;
+        float startY = 0;
+        float alongX = 0;
+        float alongY = 0;
+        float lengthSquared = 0;
+        float normalX = 0;
+        float normalY = 0;
+        bool roundsFarEnd = false;
+    };
+    // The rows of one pixel column that one piece of the line reaches.
+    struct Slice {
+        int piece = 0;
+        int column = 0;
+        int firstRow = 0;
+        int lastRow = 0;
     };
 
     void rasterise(const Series& series, const Placement& place);
@@ -69,6 +89,25 @@ private:
     std::vector<int> lineOffset_;
     std::vector<float> lineBand_;
     std::vector<Towards> lineTowards_; // beside lineBand_, which composing reads alone
+    std::vector<Piece> pieces_;
+    std::vector<Slice> slices_;
+
+    // What the per-row colours depend on.
+    struct RowKey {
+        QGradientStops stops;
+        qreal gradientTop = 0;
+        qreal gradientBottom = 0;
+        int top = 0;
+        qreal dy = 0;
+        qreal scale = 0;
+        qreal baseline = 0;
+        int rows = -1;
+        bool operator==(const RowKey&) const = default;
+    };
+    RowKey rowKey_;
+    std::vector<std::array<float, 4>> rowArea_; // premultiplied blue, green, red, alpha
+    std::vector<float> rowAboveBaseline_;
+    std::vector<QRgb> rowPlain_;
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };

@@ -89,7 +89,7 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
 void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& mapped, qreal baselineY,
                  const QLinearGradient& area, const QColor& colour)
 {
-    const LineRaster::Series series{flattenedFor(painter, ChartMath::monotonePath(mapped)), baselineY, area, colour,
+    const LineRaster::Series series{monotoneLineFor(painter, mapped), baselineY, area, colour,
                                     lineWidth, bounds};
     if (painter.transform().type() > QTransform::TxTranslate || !LineRaster::paint(painter, series))
         LineRaster::paintWithQt(painter, series);

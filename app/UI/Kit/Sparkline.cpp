@@ -7,7 +7,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace orvalis {
 
@@ -36,7 +35,7 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
 
     // The curve is flattened once, at the device's resolution, and rasterised here: a sparkline
     // repaints on every pass.
-    const QPolygonF line = flattenedFor(painter, ChartMath::monotonePath(mapped));
+    const QPolygonF line = monotoneLineFor(painter, mapped);
     if (line.size() < 2) return; // no point or a single one: no line, no area
     QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
     fade.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPolygonF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace orvalis {
@@ -58,6 +63,51 @@ TEST(ChartMath, MonotonePathSkipsNonFinitePointsAndEqualDates)
     EXPECT_LE(bounds.bottom(), 5);
     EXPECT_TRUE(ChartMath::monotonePath({}).isEmpty());
     EXPECT_TRUE(ChartMath::monotoneArea({{0, nan}}, 100).isEmpty());
+}
+
+// The polyline worked out from the points stays within its tolerance of the curve the path
+// describes, passes through every point, and splits a stretch only where it bends.
+TEST(ChartMath, MonotonePolylineFollowsTheCurve)
+{
+    QList<QPointF> busy; // a sparkline's worst case: steep swings a pixel and a half apart
+    for (int i = 0; i < 60; ++i) busy.append({1.6 * i, 20 + (i % 2 ? 19 : -19) + 5 * std::sin(i * 0.2)});
+    QList<QPointF> wide; // few points far apart: long gentle bends
+    for (int i = 0; i < 8; ++i) wide.append({90.0 * i, 100 + 80 * std::sin(i * 1.3)});
+    const QList<QPointF> cases[] = {busy, wide, series({0, 100, 0, 100, 0}, 3), {{0, 10}, {0.01, 90}, {30, 20}, {30, 70}, {100, 0}}};
+    const auto distanceToPolyline = [](QPointF point, const QPolygonF& line) {
+        double nearest = INFINITY;
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            const QPointF along = line[i + 1] - line[i];
+            const double squared = QPointF::dotProduct(along, along);
+            const double t = squared > 0 ? std::clamp(QPointF::dotProduct(point - line[i], along) / squared, 0.0, 1.0) : 0;
+            const QPointF off = line[i] + along * t - point;
+            nearest = std::min(nearest, std::sqrt(QPointF::dotProduct(off, off)));
+        }
+        return nearest;
+    };
+    for (const QList<QPointF>& points : cases) {
+        // The path's curve, flattened a thousand times finer than any tolerance here.
+        const QTransform fine = QTransform::fromScale(1000, 1000);
+        const QPolygonF curve = fine.inverted().map(ChartMath::monotonePath(points).toSubpathPolygons(fine).value(0));
+        ASSERT_GT(curve.size(), points.size());
+        for (const double tolerance : {0.1, 0.02}) {
+            const QPolygonF line = ChartMath::monotonePolyline(points, tolerance);
+            qsizetype next = 0;
+            for (const QPointF& vertex : line) {
+                if (next < points.size() && vertex == points[next]) ++next;
+                EXPECT_LT(distanceToPolyline(vertex, curve), 0.005) << "a vertex off the curve";
+            }
+            EXPECT_EQ(next, points.size()) << "every point is a vertex";
+            double worst = 0;
+            for (const QPointF& point : curve) worst = std::max(worst, distanceToPolyline(point, line));
+            EXPECT_LE(worst, tolerance + 0.002) << points.size() << " points, tolerance " << tolerance;
+            EXPECT_GT(worst, tolerance / 10) << "split far finer than needed";
+        }
+    }
+    // Points on a straight line need no split at all.
+    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 10, 20, 30, 40}), 0.01), QPolygonF(series({0, 10, 20, 30, 40})));
+    EXPECT_TRUE(ChartMath::monotonePolyline({}, 0.1).isEmpty());
+    EXPECT_EQ(ChartMath::monotonePolyline({{0, std::numeric_limits<double>::quiet_NaN()}, {5, 5}}, 0.1).size(), 1);
 }
 
 QList<HistoryPoint> valued(std::initializer_list<double> values)
