@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 
@@ -98,7 +99,34 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
     }
     // Mapped back to the painter's coordinates, the image covers exactly its device pixels.
     const QRectF target = device.inverted().mapRect(QRectF(origin, QSizeF(pixels)));
-    painter.drawImage(target, *it);
+    const QImage& image = *it;
+    drawPerRepaintRect(painter, target, [&] { painter.drawImage(target, image); });
+}
+
+void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::function<void()>& draw)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion repainted = engine ? engine->systemClip() : QRegion();
+    const QTransform device = painter.deviceTransform();
+    if (repainted.rectCount() <= 1 || painter.hasClipping() || device.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    // The region is in device pixels: each rectangle is set as the clip under a transform that
+    // maps the painter's coordinates onto device pixels one to one, so it stays exact at any
+    // scale.
+    const QTransform world = painter.worldTransform();
+    const QTransform onDevicePixels = device.inverted() * world;
+    const QRect touched = device.mapRect(area).toAlignedRect();
+    for (const QRect& rect : repainted) {
+        const QRect part = rect & touched;
+        if (part.isEmpty()) continue;
+        painter.setWorldTransform(onDevicePixels);
+        painter.setClipRect(part);
+        painter.setWorldTransform(world);
+        draw();
+    }
+    painter.setClipping(false);
 }
 
 qint64 renderCount()

@@ -21,6 +21,15 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
 // How many images the cache has rasterised so far (the rest were blits).
 qint64 renderCount();
 
+// Runs `draw` once for each rectangle of the painter's repaint region that `area` (in painter
+// coordinates) touches, clipped to that rectangle. A widget repainting several rectangles at
+// once is clipped to all of them together, and a picture or fill drawn through such a clip goes
+// row by row (over about a hundred rows Qt hands the rows to worker threads); clipped to one
+// rectangle it is a plain copy. Runs `draw` once as it is when the painter has its own clip or
+// the region is a single rectangle. For painting that lands on the same pixels however it is
+// clipped (no pixel may be drawn twice).
+void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
+
 // Draws `text` in `rect` with the painter's font and pen, on the same pixels as
 // QPainter::drawText(rect, flags, text), from a layout kept per text, font and screen: shaping
 // a text costs more than drawing it, and figures and names repeat from pass to pass. Texts that

@@ -8,6 +8,7 @@
 #include "app/UI/Kit/AdaptiveGridLayout.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
 #include "app/UI/Kit/ScrollingPage.h"
@@ -22,6 +23,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
@@ -29,6 +31,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvalis {
@@ -48,19 +51,69 @@ public:
     explicit OverviewCanvas(const OverviewView& view) : view_(view) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
         const QColor tint = view_.tint();
         if (!tint.isValid()) return;
+        // Past the gradient's radius the tint is fully transparent: nothing to draw there.
+        const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
+        if (!event->region().intersects(band)) return;
+        QPainter painter(this);
+        const QTransform device = painter.deviceTransform();
+        if (device.type() > QTransform::TxScale) {
+            paintTint(painter, tint);
+            return;
+        }
+        // Most repaints are small parts of the band (a tile's changed figures): those copy the
+        // gradient from a picture of it instead of working it out again, pixel by pixel.
+        const QImage& picture = tintPicture(tint, device);
+        const QTransform world = painter.worldTransform();
+        const QTransform onDevicePixels = device.inverted() * world;
+        PaintCache::drawPerRepaintRect(painter, band, [&] {
+            painter.setWorldTransform(onDevicePixels);
+            painter.drawImage(pictureOrigin_, picture);
+            painter.setWorldTransform(world);
+        });
+    }
+
+private:
+    void paintTint(QPainter& painter, const QColor& tint) const
+    {
         QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
         gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
         gradient.setColorAt(1, Style::withOpacity(tint, 0));
         painter.fillRect(QRectF(0, 0, width(), OverviewView::tintHeight), gradient);
     }
 
-private:
+    // The tint's band as the painter would draw it, in device pixels, kept for one tint, width
+    // and device mapping: rasterised under the same mapping, it lands on the same pixels.
+    const QImage& tintPicture(const QColor& tint, const QTransform& device)
+    {
+        const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
+        const PictureKey key{tint.rgba(), width(), device};
+        if (key == pictureKey_ && !picture_.isNull()) return picture_;
+        const QRect pixels = device.mapRect(band).toAlignedRect();
+        picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        paintTint(painter, tint);
+        pictureOrigin_ = pixels.topLeft();
+        pictureKey_ = key;
+        return picture_;
+    }
+
+    struct PictureKey {
+        QRgb tint = 0;
+        int width = 0;
+        QTransform device;
+        bool operator==(const PictureKey&) const = default;
+    };
+
     const OverviewView& view_;
+    PictureKey pictureKey_;
+    QImage picture_;
+    QPoint pictureOrigin_;
 };
 
 ToneLabel* heading(const QString& text)
