@@ -134,4 +134,11 @@ qint64 renderCount()
     return cache().renders;
 }
 
+void forgetPictures()
+{
+    Cache& store = cache();
+    store.images.clear();
+    store.bytes = 0;
+}
+
 } // namespace orvalis::PaintCache

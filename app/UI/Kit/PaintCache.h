@@ -20,6 +20,8 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
 
 // How many images the cache has rasterised so far (the rest were blits).
 qint64 renderCount();
+// Drops every image kept so far: each is rasterised again when it is next drawn.
+void forgetPictures();
 
 // Runs `draw` once for each rectangle of the painter's repaint region that `area` (in painter
 // coordinates) touches, clipped to that rectangle. A widget repainting several rectangles at

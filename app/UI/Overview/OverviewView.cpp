@@ -50,6 +50,24 @@ class OverviewCanvas final : public QWidget {
 public:
     explicit OverviewCanvas(const OverviewView& view) : view_(view) {}
 
+    // Paints what the canvas shows within `area` (in its own coordinates): its background and
+    // the tint, for a part laid over it that covers its rectangle itself.
+    void paintBackdrop(QPainter& painter, const QRect& area) const
+    {
+        painter.fillRect(area, palette().brush(backgroundRole()));
+        const QColor tint = view_.tint();
+        if (tint.isValid()) drawTint(painter, tint, area);
+    }
+
+    // The canvas's background as a key for a picture of it: empty where it is not one colour.
+    QString backgroundKey() const
+    {
+        const QBrush& brush = palette().brush(backgroundRole());
+        if (brush.style() != Qt::SolidPattern) return QString();
+        const QColor tint = view_.tint();
+        return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? tint.rgba() : 0);
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
@@ -59,45 +77,54 @@ protected:
         const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
         if (!event->region().intersects(band)) return;
         QPainter painter(this);
+        drawTint(painter, tint, band);
+    }
+
+private:
+    void paintTint(QPainter& painter, const QColor& tint, const QRectF& area) const
+    {
+        const QRectF band = QRectF(0, 0, width(), OverviewView::tintHeight) & area;
+        if (band.isEmpty()) return;
+        QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
+        gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
+        gradient.setColorAt(1, Style::withOpacity(tint, 0));
+        painter.fillRect(band, gradient);
+    }
+
+    // Most repaints are small parts of the band (a tile's changed figures): those copy the
+    // gradient from a picture of it instead of working it out again, pixel by pixel.
+    void drawTint(QPainter& painter, const QColor& tint, const QRectF& area) const
+    {
         const QTransform device = painter.deviceTransform();
         if (device.type() > QTransform::TxScale) {
-            paintTint(painter, tint);
+            paintTint(painter, tint, area);
             return;
         }
-        // Most repaints are small parts of the band (a tile's changed figures): those copy the
-        // gradient from a picture of it instead of working it out again, pixel by pixel.
-        const QImage& picture = tintPicture(tint, device);
+        // Whole device pixels only move the picture; it is kept for the place within one.
+        const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
+        const QImage& picture = tintPicture(tint, device * QTransform::fromTranslate(-whole.x(), -whole.y()));
         const QTransform world = painter.worldTransform();
         const QTransform onDevicePixels = device.inverted() * world;
-        PaintCache::drawPerRepaintRect(painter, band, [&] {
+        PaintCache::drawPerRepaintRect(painter, area, [&] {
             painter.setWorldTransform(onDevicePixels);
-            painter.drawImage(pictureOrigin_, picture);
+            painter.drawImage(whole + pictureOrigin_, picture);
             painter.setWorldTransform(world);
         });
     }
 
-private:
-    void paintTint(QPainter& painter, const QColor& tint) const
-    {
-        QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
-        gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
-        gradient.setColorAt(1, Style::withOpacity(tint, 0));
-        painter.fillRect(QRectF(0, 0, width(), OverviewView::tintHeight), gradient);
-    }
-
     // The tint's band as the painter would draw it, in device pixels, kept for one tint, width
-    // and device mapping: rasterised under the same mapping, it lands on the same pixels.
-    const QImage& tintPicture(const QColor& tint, const QTransform& device)
+    // and mapping: rasterised under the same mapping, it lands on the same pixels.
+    const QImage& tintPicture(const QColor& tint, const QTransform& placed) const
     {
         const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
-        const PictureKey key{tint.rgba(), width(), device};
+        const PictureKey key{tint.rgba(), width(), placed};
         if (key == pictureKey_ && !picture_.isNull()) return picture_;
-        const QRect pixels = device.mapRect(band).toAlignedRect();
+        const QRect pixels = placed.mapRect(band).toAlignedRect();
         picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         picture_.fill(Qt::transparent);
         QPainter painter(&picture_);
-        painter.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
-        paintTint(painter, tint);
+        painter.setTransform(placed * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        paintTint(painter, tint, band);
         pictureOrigin_ = pixels.topLeft();
         pictureKey_ = key;
         return picture_;
@@ -106,14 +133,14 @@ private:
     struct PictureKey {
         QRgb tint = 0;
         int width = 0;
-        QTransform device;
+        QTransform placed;
         bool operator==(const PictureKey&) const = default;
     };
 
     const OverviewView& view_;
-    PictureKey pictureKey_;
-    QImage picture_;
-    QPoint pictureOrigin_;
+    mutable PictureKey pictureKey_;
+    mutable QImage picture_;
+    mutable QPoint pictureOrigin_;
 };
 
 ToneLabel* heading(const QString& text)
@@ -244,12 +271,34 @@ QWidget* OverviewView::makeTiles()
     for (Metric metric : allCases<Metric>()) {
         auto* tile = new OverviewTileButton;
         tile->setTile(overviewTile(metric, model_.snapshot()), {});
+        tile->setBackdrop(tileBackdrop(tile));
         connect(tile, &QAbstractButton::clicked, this, [this, tile] { model_.setSelection(tile->tile().page); });
         layout->addWidget(tile);
         tiles_.append(tile);
     }
     column->addWidget(grid);
     return section;
+}
+
+OverviewTileButton::Backdrop OverviewView::tileBackdrop(const OverviewTileButton* tile) const
+{
+    const auto* canvas = static_cast<const OverviewCanvas*>(canvas_);
+    OverviewTileButton::Backdrop backdrop;
+    backdrop.key = [this, canvas, tile] {
+        // While the tint animates, each frame would be a picture of its own.
+        if (tintAnimation_ && tintAnimation_->state() == QAbstractAnimation::Running) return QString();
+        const QString background = canvas->backgroundKey();
+        if (background.isEmpty()) return background;
+        const QPoint at = tile->mapTo(canvas, QPoint());
+        return QStringLiteral("%1|%2,%3").arg(background).arg(at.x()).arg(at.y());
+    };
+    backdrop.paint = [canvas, tile](QPainter& painter) {
+        const QPoint at = tile->mapTo(canvas, QPoint());
+        painter.translate(-at);
+        // A pixel around it: at a fractional scale the tile's edge pixels are covered whole.
+        canvas->paintBackdrop(painter, QRect(at, tile->size()).adjusted(-1, -1, 1, 1));
+    };
+    return backdrop;
 }
 
 void OverviewView::refreshLater()

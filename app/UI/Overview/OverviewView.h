@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/Health/Insight.h"
+#include "app/UI/Overview/OverviewTileButton.h"
 #include "app/UI/Overview/ShareButton.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@ namespace orvalis {
 class AppModel;
 class DesktopSettings;
 class InsightRow;
-class OverviewTileButton;
 class QuitConfirmation;
 class ScoreRing;
 class ToneLabel;
@@ -79,6 +79,8 @@ private:
     QWidget* makeHero();
     QWidget* makeFixSection();
     QWidget* makeTiles();
+    // What lies under a tile: the page's background and the tint.
+    OverviewTileButton::Backdrop tileBackdrop(const OverviewTileButton* tile) const;
     void rebuildInsightRows();
     void setTint(const QColor& target);
     bool actionAvailable(const Insight::Action& action) const;
