@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -17,6 +18,24 @@ namespace orvalis::PaintCache {
 // shearing transform `draw` paints directly. For the GUI thread.
 void paint(QPainter& painter, const QRectF& rect, const QString& key,
            const std::function<void(QPainter&, const QRectF&)>& draw);
+
+// One picture its owner keeps, drawn as `paint` draws: for a drawing whose key moves on as it
+// animates, which would fill the shared cache with pictures never drawn again.
+class KeptPicture {
+public:
+    void paint(QPainter& painter, const QRectF& rect, const QString& key,
+               const std::function<void(QPainter&, const QRectF&)>& draw);
+    // How many times it was rasterised (the other paints were blits).
+    qint64 renderCount() const { return renders_; }
+
+private:
+    QString key_;
+    QSizeF size_;
+    QPoint offset_;
+    qreal scale_ = 0;
+    QImage image_;
+    qint64 renders_ = 0;
+};
 
 // How many images the cache has rasterised so far (the rest were blits).
 qint64 renderCount();

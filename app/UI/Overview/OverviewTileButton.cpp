@@ -166,8 +166,9 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const bool down = isDown();
     const QString backdrop = backdrop_.paint && !down ? backdrop_.key() : QString();
     if (!backdrop.isEmpty()) {
-        const QString key = QStringLiteral("overview-tile|%1|%2").arg(backdrop).arg(pal.cacheKey());
-        PaintCache::paint(painter, QRectF(rect()), key, [&](QPainter& canvas, const QRectF&) {
+        // Kept by the tile itself: the key moves on with each step of an animated tint.
+        const QString key = QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey());
+        backdropPicture_.paint(painter, QRectF(rect()), key, [&](QPainter& canvas, const QRectF&) {
             paintBackdrop(canvas);
             paintCardBackground(canvas, parts.bounds, radius, pal);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Overview/OverviewTexts.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,7 @@ private:
     QList<HistoryPoint> points_;
     bool hovering_ = false;
     Backdrop backdrop_;
+    PaintCache::KeptPicture backdropPicture_;
 };
 
 } // namespace orvalis

@@ -55,7 +55,7 @@ public:
     void paintBackdrop(QPainter& painter, const QRect& area) const
     {
         painter.fillRect(area, palette().brush(backgroundRole()));
-        const QColor tint = view_.tint();
+        const QColor tint = view_.shownTint();
         if (tint.isValid()) drawTint(painter, tint, area);
     }
 
@@ -64,14 +64,14 @@ public:
     {
         const QBrush& brush = palette().brush(backgroundRole());
         if (brush.style() != Qt::SolidPattern) return QString();
-        const QColor tint = view_.tint();
-        return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? tint.rgba() : 0);
+        const QColor tint = view_.shownTint();
+        return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? quint64(tint.rgba64()) : 0);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        const QColor tint = view_.tint();
+        const QColor tint = view_.shownTint();
         if (!tint.isValid()) return;
         // Past the gradient's radius the tint is fully transparent: nothing to draw there.
         const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
@@ -86,7 +86,7 @@ private:
         const QRectF band = QRectF(0, 0, width(), OverviewView::tintHeight) & area;
         if (band.isEmpty()) return;
         QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
-        gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
+        gradient.setColorAt(0, tint);
         gradient.setColorAt(1, Style::withOpacity(tint, 0));
         painter.fillRect(band, gradient);
     }
@@ -117,7 +117,7 @@ private:
     const QImage& tintPicture(const QColor& tint, const QTransform& placed) const
     {
         const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
-        const PictureKey key{tint.rgba(), width(), placed};
+        const PictureKey key{quint64(tint.rgba64()), width(), placed};
         if (key == pictureKey_ && !picture_.isNull()) return picture_;
         const QRect pixels = placed.mapRect(band).toAlignedRect();
         picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -131,7 +131,7 @@ private:
     }
 
     struct PictureKey {
-        QRgb tint = 0;
+        quint64 tint = 0;
         int width = 0;
         QTransform placed;
         bool operator==(const PictureKey&) const = default;
@@ -284,9 +284,7 @@ OverviewTileButton::Backdrop OverviewView::tileBackdrop(const OverviewTileButton
 {
     const auto* canvas = static_cast<const OverviewCanvas*>(canvas_);
     OverviewTileButton::Backdrop backdrop;
-    backdrop.key = [this, canvas, tile] {
-        // While the tint animates, each frame would be a picture of its own.
-        if (tintAnimation_ && tintAnimation_->state() == QAbstractAnimation::Running) return QString();
+    backdrop.key = [canvas, tile] {
         const QString background = canvas->backgroundKey();
         if (background.isEmpty()) return background;
         const QPoint at = tile->mapTo(canvas, QPoint());
@@ -394,7 +392,7 @@ void OverviewView::setTint(const QColor& target)
     const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
-        repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
+        shownTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint);
         repaintTint();
         return;
     }
@@ -405,15 +403,16 @@ void OverviewView::setTint(const QColor& target)
         connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
             tint_ = value.value<QColor>();
             // The tint is faint: many frames come out in the same 8-bit colour as the one last
-            // repainted, and those repaint nothing.
-            const QRgb shown = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
-            if (shown == repaintedTint_) return;
-            repaintedTint_ = shown;
+            // repainted, and those repaint nothing. Until the next repaint every part of the
+            // page paints the colour shown.
+            const QColor shown = Style::withOpacity(tint_, Style::Opacity::overviewTint);
+            if (shown.rgba() == shownTint_.rgba()) return;
+            shownTint_ = shown;
             repaintTint();
         });
         // The last frame always shows the colour it ends on.
         connect(tintAnimation_, &QVariantAnimation::finished, this, [this, repaintTint] {
-            repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
+            shownTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint);
             repaintTint();
         });
     }

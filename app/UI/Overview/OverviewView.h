@@ -72,6 +72,8 @@ public:
     QuitConfirmation& quitConfirmation() const { return *quitConfirmation_; }
     // The colour behind the page right now.
     QColor tint() const { return tint_; }
+    // The tint's strongest colour as the page last repainted it; invalid before the first.
+    QColor shownTint() const { return shownTint_; }
 
 private:
     // Refreshes once control is back in the event loop, unless a refresh comes first.
@@ -107,7 +109,7 @@ private:
     bool refreshPending_ = false;
     QColor tintTarget_;
     QColor tint_;
-    QRgb repaintedTint_ = 0; // the tint's strongest colour when the page last repainted it
+    QColor shownTint_;
     QVariantAnimation* tintAnimation_ = nullptr;
 };
 
