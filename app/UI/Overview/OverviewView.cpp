@@ -68,6 +68,41 @@ public:
         return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? quint64(tint.rgba64()) : 0);
     }
 
+    // The part of the tint's band whose pixels differ between the tint in `before` and in
+    // `after`, at the canvas's scale. A small step of an animating tint changes its strong
+    // middle but not its faint outer reaches, where the tiles lie: those need no repaint.
+    QRect tintChange(const QColor& before, const QColor& after) const
+    {
+        const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
+        if (!before.isValid() || !after.isValid()) return band;
+        const qreal scale = devicePixelRatioF();
+        const QTransform placed = QTransform::fromScale(scale, scale);
+        const QImage was = tintPicture(before, placed); // shares the pixels until the next picture
+        const QImage& now = tintPicture(after, placed);
+        if (was.size() != now.size()) return band;
+        int top = now.height(), bottom = -1, left = now.width(), right = -1;
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(was.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            int first = 0;
+            while (first < now.width() && a[first] == b[first]) ++first;
+            if (first == now.width()) continue;
+            int last = now.width() - 1;
+            while (a[last] == b[last]) --last;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+        if (bottom < 0) return QRect();
+        const QRectF changed = QRectF(QPointF(left, top), QPointF(right + 1, bottom + 1)).translated(pictureOrigin_);
+        // A little room for a canvas placed between device pixels, whose pixels sample the
+        // gradient a fraction of a pixel away.
+        constexpr int margin = 2;
+        return QTransform::fromScale(1 / scale, 1 / scale).mapRect(changed).toAlignedRect().adjusted(-margin, -margin, margin, margin)
+               & band;
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
@@ -388,33 +423,31 @@ void OverviewView::perform(const Insight::Action& action)
 
 void OverviewView::setTint(const QColor& target)
 {
-    // Only the band the tint covers repaints.
-    const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
+    // Only the part of the band whose pixels change repaints.
+    const auto show = [this](const QColor& shown) {
+        const QColor before = std::exchange(shownTint_, shown);
+        canvas_->update(static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_));
+    };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
-        shownTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint);
-        repaintTint();
+        show(Style::withOpacity(tint_, Style::Opacity::overviewTint));
         return;
     }
     if (!tintAnimation_) {
         tintAnimation_ = new QVariantAnimation(this);
         tintAnimation_->setDuration(tintMilliseconds);
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, show](const QVariant& value) {
             tint_ = value.value<QColor>();
             // The tint is faint: many frames come out in the same 8-bit colour as the one last
             // repainted, and those repaint nothing. Until the next repaint every part of the
             // page paints the colour shown.
             const QColor shown = Style::withOpacity(tint_, Style::Opacity::overviewTint);
-            if (shown.rgba() == shownTint_.rgba()) return;
-            shownTint_ = shown;
-            repaintTint();
+            if (shown.rgba() != shownTint_.rgba()) show(shown);
         });
         // The last frame always shows the colour it ends on.
-        connect(tintAnimation_, &QVariantAnimation::finished, this, [this, repaintTint] {
-            shownTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint);
-            repaintTint();
-        });
+        connect(tintAnimation_, &QVariantAnimation::finished, this,
+                [this, show] { show(Style::withOpacity(tint_, Style::Opacity::overviewTint)); });
     }
     tintAnimation_->stop();
     tintAnimation_->setStartValue(tint_);
