@@ -346,6 +346,12 @@ void OverviewView::refreshLater()
 void OverviewView::refresh()
 {
     refreshPending_ = false;
+    // Nothing of a page hidden away shows: it catches up when it is shown again.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()) {
+        missedRefresh_ = true;
+        return;
+    }
+    missedRefresh_ = false;
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
@@ -370,6 +376,12 @@ void OverviewView::refresh()
         tintTarget_ = target;
         setTint(target);
     }
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (missedRefresh_) refresh();
 }
 
 void OverviewView::rebuildInsightRows()

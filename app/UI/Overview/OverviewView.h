@@ -54,7 +54,7 @@ public:
     ~OverviewView() override;
 
     // Re-reads the model; a new report calls it at once, the model's other changes through
-    // refreshLater.
+    // refreshLater. A page hidden away (another page took its place) reads it when shown again.
     void refresh();
     // What an action button does.
     void perform(const Insight::Action& action);
@@ -74,6 +74,9 @@ public:
     QColor tint() const { return tint_; }
     // The tint's strongest colour as the page last repainted it; invalid before the first.
     QColor shownTint() const { return shownTint_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Refreshes once control is back in the event loop, unless a refresh comes first.
@@ -107,6 +110,7 @@ private:
     QList<OverviewTileButton*> tiles_;
 
     bool refreshPending_ = false;
+    bool missedRefresh_ = false; // a refresh came while the page was hidden away
     QColor tintTarget_;
     QColor tint_;
     QColor shownTint_;

@@ -236,6 +236,32 @@ TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
     EXPECT_FALSE(cpu.points().isEmpty());
 }
 
+TEST_F(OverviewViewTest, APageHiddenAwayReadsTheModelWhenShownAgain)
+{
+    int reads = 0;
+    OverviewView::Environment env;
+    env.chipName = [&reads] {
+        ++reads;
+        return QStringLiteral("Test CPU");
+    };
+    OverviewView page(model, std::move(env));
+    page.show();
+    page.hide();
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+    tick.snapshot.memory.total = 16 * GB;
+    reads = 0;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+    EXPECT_NE(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+
+    page.show();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+    EXPECT_EQ(page.tiles().front()->tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
+}
+
 // What the window shows of a tile after it repainted only its changed parts, beside the same
 // tile painted whole.
 TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
