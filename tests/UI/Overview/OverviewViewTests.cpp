@@ -94,6 +94,17 @@ protected:
         model.apply(tick);
     }
 
+    // An environment that counts the page's reads of the model (each reads the chip's name once).
+    static OverviewView::Environment countingReads(int& reads)
+    {
+        OverviewView::Environment env;
+        env.chipName = [&reads] {
+            ++reads;
+            return QStringLiteral("Test CPU");
+        };
+        return env;
+    }
+
     InsightRow* rowWithAction(Insight::Action::Kind kind)
     {
         for (InsightRow* row : view().insightRows())
@@ -205,12 +216,7 @@ TEST_F(OverviewViewTest, BatterySettingsShowOnlyWhereTheDesktopHasThem)
 TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
 {
     int reads = 0;
-    OverviewView::Environment env;
-    env.chipName = [&reads] {
-        ++reads;
-        return QStringLiteral("Test CPU");
-    };
-    OverviewView page(model, std::move(env));
+    OverviewView page(model, countingReads(reads));
     Tick tick;
     tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
     tick.snapshot.memory.total = 16 * GB;
@@ -239,12 +245,7 @@ TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
 TEST_F(OverviewViewTest, APageHiddenAwayReadsTheModelWhenShownAgain)
 {
     int reads = 0;
-    OverviewView::Environment env;
-    env.chipName = [&reads] {
-        ++reads;
-        return QStringLiteral("Test CPU");
-    };
-    OverviewView page(model, std::move(env));
+    OverviewView page(model, countingReads(reads));
     page.show();
     page.hide();
     Tick tick;
