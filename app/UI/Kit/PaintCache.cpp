@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 
@@ -59,34 +60,71 @@ int sixtyFourths(qreal fraction)
 
 } // namespace
 
-void paint(QPainter& painter, const QRectF& rect, const QString& key,
-           const std::function<void(QPainter&, const QRectF&)>& draw)
+namespace {
+
+// Where a picture of a rect lands on the painter's device: its first device pixel, its size in
+// device pixels, and the key naming it there.
+struct Placement {
+    QTransform device;
+    qreal scale;
+    QPointF origin;
+    QSize pixels;
+    ImageKey key;
+};
+
+// None where the drawing is to be painted directly: under a rotating or shearing transform, for
+// an empty rect or one too large for a picture.
+std::optional<Placement> placementFor(const QPainter& painter, const QRectF& rect, const QString& key)
 {
     const QTransform device = painter.deviceTransform();
     const std::optional<qreal> scale = evenScale(device);
     const QRectF onDevice = device.mapRect(rect);
     if (!scale || !(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(onDevice.width() + onDevice.height())
-        || onDevice.width() > 4096 || onDevice.height() > 4096) {
-        draw(painter, rect);
-        return;
-    }
+        || onDevice.width() > 4096 || onDevice.height() > 4096)
+        return std::nullopt;
     const QPointF origin(std::floor(onDevice.left()), std::floor(onDevice.top()));
     const QPointF offset = onDevice.topLeft() - origin;
     const QSize pixels(int(std::ceil(offset.x() + onDevice.width())), int(std::ceil(offset.y() + onDevice.height())));
-    const ImageKey fullKey{key, rect.width(), rect.height(), sixtyFourths(offset.x()), sixtyFourths(offset.y()), *scale};
+    return Placement{device, *scale, origin, pixels,
+                     ImageKey{key, rect.width(), rect.height(), sixtyFourths(offset.x()), sixtyFourths(offset.y()), *scale}};
+}
+
+QImage rasterise(const QPainter& painter, const Placement& place, const QRectF& rect,
+                 const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    QImage image(place.pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter imagePainter(&image);
+    imagePainter.setRenderHints(painter.renderHints());
+    // The same mapping as the painter's, moved so the rect's first device pixel is the image's:
+    // the rasteriser then lands every edge on the same pixels.
+    imagePainter.setTransform(QTransform(place.scale, 0, 0, place.scale, place.device.dx() - place.origin.x(),
+                                         place.device.dy() - place.origin.y()));
+    draw(imagePainter, rect);
+    return image;
+}
+
+void drawPicture(QPainter& painter, const Placement& place, const QImage& image)
+{
+    // Mapped back to the painter's coordinates, the image covers exactly its device pixels.
+    const QRectF target = place.device.inverted().mapRect(QRectF(place.origin, QSizeF(place.pixels)));
+    drawPerRepaintRect(painter, target, [&] { painter.drawImage(target, image); });
+}
+
+} // namespace
+
+void paint(QPainter& painter, const QRectF& rect, const QString& key,
+           const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    const std::optional<Placement> place = placementFor(painter, rect, key);
+    if (!place) {
+        draw(painter, rect);
+        return;
+    }
     Cache& store = cache();
-    auto it = store.images.constFind(fullKey);
+    auto it = store.images.constFind(place->key);
     if (it == store.images.cend()) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter imagePainter(&image);
-            imagePainter.setRenderHints(painter.renderHints());
-            // The same mapping as the painter's, moved so the rect's first device pixel is the
-            // image's: the rasteriser then lands every edge on the same pixels.
-            imagePainter.setTransform(QTransform(*scale, 0, 0, *scale, device.dx() - origin.x(), device.dy() - origin.y()));
-            draw(imagePainter, rect);
-        }
+        QImage image = rasterise(painter, *place, rect, draw);
         const qint64 size = image.sizeInBytes();
         if (store.bytes + size > byteLimit) {
             store.images.clear();
@@ -94,16 +132,69 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
         }
         store.bytes += size;
         ++store.renders;
-        it = store.images.insert(fullKey, image);
+        it = store.images.insert(place->key, std::move(image));
     }
-    // Mapped back to the painter's coordinates, the image covers exactly its device pixels.
-    const QRectF target = device.inverted().mapRect(QRectF(origin, QSizeF(pixels)));
-    painter.drawImage(target, *it);
+    drawPicture(painter, *place, *it);
+}
+
+void KeptPicture::paint(QPainter& painter, const QRectF& rect, const QString& key,
+                        const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    const std::optional<Placement> place = placementFor(painter, rect, key);
+    if (!place) {
+        draw(painter, rect);
+        return;
+    }
+    const ImageKey& now = place->key;
+    const bool kept = !image_.isNull() && key_ == now.key && size_ == QSizeF(now.width, now.height)
+                      && offset_ == QPoint(now.offsetX, now.offsetY) && scale_ == now.scale;
+    if (!kept) {
+        image_ = rasterise(painter, *place, rect, draw);
+        key_ = now.key;
+        size_ = QSizeF(now.width, now.height);
+        offset_ = QPoint(now.offsetX, now.offsetY);
+        scale_ = now.scale;
+        ++renders_;
+    }
+    drawPicture(painter, *place, image_);
+}
+
+void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::function<void()>& draw)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion repainted = engine ? engine->systemClip() : QRegion();
+    const QTransform device = painter.deviceTransform();
+    if (repainted.rectCount() <= 1 || painter.hasClipping() || device.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    // The region is in device pixels: each rectangle is set as the clip under a transform that
+    // maps the painter's coordinates onto device pixels one to one, so it stays exact at any
+    // scale.
+    const QTransform world = painter.worldTransform();
+    const QTransform onDevicePixels = device.inverted() * world;
+    const QRect touched = device.mapRect(area).toAlignedRect();
+    for (const QRect& rect : repainted) {
+        const QRect part = rect & touched;
+        if (part.isEmpty()) continue;
+        painter.setWorldTransform(onDevicePixels);
+        painter.setClipRect(part);
+        painter.setWorldTransform(world);
+        draw();
+    }
+    painter.setClipping(false);
 }
 
 qint64 renderCount()
 {
     return cache().renders;
+}
+
+void forgetPictures()
+{
+    Cache& store = cache();
+    store.images.clear();
+    store.bytes = 0;
 }
 
 } // namespace orvalis::PaintCache

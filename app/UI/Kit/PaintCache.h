@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -18,8 +19,37 @@ namespace orvalis::PaintCache {
 void paint(QPainter& painter, const QRectF& rect, const QString& key,
            const std::function<void(QPainter&, const QRectF&)>& draw);
 
+// One picture its owner keeps, drawn as `paint` draws: for a drawing whose key moves on as it
+// animates, which would fill the shared cache with pictures never drawn again.
+class KeptPicture {
+public:
+    void paint(QPainter& painter, const QRectF& rect, const QString& key,
+               const std::function<void(QPainter&, const QRectF&)>& draw);
+    // How many times it was rasterised (the other paints were blits).
+    qint64 renderCount() const { return renders_; }
+
+private:
+    QString key_;
+    QSizeF size_;
+    QPoint offset_;
+    qreal scale_ = 0;
+    QImage image_;
+    qint64 renders_ = 0;
+};
+
 // How many images the cache has rasterised so far (the rest were blits).
 qint64 renderCount();
+// Drops every image kept so far: each is rasterised again when it is next drawn.
+void forgetPictures();
+
+// Runs `draw` once for each rectangle of the painter's repaint region that `area` (in painter
+// coordinates) touches, clipped to that rectangle. A widget repainting several rectangles at
+// once is clipped to all of them together, and a picture or fill drawn through such a clip goes
+// row by row (over about a hundred rows Qt hands the rows to worker threads); clipped to one
+// rectangle it is a plain copy. Runs `draw` once as it is when the painter has its own clip or
+// the region is a single rectangle. For painting that lands on the same pixels however it is
+// clipped (no pixel may be drawn twice).
+void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
 
 // Draws `text` in `rect` with the painter's font and pen, on the same pixels as
 // QPainter::drawText(rect, flags, text), from a layout kept per text, font and screen: shaping

@@ -64,6 +64,22 @@ OverviewTileButton::OverviewTileButton(QWidget* parent)
     setFixedHeight(sizeHint().height());
 }
 
+void OverviewTileButton::setBackdrop(Backdrop backdrop)
+{
+    backdrop_ = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_.paint));
+    update();
+}
+
+void OverviewTileButton::paintBackdrop(QPainter& painter) const
+{
+    // Unsmoothed, so that every pixel the tile covers is covered whole.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    backdrop_.paint(painter);
+    painter.restore();
+}
+
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
     if (tile == tile_ && points == points_) return;
@@ -148,17 +164,28 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const QPalette& pal = palette();
     const Parts parts = layoutParts();
     const bool down = isDown();
-    if (down) {
-        painter.translate(parts.bounds.center());
-        painter.scale(pressedScale, pressedScale);
-        painter.translate(-parts.bounds.center());
+    const QString backdrop = backdrop_.paint && !down ? backdrop_.key() : QString();
+    if (!backdrop.isEmpty()) {
+        // Kept by the tile itself: the key moves on with each step of an animated tint.
+        const QString key = QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey());
+        backdropPicture_.paint(painter, QRectF(rect()), key, [&](QPainter& canvas, const QRectF&) {
+            paintBackdrop(canvas);
+            paintCardBackground(canvas, parts.bounds, radius, pal);
+        });
+    } else {
+        if (backdrop_.paint) paintBackdrop(painter);
+        if (down) {
+            painter.translate(parts.bounds.center());
+            painter.scale(pressedScale, pressedScale);
+            painter.translate(-parts.bounds.center());
+        }
+        paintCardBackground(painter, parts.bounds, radius, pal);
     }
     // Parts outside the repainted area are left as they are.
     const auto needed = [&](const QRectF& part) {
         return down || event->region().intersects(paintedArea(part));
     };
 
-    paintCardBackground(painter, parts.bounds, radius, pal);
     if (hovering_) {
         QPainterPath shape;
         shape.addRoundedRect(parts.bounds, radius, radius);

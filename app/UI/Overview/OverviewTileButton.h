@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Overview/OverviewTexts.h"
 
 #include <QAbstractButton>
 #include <QFont>
 #include <QList>
+
+#include <functional>
 
 namespace orvalis {
 
@@ -22,6 +25,17 @@ public:
     static constexpr qreal hoverBrightening = 0.03;
 
     explicit OverviewTileButton(QWidget* parent = nullptr);
+
+    // What lies under the tile, painted by its page in the tile's coordinates over at least the
+    // whole tile. `key` names everything that painting depends on (colours, the tile's place on
+    // the page), or is empty while it changes from frame to frame. With one set the tile covers
+    // its rectangle itself, so repainting a tile no longer repaints the page beneath it, and
+    // the page and the card under the tile's contents are copied from one picture.
+    struct Backdrop {
+        std::function<QString()> key;
+        std::function<void(QPainter&)> paint;
+    };
+    void setBackdrop(Backdrop backdrop);
 
     void setTile(const OverviewTile& tile, const QList<HistoryPoint>& points);
     const OverviewTile& tile() const { return tile_; }
@@ -51,6 +65,7 @@ private:
     QRectF detailLine(const Parts& parts) const;
     // What a line's text going from `before` to `after` changes on screen: both texts' extent.
     QRect lineChangeArea(const QRectF& line, const QFont& font, const QString& before, const QString& after);
+    void paintBackdrop(QPainter& painter) const;
 
     QFont titleFont_;
     QFont chevronFont_;
@@ -60,6 +75,8 @@ private:
     OverviewTile tile_;
     QList<HistoryPoint> points_;
     bool hovering_ = false;
+    Backdrop backdrop_;
+    PaintCache::KeptPicture backdropPicture_;
 };
 
 } // namespace orvalis

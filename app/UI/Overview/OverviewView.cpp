@@ -8,6 +8,7 @@
 #include "app/UI/Kit/AdaptiveGridLayout.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
 #include "app/UI/Kit/ScrollingPage.h"
@@ -22,6 +23,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
@@ -29,6 +31,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvalis {
@@ -47,20 +50,132 @@ class OverviewCanvas final : public QWidget {
 public:
     explicit OverviewCanvas(const OverviewView& view) : view_(view) {}
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // Paints what the canvas shows within `area` (in its own coordinates): its background and
+    // the tint, for a part laid over it that covers its rectangle itself.
+    void paintBackdrop(QPainter& painter, const QRect& area) const
     {
-        QPainter painter(this);
-        const QColor tint = view_.tint();
+        painter.fillRect(area, palette().brush(backgroundRole()));
+        const QColor tint = view_.shownTint();
+        if (tint.isValid()) drawTint(painter, tint, area);
+    }
+
+    // The canvas's background as a key for a picture of it: empty where it is not one colour.
+    QString backgroundKey() const
+    {
+        const QBrush& brush = palette().brush(backgroundRole());
+        if (brush.style() != Qt::SolidPattern) return QString();
+        const QColor tint = view_.shownTint();
+        return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? quint64(tint.rgba64()) : 0);
+    }
+
+    // The part of the tint's band whose pixels differ between the tint in `before` and in
+    // `after`, at the canvas's scale. A small step of an animating tint changes its strong
+    // middle but not its faint outer reaches, where the tiles lie: those need no repaint.
+    QRect tintChange(const QColor& before, const QColor& after) const
+    {
+        const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
+        if (!before.isValid() || !after.isValid()) return band;
+        const qreal scale = devicePixelRatioF();
+        const QTransform placed = QTransform::fromScale(scale, scale);
+        const QImage was = tintPicture(before, placed); // shares the pixels until the next picture
+        const QImage& now = tintPicture(after, placed);
+        if (was.size() != now.size()) return band;
+        int top = now.height(), bottom = -1, left = now.width(), right = -1;
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(was.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            int first = 0;
+            while (first < now.width() && a[first] == b[first]) ++first;
+            if (first == now.width()) continue;
+            int last = now.width() - 1;
+            while (a[last] == b[last]) --last;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+        if (bottom < 0) return QRect();
+        const QRectF changed = QRectF(QPointF(left, top), QPointF(right + 1, bottom + 1)).translated(pictureOrigin_);
+        // A little room for a canvas placed between device pixels, whose pixels sample the
+        // gradient a fraction of a pixel away.
+        constexpr int margin = 2;
+        return QTransform::fromScale(1 / scale, 1 / scale).mapRect(changed).toAlignedRect().adjusted(-margin, -margin, margin, margin)
+               & band;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QColor tint = view_.shownTint();
         if (!tint.isValid()) return;
-        QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
-        gradient.setColorAt(0, Style::withOpacity(tint, Style::Opacity::overviewTint));
-        gradient.setColorAt(1, Style::withOpacity(tint, 0));
-        painter.fillRect(QRectF(0, 0, width(), OverviewView::tintHeight), gradient);
+        // Past the gradient's radius the tint is fully transparent: nothing to draw there.
+        const QRect band(0, 0, std::min(width(), qCeil(OverviewView::tintRadius)), qCeil(OverviewView::tintHeight));
+        if (!event->region().intersects(band)) return;
+        QPainter painter(this);
+        drawTint(painter, tint, band);
     }
 
 private:
+    void paintTint(QPainter& painter, const QColor& tint, const QRectF& area) const
+    {
+        const QRectF band = QRectF(0, 0, width(), OverviewView::tintHeight) & area;
+        if (band.isEmpty()) return;
+        QRadialGradient gradient(QPointF(0, 0), OverviewView::tintRadius);
+        gradient.setColorAt(0, tint);
+        gradient.setColorAt(1, Style::withOpacity(tint, 0));
+        painter.fillRect(band, gradient);
+    }
+
+    // Most repaints are small parts of the band (a tile's changed figures): those copy the
+    // gradient from a picture of it instead of working it out again, pixel by pixel.
+    void drawTint(QPainter& painter, const QColor& tint, const QRectF& area) const
+    {
+        const QTransform device = painter.deviceTransform();
+        if (device.type() > QTransform::TxScale) {
+            paintTint(painter, tint, area);
+            return;
+        }
+        // Whole device pixels only move the picture; it is kept for the place within one.
+        const QPoint whole(int(std::floor(device.dx())), int(std::floor(device.dy())));
+        const QImage& picture = tintPicture(tint, device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+        const QTransform world = painter.worldTransform();
+        const QTransform onDevicePixels = device.inverted() * world;
+        PaintCache::drawPerRepaintRect(painter, area, [&] {
+            painter.setWorldTransform(onDevicePixels);
+            painter.drawImage(whole + pictureOrigin_, picture);
+            painter.setWorldTransform(world);
+        });
+    }
+
+    // The tint's band as the painter would draw it, in device pixels, kept for one tint, width
+    // and mapping: rasterised under the same mapping, it lands on the same pixels.
+    const QImage& tintPicture(const QColor& tint, const QTransform& placed) const
+    {
+        const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
+        const PictureKey key{quint64(tint.rgba64()), width(), placed};
+        if (key == pictureKey_ && !picture_.isNull()) return picture_;
+        const QRect pixels = placed.mapRect(band).toAlignedRect();
+        picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setTransform(placed * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        paintTint(painter, tint, band);
+        pictureOrigin_ = pixels.topLeft();
+        pictureKey_ = key;
+        return picture_;
+    }
+
+    struct PictureKey {
+        quint64 tint = 0;
+        int width = 0;
+        QTransform placed;
+        bool operator==(const PictureKey&) const = default;
+    };
+
     const OverviewView& view_;
+    mutable PictureKey pictureKey_;
+    mutable QImage picture_;
+    mutable QPoint pictureOrigin_;
 };
 
 ToneLabel* heading(const QString& text)
@@ -191,12 +306,32 @@ QWidget* OverviewView::makeTiles()
     for (Metric metric : allCases<Metric>()) {
         auto* tile = new OverviewTileButton;
         tile->setTile(overviewTile(metric, model_.snapshot()), {});
+        tile->setBackdrop(tileBackdrop(tile));
         connect(tile, &QAbstractButton::clicked, this, [this, tile] { model_.setSelection(tile->tile().page); });
         layout->addWidget(tile);
         tiles_.append(tile);
     }
     column->addWidget(grid);
     return section;
+}
+
+OverviewTileButton::Backdrop OverviewView::tileBackdrop(const OverviewTileButton* tile) const
+{
+    const auto* canvas = static_cast<const OverviewCanvas*>(canvas_);
+    OverviewTileButton::Backdrop backdrop;
+    backdrop.key = [canvas, tile] {
+        const QString background = canvas->backgroundKey();
+        if (background.isEmpty()) return background;
+        const QPoint at = tile->mapTo(canvas, QPoint());
+        return QStringLiteral("%1|%2,%3").arg(background).arg(at.x()).arg(at.y());
+    };
+    backdrop.paint = [canvas, tile](QPainter& painter) {
+        const QPoint at = tile->mapTo(canvas, QPoint());
+        painter.translate(-at);
+        // A pixel around it: at a fractional scale the tile's edge pixels are covered whole.
+        canvas->paintBackdrop(painter, QRect(at, tile->size()).adjusted(-1, -1, 1, 1));
+    };
+    return backdrop;
 }
 
 void OverviewView::refreshLater()
@@ -211,6 +346,12 @@ void OverviewView::refreshLater()
 void OverviewView::refresh()
 {
     refreshPending_ = false;
+    // Nothing of a page hidden away shows: it catches up when it is shown again.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()) {
+        missedRefresh_ = true;
+        return;
+    }
+    missedRefresh_ = false;
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
@@ -235,6 +376,12 @@ void OverviewView::refresh()
         tintTarget_ = target;
         setTint(target);
     }
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (missedRefresh_) refresh();
 }
 
 void OverviewView::rebuildInsightRows()
@@ -288,32 +435,31 @@ void OverviewView::perform(const Insight::Action& action)
 
 void OverviewView::setTint(const QColor& target)
 {
-    // Only the band the tint covers repaints.
-    const auto repaintTint = [this] { canvas_->update(0, 0, canvas_->width(), qCeil(tintHeight)); };
+    // Only the part of the band whose pixels change repaints.
+    const auto show = [this](const QColor& shown) {
+        const QColor before = std::exchange(shownTint_, shown);
+        canvas_->update(static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_));
+    };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
-        repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
-        repaintTint();
+        show(Style::withOpacity(tint_, Style::Opacity::overviewTint));
         return;
     }
     if (!tintAnimation_) {
         tintAnimation_ = new QVariantAnimation(this);
         tintAnimation_->setDuration(tintMilliseconds);
         tintAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, repaintTint](const QVariant& value) {
+        connect(tintAnimation_, &QVariantAnimation::valueChanged, this, [this, show](const QVariant& value) {
             tint_ = value.value<QColor>();
             // The tint is faint: many frames come out in the same 8-bit colour as the one last
-            // repainted, and those repaint nothing.
-            const QRgb shown = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
-            if (shown == repaintedTint_) return;
-            repaintedTint_ = shown;
-            repaintTint();
+            // repainted, and those repaint nothing. Until the next repaint every part of the
+            // page paints the colour shown.
+            const QColor shown = Style::withOpacity(tint_, Style::Opacity::overviewTint);
+            if (shown.rgba() != shownTint_.rgba()) show(shown);
         });
         // The last frame always shows the colour it ends on.
-        connect(tintAnimation_, &QVariantAnimation::finished, this, [this, repaintTint] {
-            repaintedTint_ = Style::withOpacity(tint_, Style::Opacity::overviewTint).rgba();
-            repaintTint();
-        });
+        connect(tintAnimation_, &QVariantAnimation::finished, this,
+                [this, show] { show(Style::withOpacity(tint_, Style::Opacity::overviewTint)); });
     }
     tintAnimation_->stop();
     tintAnimation_->setStartValue(tint_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/Health/Insight.h"
+#include "app/UI/Overview/OverviewTileButton.h"
 #include "app/UI/Overview/ShareButton.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@ namespace orvalis {
 class AppModel;
 class DesktopSettings;
 class InsightRow;
-class OverviewTileButton;
 class QuitConfirmation;
 class ScoreRing;
 class ToneLabel;
@@ -54,7 +54,7 @@ public:
     ~OverviewView() override;
 
     // Re-reads the model; a new report calls it at once, the model's other changes through
-    // refreshLater.
+    // refreshLater. A page hidden away (another page took its place) reads it when shown again.
     void refresh();
     // What an action button does.
     void perform(const Insight::Action& action);
@@ -72,6 +72,11 @@ public:
     QuitConfirmation& quitConfirmation() const { return *quitConfirmation_; }
     // The colour behind the page right now.
     QColor tint() const { return tint_; }
+    // The tint's strongest colour as the page last repainted it; invalid before the first.
+    QColor shownTint() const { return shownTint_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Refreshes once control is back in the event loop, unless a refresh comes first.
@@ -79,6 +84,8 @@ private:
     QWidget* makeHero();
     QWidget* makeFixSection();
     QWidget* makeTiles();
+    // What lies under a tile: the page's background and the tint.
+    OverviewTileButton::Backdrop tileBackdrop(const OverviewTileButton* tile) const;
     void rebuildInsightRows();
     void setTint(const QColor& target);
     bool actionAvailable(const Insight::Action& action) const;
@@ -103,9 +110,10 @@ private:
     QList<OverviewTileButton*> tiles_;
 
     bool refreshPending_ = false;
+    bool missedRefresh_ = false; // a refresh came while the page was hidden away
     QColor tintTarget_;
     QColor tint_;
-    QRgb repaintedTint_ = 0; // the tint's strongest colour when the page last repainted it
+    QColor shownTint_;
     QVariantAnimation* tintAnimation_ = nullptr;
 };
 

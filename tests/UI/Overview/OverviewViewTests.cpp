@@ -1,5 +1,6 @@
 #include "app/Core/Model/Format.h"
 #include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
 #include "app/UI/Kit/Style.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,17 @@ protected:
         rig.machine.clock.advance(2);
         tick.snapshot.date = rig.machine.clock.now();
         model.apply(tick);
+    }
+
+    // An environment that counts the page's reads of the model (each reads the chip's name once).
+    static OverviewView::Environment countingReads(int& reads)
+    {
+        OverviewView::Environment env;
+        env.chipName = [&reads] {
+            ++reads;
+            return QStringLiteral("Test CPU");
+        };
+        return env;
     }
 
     InsightRow* rowWithAction(Insight::Action::Kind kind)
@@ -203,12 +216,7 @@ TEST_F(OverviewViewTest, BatterySettingsShowOnlyWhereTheDesktopHasThem)
 TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
 {
     int reads = 0;
-    OverviewView::Environment env;
-    env.chipName = [&reads] {
-        ++reads;
-        return QStringLiteral("Test CPU");
-    };
-    OverviewView page(model, std::move(env));
+    OverviewView page(model, countingReads(reads));
     Tick tick;
     tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
     tick.snapshot.memory.total = 16 * GB;
@@ -232,6 +240,27 @@ TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
     EXPECT_EQ(cpu.tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
     EXPECT_EQ(cpu.points(), model.live().value(Metric::cpu));
     EXPECT_FALSE(cpu.points().isEmpty());
+}
+
+TEST_F(OverviewViewTest, APageHiddenAwayReadsTheModelWhenShownAgain)
+{
+    int reads = 0;
+    OverviewView page(model, countingReads(reads));
+    page.show();
+    page.hide();
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+    tick.snapshot.memory.total = 16 * GB;
+    reads = 0;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+    EXPECT_NE(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+
+    page.show();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
+    EXPECT_EQ(page.tiles().front()->tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
 }
 
 // What the window shows of a tile after it repainted only its changed parts, beside the same
@@ -285,6 +314,94 @@ TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
         ASSERT_FALSE(whole.isNull());
         EXPECT_EQ(onScreen, whole) << change.name;
     }
+}
+
+// The page as the window shows it after passes that repainted only what changed, beside the same
+// page shown fresh: the pictures kept of the tint, of the page under the tiles and of their
+// cards follow every change of figures, score colour (and with it the tint and the tiles'
+// places), palette, size and scale.
+TEST_F(OverviewViewTest, PartialRepaintsShowWhatAFreshPageShows)
+{
+    const auto shownPixels = [](QWidget& widget) {
+        QCoreApplication::processEvents();
+        return widget.screen()->grabWindow(widget.winId()).toImage();
+    };
+    const auto freshPage = [&](const QWidget& like) {
+        OverviewView::Environment env;
+        env.chipName = [] { return QStringLiteral("Test CPU"); };
+        auto page = std::make_unique<OverviewView>(model, std::move(env));
+        page->setPalette(like.palette());
+        page->refresh(); // the tint follows the palette on the next pass
+        page->resize(like.size());
+        return page;
+    };
+    const auto expectSameAsFresh = [&](OverviewView& page, const char* step) {
+        const QImage shown = shownPixels(page);
+        // Nothing the page kept may stand in for the fresh page's own pictures.
+        PaintCache::forgetPictures();
+        auto fresh = freshPage(page);
+        fresh->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fresh.get()));
+        const QImage whole = shownPixels(*fresh);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(shown, whole) << step;
+    };
+
+    OverviewView& page = view();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Tick tick;
+    tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+    tick.snapshot.memory.total = 16 * GB;
+    for (double cpu : {12.0, 57.0, 31.0}) {
+        rig.machine.clock.advance(2);
+        tick.snapshot.date = rig.machine.clock.now();
+        tick.snapshot.cpu.total = cpu;
+        model.apply(tick);
+        QCoreApplication::processEvents();
+    }
+    expectSameAsFresh(page, "figures and lines");
+
+    // One fix: the tiles move down. Then the same fix, graver: only the score's colour changes.
+    tick.snapshot.memory.pressure = MemoryStats::Pressure::warning;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.insightRows().size(), 1);
+    expectSameAsFresh(page, "a fix above the tiles");
+    const QColor tint = page.tint();
+    const QPoint tilePlace = page.tiles().front()->mapTo(&page, QPoint());
+    tick.snapshot.memory.pressure = MemoryStats::Pressure::critical;
+    model.apply(tick);
+    QCoreApplication::processEvents();
+    ASSERT_NE(page.tint(), tint);
+    ASSERT_EQ(page.tiles().front()->mapTo(&page, QPoint()), tilePlace);
+    expectSameAsFresh(page, "new score colour");
+
+    page.setPalette(QPalette(QColor(40, 40, 44)));
+    page.refresh();
+    expectSameAsFresh(page, "dark palette");
+
+    page.resize(1040, 900);
+    expectSameAsFresh(page, "new size");
+
+    // Drawn at one scale, then at another: nothing kept at the first may show. The page beside
+    // it is drawn at the second scale only.
+    const auto rendered = [](QWidget& widget, qreal scale) {
+        QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        widget.render(&image);
+        return image;
+    };
+    rendered(page, 1);
+    PaintCache::forgetPictures();
+    auto fresh = freshPage(page);
+    // The fresh page is never shown, so never drawn at the first scale; without the scroll bar,
+    // which a hidden page only settles on once shown.
+    for (QWidget* drawn : {static_cast<QWidget*>(&page), static_cast<QWidget*>(fresh.get())})
+        drawn->findChild<QScrollArea*>()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rendered(*fresh, 2); // the fonts' glyphs at this scale, which Qt keeps
+    EXPECT_EQ(rendered(page, 2), rendered(*fresh, 2)) << "double scale";
 }
 
 TEST_F(OverviewViewTest, TilesOpenTheirMetricPages)
