@@ -78,6 +78,10 @@ void BM_UiPass(benchmark::State& state)
     ContentView view(models, registry);
     view.resize(1100, 760);
     model.setSelection(pages[state.range(0)]);
+    // The page the selection replaced is released once control is back in an event loop; this
+    // benchmark never enters one (processEvents does not run deferred deletions), so release it
+    // here, or the hidden page keeps following the model on every pass.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Two real passes, applied in turn so that every figure moves.
     RealPass& pass = realPass();

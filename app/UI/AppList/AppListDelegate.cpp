@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
+#include "app/UI/AppList/AppListTree.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/MeterBar.h"
@@ -32,9 +33,34 @@ constexpr int figureWidth = 90;
 // Process names line up under the app's name.
 constexpr int processIndent = 62;
 
+// Room around a part for ink that reaches past its box.
+constexpr int inkMargin = 2;
+
 int lineHeight(const QFont& font)
 {
     return QFontMetrics(font).height();
+}
+
+// The figure's box: the row's right end, inside its padding.
+QRect figureBox(const QRect& inner)
+{
+    return {inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height()};
+}
+
+QRect appInner(const QRect& row)
+{
+    return row.adjusted(horizontalPadding, appVerticalPadding, -horizontalPadding, -appVerticalPadding);
+}
+
+QRect processInner(const QRect& row)
+{
+    return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
+}
+
+// True when the paint under way reaches the columns [left, right] of a row.
+bool reaches(const QRegion* exposed, const QRect& row, int left, int right)
+{
+    return !exposed || exposed->intersects(QRect(QPoint(left - inkMargin, row.top()), QPoint(right + inkMargin, row.bottom())));
 }
 
 } // namespace
@@ -63,6 +89,20 @@ int AppListDelegate::height(AppListModel::Kind kind)
     return heights[int(kind)];
 }
 
+QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
+{
+    switch (kind) {
+    case AppListModel::Kind::app: {
+        const int meterLeft = figureBox(appInner(row)).left() - spacing - meterWidth;
+        return QRect(QPoint(meterLeft - inkMargin, row.top()), row.bottomRight());
+    }
+    case AppListModel::Kind::process:
+        return QRect(QPoint(figureBox(processInner(row)).left() - inkMargin, row.top()), row.bottomRight());
+    case AppListModel::Kind::more: break;
+    }
+    return row;
+}
+
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AppListModel*>(index.model());
@@ -76,6 +116,8 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!model || index.row() >= model->rowCount()) return;
     const AppListModel::Row& row = model->row(index.row());
     const QPalette& palette = option.palette;
+    const auto* tree = dynamic_cast<const AppListTree*>(option.widget);
+    const QRegion* exposed = tree ? tree->exposed() : nullptr;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_Selected)
@@ -83,8 +125,8 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, Style::quaternaryFill(palette));
     switch (row.kind) {
-    case AppListModel::Kind::app: paintApp(*painter, option.rect, *model, row, palette); break;
-    case AppListModel::Kind::process: paintProcess(*painter, option.rect, *model, row, palette); break;
+    case AppListModel::Kind::app: paintApp(*painter, option.rect, *model, row, palette, exposed); break;
+    case AppListModel::Kind::process: paintProcess(*painter, option.rect, *model, row, palette, exposed); break;
     case AppListModel::Kind::more: paintMore(*painter, option.rect, row, palette); break;
     }
     if (row.lastOfApp) {
@@ -98,26 +140,27 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppListModel& model,
-                               const AppListModel::Row& row, const QPalette& palette) const
+                               const AppListModel::Row& row, const QPalette& palette, const QRegion* exposed) const
 {
     const AppUsage& app = model.appOf(row);
-    const QRect inner = rect.adjusted(horizontalPadding, appVerticalPadding, -horizontalPadding, -appVerticalPadding);
+    const QRect inner = appInner(rect);
     const int midY = inner.center().y();
     int x = inner.left();
 
     // Chevron, turned down while the app is open.
-    {
-        const QRectF box(x, midY - chevronSize / 2.0, chevronSize, chevronSize);
+    const QRectF box(x, midY - chevronSize / 2.0, chevronSize, chevronSize);
+    if (reaches(exposed, rect, x, x + chevronSize)) {
         painter.save();
         painter.translate(box.center());
         if (model.isExpanded(row.appId)) painter.rotate(90);
         painter.translate(-box.center());
         Symbols::paint(painter, box, u"chevron.right", Style::tertiaryText(palette));
         painter.restore();
-        x += chevronSize + spacing;
     }
+    x += chevronSize + spacing;
     const QRectF iconBox(x, midY - iconSize / 2.0, iconSize, iconSize);
-    if (!app.bundlePath && app.name != QCoreApplication::applicationName()) {
+    if (!reaches(exposed, rect, x, x + iconSize)) {
+    } else if (!app.bundlePath && app.name != QCoreApplication::applicationName()) {
         // The stand-in icon is the same square and symbol on every repaint: drawn once per look.
         const QString key = QStringLiteral("appIcon|") + appIconFallbackSymbol(app.name) + u'|'
                             + QString::number(Style::tertiaryFill(palette).rgba()) + u'|'
@@ -131,21 +174,27 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     x += iconSize + spacing;
 
     // Figure and bar from the right edge.
-    const QRect figureRect(inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height());
+    const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
-    paintMeterBar(painter, meterRect, row.figure / model.scale(),
-                  Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter), palette);
-    painter.setFont(Typography::font(TextStyle::body));
-    painter.setPen(Style::primaryText(palette));
-    PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
+    if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
+        paintMeterBar(painter, meterRect, row.figure / model.scale(),
+                      Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter),
+                      palette);
+        painter.setFont(Typography::font(TextStyle::body));
+        painter.setPen(Style::primaryText(palette));
+        PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
+                             Format::value(row.figure, model.metric()));
+    }
 
     // Name over the process count.
+    const int textRight = int(meterRect.left()) - spacing;
+    if (!reaches(exposed, rect, x, textRight)) return;
     const QFont nameFont = Typography::font(TextStyle::body);
     const QFont countFont = Typography::font(TextStyle::caption);
     const int textHeight = lineHeight(nameFont) + 1 + lineHeight(countFont);
-    const int textRight = int(meterRect.left()) - spacing;
     const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), lineHeight(nameFont));
     painter.setFont(nameFont);
+    painter.setPen(Style::primaryText(palette));
     drawElided(painter, nameRect, app.displayName(), Qt::ElideRight);
     painter.setFont(countFont);
     painter.setPen(Style::secondaryText(palette));
@@ -154,14 +203,15 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
 }
 
 void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model,
-                                   const AppListModel::Row& row, const QPalette& palette) const
+                                   const AppListModel::Row& row, const QPalette& palette, const QRegion* exposed) const
 {
     const ProcessUsage& process = model.appOf(row).processes[row.process];
-    const QRect inner = rect.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
-    const QRect figureRect(inner.right() - figureWidth + 1, inner.top(), figureWidth, inner.height());
+    const QRect inner = processInner(rect);
+    const QRect figureRect = figureBox(inner);
     painter.setFont(Typography::font(TextStyle::callout));
     painter.setPen(Style::secondaryText(palette));
     PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
+    if (!reaches(exposed, rect, rect.left(), figureRect.left() - 1)) return;
 
     // The pid and ports keep their room; the name gives way, cut in the middle.
     const QFont detailFont = Typography::font(TextStyle::caption);
@@ -193,7 +243,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
 void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppListModel::Row& row,
                                 const QPalette& palette) const
 {
-    const QRect inner = rect.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
+    const QRect inner = processInner(rect);
     painter.setFont(Typography::font(TextStyle::caption));
     painter.setPen(Style::tertiaryText(palette));
     drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);

@@ -16,14 +16,18 @@ public:
     // Row heights by kind; the list's height is the sum of its rows'.
     static int height(AppListModel::Kind kind);
 
+    // The part of a row that shows its figure and bar: what a figure's move repaints.
+    static QRect figureArea(const QRect& row, AppListModel::Kind kind);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // `exposed` is what the paint under way covers (null: everything); parts outside it are skipped.
     void paintApp(QPainter& painter, const QRect& rect, const AppListModel& model, const AppListModel::Row& row,
-                  const QPalette& palette) const;
+                  const QPalette& palette, const QRegion* exposed) const;
     void paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model, const AppListModel::Row& row,
-                      const QPalette& palette) const;
+                      const QPalette& palette, const QRegion* exposed) const;
     void paintMore(QPainter& painter, const QRect& rect, const AppListModel::Row& row, const QPalette& palette) const;
     // Draws `text` left-aligned in `rect` in the painter's font, cut with an ellipsis where it
     // does not fit.

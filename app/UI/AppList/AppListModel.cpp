@@ -49,18 +49,31 @@ AppListModel::Look AppListModel::lookOf(const Row& row) const
     return look;
 }
 
+AppListModel::Change AppListModel::changeBetween(const Look& before, const Look& after)
+{
+    if (before == after) return Change::none;
+    Look moved = after;
+    moved.figure = before.figure;
+    moved.bar = before.bar;
+    return moved == before ? Change::figure : Change::whole;
+}
+
 void AppListModel::announceChanges(const QList<Look>& before)
 {
-    // Runs of changed places, each one signal.
-    const auto changed = [&](int i) { return i >= before.size() || !(before[i] == lookOf(rows_[i])); };
+    // Runs of places changed alike, each one signal.
+    QList<Change> changes(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i)
+        changes[i] = i < before.size() ? changeBetween(before[i], lookOf(rows_[i])) : Change::whole;
     for (int begin = 0; begin < rows_.size();) {
-        if (!changed(begin)) {
+        const Change change = changes[begin];
+        if (change == Change::none) {
             ++begin;
             continue;
         }
         int end = begin;
-        while (end + 1 < rows_.size() && changed(end + 1)) ++end;
-        emit dataChanged(index(begin), index(end));
+        while (end + 1 < rows_.size() && changes[end + 1] == change) ++end;
+        if (change == Change::figure) emit dataChanged(index(begin), index(end), {FigureRole});
+        else emit dataChanged(index(begin), index(end));
         begin = end + 1;
     }
 }
@@ -197,8 +210,10 @@ int AppListModel::rowCount(const QModelIndex& parent) const
 
 QVariant AppListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& row = rows_[index.row()];
+    if (role == FigureRole) return row.kind == Kind::more ? QVariant() : QVariant(row.figure);
+    if (role != Qt::DisplayRole) return {};
     return row.kind == Kind::more ? QVariant(row.hidden) : QVariant(row.name);
 }
 

@@ -26,6 +26,10 @@ class AppListModel final : public QAbstractListModel {
 public:
     enum class Kind { app, process, more };
 
+    // Announced alone for places whose figure (and bar) moved while the rest of their picture
+    // held still, so a view may repaint just that part.
+    enum Role { FigureRole = Qt::UserRole + 1 };
+
     struct Row {
         Kind kind = Kind::app;
         QString appId;
@@ -88,6 +92,8 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look lookOf(const Row& row) const;
+    enum class Change { none, figure, whole };
+    static Change changeBetween(const Look& before, const Look& after);
     void announceChanges(const QList<Look>& before);
 
     QList<Row> build(const QList<AppUsage>& apps) const;

@@ -3,6 +3,7 @@
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListDelegate.h"
+#include "app/UI/AppList/AppListTree.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
@@ -91,7 +92,7 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
     column->addLayout(headings);
     column->addWidget(new Divider(this));
 
-    tree_ = new QTreeView(this);
+    tree_ = new AppListTree(this);
     tree_->setModel(list_);
     tree_->setItemDelegate(new AppListDelegate(tree_));
     tree_->setHeaderHidden(true);

@@ -54,8 +54,13 @@ qreal segmentBarHeight()
            + std::ceil(QFontMetricsF(legendFont()).height());
 }
 
-void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
-                     std::optional<double> total, const QPalette& palette)
+qreal segmentTrackHeight()
+{
+    return Style::Size::segmentBarHeight;
+}
+
+void paintSegmentTrack(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
+                       std::optional<double> total, const QPalette& palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -78,13 +83,20 @@ void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentB
         }
         x += widths[i] + Style::Size::segmentGap;
     }
+    painter.restore();
+}
 
+void paintSegmentLegend(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
+                        const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = legendFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    const qreal legendTop = track.bottom() + Style::Size::segmentLegendSpacing;
+    const qreal legendTop = rect.top() + Style::Size::segmentBarHeight + Style::Size::segmentLegendSpacing;
     const qreal lineHeight = metrics.height();
-    x = rect.left();
+    qreal x = rect.left();
     for (const auto& segment : segments) {
         const qreal dot = Style::Size::legendDot;
         painter.setPen(Qt::NoPen);
@@ -98,6 +110,13 @@ void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentB
         x += textWidth + Style::Size::legendEntrySpacing;
     }
     painter.restore();
+}
+
+void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
+                     std::optional<double> total, const QPalette& palette)
+{
+    paintSegmentTrack(painter, rect, segments, total, palette);
+    paintSegmentLegend(painter, rect, segments, palette);
 }
 
 SegmentBar::SegmentBar(QList<Segment> segments, std::optional<double> total, QWidget* parent)

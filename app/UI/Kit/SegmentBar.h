@@ -48,6 +48,14 @@ QList<qreal> segmentCapsuleWidths(const QList<SegmentBar::Segment>& segments, st
 
 void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
                      std::optional<double> total, const QPalette& palette);
+// The bar's two parts, for a caller that repaints one alone: the track with its capsules along
+// the top of `rect`, and the legend under it.
+void paintSegmentTrack(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
+                       std::optional<double> total, const QPalette& palette);
+void paintSegmentLegend(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
+                        const QPalette& palette);
 qreal segmentBarHeight();
+// The track's height, where the legend's room starts.
+qreal segmentTrackHeight();
 
 } // namespace orvalis

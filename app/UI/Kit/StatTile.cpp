@@ -6,6 +6,7 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -39,6 +40,39 @@ void drawLine(QPainter& painter, const QRectF& line, const QString& text, const 
                          PaintCache::elidedText(font, text, Qt::ElideRight, line.width()));
 }
 
+// Room around a line for ink that reaches past its box.
+constexpr int inkMargin = 2;
+
+// Where a tile's three lines go.
+struct TileLines {
+    QRectF label;
+    QRectF value;
+    QRectF detail;
+};
+
+TileLines tileLines(const QRectF& rect)
+{
+    const QRectF inner = rect.adjusted(Style::Size::tilePadding, Style::Size::tilePadding, -Style::Size::tilePadding,
+                                       -Style::Size::tilePadding);
+    TileLines lines;
+    qreal y = inner.top();
+    lines.label = QRectF(inner.left(), y, inner.width(), QFontMetricsF(labelFont()).height());
+    y += lines.label.height() + Style::Size::tileSpacing;
+    // The value line keeps the full-size height, so a shrunk value does not move the detail.
+    lines.value = QRectF(inner.left(), y, inner.width(), QFontMetricsF(valueFont(valuePixelSize)).height());
+    y += lines.value.height() + Style::Size::tileSpacing;
+    lines.detail = QRectF(inner.left(), y, inner.width(), QFontMetricsF(detailFont()).height());
+    return lines;
+}
+
+// The pixels a line may touch, across the whole tile.
+QRect linePixels(const QRectF& line, const QRectF& tile)
+{
+    return QRectF(tile.left(), line.top(), tile.width(), line.height())
+        .toAlignedRect()
+        .adjusted(0, -inkMargin, 0, inkMargin);
+}
+
 } // namespace
 
 qreal statTileHeight()
@@ -55,30 +89,25 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }
 
-void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette)
+void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+                   const QRegion* exposed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
-    const QRectF inner = rect.adjusted(Style::Size::tilePadding, Style::Size::tilePadding, -Style::Size::tilePadding,
-                                       -Style::Size::tilePadding);
-    qreal y = inner.top();
-    const qreal labelHeight = QFontMetricsF(labelFont()).height();
-    drawLine(painter, QRectF(inner.left(), y, inner.width(), labelHeight), content.label, labelFont(),
-             Style::secondaryText(palette));
-    y += labelHeight + Style::Size::tileSpacing;
-
-    // The value line keeps the full-size height, so a shrunk value does not move the detail.
-    const qreal valueHeight = QFontMetricsF(valueFont(valuePixelSize)).height();
-    const QFont shrunk = valueFont(statTileValuePixelSize(content.value, inner.width()));
-    drawLine(painter, QRectF(inner.left(), y, inner.width(), valueHeight), content.value, shrunk, content.tint);
-    y += valueHeight + Style::Size::tileSpacing;
-
+    const TileLines lines = tileLines(rect);
+    const auto shows = [&](const QRectF& line) { return !exposed || exposed->intersects(linePixels(line, rect)); };
+    if (shows(lines.label))
+        drawLine(painter, lines.label, content.label, labelFont(), Style::secondaryText(palette));
+    if (shows(lines.value)) {
+        const QFont shrunk = valueFont(statTileValuePixelSize(content.value, lines.value.width()));
+        drawLine(painter, lines.value, content.value, shrunk, content.tint);
+    }
     // A missing detail still takes its line, so tiles in a row line up.
-    const qreal detailHeight = QFontMetricsF(detailFont()).height();
-    drawLine(painter, QRectF(inner.left(), y, inner.width(), detailHeight), content.detail.value_or(QStringLiteral(" ")),
-             detailFont(), Style::secondaryText(palette));
+    if (shows(lines.detail))
+        drawLine(painter, lines.detail, content.detail.value_or(QStringLiteral(" ")), detailFont(),
+                 Style::secondaryText(palette));
     painter.restore();
 }
 
@@ -90,8 +119,15 @@ StatTile::StatTile(StatTileContent content, QWidget* parent) : QWidget(parent), 
 void StatTile::setContent(const StatTileContent& content)
 {
     if (content == content_) return;
+    // Only the lines that changed; a tile's label rarely does, its value on nearly every pass.
+    const QRectF tile(rect());
+    const TileLines lines = tileLines(tile);
+    QRegion changed;
+    if (content.label != content_.label) changed += linePixels(lines.label, tile);
+    if (content.value != content_.value || content.tint != content_.tint) changed += linePixels(lines.value, tile);
+    if (content.detail != content_.detail) changed += linePixels(lines.detail, tile);
     content_ = content;
-    update();
+    update(changed);
 }
 
 QSize StatTile::sizeHint() const
@@ -104,10 +140,11 @@ QSize StatTile::minimumSizeHint() const
     return QSize(int(2 * Style::Size::tilePadding + 40), int(statTileHeight()));
 }
 
-void StatTile::paintEvent(QPaintEvent*)
+void StatTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintStatTile(painter, QRectF(rect()), content_, palette());
+    const QRegion exposed = event->region();
+    paintStatTile(painter, QRectF(rect()), content_, palette(), &exposed);
 }
 
 } // namespace orvalis

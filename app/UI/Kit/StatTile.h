@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPainter;
+class QRegion;
 
 namespace orvalis {
 
@@ -24,7 +25,9 @@ struct StatTileContent {
 qreal statTileHeight();
 // The value's pixel size: 26, shrunk until it fits `width`, but never below 70 % of 26.
 qreal statTileValuePixelSize(const QString& value, qreal width);
-void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette);
+// `exposed`, when given, is what the paint under way covers: lines outside it are skipped.
+void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+                   const QRegion* exposed = nullptr);
 
 class StatTile : public QWidget {
 public:

@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <cmath>
@@ -66,11 +67,62 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
 
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
-    if (header == header_) return;
+    const QRegion changed = changedArea(header_, header);
+    if (changed.isEmpty()) {
+        header_ = header;
+        return;
+    }
     const int before = sizeHint().height();
     header_ = header;
-    if (sizeHint().height() != before) updateGeometry();
-    update();
+    if (sizeHint().height() != before) {
+        updateGeometry();
+        update();
+        return;
+    }
+    update(changed);
+}
+
+QRect HeaderCardContent::coreColumn(qsizetype index, qsizetype count) const
+{
+    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
+    const qreal x = qreal(index) * (columnWidth + coreSpacing);
+    // Whole pixels around the column's antialiased edges.
+    const int left = int(std::floor(x)) - 1;
+    const int right = int(std::ceil(x + columnWidth)) + 1;
+    return QRect(left, 0, right - left, qCeil(MetricHeader::coreColumnHeight) + 1);
+}
+
+QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricHeader& after) const
+{
+    if (before.card != after.card) return rect();
+    switch (after.card) {
+    case MetricHeader::Card::none: return {};
+    case MetricHeader::Card::cores: {
+        if (before.cores.size() != after.cores.size()) return rect();
+        QRegion bars;
+        for (qsizetype i = 0; i < after.cores.size(); ++i) {
+            const MetricHeader::CoreBar& was = before.cores[i];
+            const MetricHeader::CoreBar& is = after.cores[i];
+            if (was.performance != is.performance) return rect(); // the label under it changes
+            if (was.height != is.height) bars += coreColumn(i, after.cores.size());
+        }
+        return bars;
+    }
+    case MetricHeader::Card::memoryByType: {
+        if (before.segments == after.segments && before.segmentTotal == after.segmentTotal) return {};
+        if (before.segments.size() != after.segments.size()) return rect();
+        for (qsizetype i = 0; i < after.segments.size(); ++i) {
+            const MetricHeader::Segment& was = before.segments[i];
+            const MetricHeader::Segment& is = after.segments[i];
+            // The legend shows labels and colours: while they hold still, only the bar moves.
+            if (was.label != is.label || was.color != is.color || was.opacity != is.opacity) return rect();
+        }
+        return QRect(0, 0, width(), qCeil(segmentTrackHeight()) + 1);
+    }
+    case MetricHeader::Card::volumes: return before.volumes == after.volumes ? QRegion() : QRegion(rect());
+    case MetricHeader::Card::devices: return before.devices == after.devices ? QRegion() : QRegion(rect());
+    }
+    return rect();
 }
 
 QSize HeaderCardContent::sizeHint() const
@@ -92,22 +144,27 @@ QSize HeaderCardContent::sizeHint() const
     return {200, qCeil(height)};
 }
 
-void HeaderCardContent::paintEvent(QPaintEvent*)
+void HeaderCardContent::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     switch (header_.card) {
     case MetricHeader::Card::none: break;
-    case MetricHeader::Card::cores: paintCores(painter); break;
-    case MetricHeader::Card::memoryByType:
-        paintSegmentBar(painter, QRectF(rect()), segmentsFor(header_, palette()), header_.segmentTotal, palette());
+    case MetricHeader::Card::cores: paintCores(painter, event->region()); break;
+    case MetricHeader::Card::memoryByType: {
+        const QList<SegmentBar::Segment> segments = segmentsFor(header_, palette());
+        paintSegmentTrack(painter, QRectF(rect()), segments, header_.segmentTotal, palette());
+        // The legend holds still while only the bar moves.
+        if (event->region().intersects(QRect(0, int(segmentTrackHeight()) - 1, width(), height())))
+            paintSegmentLegend(painter, QRectF(rect()), segments, palette());
         break;
+    }
     case MetricHeader::Card::volumes: paintVolumes(painter); break;
     case MetricHeader::Card::devices: paintDevices(painter); break;
     }
 }
 
-void HeaderCardContent::paintCores(QPainter& painter) const
+void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) const
 {
     const qsizetype count = header_.cores.size();
     if (count == 0) return;
@@ -128,13 +185,19 @@ void HeaderCardContent::paintCores(QPainter& painter) const
         }
     });
     painter.setFont(Typography::font(TextStyle::caption2));
+    const bool labels = exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()));
     for (qsizetype i = 0; i < count; ++i) {
         const MetricHeader::CoreBar& bar = header_.cores[i];
         const qreal x = qreal(i) * (columnWidth + coreSpacing);
-        const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
-        QPainterPath barPath;
-        barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius, coreRadius);
-        painter.fillPath(barPath, Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
+        if (exposed.intersects(coreColumn(i, count))) {
+            const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
+            QPainterPath barPath;
+            barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius,
+                                   coreRadius);
+            painter.fillPath(barPath,
+                             Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
+        }
+        if (!labels) continue;
         painter.setPen(Style::secondaryText(palette()));
         PaintCache::drawText(painter, QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
                              bar.performance ? QStringLiteral("P") : QStringLiteral("E"));

@@ -21,7 +21,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintCores(QPainter& painter) const;
+    // What a change from `before` to `after` repaints: only the bars that moved when the card's
+    // labels and colours hold still.
+    QRegion changedArea(const MetricHeader& before, const MetricHeader& after) const;
+    // The pixels of core `index`'s column (its bar and track, not its label).
+    QRect coreColumn(qsizetype index, qsizetype count) const;
+    void paintCores(QPainter& painter, const QRegion& exposed) const;
     void paintVolumes(QPainter& painter) const;
     void paintDevices(QPainter& painter) const;
 

@@ -219,6 +219,8 @@ void MetricView::buildAppsCard()
         if (model_) {
             appList_ = new AppListView(*model_, rankingMetric(metric_), std::nullopt, appsCard_);
             installBackdrop(appList_->tree()->viewport(), Backdrop::cardInterior);
+            // Its counts change on nearly every pass.
+            installBackdrop(appList_->summaryLabel(), Backdrop::cardInterior);
             appsCard_->addContent(appList_);
         }
     } else {

@@ -8,6 +8,7 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,6 +24,8 @@ constexpr qreal radius = 10;
 constexpr qreal spacing = 4;
 constexpr qreal iconSize = 18;
 constexpr qreal iconSpacing = 6;
+// Room around a line for ink that reaches past its box.
+constexpr int inkMargin = 2;
 
 } // namespace
 
@@ -35,8 +38,35 @@ TopAppTile::TopAppTile(QWidget* parent) : QWidget(parent)
 void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
 {
     if (app == app_) return;
+    // The figure moves on nearly every pass; the app itself changes far less often.
+    const Lines at = lines();
+    QRegion changed;
+    if (app.bundlePath != app_.bundlePath || app.iconName != app_.iconName || app.name != app_.name)
+        changed += linePixels(at.app);
+    if (app.figure != app_.figure) changed += linePixels(at.figure);
     app_ = app;
-    update();
+    update(changed);
+}
+
+TopAppTile::Lines TopAppTile::lines() const
+{
+    const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
+    const qreal captionHeight = QFontMetricsF(Typography::font(TextStyle::caption)).height();
+    const qreal rowHeight = std::max(iconSize, QFontMetricsF(Typography::font(TextStyle::headline)).height());
+    const qreal total = captionHeight * 2 + rowHeight + spacing * 2;
+    qreal y = inner.top() + std::max(0.0, (inner.height() - total) / 2);
+    Lines at;
+    at.caption = QRectF(inner.left(), y, inner.width(), captionHeight);
+    y += captionHeight + spacing;
+    at.app = QRectF(inner.left(), y, inner.width(), rowHeight);
+    y += rowHeight + spacing;
+    at.figure = QRectF(inner.left(), y, inner.width(), captionHeight);
+    return at;
+}
+
+QRect TopAppTile::linePixels(const QRectF& line) const
+{
+    return QRectF(0, line.top(), width(), line.height()).toAlignedRect().adjusted(0, -inkMargin, 0, inkMargin);
 }
 
 QSize TopAppTile::sizeHint() const
@@ -49,7 +79,7 @@ QSize TopAppTile::minimumSizeHint() const
     return {100, qCeil(statTileHeight())};
 }
 
-void TopAppTile::paintEvent(QPaintEvent*)
+void TopAppTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -62,28 +92,22 @@ void TopAppTile::paintEvent(QPaintEvent*)
         layer.fillPath(shape, fill);
     });
 
-    const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
-    const QFont caption = Typography::font(TextStyle::caption);
-    const QFont headline = Typography::font(TextStyle::headline);
-    const qreal captionHeight = QFontMetricsF(caption).height();
-    const qreal rowHeight = std::max(iconSize, QFontMetricsF(headline).height());
-    const qreal total = captionHeight * 2 + rowHeight + spacing * 2;
-    qreal y = inner.top() + std::max(0.0, (inner.height() - total) / 2);
-
-    const auto line = [&](const QString& text, const QFont& font, const QColor& colour, qreal left, qreal height) {
+    const Lines at = lines();
+    const QRegion& exposed = event->region();
+    const auto line = [&](const QRectF& box, const QString& text, TextStyle style, const QColor& colour) {
+        if (!exposed.intersects(linePixels(box))) return;
+        const QFont font = Typography::font(style);
         painter.setFont(font);
         painter.setPen(colour);
-        const QRectF box(left, y, inner.right() - left, height);
         PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
                              PaintCache::elidedText(font, text, Qt::ElideRight, box.width()));
     };
-    line(L10n::tr("Top app"), caption, Style::secondaryText(colours), inner.left(), captionHeight);
-    y += captionHeight + spacing;
-    paintAppIcon(painter, QRectF(inner.left(), y + (rowHeight - iconSize) / 2, iconSize, iconSize), app_.bundlePath,
-                 app_.iconName, colours);
-    line(app_.name, headline, Style::primaryText(colours), inner.left() + iconSize + iconSpacing, rowHeight);
-    y += rowHeight + spacing;
-    line(app_.figure, caption, Style::secondaryText(colours), inner.left(), captionHeight);
+    line(at.caption, L10n::tr("Top app"), TextStyle::caption, Style::secondaryText(colours));
+    if (exposed.intersects(linePixels(at.app)))
+        paintAppIcon(painter, QRectF(at.app.left(), at.app.top() + (at.app.height() - iconSize) / 2, iconSize, iconSize),
+                     app_.bundlePath, app_.iconName, colours);
+    line(at.app.adjusted(iconSize + iconSpacing, 0, 0, 0), app_.name, TextStyle::headline, Style::primaryText(colours));
+    line(at.figure, app_.figure, TextStyle::caption, Style::secondaryText(colours));
 }
 
 } // namespace orvalis

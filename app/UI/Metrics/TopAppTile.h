@@ -21,6 +21,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the tile's lines go: the caption, the icon with the name, the figure.
+    struct Lines {
+        QRectF caption;
+        QRectF app;
+        QRectF figure;
+    };
+    Lines lines() const;
+    // The pixels a line may touch, across the whole tile.
+    QRect linePixels(const QRectF& line) const;
+
     MetricHeader::TopApp app_;
 };
 

@@ -44,6 +44,20 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (rows_[i].item) badges_[i] = badge(*rows_[i].item);
     }
+    titles_.resize(rows_.size());
+    retranslate();
+}
+
+void SidebarModel::retranslate()
+{
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
+        QString text = row.item ? title(*row.item) : L10n::tr(row.header);
+        if (text == titles_[i]) continue;
+        titles_[i] = std::move(text);
+        const QModelIndex changed = index(static_cast<int>(i));
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+    }
 }
 
 int SidebarModel::rowCount(const QModelIndex& parent) const
@@ -56,12 +70,12 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& row = rows_[index.row()];
     if (!row.item) {
-        if (role == Qt::DisplayRole) return L10n::tr(row.header);
+        if (role == Qt::DisplayRole) return titles_.value(index.row());
         if (role == HeaderRole) return true;
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole: return title(*row.item);
+    case Qt::DisplayRole: return titles_.value(index.row());
     case ItemRole: return static_cast<int>(*row.item);
     case SymbolRole: return symbol(*row.item);
     case ColorNameRole: return colorName(*row.item);

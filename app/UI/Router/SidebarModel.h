@@ -38,6 +38,8 @@ public:
     int rowOf(SidebarItem item) const;
     QString badge(SidebarItem item) const { return badge(item, model_); }
     static QString badge(SidebarItem item, AppModel& model);
+    // Takes the rows' titles anew in the current language (the list hears of a new language).
+    void retranslate();
 
 private:
     struct Row {
@@ -49,6 +51,7 @@ private:
     AppModel& model_;
     QList<Row> rows_;
     QList<QString> badges_; // the text each row shows, by row
+    QList<QString> titles_; // each row's title in the current language, asked for on every paint
 };
 
 } // namespace orvalis

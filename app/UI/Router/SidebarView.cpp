@@ -42,6 +42,10 @@ void SidebarView::changeEvent(QEvent* event)
     // Rows are painted in the list's palette, which does not reach the viewport when the
     // viewport keeps a palette of its own: a new palette repaints the rows here.
     if (event->type() == QEvent::PaletteChange) viewport()->update();
+    // Titles are kept translated; a new language translates them anew.
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* rows = qobject_cast<SidebarModel*>(model())) rows->retranslate();
+    }
 }
 
 void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -5,6 +5,7 @@
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
+#include "tests/support/PaintedRegion.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -159,10 +161,17 @@ TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
     };
     pass(5, 1, 10);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // The rows announced, and of those the ones announced as a figure's move alone.
+    QList<int> figureRows;
     const auto announcedRows = [&] {
         QList<int> rows;
+        figureRows.clear();
         for (const QList<QVariant>& signal : std::as_const(changed)) {
-            for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row) rows.append(row);
+            const bool figureOnly = signal[2].value<QList<int>>() == QList<int>{AppListModel::FigureRole};
+            for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row) {
+                rows.append(row);
+                if (figureOnly) figureRows.append(row);
+            }
         }
         changed.clear();
         return rows;
@@ -172,12 +181,17 @@ TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
     EXPECT_EQ(announcedRows(), QList<int>{});
     pass(6, 1, 10);
     EXPECT_EQ(announcedRows(), QList<int>{1});
+    EXPECT_EQ(figureRows, QList<int>{1});
     EXPECT_EQ(model.row(1).figure, 6);
+    EXPECT_EQ(model.index(1).data(AppListModel::FigureRole).toDouble(), 6);
+    // A new process count is more than a figure.
     pass(6, 2, 10);
     EXPECT_EQ(announcedRows(), QList<int>{2});
+    EXPECT_TRUE(figureRows.isEmpty());
     // A new scale moves "b"'s bar; "c" shows no bar at either scale.
     pass(6, 2, 12);
     EXPECT_EQ(announcedRows(), (QList<int>{0, 1}));
+    EXPECT_EQ(figureRows, (QList<int>{0, 1}));
     // "c" has processes without figures; opening it adds rows and turns its chevron.
     model.toggle(QStringLiteral("proc:c"));
     EXPECT_TRUE(announcedRows().contains(2));
@@ -292,22 +306,7 @@ TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
     EXPECT_EQ(limited.listModel().rowCount(), 1);
 }
 
-// Gathers what a widget is asked to repaint.
-class PaintedRegion final : public QObject {
-public:
-    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion take() { return std::exchange(region_, QRegion()); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) region_ += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-
-private:
-    QRegion region_;
-};
+using test::PaintedRegion;
 
 // The live list is repainted on every pass; only the places whose picture changed may be, and
 // a pass that only reorders apps must not lay the list out anew.
@@ -351,12 +350,37 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(layouts.count(), 0);
 
     // A new top figure moves the bars that end elsewhere; the smallest bars are a dot either way.
+    // Names, icons and counts hold still: only the figures' part of those places is repainted.
     publish(apps({{"a", 50}, {"c", 30}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
     settle();
-    EXPECT_EQ(painted.take(), rows({0, 1, 2}));
+    const QRegion figures = painted.take();
+    EXPECT_TRUE((figures - rows({0, 1, 2})).isEmpty());
+    for (const int row : {0, 1, 2}) {
+        const QRect place = tree->visualRect(view.listModel().index(row));
+        EXPECT_TRUE(figures.intersects(place)) << row;
+        EXPECT_LT((figures & place).boundingRect().width(), place.width() / 2) << row;
+    }
+    // What the window shows after those partial repaints is what a whole repaint shows.
+    const auto onScreen = [&] {
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    painted.take(); // the whole paint of the comparison
+    // The same with the selected place among them, and a count that changes with a figure.
+    QList<AppUsage> next = apps({{"a", 60}, {"c", 25}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}});
+    next[1].processes.append(process(99, "c", 0));
+    publish(next, {});
+    settle();
+    const QRegion mixed = painted.take();
+    const QRect counted = tree->visualRect(view.listModel().index(1));
+    EXPECT_EQ(mixed & counted, QRegion(counted));
+    EXPECT_TRUE((mixed - rows({0, 1, 2})).isEmpty());
+    EXPECT_FALSE(mixed.contains(tree->visualRect(view.listModel().index(0)).topLeft()));
+    EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
-    // Nothing new, nothing painted.
-    publish(apps({{"a", 50}, {"c", 30}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}}), {});
+    // Nothing new, nothing painted (the whole paints of the comparisons above aside).
+    painted.take();
+    publish(next, {});
     settle();
     EXPECT_TRUE(painted.take().isEmpty());
 }

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,34 @@ TEST_F(RouterTest, BadgesFollowTheModel)
     EXPECT_EQ(ContentView::badge(SidebarItem::cpu, model), "37%");
     const SidebarModel& rows = *view.sidebarModel();
     EXPECT_EQ(rows.data(rows.index(rows.rowOf(SidebarItem::cpu)), SidebarModel::BadgeRole).toString(), "37%");
+}
+
+// Titles are kept translated; a new language reaches the rows and repaints them.
+TEST_F(RouterTest, TitlesFollowANewLanguage)
+{
+    struct Shouting final : QTranslator {
+        QString translate(const char*, const char* source, const char*, int) const override
+        {
+            return QString::fromUtf8(source).toUpper();
+        }
+        bool isEmpty() const override { return false; }
+    } shouting;
+    const PageRegistry pages;
+    ContentView view(models, pages);
+    const SidebarModel& rows = *view.sidebarModel();
+    const auto shown = [&](int row) { return rows.data(rows.index(row), Qt::DisplayRole).toString(); };
+    const int cpu = rows.rowOf(SidebarItem::cpu);
+    EXPECT_EQ(shown(cpu), title(SidebarItem::cpu));
+    EXPECT_EQ(shown(1), QStringLiteral("Resources"));
+    QSignalSpy changed(view.sidebarModel(), &QAbstractItemModel::dataChanged);
+    QCoreApplication::installTranslator(&shouting);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(cpu), title(SidebarItem::cpu).toUpper());
+    EXPECT_EQ(shown(1), QStringLiteral("RESOURCES"));
+    EXPECT_FALSE(changed.isEmpty());
+    QCoreApplication::removeTranslator(&shouting);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(cpu), title(SidebarItem::cpu));
 }
 
 TEST_F(RouterTest, APageLinkOpensTheWindowOnThatPage)
