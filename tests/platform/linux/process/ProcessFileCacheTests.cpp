@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/uio.h>
@@ -215,6 +217,27 @@ public:
     pid_t pid() const { return pid_; }
     pid_t parent() const { return parent_; }
 
+    // After answering, the sleeper goes back to wait for the next command; on a loaded machine
+    // it can be preempted before it gets there and run again later. True once it is blocked.
+    bool waitUntilAsleep() const
+    {
+        const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+        for (int attempt = 0; attempt < 1'000'000; ++attempt) {
+            const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            char text[512];
+            const ssize_t size = ::read(fd, text, sizeof text - 1);
+            ::close(fd);
+            if (size <= 0) return false;
+            const std::string_view line(text, std::size_t(size));
+            const std::size_t end = line.rfind(')');
+            if (end == std::string_view::npos || end + 2 >= line.size()) return false;
+            if (line[end + 2] == 'S') return true;
+            ::sched_yield();
+        }
+        return false;
+    }
+
     template <class Answer>
     bool ask(char command, Answer& answer)
     {
@@ -271,6 +294,7 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     EXPECT_EQ(first.stat->numThreads, 1);
     const std::string comm(first.stat->comm); // the view lasts until the next read
     // The second read takes its runs and pages; from then on they tell whether it slept.
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
     pass();
     EXPECT_EQ(cache.reusedReadings(), 0);
     const auto slept = pass();
@@ -283,6 +307,7 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     // It runs and writes: read afresh.
     char answer = 0;
     ASSERT_TRUE(sleeper.ask('w', answer));
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
     const auto wrote = pass();
     ASSERT_TRUE(wrote.usage);
     EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
