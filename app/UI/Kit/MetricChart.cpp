@@ -5,6 +5,7 @@
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/LineRaster.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -172,9 +173,11 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
     }
     layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
-    const QFontMetricsF metrics(axisFont());
+    const QFont font = axisFont();
+    const QFontMetricsF metrics(font);
     qreal labelWidth = 0;
-    for (const QString& label : layout.valueLabels) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    for (const QString& label : layout.valueLabels)
+        labelWidth = std::max(labelWidth, PaintCache::horizontalAdvance(font, label));
     // The leading inset keeps a hover dot on the first point whole.
     const qreal leading = pointDiameter / 2 + 1;
     layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
@@ -272,18 +275,19 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
         painter.fillRect(QRectF(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5),
                          Style::separator(palette));
         painter.setPen(Style::secondaryText(palette));
-        painter.drawText(QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
+        PaintCache::drawText(painter,
+                             QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
     for (double tick : layout.timeTicks) {
         const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale);
-        const qreal width = metrics.horizontalAdvance(label);
+        const qreal width = PaintCache::horizontalAdvance(font, label);
         const qreal x = layout.xFor(Date::fromSecondsSince1970(tick));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
-        painter.drawText(QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()), Qt::AlignCenter,
-                         label);
+        PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()),
+                             Qt::AlignCenter, label);
     }
 
     const QList<QPointF> mapped = plotted(layout, points);
