@@ -5,7 +5,6 @@
 
 #include "app/UI/Kit/RingRaster.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -74,12 +73,3 @@ BENCHMARK(BM_RingFrameWithQt)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Me
 
 } // namespace
 } // namespace orvalis
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
