@@ -1,5 +1,7 @@
 #include "app/UI/Kit/LineRaster.h"
 
+#include "app/UI/Kit/DevicePixels.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -113,9 +115,10 @@ struct LineRaster::Placement {
 
 bool LineRaster::paint(QPainter& painter, const Series& series)
 {
+    const std::optional<qreal> evenScale = DevicePixels::evenScale(painter);
+    if (!evenScale) return false;
+    const qreal scale = *evenScale;
     const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22()) return false;
     const QPolygonF& line = series.line;
     if (line.size() < 2) return false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -154,15 +157,7 @@ bool LineRaster::paint(QPainter& painter, const Series& series)
     raster.height_ = int(bottom - top);
     raster.rasterise(series, place);
 
-    // Blended where the painter's own transform is a plain move by whole device pixels: Qt's
-    // fastest route for a picture.
-    painter.save();
-    painter.resetTransform();
-    const QTransform belowWorld = painter.deviceTransform();
-    painter.setTransform(QTransform::fromTranslate(place.left, place.top) * belowWorld.inverted());
-    const QRectF area(0, 0, raster.width_, raster.height_);
-    painter.drawImage(area, raster.image_, area);
-    painter.restore();
+    DevicePixels::blendAt(painter, raster.image_, place.left, place.top, raster.width_, raster.height_);
     return true;
 }
 

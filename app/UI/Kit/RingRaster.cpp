@@ -1,5 +1,6 @@
 #include "app/UI/Kit/RingRaster.h"
 
+#include "app/UI/Kit/DevicePixels.h"
 #include "app/UI/Kit/LineOutline.h"
 
 #include <QConicalGradient>
@@ -52,9 +53,10 @@ float clockwiseFromTop(float x, float y)
 
 bool RingRaster::paint(QPainter& painter, const Arc& arc)
 {
+    const std::optional<qreal> evenScale = DevicePixels::evenScale(painter);
+    if (!evenScale) return false;
+    const qreal scale = *evenScale;
     const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22()) return false;
     const QRectF& circle = arc.circle;
     if (!(circle.width() >= 0) || circle.width() != circle.height() || !std::isfinite(arc.spanDegrees)) return false;
     if (arc.shadowLayers < 0 || arc.shadowLayers > mostLayers) return false;
@@ -95,15 +97,7 @@ bool RingRaster::paint(QPainter& painter, const Arc& arc)
         raster.drawn_ = true;
     }
 
-    // Blended where the painter's own transform is a plain move by whole device pixels: Qt's
-    // fastest route for a picture.
-    painter.save();
-    painter.resetTransform();
-    const QTransform belowWorld = painter.deviceTransform();
-    painter.setTransform(QTransform::fromTranslate(left, top) * belowWorld.inverted());
-    const QRectF area(0, 0, key.width, key.height);
-    painter.drawImage(area, raster.image_, area);
-    painter.restore();
+    DevicePixels::blendAt(painter, raster.image_, int(left), int(top), key.width, key.height);
     return true;
 }
 
