@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -147,6 +148,11 @@ private:
     };
 
     using Disk = DiskTotals;
+
+    static constexpr int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    // The whole of a small kernel file from offset 0 in one call; no value when it reads as gone.
+    static std::optional<std::string_view> readFromStart(int fd, std::span<char> buffer);
+    static void closeSlot(int& fd);
 
     bool open(std::int32_t pid, Entry& entry);
     void close(Entry& entry);
