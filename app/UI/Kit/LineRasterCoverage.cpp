@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,7 +86,6 @@ struct Piece {
     float lengthSquared = 0;
     float normalX = 0;
     float normalY = 0;
-    float inverseAlongY = 0; // 1 / alongY, 0 for a level piece
     bool roundsFarEnd = false;
 };
 
@@ -110,39 +108,6 @@ struct Coverages {
 };
 
 #if defined(__SSE2__)
-// The first of rows [0, rows] from which `after` holds, given that once it holds it holds
-// further down; `guess` is about there.
-template <typename After>
-int firstRowWhere(const After& after, int rows, float guess)
-{
-    int k = std::isfinite(guess) ? int(std::clamp(guess, 0.0f, float(rows))) : 0;
-    while (k > 0 && after(k - 1)) --k;
-    while (k < rows && !after(k)) ++k;
-    return k;
-}
-
-// The slice's rows level with the piece between its ends, [first, second). How far along the
-// piece a pixel centre lies changes steadily down the column, also as rounded, so they are one
-// run; the few off its ends lie above and below it.
-std::pair<int, int> levelRows(const Piece& piece, const Slice& slice)
-{
-    const auto along = [&](int k) { return slice.alongAtFirst + float(k) * piece.alongY; };
-    const float toStart = -slice.alongAtFirst * piece.inverseAlongY;
-    const float toEnd = (piece.lengthSquared - slice.alongAtFirst) * piece.inverseAlongY;
-    int from = 0;
-    int to = 0;
-    if (piece.alongY > 0) {
-        from = firstRowWhere([&](int k) { return along(k) > 0; }, slice.rows, toStart);
-        to = firstRowWhere([&](int k) { return along(k) >= piece.lengthSquared; }, slice.rows, toEnd);
-    } else if (piece.alongY < 0) {
-        from = firstRowWhere([&](int k) { return along(k) < piece.lengthSquared; }, slice.rows, toEnd);
-        to = firstRowWhere([&](int k) { return along(k) <= 0; }, slice.rows, toStart);
-    } else if (slice.alongAtFirst > 0 && slice.alongAtFirst < piece.lengthSquared) {
-        to = slice.rows;
-    }
-    return {from, std::max(from, to)};
-}
-
 // Adds what one piece covers, slice by slice, a group of rows at a time.
 class PieceCover {
 public:
@@ -158,12 +123,20 @@ public:
 
     void cover(const Slice& slice, const Coverages& out) const
     {
-        const auto [from, to] = levelRows(piece_, slice);
         const __m128 rows = _mm_set1_ps(float(slice.rows));
         const __m128 sideAtFirst = _mm_set1_ps(slice.sideAtFirst);
+        const __m128 alongAtFirst = _mm_set1_ps(slice.alongAtFirst);
         for (int k = 0; k < slice.rows; k += int(rowsAtOnce)) {
-            if (k >= from && k + int(rowsAtOnce) <= to) level(k, sideAtFirst, rows, out);
-            else anywhere(k, slice, sideAtFirst, rows, out);
+            // Most groups lie level with the piece between its ends, off them only a few.
+            const __m128 down = rowsOf(k);
+            const __m128 along = _mm_add_ps(alongAtFirst, _mm_mul_ps(down, alongY_));
+            const __m128 levelled =
+                _mm_and_ps(_mm_cmpgt_ps(along, _mm_setzero_ps()), _mm_cmplt_ps(along, lengthSquared_));
+            const __m128 live = _mm_cmplt_ps(down, rows);
+            if ((_mm_movemask_ps(levelled) | (_mm_movemask_ps(live) ^ 0xf)) == 0xf)
+                level(k, down, sideAtFirst, live, out);
+            else
+                anywhere(k, down, along, levelled, slice, sideAtFirst, live, out);
         }
     }
 
@@ -173,12 +146,11 @@ private:
 
     // Rows all level with the piece between its ends: the distance is the one straight across
     // it, no root needed.
-    void level(int k, __m128 sideAtFirst, __m128 rows, const Coverages& out) const
+    void level(int k, __m128 down, __m128 sideAtFirst, __m128 live, const Coverages& out) const
     {
-        const __m128 down = rowsOf(k);
         const __m128 side = _mm_add_ps(sideAtFirst, _mm_mul_ps(down, normalY_));
         const __m128 across = _mm_andnot_ps(signBit(), side);
-        const __m128 reached = _mm_and_ps(_mm_cmplt_ps(across, reach_), _mm_cmplt_ps(down, rows));
+        const __m128 reached = _mm_and_ps(_mm_cmplt_ps(across, reach_), live);
         const __m128 coverage = _mm_and_ps(reached, levelCoverage(across));
         // Towards the piece: against the side the centre lies on; none on the line.
         const __m128 flip = _mm_and_ps(side, signBit());
@@ -189,14 +161,12 @@ private:
 
     // Rows anywhere: level with the piece as above, or off one end, where the distance is the
     // one to that end (only the last piece rounds its far end).
-    void anywhere(int k, const Slice& slice, __m128 sideAtFirst, __m128 rows, const Coverages& out) const
+    void anywhere(int k, __m128 down, __m128 along, __m128 levelled, const Slice& slice, __m128 sideAtFirst,
+                  __m128 live, const Coverages& out) const
     {
         const __m128 zero = _mm_setzero_ps();
         const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 down = rowsOf(k);
-        const __m128 along = _mm_add_ps(_mm_set1_ps(slice.alongAtFirst), _mm_mul_ps(down, alongY_));
         const __m128 past = _mm_cmpgt_ps(along, zero);
-        const __m128 levelled = _mm_and_ps(past, _mm_cmplt_ps(along, lengthSquared_));
 
         const __m128 side = _mm_add_ps(sideAtFirst, _mm_mul_ps(down, normalY_));
         const __m128 across = _mm_andnot_ps(signBit(), side);
@@ -213,8 +183,7 @@ private:
         const __m128 endReached =
             _mm_and_ps(_mm_cmplt_ps(squared, reachSquared_), _mm_or_ps(_mm_cmple_ps(along, zero), roundsFarEnd_));
 
-        const __m128 reached =
-            _mm_and_ps(select(levelled, _mm_cmplt_ps(across, reach_), endReached), _mm_cmplt_ps(down, rows));
+        const __m128 reached = _mm_and_ps(select(levelled, _mm_cmplt_ps(across, reach_), endReached), live);
         const __m128 coverage = _mm_and_ps(reached, select(levelled, levelCoverage(across), endCoverage));
         merge(out, k, coverage,
               select(levelled, _mm_and_ps(_mm_xor_ps(flip, negativeNormalX_), off), _mm_mul_ps(endX, inverse)),
@@ -425,7 +394,6 @@ void LineRaster::measureLine(qreal radius)
                           float(lengthSquared),
                           float(runY * inverseLength),
                           float(-runX * inverseLength),
-                          runY != 0 ? float(1 / runY) : 0.0f,
                           last};
 #if defined(__SSE2__)
         const PieceCover cover(piece, within);
