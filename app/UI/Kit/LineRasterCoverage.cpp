@@ -107,6 +107,24 @@ struct Coverages {
     float* towardsY = nullptr;
 };
 
+// `value` rounded up and held within [0, high], and rounded down and held within [-1, high]:
+// std::ceil and std::floor are long sequences on plain x86-64, and these run for every column of
+// every piece.
+inline int ceilWithin(qreal value, int high)
+{
+    if (!(value > 0)) return 0;
+    if (value >= high) return high;
+    const int whole = int(value);
+    return whole + (whole < value);
+}
+
+inline int floorWithin(qreal value, int high)
+{
+    if (!(value >= 0)) return -1;
+    if (value >= high) return high;
+    return int(value);
+}
+
 #if defined(__SSE2__)
 // Adds what one piece covers, slice by slice, a group of rows at a time.
 class PieceCover {
@@ -442,8 +460,8 @@ void LineRaster::measureLine(qreal radius)
             roundEnd(0, 0);
             if (last) roundEnd(runX, runY);
             if (!(low <= high)) continue;
-            const int firstRow = int(std::clamp(std::ceil(low + p.y() - 0.5), 0.0, qreal(h)));
-            const int lastRow = int(std::clamp(std::floor(high + p.y() - 0.5), -1.0, qreal(h - 1)));
+            const int firstRow = ceilWithin(low + p.y() - 0.5, h);
+            const int lastRow = floorWithin(high + p.y() - 0.5, h - 1);
             if (firstRow > lastRow) continue;
             lineTop_[size_t(column)] = std::min(lineTop_[size_t(column)], firstRow);
             lineBottom_[size_t(column)] = std::max(lineBottom_[size_t(column)], lastRow + 1);
