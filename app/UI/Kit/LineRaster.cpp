@@ -75,6 +75,31 @@ inline QRgb blended(const Channels& line, float lineCoverage, const Channels& ar
 #endif
 }
 
+#if defined(__SSE2__)
+// Four pixels down a column from `first`, as `blended` makes each: the line at its coverages over
+// the rows' area colours at what the line leaves of theirs.
+inline void blendFour(const Channels& line, const float* lineCoverage, const float* areaCoverage,
+                      const std::array<std::vector<float>, 4>& rowArea, size_t row, QRgb* first, qsizetype stride)
+{
+    const __m128 lineShare = _mm_loadu_ps(lineCoverage);
+    const __m128 under =
+        _mm_mul_ps(_mm_loadu_ps(areaCoverage), _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(line[3]), lineShare)));
+    __m128i pixels = _mm_setzero_si128();
+    for (size_t channel = 0; channel < 4; ++channel) {
+        const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(line[channel]), lineShare),
+                                        _mm_mul_ps(_mm_loadu_ps(rowArea[channel].data() + row), under));
+        const __m128 scaled =
+            _mm_add_ps(_mm_mul_ps(_mm_min_ps(mixed, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+        pixels = _mm_or_si128(pixels, _mm_slli_epi32(_mm_cvttps_epi32(scaled), int(8 * channel)));
+    }
+    uchar* at = reinterpret_cast<uchar*>(first);
+    for (int i = 0; i < 4; ++i, at += stride) {
+        *reinterpret_cast<QRgb*>(at) = QRgb(_mm_cvtsi128_si32(pixels));
+        pixels = _mm_srli_si128(pixels, 4);
+    }
+}
+#endif
+
 // The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
 // Qt blends them.
 Premultiplied gradientAt(const QLinearGradient& gradient, qreal y)
@@ -204,12 +229,15 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     if (!(key == rowKey_)) {
         rowKey_ = key;
         rowArea_.resize(size_t(h));
+        for (std::vector<float>& channel : rowAreaChannels_) channel.resize(size_t(h));
         rowAboveBaseline_.resize(size_t(h));
         rowPlain_.resize(size_t(h));
         for (int row = 0; row < h; ++row) {
             const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
             const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
             rowArea_[size_t(row)] = channels(area);
+            for (size_t channel = 0; channel < 4; ++channel)
+                rowAreaChannels_[channel][size_t(row)] = rowArea_[size_t(row)][channel];
             rowAboveBaseline_[size_t(row)] = aboveBaseline;
             rowPlain_[size_t(row)] = packed(mixed({}, area, aboveBaseline));
         }
@@ -240,8 +268,14 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         for (int row = areaFull; row < plainFrom; ++row)
             areaCoverage[row] = areaShare_[c] * rowAboveBaseline_[size_t(row)];
         float* const lineCoverage = lineBand_.data() + c * size_t(h);
-        for (int row = clearAbove; row < plainFrom; ++row) {
-            // Nothing there blends to a clear pixel.
+        // Nothing there blends to a clear pixel.
+        int row = clearAbove;
+#if defined(__SSE2__)
+        for (; row + 4 <= plainFrom; row += 4)
+            blendFour(lineChannels, lineCoverage + row, areaCoverage + row, rowAreaChannels_, size_t(row), &pixel(row, c),
+                      stride);
+#endif
+        for (; row < plainFrom; ++row) {
             const float under = areaCoverage[row] * (1 - line.a * lineCoverage[row]);
             pixel(row, c) = blended(lineChannels, lineCoverage[row], rowArea_[size_t(row)], under);
         }

@@ -81,6 +81,7 @@ private:
     };
     RowKey rowKey_;
     std::vector<std::array<float, 4>> rowArea_; // premultiplied blue, green, red, alpha
+    std::array<std::vector<float>, 4> rowAreaChannels_; // the same, channel by channel
     std::vector<float> rowAboveBaseline_;
     std::vector<QRgb> rowPlain_;
     std::vector<float> areaColumn_; // one column's area coverages while it is composed
