@@ -356,8 +356,8 @@ void LineRaster::measureArea(qreal baseline)
             lowest = std::max(lowest, y);
         }
         if (inside == 0) continue;
-        const int top = std::min(h, int(std::floor(highest)));
-        const int full = std::clamp(int(std::ceil(lowest)), top, h);
+        const int top = std::min(h, int(highest)); // highest is never negative
+        const int full = std::max(top, ceilWithin(lowest, h));
         areaTop_[size_t(column)] = top;
         areaFull_[size_t(column)] = full;
         areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
