@@ -336,6 +336,13 @@ void LineRaster::measureArea(qreal baseline)
     const qreal firstX = points_.front().x();
     const qreal lastX = points_.back().x();
     size_t piece = 0;
+    // The piece's slope, worked out once for its samples; level for an upright piece, which
+    // takes the height of its lower end's point.
+    const auto slopeOf = [&](size_t i) {
+        const qreal run = points_[i + 1].x() - points_[i].x();
+        return run > 0 ? (points_[i + 1].y() - points_[i].y()) / run : 0.0;
+    };
+    qreal slope = slopeOf(0);
     // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
     std::array<float, samplesPerColumn> heights{};
     for (int column = 0; column < w; ++column) {
@@ -346,10 +353,14 @@ void LineRaster::measureArea(qreal baseline)
         for (int k = 0; k < samplesPerColumn; ++k) {
             const qreal x = column + (k + 0.5) / samplesPerColumn;
             if (x < firstX || x > lastX) continue;
-            while (piece + 2 < points_.size() && points_[piece + 1].x() < x) ++piece;
+            if (piece + 2 < points_.size() && points_[piece + 1].x() < x) {
+                do ++piece;
+                while (piece + 2 < points_.size() && points_[piece + 1].x() < x);
+                slope = slopeOf(piece);
+            }
             const QPointF& p = points_[piece];
             const QPointF& q = points_[piece + 1];
-            const qreal y = q.x() > p.x() ? p.y() + (q.y() - p.y()) * (x - p.x()) / (q.x() - p.x()) : q.y();
+            const qreal y = q.x() > p.x() ? p.y() + slope * (x - p.x()) : q.y();
             if (!(y < baseline)) continue; // on or below the baseline: no area here
             heights[size_t(inside++)] = float(std::max<qreal>(y, 0));
             highest = std::min(highest, std::max<qreal>(y, 0));
