@@ -1,72 +1,15 @@
 #include "app/UI/Kit/LineRaster.h"
+#include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// How much of each device pixel the area and the line cover. Both work down a column several
-// rows at a time where SSE2 is there (always, on x86-64), with a plain route that gives the same
-// coverages to the last bit: the same single-precision steps in the same order, lane by lane.
+// How much of each device pixel the line covers.
 
 namespace orvalis {
 namespace {
 
-// Samples across each pixel column for the area's edge: steep edges lie under the line, so a
-// few are enough.
-constexpr int samplesPerColumn = 4;
-// Rows worked out together. The bands keep this many spare entries past their end, so the last
-// group of a column may read, and write back unchanged, rows it does not own.
-constexpr size_t rowsAtOnce = 4;
-
-#if defined(__SSE2__)
-inline __m128 select(__m128 mask, __m128 ifSet, __m128 otherwise)
-{
-    return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, otherwise));
-}
-
-// 0, 1, 2, 3: the rows of a group, counted from its first.
-inline __m128 groupSteps()
-{
-    return _mm_setr_ps(0, 1, 2, 3);
-}
-#endif
-
-// The share of each of `rows` rows from `top` down that lies under the area, whose top at each
-// sample is `heights` (infinitely low where there is no area) and which ends at `bottom`; into
-// `band`, which has room for a whole group past the last row.
-void coverArea(float* band, int top, int rows, const std::array<float, samplesPerColumn>& heights, float bottom)
-{
-#if defined(__SSE2__)
-    const __m128 bottomV = _mm_set1_ps(bottom);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 shareOfOne = _mm_set1_ps(1.0f / samplesPerColumn); // a power of two: exact
-    for (int k = 0; k < rows; k += int(rowsAtOnce)) {
-        const __m128 rowTop = _mm_add_ps(_mm_set1_ps(float(top + k)), groupSteps());
-        const __m128 rowBottom = _mm_min_ps(_mm_add_ps(rowTop, one), bottomV);
-        __m128 covered = zero;
-        for (const float height : heights) {
-            const __m128 part = _mm_sub_ps(rowBottom, _mm_max_ps(rowTop, _mm_set1_ps(height)));
-            covered = _mm_add_ps(covered, _mm_min_ps(_mm_max_ps(part, zero), one));
-        }
-        _mm_storeu_ps(band + k, _mm_mul_ps(covered, shareOfOne));
-    }
-#else
-    for (int k = 0; k < rows; ++k) {
-        const float rowTop = float(top + k);
-        const float rowBottom = std::min(rowTop + 1, bottom);
-        float covered = 0;
-        for (const float height : heights)
-            covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, height)));
-        band[k] = covered / samplesPerColumn;
-    }
-#endif
-}
-
+using namespace RasterLanes;
 
 // How far the line reaches from its middle, squared, from where it covers a pixel's centre only
 // partly, and within what squared distance it covers one wholly.
@@ -106,24 +49,6 @@ struct Coverages {
     float* towardsX = nullptr;
     float* towardsY = nullptr;
 };
-
-// `value` rounded up and held within [0, high], and rounded down and held within [-1, high]:
-// std::ceil and std::floor are long sequences on plain x86-64, and these run for every column of
-// every piece.
-inline int ceilWithin(qreal value, int high)
-{
-    if (!(value > 0)) return 0;
-    if (value >= high) return high;
-    const int whole = int(value);
-    return whole + (whole < value);
-}
-
-inline int floorWithin(qreal value, int high)
-{
-    if (!(value >= 0)) return -1;
-    if (value >= high) return high;
-    return int(value);
-}
 
 #if defined(__SSE2__)
 // Adds what one piece covers, slice by slice, a group of rows at a time.
@@ -323,62 +248,6 @@ void coverRows(const Piece& piece, const Slice& slice, const Reach& within, cons
 #endif
 
 } // namespace
-
-void LineRaster::measureArea(qreal baseline)
-{
-    const int w = width_;
-    const int h = height_;
-    areaTop_.assign(size_t(w), h);
-    areaFull_.assign(size_t(w), h);
-    areaShare_.assign(size_t(w), 0);
-    areaOffset_.assign(size_t(w), 0);
-    size_t used = 0; // areaBand_ only grows: its entries past `used` are scratch
-    const qreal firstX = points_.front().x();
-    const qreal lastX = points_.back().x();
-    size_t piece = 0;
-    // The piece's slope, worked out once for its samples; level for an upright piece, which
-    // takes the height of its lower end's point.
-    const auto slopeOf = [&](size_t i) {
-        const qreal run = points_[i + 1].x() - points_[i].x();
-        return run > 0 ? (points_[i + 1].y() - points_[i].y()) / run : 0.0;
-    };
-    qreal slope = slopeOf(0);
-    // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
-    std::array<float, samplesPerColumn> heights{};
-    for (int column = 0; column < w; ++column) {
-        heights.fill(INFINITY); // float: exact to well under a 255th at any height a picture has
-        int inside = 0;
-        qreal highest = INFINITY;
-        qreal lowest = -INFINITY;
-        for (int k = 0; k < samplesPerColumn; ++k) {
-            const qreal x = column + (k + 0.5) / samplesPerColumn;
-            if (x < firstX || x > lastX) continue;
-            if (piece + 2 < points_.size() && points_[piece + 1].x() < x) {
-                do ++piece;
-                while (piece + 2 < points_.size() && points_[piece + 1].x() < x);
-                slope = slopeOf(piece);
-            }
-            const QPointF& p = points_[piece];
-            const QPointF& q = points_[piece + 1];
-            const qreal y = q.x() > p.x() ? p.y() + slope * (x - p.x()) : q.y();
-            if (!(y < baseline)) continue; // on or below the baseline: no area here
-            heights[size_t(inside++)] = float(std::max<qreal>(y, 0));
-            highest = std::min(highest, std::max<qreal>(y, 0));
-            lowest = std::max(lowest, y);
-        }
-        if (inside == 0) continue;
-        const int top = std::min(h, int(highest)); // highest is never negative
-        const int full = std::max(top, ceilWithin(lowest, h));
-        areaTop_[size_t(column)] = top;
-        areaFull_[size_t(column)] = full;
-        areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
-        areaOffset_[size_t(column)] = int(used);
-        const size_t rows = size_t(full - top);
-        if (areaBand_.size() < used + rows + rowsAtOnce) areaBand_.resize(used + rows + rowsAtOnce);
-        coverArea(areaBand_.data() + used, top, int(rows), heights, float(baseline));
-        used += rows;
-    }
-}
 
 void LineRaster::measureLine(qreal radius)
 {
