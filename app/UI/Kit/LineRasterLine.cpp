@@ -147,6 +147,13 @@ private:
     static void merge(const Coverages& out, int k, __m128 coverage, __m128 wayX, __m128 wayY)
     {
         const __m128 covered = _mm_loadu_ps(out.band + k);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(covered, _mm_setzero_ps())) == 0xf) {
+            // No piece was here yet, as for most pixels: they take the group's coverages and ways.
+            _mm_storeu_ps(out.band + k, coverage);
+            _mm_storeu_ps(out.towardsX + k, wayX);
+            _mm_storeu_ps(out.towardsY + k, wayY);
+            return;
+        }
         const __m128 keptX = _mm_loadu_ps(out.towardsX + k);
         const __m128 keptY = _mm_loadu_ps(out.towardsY + k);
         // The cosine of the angle between the ways to the two pieces.
