@@ -100,11 +100,10 @@ inline void blendFour(const Channels& line, const float* lineCoverage, const flo
 }
 #endif
 
-// The gradient's colour at height `y`, padded beyond its ends; stops blend premultiplied, as
-// Qt blends them.
-Premultiplied gradientAt(const QLinearGradient& gradient, qreal y)
+// The gradient's colour at height `y` (its `stops`, fetched once), padded beyond its ends; stops
+// blend premultiplied, as Qt blends them.
+Premultiplied gradientAt(const QLinearGradient& gradient, const QGradientStops& stops, qreal y)
 {
-    const QGradientStops stops = gradient.stops();
     if (stops.isEmpty()) return {};
     const qreal span = gradient.finalStop().y() - gradient.start().y();
     const qreal t = span != 0 ? std::clamp((y - gradient.start().y()) / span, 0.0, 1.0) : 0.0;
@@ -233,7 +232,8 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         rowAboveBaseline_.resize(size_t(h));
         rowPlain_.resize(size_t(h));
         for (int row = 0; row < h; ++row) {
-            const Premultiplied area = gradientAt(series.area, (place.top + row + 0.5 - place.dy) / place.scale);
+            const Premultiplied area =
+                gradientAt(series.area, rowKey_.stops, (place.top + row + 0.5 - place.dy) / place.scale);
             const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
             rowArea_[size_t(row)] = channels(area);
             for (size_t channel = 0; channel < 4; ++channel)
