@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 namespace orvalis::ChartMath {
@@ -90,7 +88,10 @@ constexpr int deepestHalving = 10;
 // a stretch until it is flat enough, first half first.
 void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared)
 {
-    std::array<std::pair<Stretch, int>, deepestHalving + 1> pending; // second halves, with their depth
+    // Second halves, with their depth; left unset until used (a pair would clear them all on
+    // every call, which cost more than the halving).
+    std::array<Stretch, deepestHalving + 1> pending;
+    std::array<int, deepestHalving + 1> pendingDepth;
     size_t waiting = 0;
     Stretch s = whole;
     int depth = 0;
@@ -110,13 +111,16 @@ void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared
             const double y = (s.y0 + s.y1) / 2 + run * (s.slope0 - s.slope1) / 8;
             const double slope = 1.5 * rise / run - (s.slope0 + s.slope1) / 4;
             ++depth;
-            pending[waiting++] = {{x, y, slope, s.x1, s.y1, s.slope1}, depth};
+            pending[waiting] = {x, y, slope, s.x1, s.y1, s.slope1};
+            pendingDepth[waiting++] = depth;
             s = {s.x0, s.y0, s.slope0, x, y, slope};
             continue;
         }
         out.append(QPointF(s.x1, s.y1));
         if (waiting == 0) return;
-        std::tie(s, depth) = pending[--waiting];
+        --waiting;
+        s = pending[waiting];
+        depth = pendingDepth[waiting];
     }
 }
 
