@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
-#include <utility>
+#include <vector>
 
 namespace orvalis::ChartMath {
 namespace {
@@ -24,48 +23,52 @@ double sign(double v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-// Tangents at each point: where the neighbouring secants change sign the tangent is flat, and
-// it never exceeds twice the smaller secant, which keeps both Bézier handles inside the
-// segment's vertical range.
-QList<double> tangents(const QList<QPointF>& p)
+// Tangents at each point, into `t`: where the neighbouring secants change sign the tangent is
+// flat, and it never exceeds twice the smaller secant, which keeps both Bézier handles inside the
+// segment's vertical range. `secant` is room for the secants; both are reused, a chart's line is
+// rebuilt on every pass.
+void tangents(const QList<QPointF>& p, std::vector<double>& t, std::vector<double>& secant)
 {
     const qsizetype n = p.size();
-    QList<double> secant(n - 1, 0.0);
+    const QPointF* const at = p.constData();
+    secant.assign(size_t(std::max<qsizetype>(n - 1, 0)), 0.0);
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        const double h = p[i + 1].x() - p[i].x();
-        secant[i] = h > 0 ? (p[i + 1].y() - p[i].y()) / h : 0;
+        const double h = at[i + 1].x() - at[i].x();
+        secant[size_t(i)] = h > 0 ? (at[i + 1].y() - at[i].y()) / h : 0;
     }
-    QList<double> t(n, 0.0);
+    t.assign(size_t(n), 0.0);
     for (qsizetype i = 1; i + 1 < n; ++i) {
-        const double h0 = p[i].x() - p[i - 1].x();
-        const double h1 = p[i + 1].x() - p[i].x();
-        const double s0 = secant[i - 1];
-        const double s1 = secant[i];
+        const double h0 = at[i].x() - at[i - 1].x();
+        const double h1 = at[i + 1].x() - at[i].x();
+        const double s0 = secant[size_t(i - 1)];
+        const double s1 = secant[size_t(i)];
         if (h0 <= 0 || h1 <= 0) continue;
         const double weighted = (s0 * h1 + s1 * h0) / (h0 + h1);
-        t[i] = (sign(s0) + sign(s1)) * std::min({std::abs(s0), std::abs(s1), 0.5 * std::abs(weighted)});
+        t[size_t(i)] = (sign(s0) + sign(s1)) * std::min({std::abs(s0), std::abs(s1), 0.5 * std::abs(weighted)});
     }
     // Ends: a one-sided estimate that stays between half and one and a half times the secant.
     if (n >= 2) {
+        const size_t last = size_t(n - 1);
         t[0] = n > 2 ? (3 * secant[0] - t[1]) / 2 : secant[0];
-        t[n - 1] = n > 2 ? (3 * secant[n - 2] - t[n - 2]) / 2 : secant[n - 2];
+        t[last] = n > 2 ? (3 * secant[last - 1] - t[last - 1]) / 2 : secant[last - 1];
         if (sign(t[0]) != sign(secant[0])) t[0] = 0;
-        if (sign(t[n - 1]) != sign(secant[n - 2])) t[n - 1] = 0;
+        if (sign(t[last]) != sign(secant[last - 1])) t[last] = 0;
     }
-    return t;
 }
 
 void appendCurve(QPainterPath& path, const QList<QPointF>& p)
 {
-    const QList<double> t = tangents(p);
+    std::vector<double> t;
+    std::vector<double> secant;
+    tangents(p, t, secant);
     for (qsizetype i = 0; i + 1 < p.size(); ++i) {
         const double h = p[i + 1].x() - p[i].x();
         if (h <= 0) {
             path.lineTo(p[i + 1]);
             continue;
         }
-        const QPointF c1(p[i].x() + h / 3, p[i].y() + h / 3 * t[i]);
-        const QPointF c2(p[i + 1].x() - h / 3, p[i + 1].y() - h / 3 * t[i + 1]);
+        const QPointF c1(p[i].x() + h / 3, p[i].y() + h / 3 * t[size_t(i)]);
+        const QPointF c2(p[i + 1].x() - h / 3, p[i + 1].y() - h / 3 * t[size_t(i + 1)]);
         path.cubicTo(c1, c2, p[i + 1]);
     }
 }
@@ -85,7 +88,10 @@ constexpr int deepestHalving = 10;
 // a stretch until it is flat enough, first half first.
 void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared)
 {
-    std::array<std::pair<Stretch, int>, deepestHalving + 1> pending; // second halves, with their depth
+    // Second halves, with their depth; left unset until used (a pair would clear them all on
+    // every call, which cost more than the halving).
+    std::array<Stretch, deepestHalving + 1> pending;
+    std::array<int, deepestHalving + 1> pendingDepth;
     size_t waiting = 0;
     Stretch s = whole;
     int depth = 0;
@@ -105,13 +111,16 @@ void appendStretch(QPolygonF& out, const Stretch& whole, double toleranceSquared
             const double y = (s.y0 + s.y1) / 2 + run * (s.slope0 - s.slope1) / 8;
             const double slope = 1.5 * rise / run - (s.slope0 + s.slope1) / 4;
             ++depth;
-            pending[waiting++] = {{x, y, slope, s.x1, s.y1, s.slope1}, depth};
+            pending[waiting] = {x, y, slope, s.x1, s.y1, s.slope1};
+            pendingDepth[waiting++] = depth;
             s = {s.x0, s.y0, s.slope0, x, y, slope};
             continue;
         }
         out.append(QPointF(s.x1, s.y1));
         if (waiting == 0) return;
-        std::tie(s, depth) = pending[--waiting];
+        --waiting;
+        s = pending[waiting];
+        depth = pendingDepth[waiting];
     }
 }
 
@@ -194,19 +203,27 @@ QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
 
 QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance)
 {
-    const QList<QPointF> p = finitePoints(points);
+    // Mostly every point is finite, and the list is used as it is.
+    const bool allFinite = std::all_of(points.cbegin(), points.cend(), [](const QPointF& p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y());
+    });
+    const QList<QPointF> p = allFinite ? points : finitePoints(points);
     QPolygonF line;
     if (p.isEmpty()) return line;
     line.reserve(p.size() * 4);
     line.append(p.first());
-    const QList<double> t = tangents(p);
+    thread_local std::vector<double> t;
+    thread_local std::vector<double> secant;
+    tangents(p, t, secant);
     const double toleranceSquared = tolerance * tolerance;
+    const QPointF* const at = p.constData();
     for (qsizetype i = 0; i + 1 < p.size(); ++i) {
-        if (p[i + 1].x() - p[i].x() <= 0) {
-            line.append(p[i + 1]);
+        if (at[i + 1].x() - at[i].x() <= 0) {
+            line.append(at[i + 1]);
             continue;
         }
-        appendStretch(line, {p[i].x(), p[i].y(), t[i], p[i + 1].x(), p[i + 1].y(), t[i + 1]}, toleranceSquared);
+        appendStretch(line, {at[i].x(), at[i].y(), t[size_t(i)], at[i + 1].x(), at[i + 1].y(), t[size_t(i + 1)]},
+                      toleranceSquared);
     }
     return line;
 }

@@ -168,6 +168,9 @@ QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points)
     // A value far off the scale is held a million units out: the curve still leaves the picture
     // where it should, and Qt's rasteriser, which fails on coordinates that large, can draw it.
     constexpr qreal farAway = 1e6;
+    const auto far = [](const QPointF& point) { return std::abs(point.x()) > farAway || std::abs(point.y()) > farAway; };
+    if (std::none_of(points.cbegin(), points.cend(), far))
+        return ChartMath::monotonePolyline(points, flatness / deviceScale(painter));
     QList<QPointF> held = points;
     for (QPointF& point : held) {
         if (std::abs(point.x()) > farAway) point.setX(std::copysign(farAway, point.x()));

@@ -41,32 +41,6 @@ public:
 
 private:
     struct Placement;
-    // The direction from a pixel's centre to the nearest point of the piece of the line that
-    // covers most of it (a unit vector; zero on the line itself).
-    struct Towards {
-        float x = 0;
-        float y = 0;
-    };
-    // One piece of the line, relative to its start: its run, its squared length and its unit
-    // normal.
-    struct Piece {
-        float startX = 0;
-        float startY = 0;
-        float alongX = 0;
-        float alongY = 0;
-        float lengthSquared = 0;
-        float normalX = 0;
-        float normalY = 0;
-        bool roundsFarEnd = false;
-    };
-    // The rows of one pixel column that one piece of the line reaches.
-    struct Slice {
-        int piece = 0;
-        int column = 0;
-        int firstRow = 0;
-        int lastRow = 0;
-    };
-
     void rasterise(const Series& series, const Placement& place);
     void measureArea(qreal baseline);
     void measureLine(qreal radius);
@@ -78,7 +52,7 @@ private:
 
     // Per pixel column: the area's first row, the first row below the line in every sample, the
     // share of samples the line spans, and where the column's partly covered rows start in
-    // areaBand_; the same for the line's rows.
+    // areaBand_; the line's first row and the row below its last.
     std::vector<int> areaTop_;
     std::vector<int> areaFull_;
     std::vector<float> areaShare_;
@@ -86,11 +60,12 @@ private:
     std::vector<float> areaBand_;
     std::vector<int> lineTop_;
     std::vector<int> lineBottom_;
-    std::vector<int> lineOffset_;
+    // The line's coverage of every pixel, column by column, nought between paints; beside it,
+    // which composing does not read, the way from each covered pixel's centre to the nearest point
+    // of the piece that covers most of it (a unit vector; zero on the line).
     std::vector<float> lineBand_;
-    std::vector<Towards> lineTowards_; // beside lineBand_, which composing reads alone
-    std::vector<Piece> pieces_;
-    std::vector<Slice> slices_;
+    std::vector<float> lineTowardsX_;
+    std::vector<float> lineTowardsY_;
 
     // What the per-row colours depend on.
     struct RowKey {
@@ -106,8 +81,10 @@ private:
     };
     RowKey rowKey_;
     std::vector<std::array<float, 4>> rowArea_; // premultiplied blue, green, red, alpha
+    std::array<std::vector<float>, 4> rowAreaChannels_; // the same, channel by channel
     std::vector<float> rowAboveBaseline_;
     std::vector<QRgb> rowPlain_;
+    std::vector<float> areaColumn_; // one column's area coverages while it is composed
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };
