@@ -25,11 +25,41 @@ void SidebarView::setModel(QAbstractItemModel* model)
         connect(model, &QAbstractItemModel::layoutChanged, this, &SidebarView::rememberBadges);
         connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::rememberBadges);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::rememberBadges);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &SidebarView::rememberBadges);
     }
+}
+
+QRect SidebarView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent().isValid() || index.column() != 0)
+        return QListView::visualRect(index);
+    // A layout that is due comes first, as it does for the list's own answer.
+    const_cast<SidebarView*>(this)->executeDelayedItemsLayout();
+    const QSize viewportSize = viewport()->size();
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    const int rows = model()->rowCount();
+    if (places_.layout != layout_ || places_.viewport != viewportSize || places_.offset != offset ||
+        places_.rects.size() != rows) {
+        places_.rects.clear();
+        places_.rects.reserve(rows);
+        for (int row = 0; row < rows; ++row) places_.rects.append(QListView::visualRect(model()->index(row, 0)));
+        places_.layout = layout_;
+        places_.viewport = viewportSize;
+        places_.offset = offset;
+    }
+    return index.row() < places_.rects.size() ? places_.rects[index.row()] : QListView::visualRect(index);
+}
+
+void SidebarView::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    ++layout_;
 }
 
 void SidebarView::rememberBadges()
 {
+    // Rows came or went: their places are taken anew.
+    places_.layout = -1;
     badges_.clear();
     if (!model()) return;
     for (int row = 0; row < model()->rowCount(); ++row)
