@@ -21,6 +21,12 @@ const QList<SidebarItem>& SidebarModel::tools()
     return items;
 }
 
+const QList<int>& SidebarModel::badgeRoles()
+{
+    static const QList<int> roles{BadgeRole};
+    return roles;
+}
+
 SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
 {
     rows_.append({SidebarItem::overview, nullptr});
@@ -120,7 +126,7 @@ void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
         if (text == badges_[i]) continue;
         badges_[i] = std::move(text);
         const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed, {BadgeRole});
+        emit dataChanged(changed, changed, badgeRoles());
     }
 }
 

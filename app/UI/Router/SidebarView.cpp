@@ -83,7 +83,7 @@ void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
 {
     const int row = topLeft.row();
     const bool badgeOnly = topLeft == bottomRight && topLeft.isValid() &&
-                           roles == QList<int>{SidebarModel::BadgeRole} && row < badges_.size();
+                           roles == SidebarModel::badgeRoles() && row < badges_.size();
     if (!badgeOnly || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the list's own handling, whole rows.
         if (topLeft.isValid() && bottomRight.isValid()) {
