@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QRegion>
 
 #include <utility>
 
@@ -81,10 +82,10 @@ void SidebarView::changeEvent(QEvent* event)
 void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QList<int>& roles)
 {
-    const int row = topLeft.row();
-    const bool badgeOnly = topLeft == bottomRight && topLeft.isValid() &&
-                           roles == SidebarModel::badgeRoles() && row < badges_.size();
-    if (!badgeOnly || QAccessible::isActive()) {
+    const bool badgesOnly = topLeft.isValid() && bottomRight.isValid() && topLeft.model() == model() &&
+                            roles == SidebarModel::badgeRoles() && topLeft.row() <= bottomRight.row() &&
+                            bottomRight.row() < badges_.size();
+    if (!badgesOnly || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the list's own handling, whole rows.
         if (topLeft.isValid() && bottomRight.isValid()) {
             for (int changed = topLeft.row(); changed <= bottomRight.row() && changed < badges_.size();
@@ -94,12 +95,15 @@ void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         QListView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QString badge = topLeft.data(SidebarModel::BadgeRole).toString();
-    const QString before = std::exchange(badges_[row], badge);
-    if (!isVisible() || before == badge) return;
-    const QRect area = delegate_->badgeChangeArea(visualRect(topLeft),
-                                                  topLeft.data(Qt::DisplayRole).toString(), before, badge);
-    viewport()->update(area);
+    QRegion area;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        QString badge = index.data(SidebarModel::BadgeRole).toString();
+        const QString before = std::exchange(badges_[row], badge);
+        if (!isVisible() || before == badge) continue;
+        area += delegate_->badgeChangeArea(visualRect(index), index.data(Qt::DisplayRole).toString(), before, badge);
+    }
+    if (!area.isEmpty()) viewport()->update(area);
 }
 
 } // namespace orvalis

@@ -11,11 +11,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace orvalis {
 namespace {
@@ -112,6 +114,47 @@ TEST_F(SidebarRepaintTest, ABadgeChangeShowsWhatAWholeRepaintShows)
         for (const QRect& piece : painted.region)
             EXPECT_LT(piece.width(), row.width() / 2) << step.name << ": more than a badge";
         EXPECT_EQ(onScreen(), paintedWhole()) << step.name;
+    }
+}
+
+// A pass announces exactly the rows whose badge text changed, neighbours as one range, and
+// nothing when every badge holds still.
+TEST(SidebarModelTest, APassNamesOnlyTheRowsWhoseBadgeChanged)
+{
+    test::ModelRig rig;
+    SidebarModel rows(*rig.model);
+    rig.machine.cpu = 5;
+    rig.pass();
+    rig.pass();
+    const int cpu = rows.rowOf(SidebarItem::cpu);
+    const int memory = rows.rowOf(SidebarItem::memory);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QList<std::pair<int, int>> ranges;
+    };
+    const Step steps[] = {
+        {"nothing moved", [] {}, {}},
+        {"processor", [&] { rig.machine.cpu = 7; }, {{cpu, cpu}}},
+        {"processor and memory",
+         [&] {
+             rig.machine.cpu = 9;
+             rig.machine.memory.total = 16ull << 30;
+             rig.machine.memory.app = 4ull << 30;
+         },
+         {{cpu, memory}}},
+        {"memory alone", [&] { rig.machine.memory.app = 8ull << 30; }, {{memory, memory}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        rig.pass();
+        QList<std::pair<int, int>> ranges;
+        for (const QList<QVariant>& signal : changed) {
+            EXPECT_EQ(signal.at(2).value<QList<int>>(), QList<int>{SidebarModel::BadgeRole}) << step.name;
+            ranges.append({signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row()});
+        }
+        EXPECT_EQ(ranges, step.ranges) << step.name;
     }
 }
 
