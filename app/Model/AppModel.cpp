@@ -1,6 +1,7 @@
 #include "app/Model/AppModel.h"
 
 #include "app/Model/AIUsageStore.h"
+#include "app/Model/WindowedList.h"
 
 #include "Helper/Shared/Base/Numeric.h"
 
@@ -234,16 +235,17 @@ void AppModel::appendLivePoints(const SystemSnapshot& snapshot)
     };
     for (Metric metric : allCases<Metric>()) {
         QList<HistoryPoint>& points = live_[metric];
-        points.append(HistoryPoint{now, snapshot.value(metric)});
+        const HistoryPoint point{now, snapshot.value(metric)};
         // Points older than the window go; one exactly at its edge stays. While the dates
         // ascend those are a run at the front. After the wall clock steps back the oldest
         // points need not be at the front, so every point is looked at.
-        if (liveInOrder_) {
-            const auto firstKept = std::find_if_not(points.cbegin(), points.cend(), tooOld);
-            points.remove(0, firstKept - points.cbegin());
-        } else {
+        if (!liveInOrder_) {
+            points.append(point);
             points.removeIf(tooOld);
+            continue;
         }
+        const auto firstKept = std::find_if_not(points.cbegin(), points.cend(), tooOld);
+        dropFrontAndAppend(points, firstKept - points.cbegin(), point);
     }
     if (!liveInOrder_) {
         const QList<HistoryPoint>& points = live_[Metric::cpu];

@@ -1,6 +1,9 @@
 #include "app/Model/MenuBarState.h"
 
 #include "app/Model/MenuBarStyle.h"
+#include "app/Model/WindowedList.h"
+
+#include <algorithm>
 
 namespace orvalis {
 
@@ -13,8 +16,7 @@ void MenuBarState::update(int score, int cpu, int memory, double cpuExact)
         emit scoreChanged();
     }
 
-    pendingHistory_.append(cpuExact);
-    if (pendingHistory_.size() > historyLength) pendingHistory_.remove(0, pendingHistory_.size() - historyLength);
+    dropFrontAndAppend(pendingHistory_, std::max<qsizetype>(0, pendingHistory_.size() + 1 - historyLength), cpuExact);
 
     // Read afresh: Settings may have changed the style since the last pass.
     const MenuBarStyle style = storedMenuBarStyle(settings_);

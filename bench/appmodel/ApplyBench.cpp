@@ -42,8 +42,11 @@ Tick busyTick(Date date)
     return tick;
 }
 
+// range(0): whether views keep the live lists from pass to pass, as the open window's charts do.
 void BM_ApplyTick500Processes(benchmark::State& state)
 {
+    const bool viewsHoldLive = state.range(0) != 0;
+    QHash<Metric, QList<HistoryPoint>> shown;
     bench::IdleAppModel idle(
         [](Settings& settings) { settings.setString(QStringLiteral("menuBarStyle"), QStringLiteral("graphs")); });
     AppModel& model = *idle.model;
@@ -57,10 +60,12 @@ void BM_ApplyTick500Processes(benchmark::State& state)
     for (auto _ : state) {
         tick.snapshot.date = tick.snapshot.date.addingSeconds(2);
         model.apply(tick);
+        if (viewsHoldLive) shown = model.live();
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(viewsHoldLive ? "views hold the live lists" : "no views");
 }
-BENCHMARK(BM_ApplyTick500Processes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyTick500Processes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

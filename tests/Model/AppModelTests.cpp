@@ -218,6 +218,24 @@ TEST(AppModel, LivePointsAfterTheClockStepsBackAnHourStayWithinFiveMinutes)
     EXPECT_EQ(recent.last().date, Date::fromSecondsSince1970(10'900));
 }
 
+// Views keep the lists they were given from pass to pass; the model's lists must still hold no
+// more room than their window needs, however long the app runs.
+TEST(AppModel, LiveListsHeldByViewsStayTheSizeOfTheirWindow)
+{
+    ModelRig rig;
+    QHash<Metric, QList<HistoryPoint>> shown;
+    for (int pass = 0; pass < 1000; ++pass) {
+        rig.model->apply(tickAt(10'000 + 2.0 * pass));
+        shown = rig.model->live();
+    }
+    for (Metric metric : allCases<Metric>()) {
+        const QList<HistoryPoint>& points = rig.model->live().value(metric);
+        ASSERT_EQ(points.size(), 151) << rawValue(metric).toStdString();
+        EXPECT_EQ(points.last().date, Date::fromSecondsSince1970(10'000 + 2.0 * 999));
+        EXPECT_LE(points.capacity(), 2 * points.size()) << rawValue(metric).toStdString();
+    }
+}
+
 TEST(AppModel, MenuBarGetsTruncatedPercentages)
 {
     struct Case {

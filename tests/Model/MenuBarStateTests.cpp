@@ -79,3 +79,20 @@ TEST(MenuBarState, NumbersPublishOnChangeAndGraphsEveryPass)
     EXPECT_EQ(label.state.cpuHistory().first(), 6);
     EXPECT_EQ(label.state.cpuHistory().last(), 19);
 }
+
+// The graph's history is published after every pass and held by the label; however long the
+// app runs, the lists hold no more room than the graph's length.
+TEST(MenuBarState, GraphHistoryKeepsNoMoreRoomThanItsLength)
+{
+    Label label;
+    label.setStyle(QStringLiteral("graphs"));
+    QList<double> shown;
+    for (int i = 0; i < 1000; ++i) {
+        label.state.update(100, 5, 50, double(i));
+        shown = label.state.cpuHistory();
+    }
+    ASSERT_EQ(shown.size(), MenuBarState::historyLength);
+    EXPECT_EQ(shown.first(), 1000 - MenuBarState::historyLength);
+    EXPECT_EQ(shown.last(), 999);
+    EXPECT_LE(shown.capacity(), 2 * MenuBarState::historyLength);
+}

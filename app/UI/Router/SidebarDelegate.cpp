@@ -6,8 +6,11 @@
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Router/SidebarModel.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+#include <QRegion>
 
 namespace orvalis {
 namespace {
@@ -19,6 +22,18 @@ constexpr qreal selectionRadius = 7;
 constexpr int badgeInkMargin = 2;
 
 enum class Highlight { none, hover, selected };
+
+// Whether a repaint reaches any pixel of `rect`. A list repaints every row that meets the
+// bounding box of what changed, so two badges apart bring every row between them along.
+bool repaintReaches(const QPainter& painter, const QRect& rect)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || painter.hasClipping() || painter.deviceTransform().type() > QTransform::TxScale) return true;
+    const QRegion repainted = engine->systemClip();
+    // No region: the whole device is painted.
+    if (repainted.isEmpty()) return true;
+    return repainted.intersects(painter.deviceTransform().mapRect(QRectF(rect)).toAlignedRect());
+}
 
 } // namespace
 
@@ -62,6 +77,7 @@ QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, c
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
+    if (!repaintReaches(*painter, option.rect)) return;
     // Header rows are not selectable, which must not grey them out like disabled rows.
     QPalette palette = option.palette;
     palette.setCurrentColorGroup(QPalette::Active);
@@ -97,7 +113,14 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
                         QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
                         QString::number(titleOffset) + u'|' + title;
-    PaintCache::paint(*painter, QRectF(layout.bounds), key, [&](QPainter& canvas, const QRectF& area) {
+    // Without a highlight the picture is clear right of the title, so it ends there: a badge's
+    // repaint then blits none of it.
+    QRect pictureArea = layout.bounds;
+    if (highlight == Highlight::none) {
+        const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
+        pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
+    }
+    PaintCache::paint(*painter, QRectF(pictureArea), key, [&](QPainter& canvas, const QRectF& area) {
         const QRect bounds = area.toRect();
         if (highlight != Highlight::none) {
             QPainterPath shape;

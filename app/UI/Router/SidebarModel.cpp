@@ -21,6 +21,12 @@ const QList<SidebarItem>& SidebarModel::tools()
     return items;
 }
 
+const QList<int>& SidebarModel::badgeRoles()
+{
+    static const QList<int> roles{BadgeRole};
+    return roles;
+}
+
 SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model)
 {
     rows_.append({SidebarItem::overview, nullptr});
@@ -114,14 +120,24 @@ QString SidebarModel::badge(SidebarItem item, AppModel& model)
 void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
 {
     // Only rows whose text changed are repainted; most badges hold still between two samples.
+    // Neighbouring changed rows go out as one range, so the list repaints them in one go.
+    qsizetype run = -1; // the first row of the changed rows before `i`
+    const auto endRun = [&](qsizetype end) {
+        if (run < 0) return;
+        emit dataChanged(index(static_cast<int>(run)), index(static_cast<int>(end - 1)), badgeRoles());
+        run = -1;
+    };
     for (qsizetype i = 0; i < rows_.size(); ++i) {
-        if (!rows_[i].item || !items.contains(*rows_[i].item)) continue;
-        QString text = badge(*rows_[i].item);
-        if (text == badges_[i]) continue;
-        badges_[i] = std::move(text);
-        const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed, {BadgeRole});
+        bool changed = false;
+        if (rows_[i].item && items.contains(*rows_[i].item)) {
+            QString text = badge(*rows_[i].item);
+            changed = text != badges_[i];
+            if (changed) badges_[i] = std::move(text);
+        }
+        if (!changed) endRun(i);
+        else if (run < 0) run = i;
     }
+    endRun(rows_.size());
 }
 
 } // namespace orvalis

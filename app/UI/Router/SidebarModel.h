@@ -27,6 +27,8 @@ public:
 
     static const QList<SidebarItem>& resources();
     static const QList<SidebarItem>& tools();
+    // The roles a badge change names; kept once, as badges change on nearly every pass.
+    static const QList<int>& badgeRoles();
 
     explicit SidebarModel(AppModel& model, QObject* parent = nullptr);
 

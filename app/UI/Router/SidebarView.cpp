@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QRegion>
 
 #include <utility>
 
@@ -25,11 +26,41 @@ void SidebarView::setModel(QAbstractItemModel* model)
         connect(model, &QAbstractItemModel::layoutChanged, this, &SidebarView::rememberBadges);
         connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::rememberBadges);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::rememberBadges);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &SidebarView::rememberBadges);
     }
+}
+
+QRect SidebarView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent().isValid() || index.column() != 0)
+        return QListView::visualRect(index);
+    // A layout that is due comes first, as it does for the list's own answer.
+    const_cast<SidebarView*>(this)->executeDelayedItemsLayout();
+    const QSize viewportSize = viewport()->size();
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    const int rows = model()->rowCount();
+    if (places_.layout != layout_ || places_.viewport != viewportSize || places_.offset != offset ||
+        places_.rects.size() != rows) {
+        places_.rects.clear();
+        places_.rects.reserve(rows);
+        for (int row = 0; row < rows; ++row) places_.rects.append(QListView::visualRect(model()->index(row, 0)));
+        places_.layout = layout_;
+        places_.viewport = viewportSize;
+        places_.offset = offset;
+    }
+    return index.row() < places_.rects.size() ? places_.rects[index.row()] : QListView::visualRect(index);
+}
+
+void SidebarView::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    ++layout_;
 }
 
 void SidebarView::rememberBadges()
 {
+    // Rows came or went: their places are taken anew.
+    places_.layout = -1;
     badges_.clear();
     if (!model()) return;
     for (int row = 0; row < model()->rowCount(); ++row)
@@ -51,10 +82,10 @@ void SidebarView::changeEvent(QEvent* event)
 void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QList<int>& roles)
 {
-    const int row = topLeft.row();
-    const bool badgeOnly = topLeft == bottomRight && topLeft.isValid() &&
-                           roles == QList<int>{SidebarModel::BadgeRole} && row < badges_.size();
-    if (!badgeOnly || QAccessible::isActive()) {
+    const bool badgesOnly = topLeft.isValid() && bottomRight.isValid() && topLeft.model() == model() &&
+                            roles == SidebarModel::badgeRoles() && topLeft.row() <= bottomRight.row() &&
+                            bottomRight.row() < badges_.size();
+    if (!badgesOnly || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the list's own handling, whole rows.
         if (topLeft.isValid() && bottomRight.isValid()) {
             for (int changed = topLeft.row(); changed <= bottomRight.row() && changed < badges_.size();
@@ -64,12 +95,15 @@ void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         QListView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QString badge = topLeft.data(SidebarModel::BadgeRole).toString();
-    const QString before = std::exchange(badges_[row], badge);
-    if (!isVisible() || before == badge) return;
-    const QRect area = delegate_->badgeChangeArea(visualRect(topLeft),
-                                                  topLeft.data(Qt::DisplayRole).toString(), before, badge);
-    viewport()->update(area);
+    QRegion area;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        QString badge = index.data(SidebarModel::BadgeRole).toString();
+        const QString before = std::exchange(badges_[row], badge);
+        if (!isVisible() || before == badge) continue;
+        area += delegate_->badgeChangeArea(visualRect(index), index.data(Qt::DisplayRole).toString(), before, badge);
+    }
+    if (!area.isEmpty()) viewport()->update(area);
 }
 
 } // namespace orvalis

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QListView>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace orvalis {
@@ -15,6 +17,11 @@ public:
     explicit SidebarView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
+    // The list's own answer, kept until its layout, size or scroll position moves: the list
+    // asks for every row it paints and every badge change asks for its row, and working it
+    // out anew styles an item option each time.
+    QRect visualRect(const QModelIndex& index) const override;
+    void doItemsLayout() override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -26,6 +33,17 @@ private:
 
     SidebarDelegate* delegate_ = nullptr;
     QList<QString> badges_; // what each row shows, by row
+
+    // Where each row lies on the viewport, for the layout, viewport size and scroll position
+    // they were taken at.
+    struct RowPlaces {
+        int layout = -1;
+        QSize viewport;
+        QPoint offset;
+        QList<QRect> rects;
+    };
+    mutable RowPlaces places_;
+    int layout_ = 0; // counts the list's layouts
 };
 
 } // namespace orvalis

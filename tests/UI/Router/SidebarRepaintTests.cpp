@@ -2,6 +2,7 @@
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Router/SidebarModel.h"
+#include "app/UI/Router/SidebarView.h"
 #include "tests/Model/ModelRig.h"
 
 #include <QApplication>
@@ -9,11 +10,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace orvalis {
 namespace {
@@ -80,6 +84,12 @@ TEST_F(SidebarRepaintTest, ABadgeChangeShowsWhatAWholeRepaintShows)
              view.sidebar()->setPalette(palette);
          },
          64},
+        {"two rows at once",
+         [&] {
+             rig.machine.memory.total = 16ull << 30;
+             rig.machine.memory.app = 6ull << 30;
+         },
+         12},
     };
     // What the sidebar repaints.
     struct PaintedArea : QObject {
@@ -104,6 +114,83 @@ TEST_F(SidebarRepaintTest, ABadgeChangeShowsWhatAWholeRepaintShows)
         for (const QRect& piece : painted.region)
             EXPECT_LT(piece.width(), row.width() / 2) << step.name << ": more than a badge";
         EXPECT_EQ(onScreen(), paintedWhole()) << step.name;
+    }
+}
+
+// A pass announces exactly the rows whose badge text changed, neighbours as one range, and
+// nothing when every badge holds still.
+TEST(SidebarModelTest, APassNamesOnlyTheRowsWhoseBadgeChanged)
+{
+    test::ModelRig rig;
+    SidebarModel rows(*rig.model);
+    rig.machine.cpu = 5;
+    rig.pass();
+    rig.pass();
+    const int cpu = rows.rowOf(SidebarItem::cpu);
+    const int memory = rows.rowOf(SidebarItem::memory);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QList<std::pair<int, int>> ranges;
+    };
+    const Step steps[] = {
+        {"nothing moved", [] {}, {}},
+        {"processor", [&] { rig.machine.cpu = 7; }, {{cpu, cpu}}},
+        {"processor and memory",
+         [&] {
+             rig.machine.cpu = 9;
+             rig.machine.memory.total = 16ull << 30;
+             rig.machine.memory.app = 4ull << 30;
+         },
+         {{cpu, memory}}},
+        {"memory alone", [&] { rig.machine.memory.app = 8ull << 30; }, {{memory, memory}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        rig.pass();
+        QList<std::pair<int, int>> ranges;
+        for (const QList<QVariant>& signal : changed) {
+            EXPECT_EQ(signal.at(2).value<QList<int>>(), QList<int>{SidebarModel::BadgeRole}) << step.name;
+            ranges.append({signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row()});
+        }
+        EXPECT_EQ(ranges, step.ranges) << step.name;
+    }
+}
+
+// The list keeps where its rows lie; it must give the list's own answer after whatever moved
+// them: a hidden row, new spacing, a new size, a scroll bar taking room, a scroll.
+TEST(SidebarViewTest, KeptRowPlacesFollowTheListsLayout)
+{
+    test::ModelRig rig;
+    SidebarModel rows(*rig.model);
+    SidebarView list;
+    list.setModel(&rows);
+    list.resize(220, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"shown", [] {}},
+        {"hidden row", [&] { list.setRowHidden(rows.rowOf(SidebarItem::memory), true); }},
+        {"wider spacing", [&] { list.setSpacing(3); }},
+        {"shorter than its rows", [&] { list.resize(200, 160); }},
+        {"scrolled", [&] { list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum()); }},
+        {"tall again", [&] { list.resize(260, 800); }},
+    };
+    for (const Step& step : steps) {
+        // Asked once before the change, so a kept answer would be there to go stale.
+        for (int row = 0; row < rows.rowCount(); ++row) list.visualRect(rows.index(row));
+        step.change();
+        QCoreApplication::processEvents();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex index = rows.index(row);
+            EXPECT_EQ(list.visualRect(index), list.QListView::visualRect(index)) << step.name << ", row " << row;
+        }
     }
 }
 
