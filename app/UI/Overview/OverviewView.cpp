@@ -438,7 +438,13 @@ void OverviewView::setTint(const QColor& target)
     // Only the part of the band whose pixels change repaints.
     const auto show = [this](const QColor& shown) {
         const QColor before = std::exchange(shownTint_, shown);
-        canvas_->update(static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_));
+        const QRect changed = static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_);
+        canvas_->update(changed);
+        // The tiles cover their rectangles themselves, so the canvas's repaint leaves them out.
+        for (OverviewTileButton* tile : std::as_const(tiles_)) {
+            const QRect onTile = changed.translated(-tile->mapTo(canvas_, QPoint())) & tile->rect();
+            if (!onTile.isEmpty()) tile->update(onTile);
+        }
     };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;
