@@ -263,12 +263,11 @@ bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QP
         || line.ascent() + line.descent() > 512)
         return false;
     const QPointF onDevice = device.map(origin);
-    if (!std::isfinite(onDevice.x()) || !std::isfinite(onDevice.y())) return false;
-    // The place within a device pixel, in the 1/64 px steps the glyphs are placed in.
-    QPoint whole(int(std::floor(onDevice.x())), int(std::floor(onDevice.y())));
-    QPoint fraction(int(std::lround((onDevice.x() - whole.x()) * 64)), int(std::lround((onDevice.y() - whole.y()) * 64)));
-    if (fraction.x() == 64) whole.rx() += 1, fraction.rx() = 0;
-    if (fraction.y() == 64) whole.ry() += 1, fraction.ry() = 0;
+    // The painter cuts a place down to its 1/64 px steps towards zero: below zero those steps
+    // fall the other way within a pixel.
+    if (!(onDevice.x() >= 0) || !(onDevice.y() >= 0) || onDevice.x() > 1e6 || onDevice.y() > 1e6) return false;
+    const QPoint whole(int(onDevice.x()), int(onDevice.y()));
+    const QPoint fraction(int((onDevice.x() - whole.x()) * 64), int((onDevice.y() - whole.y()) * 64));
     const TextLook look{*color, int(painter.renderHints()), fraction};
 
     const auto kept = std::find_if(text.pictures.cbegin(), text.pictures.cend(),

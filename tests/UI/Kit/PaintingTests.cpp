@@ -271,6 +271,32 @@ TEST(PaintCache, TextPicturesFollowColourFontScaleAndPlace)
     }
 }
 
+// The painter places a line by cutting its place down to 1/64 px: a picture kept for one place
+// within a pixel must land on its pixels wherever it is drawn there, above zero or below.
+TEST(PaintCache, TextPicturesLandWhereThePainterPutsTheLineAtEveryPlaceWithinAPixel)
+{
+    const QFont font = Typography::font(Typography::TextStyle::caption2);
+    const QString text = QStringLiteral("08:00:20");
+    int differing = 0;
+    for (int step = -64; step < 256; ++step) {
+        const QRectF box(4 + step / 64.0, 4 + step / 128.0, 60, 14);
+        const auto draw = [&](bool cached) {
+            QImage image(90, 30, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 30, 30));
+            QPainter painter(&image);
+            painter.translate(0, -7); // some places lie above the image
+            painter.setFont(font);
+            painter.setPen(QColor(235, 235, 245, 140));
+            if (cached) PaintCache::drawText(painter, box, Qt::AlignCenter, text);
+            else painter.drawText(box, Qt::AlignCenter, text);
+            return image;
+        };
+        draw(true);
+        if (draw(true) != draw(false)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(PaintCache, RememberedMeasuresFollowTextFontAndWidth)
 {
     const QFont body = Typography::font(Typography::TextStyle::body);
