@@ -2,12 +2,18 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace orvalis::PaintCache {
 namespace {
@@ -45,11 +51,48 @@ size_t qHash(const ElideKey& key, size_t seed = 0) noexcept
     return qHashMulti(seed, key.text, key.font, key.mode, key.width);
 }
 
+// How a line is drawn on an unscaled painter: its pen colour, render hints and origin within a
+// device pixel (in 1/64 px). The glyphs' pixels depend on nothing else.
+struct TextLook {
+    quint64 color = 0;
+    int hints = 0;
+    QPoint fraction;
+    bool operator==(const TextLook&) const = default;
+};
+
+// One blend of a line's picture: its first pixel from the device pixel holding the line's origin.
+struct TextLayer {
+    QImage image;
+    QPoint offset;
+};
+
+// A laid-out line drawn once into pictures of its ink for one look: glyph by glyph, a line
+// costs several times the blend of a small picture. The painter blends each glyph in turn, and
+// where two glyphs touch the same pixel the second blends over the first: the first layer holds
+// every pixel's first glyph, the next the second glyph of the pixels two share, and so on, so
+// blending the layers in order makes the same sums, rounding and all.
+struct TextPicture {
+    TextLook look;
+    std::vector<TextLayer> layers;
+};
+
+// Past this many pictures of one line (colours, places) they start again.
+constexpr std::size_t picturesPerLine = 4;
+
+struct LaidOutText {
+    QTextLayout layout;
+    std::vector<TextPicture> pictures;
+    // A line is kept as a picture only once it is drawn again the same way: a text shown once,
+    // or one sliding across an axis by fractions of a pixel, then costs no picture.
+    std::optional<TextLook> lastDrawn;
+};
+
 struct TextCache {
-    QHash<LayoutKey, std::shared_ptr<QTextLayout>> layouts;
+    QHash<LayoutKey, std::shared_ptr<LaidOutText>> layouts;
     QHash<ElideKey, QString> elided;
     QHash<LayoutKey, qreal> advances;
     qint64 made = 0;
+    qint64 pictures = 0;
 };
 
 TextCache& textCache()
@@ -93,7 +136,7 @@ bool plainLine(const QPainter& painter, int flags, const QString& text)
     return true;
 }
 
-const QTextLayout& layoutFor(const QPainter& painter, int flags, const QString& text)
+LaidOutText& layoutFor(const QPainter& painter, int flags, const QString& text)
 {
     TextCache& cache = textCache();
     const Qt::LayoutDirection direction = directionFor(painter, flags);
@@ -102,7 +145,10 @@ const QTextLayout& layoutFor(const QPainter& painter, int flags, const QString& 
     if (found != cache.layouts.cend()) return **found;
     if (cache.layouts.size() >= layoutLimit) cache.layouts.clear();
     // Laid out as the painter lays out a single line: left-aligned, without a width limit.
-    auto layout = std::make_shared<QTextLayout>(text, painter.font());
+    auto laidOut = std::make_shared<LaidOutText>();
+    QTextLayout* layout = &laidOut->layout;
+    layout->setText(text);
+    layout->setFont(painter.font());
     QTextOption option;
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
@@ -114,7 +160,133 @@ const QTextLayout& layoutFor(const QPainter& painter, int flags, const QString& 
     line.setPosition(QPointF(0, 0));
     layout->endLayout();
     ++cache.made;
-    return **cache.layouts.insert(std::move(key), std::move(layout));
+    return **cache.layouts.insert(std::move(key), std::move(laidOut));
+}
+
+// The pen's one colour, where a picture of the text shows what the painter would draw: a solid
+// pen, fully opaque painting over what is there, a raster device and no line through or under
+// the text (drawn for a whole line, not glyph by glyph).
+std::optional<quint64> pictureColor(const QPainter& painter)
+{
+    const QPen& pen = painter.pen();
+    const QPaintEngine* engine = painter.paintEngine();
+    const QFont& font = painter.font();
+    if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()
+        || painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !engine
+        || engine->type() != QPaintEngine::Raster || font.underline() || font.overline() || font.strikeOut())
+        return std::nullopt;
+    return quint64(pen.color().rgba64());
+}
+
+// The smallest part of `image` holding every pixel that is not transparent; empty when none is.
+QRect inkBounds(const QImage& image)
+{
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && row[first] == 0) ++first;
+        if (first == image.width()) continue;
+        int last = image.width() - 1;
+        while (row[last] == 0) --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Draws `line` glyph by glyph into layers of its ink, with its origin at `look.fraction` within
+// its first device pixel: every glyph then lands a whole number of device pixels from where the
+// painter puts it, on the same glyph image.
+TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const TextLook& look)
+{
+    // Room for ink past the line's box: slanted and overhanging glyphs, accents.
+    const qreal height = line.ascent() + line.descent();
+    const int marginX = int(std::ceil(height)) + 2;
+    const int marginY = int(std::ceil(height / 2)) + 2;
+    const QSize size(int(std::ceil(line.naturalTextWidth())) + 2 * marginX, int(std::ceil(height)) + 2 * marginY);
+    const QTransform transform =
+        QTransform::fromTranslate(marginX + look.fraction.x() / 64.0, marginY + look.fraction.y() / 64.0);
+    std::vector<QImage> layers;
+    // How many glyphs each pixel holds so far.
+    std::vector<quint8> depth(std::size_t(size.width()) * std::size_t(size.height()), 0);
+    QImage glyph(size, QImage::Format_ARGB32_Premultiplied);
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            QGlyphRun single = run;
+            single.setGlyphIndexes({indexes[i]});
+            single.setPositions({positions[i]});
+            glyph.fill(Qt::transparent);
+            {
+                QPainter canvas(&glyph);
+                canvas.setRenderHints(painter.renderHints());
+                canvas.setPen(painter.pen());
+                canvas.setTransform(transform);
+                canvas.drawGlyphRun(QPointF(0, 0), single);
+            }
+            for (int y = 0; y < size.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+                for (int x = 0; x < size.width(); ++x) {
+                    if (row[x] == 0) continue;
+                    quint8& held = depth[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)];
+                    if (held == layers.size()) {
+                        layers.emplace_back(size, QImage::Format_ARGB32_Premultiplied);
+                        layers.back().fill(Qt::transparent);
+                    }
+                    reinterpret_cast<QRgb*>(layers[held].scanLine(y))[x] = row[x];
+                    ++held;
+                }
+            }
+        }
+    }
+    TextPicture picture{look, {}};
+    for (const QImage& layer : layers) {
+        const QRect ink = inkBounds(layer);
+        picture.layers.push_back(TextLayer{layer.copy(ink), ink.topLeft() - QPoint(marginX, marginY)});
+    }
+    return picture;
+}
+
+// Draws `line` with its origin at `origin` from a picture of it, made the second time in a row
+// the line is drawn the same way; false where the painter is to draw it itself.
+bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QPointF origin)
+{
+    const std::optional<quint64> color = pictureColor(painter);
+    const QTransform device = painter.deviceTransform();
+    // Only on a painter that moves without scaling: under a scale the painter places glyphs by
+    // rounding their places in its own coordinates, which a picture cannot follow to the pixel.
+    if (!color || device.type() > QTransform::TxTranslate || line.naturalTextWidth() > 2048
+        || line.ascent() + line.descent() > 512)
+        return false;
+    const QPointF onDevice = device.map(origin);
+    // The painter cuts a place down to its 1/64 px steps towards zero: below zero those steps
+    // fall the other way within a pixel.
+    if (!(onDevice.x() >= 0) || !(onDevice.y() >= 0) || onDevice.x() > 1e6 || onDevice.y() > 1e6) return false;
+    const QPoint whole(int(onDevice.x()), int(onDevice.y()));
+    const QPoint fraction(int((onDevice.x() - whole.x()) * 64), int((onDevice.y() - whole.y()) * 64));
+    const TextLook look{*color, int(painter.renderHints()), fraction};
+
+    const auto kept = std::find_if(text.pictures.cbegin(), text.pictures.cend(),
+                                   [&](const TextPicture& picture) { return picture.look == look; });
+    const TextPicture* picture = kept != text.pictures.cend() ? &*kept : nullptr;
+    if (!picture) {
+        if (text.lastDrawn != look) {
+            text.lastDrawn = look;
+            return false;
+        }
+        if (text.pictures.size() >= picturesPerLine) text.pictures.clear();
+        text.pictures.push_back(pictureOf(painter, line, look));
+        picture = &text.pictures.back();
+        ++textCache().pictures;
+    }
+    // Moved back to the painter's coordinates, each layer covers exactly its device pixels.
+    const QPointF moved(device.dx(), device.dy());
+    for (const TextLayer& layer : picture->layers) painter.drawImage(QPointF(whole + layer.offset) - moved, layer.image);
+    return true;
 }
 
 } // namespace
@@ -125,8 +297,8 @@ void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& t
         painter.drawText(rect, flags, text);
         return;
     }
-    const QTextLayout& layout = layoutFor(painter, flags, text);
-    const QTextLine line = layout.lineAt(0);
+    LaidOutText& laidOut = layoutFor(painter, flags, text);
+    const QTextLine line = laidOut.layout.lineAt(0);
     const qreal height = line.ascent() + line.descent();
     const qreal width = line.naturalTextWidth();
     qreal top = 0;
@@ -146,7 +318,8 @@ void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& t
     left = 0;
     if (flags & Qt::AlignRight) left = rect.width() - advance;
     else if (flags & Qt::AlignHCenter) left = (rect.width() - advance) / 2;
-    line.draw(&painter, QPointF(rect.x() + left, rect.y() + top));
+    const QPointF origin(rect.x() + left, rect.y() + top);
+    if (!drawPicture(painter, laidOut, line, origin)) line.draw(&painter, origin);
     if (clip) painter.restore();
 }
 
@@ -173,6 +346,11 @@ qreal horizontalAdvance(const QFont& font, const QString& text)
 qint64 textLayoutCount()
 {
     return textCache().made;
+}
+
+qint64 textPictureCount()
+{
+    return textCache().pictures;
 }
 
 } // namespace orvalis::PaintCache

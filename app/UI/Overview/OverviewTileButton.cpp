@@ -71,6 +71,15 @@ void OverviewTileButton::setBackdrop(Backdrop backdrop)
     update();
 }
 
+bool OverviewTileButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // A style sheet anywhere above the tile makes its style clear the attribute while polishing
+    // it; the tile still covers its rectangle itself.
+    if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_.paint));
+    return handled;
+}
+
 void OverviewTileButton::paintBackdrop(QPainter& painter) const
 {
     // Unsmoothed, so that every pixel the tile covers is covered whole.

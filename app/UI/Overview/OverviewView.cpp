@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace orvalis {
@@ -59,13 +61,12 @@ public:
         if (tint.isValid()) drawTint(painter, tint, area);
     }
 
-    // The canvas's background as a key for a picture of it: empty where it is not one colour.
-    QString backgroundKey() const
+    // The canvas's background colour, for a key to a picture of it: none where it is not one.
+    std::optional<QRgb> solidBackground() const
     {
         const QBrush& brush = palette().brush(backgroundRole());
-        if (brush.style() != Qt::SolidPattern) return QString();
-        const QColor tint = view_.shownTint();
-        return QStringLiteral("%1|%2").arg(brush.color().rgba()).arg(tint.isValid() ? quint64(tint.rgba64()) : 0);
+        if (brush.style() != Qt::SolidPattern) return std::nullopt;
+        return brush.color().rgba();
     }
 
     // The part of the tint's band whose pixels differ between the tint in `before` and in
@@ -306,24 +307,40 @@ QWidget* OverviewView::makeTiles()
     for (Metric metric : allCases<Metric>()) {
         auto* tile = new OverviewTileButton;
         tile->setTile(overviewTile(metric, model_.snapshot()), {});
-        tile->setBackdrop(tileBackdrop(tile));
+        tiles_.append(tile);
+        tileTints_.append(QColor());
+        tile->setBackdrop(tileBackdrop(tiles_.size() - 1));
         connect(tile, &QAbstractButton::clicked, this, [this, tile] { model_.setSelection(tile->tile().page); });
         layout->addWidget(tile);
-        tiles_.append(tile);
     }
     column->addWidget(grid);
     return section;
 }
 
-OverviewTileButton::Backdrop OverviewView::tileBackdrop(const OverviewTileButton* tile) const
+OverviewTileButton::Backdrop OverviewView::tileBackdrop(qsizetype index) const
 {
     const auto* canvas = static_cast<const OverviewCanvas*>(canvas_);
+    const OverviewTileButton* tile = tiles_[index];
+    // The key as last made, for the inputs it was made from: a tile paints on every pass.
+    struct Made {
+        QRgb background = 0;
+        quint64 tint = 0;
+        QPoint at;
+        QString key;
+    };
     OverviewTileButton::Backdrop backdrop;
-    backdrop.key = [canvas, tile] {
-        const QString background = canvas->backgroundKey();
-        if (background.isEmpty()) return background;
+    backdrop.key = [this, canvas, tile, index, made = std::make_shared<Made>()] {
+        const std::optional<QRgb> background = canvas->solidBackground();
+        if (!background) return QString();
+        // The tint as far as the tile's pixels go: a step that changes none of them keeps the
+        // picture the tile has.
+        const QColor& tint = tileTints_[index];
+        const quint64 tintKey = tint.isValid() ? quint64(tint.rgba64()) : 0;
         const QPoint at = tile->mapTo(canvas, QPoint());
-        return QStringLiteral("%1|%2,%3").arg(background).arg(at.x()).arg(at.y());
+        if (made->key.isEmpty() || made->background != *background || made->tint != tintKey || made->at != at)
+            *made = Made{*background, tintKey, at,
+                         QStringLiteral("%1|%2|%3,%4").arg(*background).arg(tintKey).arg(at.x()).arg(at.y())};
+        return made->key;
     };
     backdrop.paint = [canvas, tile](QPainter& painter) {
         const QPoint at = tile->mapTo(canvas, QPoint());
@@ -438,7 +455,16 @@ void OverviewView::setTint(const QColor& target)
     // Only the part of the band whose pixels change repaints.
     const auto show = [this](const QColor& shown) {
         const QColor before = std::exchange(shownTint_, shown);
-        canvas_->update(static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_));
+        const QRect changed = static_cast<OverviewCanvas*>(canvas_)->tintChange(before, shownTint_);
+        canvas_->update(changed);
+        // The tiles cover their rectangles themselves, so the canvas's repaint leaves them out.
+        for (qsizetype i = 0; i < tiles_.size(); ++i) {
+            OverviewTileButton* tile = tiles_[i];
+            const QRect onTile = changed.translated(-tile->mapTo(canvas_, QPoint())) & tile->rect();
+            if (onTile.isEmpty()) continue;
+            tileTints_[i] = shownTint_;
+            tile->update(onTile);
+        }
     };
     if (!Animations::enabled() || !tint_.isValid()) {
         tint_ = target;

@@ -84,8 +84,8 @@ private:
     QWidget* makeHero();
     QWidget* makeFixSection();
     QWidget* makeTiles();
-    // What lies under a tile: the page's background and the tint.
-    OverviewTileButton::Backdrop tileBackdrop(const OverviewTileButton* tile) const;
+    // What lies under the tile at `index`: the page's background and the tint.
+    OverviewTileButton::Backdrop tileBackdrop(qsizetype index) const;
     void rebuildInsightRows();
     void setTint(const QColor& target);
     bool actionAvailable(const Insight::Action& action) const;
@@ -108,6 +108,9 @@ private:
     QList<InsightRow*> insightRows_;
     QList<Insight> shownInsights_;
     QList<OverviewTileButton*> tiles_;
+    // Per tile, the tint as its pixels last changed with it: a tile beyond the reach of a step of
+    // the tint keeps its picture.
+    QList<QColor> tileTints_;
 
     bool refreshPending_ = false;
     bool missedRefresh_ = false; // a refresh came while the page was hidden away

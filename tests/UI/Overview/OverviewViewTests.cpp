@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,44 @@ TEST_F(OverviewViewTest, PartialRepaintsShowWhatAFreshPageShows)
         drawn->findChild<QScrollArea*>()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rendered(*fresh, 2); // the fonts' glyphs at this scale, which Qt keeps
     EXPECT_EQ(rendered(page, 2), rendered(*fresh, 2)) << "double scale";
+}
+
+// The window sets a style sheet above its pages, and a style sheet's style clears a widget's
+// opaque painting when it polishes it: a tile must still cover itself, or every change of its
+// figures repaints the page, the tint and the tile grid under it as well.
+TEST_F(OverviewViewTest, ATileRepaintsAloneUnderAStyleSheet)
+{
+    struct PaintCounter : QObject {
+        QHash<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    };
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QSplitter::handle { background: gray; }"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    OverviewView& page = view();
+    layout->addWidget(&page);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    OverviewTileButton* tile = page.tiles().front();
+    PaintCounter counter;
+    for (QWidget* under = tile->parentWidget(); under; under = under->parentWidget()) under->installEventFilter(&counter);
+    tile->installEventFilter(&counter);
+    SystemSnapshot busier = model.snapshot();
+    busier.cpu.total = 93;
+    tile->setTile(overviewTile(Metric::cpu, busier), {{rig.machine.clock.now(), 93}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints.value(tile), 1);
+    EXPECT_EQ(counter.paints.size(), 1);
+    layout->removeWidget(&page);
+    page.setParent(nullptr);
 }
 
 TEST_F(OverviewViewTest, TilesOpenTheirMetricPages)
