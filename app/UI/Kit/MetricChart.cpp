@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -167,9 +168,9 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
             layout.start = layout.start.addingSeconds(-1);
             layout.end = layout.end.addingSeconds(1);
         }
-        const int offset = Format::localTime(layout.start).offsetFromUtc();
+        layout.startUtcOffset = Format::localTime(layout.start).offsetFromUtc();
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
-                                                desiredTimeTicks, offset);
+                                                desiredTimeTicks, layout.startUtcOffset);
     }
     layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
@@ -182,6 +183,37 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
     const qreal leading = pointDiameter / 2 + 1;
     layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
     return layout;
+}
+
+QStringList MetricChartLayout::timeLabels() const
+{
+    // Each label converts its time to the machine's zone, which looks the zone up anew every
+    // time. A live chart shows the same ticks pass after pass, so labels are kept per tick while
+    // the zone (its offsets at both ends of the span, so a move to another zone shows on the
+    // next paint), the scale and the locale stay as they were.
+    struct Kept {
+        QLocale locale;
+        ChartTimeScale scale = ChartTimeScale::seconds;
+        int startOffset = 0;
+        int endOffset = 0;
+        QHash<double, QString> labels;
+    };
+    thread_local Kept kept;
+    const QLocale locale;
+    const int endOffset = timeTicks.isEmpty() ? startUtcOffset : Format::localTime(end).offsetFromUtc();
+    if (kept.locale != locale || kept.scale != timeScale || kept.startOffset != startUtcOffset
+        || kept.endOffset != endOffset || kept.labels.size() > 4 * desiredTimeTicks) {
+        kept = {locale, timeScale, startUtcOffset, endOffset, {}};
+    }
+    QStringList labels;
+    labels.reserve(timeTicks.size());
+    for (const double tick : timeTicks) {
+        auto found = kept.labels.constFind(tick);
+        if (found == kept.labels.cend())
+            found = kept.labels.insert(tick, chartTimeLabel(Date::fromSecondsSince1970(tick), timeScale));
+        labels.append(*found);
+    }
+    return labels;
 }
 
 qreal MetricChartLayout::xFor(Date date) const
@@ -280,10 +312,11 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
                              Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
-    for (double tick : layout.timeTicks) {
-        const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale);
+    const QStringList timeLabels = layout.timeLabels();
+    for (qsizetype i = 0; i < layout.timeTicks.size(); ++i) {
+        const QString& label = timeLabels[i];
         const qreal width = PaintCache::horizontalAdvance(font, label);
-        const qreal x = layout.xFor(Date::fromSecondsSince1970(tick));
+        const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
         PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()),

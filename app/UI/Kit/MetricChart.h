@@ -31,8 +31,11 @@ struct MetricChartLayout {
     QStringList valueLabels; // one per value tick, in one unit and one precision
     QList<double> timeTicks;
     ChartTimeScale timeScale = ChartTimeScale::seconds;
+    int startUtcOffset = 0; // the machine's zone at `start`, in seconds east of UTC
 
     static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
+    // The labels of `timeTicks`, as chartTimeLabel() writes them.
+    QStringList timeLabels() const;
     qreal xFor(Date date) const;
     qreal yFor(double value) const;
     // The date under a horizontal position; none when there is nothing to map onto.

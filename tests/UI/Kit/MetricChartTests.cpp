@@ -80,6 +80,39 @@ TEST(MetricChartLabels, TimeLabelsFitTheRange)
     EXPECT_EQ(chartReadoutTime(afternoon, false).count(u':'), 1);
 }
 
+// Time labels are kept between paints; a move to another zone or locale must still show on
+// the next one, as if each label were written anew.
+TEST(MetricChartLabels, KeptTimeLabelsFollowTheZoneAndTheLocale)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const QLocale locale;
+    QList<HistoryPoint> points;
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    for (int i = 0; i < 150; ++i) points.append({start.addingSeconds(2 * i), 20});
+    const auto labels = [&] {
+        const MetricChartLayout layout = MetricChartLayout::make(QRectF(0, 0, 700, 180), points, Metric::cpu);
+        QStringList written;
+        for (const double tick : layout.timeTicks)
+            written.append(chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale));
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(layout.timeLabels(), written);
+        return layout.timeLabels();
+    };
+    qputenv("TZ", "UTC0");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList utc = labels();
+    EXPECT_EQ(labels(), utc); // kept, and still the same
+    qputenv("TZ", "XYZ-5:30");
+    const QStringList east = labels();
+    EXPECT_NE(east, utc);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList twelveHour = labels();
+    EXPECT_NE(twelveHour, east);
+    QLocale::setDefault(locale);
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+}
+
 TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)
 {
     const double GiB = 1024.0 * 1024 * 1024;
