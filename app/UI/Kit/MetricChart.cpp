@@ -189,8 +189,9 @@ QStringList MetricChartLayout::timeLabels() const
 {
     // Each label converts its time to the machine's zone, which looks the zone up anew every
     // time. A live chart shows the same ticks pass after pass, so labels are kept per tick while
-    // the zone (its offsets at both ends of the span, so a move to another zone shows on the
-    // next paint), the scale and the locale stay as they were.
+    // the zone, the scale and the locale stay as they were. The zone is told by its offsets at
+    // both ends of the span (at its start alone for a span of minutes, which a zone's change of
+    // offset is too rare to fall into), so a move to another zone shows on the next paint.
     struct Kept {
         QLocale locale;
         ChartTimeScale scale = ChartTimeScale::seconds;
@@ -200,7 +201,9 @@ QStringList MetricChartLayout::timeLabels() const
     };
     thread_local Kept kept;
     const QLocale locale;
-    const int endOffset = timeTicks.isEmpty() ? startUtcOffset : Format::localTime(end).offsetFromUtc();
+    constexpr double hour = 3600;
+    const bool spansMinutes = timeTicks.isEmpty() || end.timeIntervalSince(start) < hour;
+    const int endOffset = spansMinutes ? startUtcOffset : Format::localTime(end).offsetFromUtc();
     if (kept.locale != locale || kept.scale != timeScale || kept.startOffset != startUtcOffset
         || kept.endOffset != endOffset || kept.labels.size() > 4 * desiredTimeTicks) {
         kept = {locale, timeScale, startUtcOffset, endOffset, {}};

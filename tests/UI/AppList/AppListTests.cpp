@@ -315,6 +315,16 @@ TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
 
 using test::PaintedRegion;
 
+// Counts the requests to lay a widget out anew.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 // The live list is repainted on every pass; only the places whose picture changed may be, and
 // a pass that only reorders apps must not lay the list out anew.
 TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
@@ -374,10 +384,16 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
     painted.take(); // the whole paint of the comparison
     // The same with the selected place among them, and a count that changes with a figure.
+    // The summary's counts change with it, which lays nothing around them out anew.
+    LayoutRequests requests;
+    view.installEventFilter(&requests);
+    const QString summary = view.summaryLabel()->text();
     QList<AppUsage> next = apps({{"a", 60}, {"c", 25}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}});
     next[1].processes.append(process(99, "c", 0));
     publish(next, {});
     settle();
+    EXPECT_NE(view.summaryLabel()->text(), summary);
+    EXPECT_EQ(requests.count, 0);
     const QRegion mixed = painted.take();
     const QRect counted = tree->visualRect(view.listModel().index(1));
     EXPECT_EQ(mixed & counted, QRegion(counted));
