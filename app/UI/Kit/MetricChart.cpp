@@ -295,9 +295,15 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric)
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette)
 {
+    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette);
+}
+
+void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                      const QPalette& palette)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const MetricChartLayout layout = MetricChartLayout::make(rect, points, metric);
     const QColor colour = Style::metricColor(metric, palette);
     const QFont font = axisFont();
     const QFontMetricsF metrics(font);
@@ -362,8 +368,28 @@ MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
+    const std::optional<MetricChartLayout> before = layoutSize_ == size() ? layout_ : std::nullopt;
     points_ = points;
-    update();
+    layout_.reset();
+    const MetricChartLayout& after = layout();
+    // A live chart moves its series and time labels on every pass while its value axis mostly
+    // holds still: then the axis labels, right of the plot and its line's ink, are left as they are.
+    if (hover_ || !before || before->plot != after.plot || before->valueTicks != after.valueTicks
+        || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
+        update();
+        return;
+    }
+    constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
+    update(QRect(0, 0, qFloor(after.plot.right()) + lineInk, height()));
+}
+
+const MetricChartLayout& MetricChart::layout()
+{
+    if (!layout_ || layoutSize_ != size()) {
+        layout_ = MetricChartLayout::make(QRectF(rect()), points_, metric_);
+        layoutSize_ = size();
+    }
+    return *layout_;
 }
 
 MetricChartLayout MetricChart::layoutForSize() const
@@ -379,7 +405,7 @@ QSize MetricChart::sizeHint() const
 void MetricChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), points_, metric_, hover_, palette());
+    paintMetricChart(painter, QRectF(rect()), layout(), points_, metric_, hover_, palette());
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

@@ -54,6 +54,10 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric);
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette);
+// The same with the layout of `rect` for these points already made.
+void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                      const QPalette& palette);
 
 class MetricChart : public QWidget {
 public:
@@ -74,10 +78,15 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The layout for the current size and points, made once per change of either.
+    const MetricChartLayout& layout();
+
     QList<HistoryPoint> points_;
     Metric metric_;
     qreal height_;
     std::optional<HistoryPoint> hover_;
+    std::optional<MetricChartLayout> layout_;
+    QSize layoutSize_;
 };
 
 } // namespace orvalis

@@ -1,12 +1,14 @@
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
+#include "tests/support/PaintedRegion.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,38 @@ TEST_F(MetricChartTest, PointerSelectsTheNearestPointAndLeavingClearsIt)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&chart, &leave);
     EXPECT_FALSE(chart.hover());
+}
+
+// A pass that moves the series under the same value axis leaves the axis labels unpainted;
+// one that changes the axis repaints the whole chart. Either way the window shows what a whole
+// paint shows.
+TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
+{
+    MetricChart chart({}, Metric::network, 180);
+    chart.resize(400, 180);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    test::PaintedRegion painted(&chart);
+    const auto onScreen = [&] {
+        return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const auto pass = [&](double last) {
+        QList<HistoryPoint> next;
+        for (int i = 0; i < 60; ++i) next.append({start.addingSeconds(2 * i), 3000 + 2000 * std::sin(i * 0.4)});
+        next.last().value = last;
+        painted.take();
+        chart.setPoints(next);
+        QCoreApplication::processEvents();
+        return painted.take();
+    };
+    pass(4000);
+    const QRegion moved = pass(4500);
+    EXPECT_FALSE(moved.isEmpty());
+    EXPECT_LT(moved.boundingRect().right(), chart.layoutForSize().plot.right() + 6);
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(pass(97'000), QRegion(chart.rect())); // a new scale
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(MetricChartTest, HalfwayBetweenTwoPointsSelectsTheEarlier)
