@@ -373,8 +373,13 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     layout_.reset();
     const MetricChartLayout& after = layout();
     // A live chart moves its series and time labels on every pass while its value axis mostly
-    // holds still: then the axis labels, right of the plot and its line's ink, are left as they are.
-    if (hover_ || !before || before->plot != after.plot || before->valueTicks != after.valueTicks
+    // holds still: then the axis labels, right of the plot and its line's ink, are left as they
+    // are. Only points in strict date order keep the line inside the plot: one dated after the
+    // last (the clock was set back) or two at the same instant take it past the plot's right end.
+    const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
+                            return !(b.date > a.date);
+                        }) == points_.cend();
+    if (hover_ || !before || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
         || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
         update();
         return;

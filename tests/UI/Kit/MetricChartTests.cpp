@@ -69,10 +69,11 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
         return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     const Date start = Date::fromSecondsSince1970(1'700'000'000);
-    const auto pass = [&](double last) {
+    const auto pass = [&](double last, bool lastTwoAtOneInstant = false) {
         QList<HistoryPoint> next;
         for (int i = 0; i < 60; ++i) next.append({start.addingSeconds(2 * i), 3000 + 2000 * std::sin(i * 0.4)});
         next.last().value = last;
+        if (lastTwoAtOneInstant) next[58].date = next[59].date;
         painted.take();
         chart.setPoints(next);
         QCoreApplication::processEvents();
@@ -84,6 +85,10 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
     EXPECT_LT(moved.boundingRect().right(), chart.layoutForSize().plot.right() + 6);
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(pass(97'000), QRegion(chart.rect())); // a new scale
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    pass(97'000);
+    // Points out of date order may take the line past the plot: the whole chart again.
+    EXPECT_EQ(pass(97'000, true), QRegion(chart.rect()));
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
