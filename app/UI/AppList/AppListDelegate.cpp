@@ -41,6 +41,24 @@ int lineHeight(const QFont& font)
     return QFontMetrics(font).height();
 }
 
+// The row fonts and their line heights; fonts never change, so they are made and measured once
+// rather than for every row painted.
+struct RowFonts {
+    QFont body = Typography::font(TextStyle::body);
+    QFont caption = Typography::font(TextStyle::caption);
+    QFont callout = Typography::font(TextStyle::callout);
+    QFont ports = Typography::monospaced(Typography::font(TextStyle::caption).pixelSize());
+    int bodyHeight = lineHeight(body);
+    int captionHeight = lineHeight(caption);
+    int calloutHeight = lineHeight(callout);
+};
+
+const RowFonts& rowFonts()
+{
+    static const RowFonts fonts;
+    return fonts;
+}
+
 // The figure's box: the row's right end, inside its padding.
 QRect figureBox(const QRect& inner)
 {
@@ -77,12 +95,11 @@ AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) 
 int AppListDelegate::height(AppListModel::Kind kind)
 {
     // Asked for every changed row on every pass; the fonts are fixed, so measured once.
-    static const int heights[] = {
-        2 * appVerticalPadding
-            + std::max(iconSize, lineHeight(Typography::font(TextStyle::body)) + 1
-                                     + lineHeight(Typography::font(TextStyle::caption))),
-        2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::callout)),
-        2 * processVerticalPadding + lineHeight(Typography::font(TextStyle::caption)),
+    const RowFonts& fonts = rowFonts();
+    const int heights[] = {
+        2 * appVerticalPadding + std::max(iconSize, fonts.bodyHeight + 1 + fonts.captionHeight),
+        2 * processVerticalPadding + fonts.calloutHeight,
+        2 * processVerticalPadding + fonts.captionHeight,
     };
     static_assert(int(AppListModel::Kind::app) == 0 && int(AppListModel::Kind::process) == 1
                   && int(AppListModel::Kind::more) == 2);
@@ -180,7 +197,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
         paintMeterBar(painter, meterRect, row.figure / model.scale(),
                       Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter),
                       palette);
-        painter.setFont(Typography::font(TextStyle::body));
+        painter.setFont(rowFonts().body);
         painter.setPen(Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
                              Format::value(row.figure, model.metric()));
@@ -189,16 +206,15 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     // Name over the process count.
     const int textRight = int(meterRect.left()) - spacing;
     if (!reaches(exposed, rect, x, textRight)) return;
-    const QFont nameFont = Typography::font(TextStyle::body);
-    const QFont countFont = Typography::font(TextStyle::caption);
-    const int textHeight = lineHeight(nameFont) + 1 + lineHeight(countFont);
-    const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), lineHeight(nameFont));
-    painter.setFont(nameFont);
+    const RowFonts& fonts = rowFonts();
+    const int textHeight = fonts.bodyHeight + 1 + fonts.captionHeight;
+    const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), fonts.bodyHeight);
+    painter.setFont(fonts.body);
     painter.setPen(Style::primaryText(palette));
     drawElided(painter, nameRect, app.displayName(), Qt::ElideRight);
-    painter.setFont(countFont);
+    painter.setFont(fonts.caption);
     painter.setPen(Style::secondaryText(palette));
-    const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), lineHeight(countFont));
+    const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), fonts.captionHeight);
     drawElided(painter, countRect, L10n::format("%lld processes", qint64(app.processes.size())), Qt::ElideRight);
 }
 
@@ -208,14 +224,15 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const ProcessUsage& process = model.appOf(row).processes[row.process];
     const QRect inner = processInner(rect);
     const QRect figureRect = figureBox(inner);
-    painter.setFont(Typography::font(TextStyle::callout));
+    const RowFonts& fonts = rowFonts();
+    painter.setFont(fonts.callout);
     painter.setPen(Style::secondaryText(palette));
     PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
     if (!reaches(exposed, rect, rect.left(), figureRect.left() - 1)) return;
 
     // The pid and ports keep their room; the name gives way, cut in the middle.
-    const QFont detailFont = Typography::font(TextStyle::caption);
-    const QFont portFont = Typography::monospaced(Typography::font(TextStyle::caption).pixelSize());
+    const QFont& detailFont = fonts.caption;
+    const QFont& portFont = fonts.ports;
     const QString pid = QString::number(process.pid);
     const QString ports = AppListing::portsText(process.ports);
     const int pidWidth = qRound(PaintCache::horizontalAdvance(detailFont, pid));
@@ -244,7 +261,7 @@ void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppL
                                 const QPalette& palette) const
 {
     const QRect inner = processInner(rect);
-    painter.setFont(Typography::font(TextStyle::caption));
+    painter.setFont(rowFonts().caption);
     painter.setPen(Style::tertiaryText(palette));
     drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);
 }

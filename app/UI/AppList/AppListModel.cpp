@@ -137,14 +137,16 @@ bool AppListModel::reorderInPlace(QList<Row>& next, QList<AppUsage>& apps)
         if (next[i].kind != rows_[i].kind) return false;
         nextRow.insert(keyOf(next[i]), i);
     }
-    for (const Row& row : std::as_const(rows_))
-        if (!nextRow.contains(keyOf(row))) return false;
-    // Every row stays and every place keeps its kind (so its height): the view's rows stay laid
-    // out as they are, and only indexes held on to move.
+    // Every place keeps its kind (so its height): the view's rows stay laid out as they are, and
+    // only indexes held on to move. A row that left hands its place to one that came (the list
+    // keeps its length), and indexes held on to it lapse, as they would with the row removed.
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
-    for (const QModelIndex& held : from) to.append(index(nextRow.value(keyOf(rows_[held.row()])), held.column()));
+    for (const QModelIndex& held : from) {
+        const auto found = nextRow.constFind(keyOf(rows_[held.row()]));
+        to.append(found == nextRow.cend() ? QModelIndex() : index(*found, held.column()));
+    }
     apps_ = std::move(apps);
     rows_ = std::move(next);
     if (from != to) changePersistentIndexList(from, to);

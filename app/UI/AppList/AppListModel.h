@@ -18,9 +18,11 @@ namespace orvalis {
 // persistent indexes follow their rows, so the view's selection and scroll position stay where
 // they were. A pass that only reorders the same rows (the common case: figures move, apps trade
 // places) moves them without a layout change, which would make the view lay out and repaint
-// every row; otherwise rows that left are removed, new ones inserted and the rest moved by a
-// layout change. Only places whose picture changed are announced as changed, so the view
-// repaints those alone. Rows are identified by app id, and process rows by pid within their app.
+// every row; so does a pass whose places keep their kinds while some rows hand theirs to new
+// ones (an app ends as another starts, or a limited list's last place changes hands). Otherwise
+// rows that left are removed, new ones inserted and the rest moved by a layout change. Only
+// places whose picture changed are announced as changed, so the view repaints those alone. Rows
+// are identified by app id, and process rows by pid within their app.
 class AppListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -98,7 +100,8 @@ private:
 
     QList<Row> build(const QList<AppUsage>& apps) const;
     void rebuild(QList<AppUsage> apps);
-    // Moves the same rows into a new order with the same kind in every place.
+    // Puts the rows in their places when every place keeps its kind: the same rows in a new
+    // order, or with some rows handing their places to new ones.
     bool reorderInPlace(QList<Row>& next, QList<AppUsage>& apps);
     void reshape(QList<Row>& next, QList<AppUsage>& apps);
 

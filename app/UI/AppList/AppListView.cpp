@@ -63,9 +63,16 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
 
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setContentsMargins(0, 0, 0, 8);
-    summary_ = plainLabel({}, Typography::font(TextStyle::caption), this);
-    summaryRow->addWidget(summary_);
-    summaryRow->addStretch(1);
+    // The counts change on nearly every pass. Their label sits in a box that takes the row's
+    // free width and keeps its own, so a longer or shorter text never lays out the list, the
+    // card and the page around it anew.
+    auto* summaryBox = new QWidget(this);
+    summaryBox->setMinimumWidth(0);
+    auto* summaryLine = new QHBoxLayout(summaryBox);
+    summaryLine->setContentsMargins(0, 0, 0, 0);
+    summary_ = plainLabel({}, Typography::font(TextStyle::caption), summaryBox);
+    summaryLine->addWidget(summary_);
+    summaryRow->addWidget(summaryBox, 1);
     if (!limit) {
         search_ = new QLineEdit(this);
         search_->setPlaceholderText(L10n::tr("Search apps and processes"));

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -167,9 +168,9 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
             layout.start = layout.start.addingSeconds(-1);
             layout.end = layout.end.addingSeconds(1);
         }
-        const int offset = Format::localTime(layout.start).offsetFromUtc();
+        layout.startUtcOffset = Format::localTime(layout.start).offsetFromUtc();
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
-                                                desiredTimeTicks, offset);
+                                                desiredTimeTicks, layout.startUtcOffset);
     }
     layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
@@ -182,6 +183,40 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
     const qreal leading = pointDiameter / 2 + 1;
     layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
     return layout;
+}
+
+QStringList MetricChartLayout::timeLabels() const
+{
+    // Each label converts its time to the machine's zone, which looks the zone up anew every
+    // time. A live chart shows the same ticks pass after pass, so labels are kept per tick while
+    // the zone, the scale and the locale stay as they were. The zone is told by its offsets at
+    // both ends of the span (at its start alone for a span of minutes, which a zone's change of
+    // offset is too rare to fall into), so a move to another zone shows on the next paint.
+    struct Kept {
+        QLocale locale;
+        ChartTimeScale scale = ChartTimeScale::seconds;
+        int startOffset = 0;
+        int endOffset = 0;
+        QHash<double, QString> labels;
+    };
+    thread_local Kept kept;
+    const QLocale locale;
+    constexpr double hour = 3600;
+    const bool spansMinutes = timeTicks.isEmpty() || end.timeIntervalSince(start) < hour;
+    const int endOffset = spansMinutes ? startUtcOffset : Format::localTime(end).offsetFromUtc();
+    if (kept.locale != locale || kept.scale != timeScale || kept.startOffset != startUtcOffset
+        || kept.endOffset != endOffset || kept.labels.size() > 4 * desiredTimeTicks) {
+        kept = {locale, timeScale, startUtcOffset, endOffset, {}};
+    }
+    QStringList labels;
+    labels.reserve(timeTicks.size());
+    for (const double tick : timeTicks) {
+        auto found = kept.labels.constFind(tick);
+        if (found == kept.labels.cend())
+            found = kept.labels.insert(tick, chartTimeLabel(Date::fromSecondsSince1970(tick), timeScale));
+        labels.append(*found);
+    }
+    return labels;
 }
 
 qreal MetricChartLayout::xFor(Date date) const
@@ -260,9 +295,15 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric)
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette)
 {
+    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette);
+}
+
+void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                      const QPalette& palette)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const MetricChartLayout layout = MetricChartLayout::make(rect, points, metric);
     const QColor colour = Style::metricColor(metric, palette);
     const QFont font = axisFont();
     const QFontMetricsF metrics(font);
@@ -280,10 +321,11 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
                              Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
-    for (double tick : layout.timeTicks) {
-        const QString label = chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale);
+    const QStringList timeLabels = layout.timeLabels();
+    for (qsizetype i = 0; i < layout.timeTicks.size(); ++i) {
+        const QString& label = timeLabels[i];
         const qreal width = PaintCache::horizontalAdvance(font, label);
-        const qreal x = layout.xFor(Date::fromSecondsSince1970(tick));
+        const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
         PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()),
@@ -326,8 +368,33 @@ MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
+    const std::optional<MetricChartLayout> before = layoutSize_ == size() ? layout_ : std::nullopt;
     points_ = points;
-    update();
+    layout_.reset();
+    const MetricChartLayout& after = layout();
+    // A live chart moves its series and time labels on every pass while its value axis mostly
+    // holds still: then the axis labels, right of the plot and its line's ink, are left as they
+    // are. Only points in strict date order keep the line inside the plot: one dated after the
+    // last (the clock was set back) or two at the same instant take it past the plot's right end.
+    const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
+                            return !(b.date > a.date);
+                        }) == points_.cend();
+    if (hover_ || !before || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
+        || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
+        update();
+        return;
+    }
+    constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
+    update(QRect(0, 0, qFloor(after.plot.right()) + lineInk, height()));
+}
+
+const MetricChartLayout& MetricChart::layout()
+{
+    if (!layout_ || layoutSize_ != size()) {
+        layout_ = MetricChartLayout::make(QRectF(rect()), points_, metric_);
+        layoutSize_ = size();
+    }
+    return *layout_;
 }
 
 MetricChartLayout MetricChart::layoutForSize() const
@@ -343,7 +410,7 @@ QSize MetricChart::sizeHint() const
 void MetricChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), points_, metric_, hover_, palette());
+    paintMetricChart(painter, QRectF(rect()), layout(), points_, metric_, hover_, palette());
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

@@ -31,8 +31,11 @@ struct MetricChartLayout {
     QStringList valueLabels; // one per value tick, in one unit and one precision
     QList<double> timeTicks;
     ChartTimeScale timeScale = ChartTimeScale::seconds;
+    int startUtcOffset = 0; // the machine's zone at `start`, in seconds east of UTC
 
     static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
+    // The labels of `timeTicks`, as chartTimeLabel() writes them.
+    QStringList timeLabels() const;
     qreal xFor(Date date) const;
     qreal yFor(double value) const;
     // The date under a horizontal position; none when there is nothing to map onto.
@@ -51,6 +54,10 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric);
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette);
+// The same with the layout of `rect` for these points already made.
+void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                      const QPalette& palette);
 
 class MetricChart : public QWidget {
 public:
@@ -71,10 +78,15 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The layout for the current size and points, made once per change of either.
+    const MetricChartLayout& layout();
+
     QList<HistoryPoint> points_;
     Metric metric_;
     qreal height_;
     std::optional<HistoryPoint> hover_;
+    std::optional<MetricChartLayout> layout_;
+    QSize layoutSize_;
 };
 
 } // namespace orvalis

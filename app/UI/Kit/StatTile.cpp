@@ -17,9 +17,10 @@ namespace {
 constexpr qreal valuePixelSize = 26;
 constexpr qreal minimumValueScale = 0.7;
 
-QFont labelFont()
+const QFont& labelFont()
 {
-    return Typography::font(Typography::TextStyle::callout);
+    static const QFont font = Typography::font(Typography::TextStyle::callout);
+    return font;
 }
 
 QFont valueFont(qreal pixelSize)
@@ -27,9 +28,31 @@ QFont valueFont(qreal pixelSize)
     return Typography::font(pixelSize, QFont::DemiBold);
 }
 
-QFont detailFont()
+const QFont& fullValueFont()
 {
-    return Typography::font(Typography::TextStyle::caption);
+    static const QFont font = valueFont(valuePixelSize);
+    return font;
+}
+
+const QFont& detailFont()
+{
+    static const QFont font = Typography::font(Typography::TextStyle::caption);
+    return font;
+}
+
+// The heights of the three lines. The fonts never change, so they are measured once rather
+// than on every paint.
+struct LineHeights {
+    qreal label;
+    qreal value;
+    qreal detail;
+};
+
+const LineHeights& lineHeights()
+{
+    static const LineHeights heights{QFontMetricsF(labelFont()).height(), QFontMetricsF(fullValueFont()).height(),
+                                     QFontMetricsF(detailFont()).height()};
+    return heights;
 }
 
 void drawLine(QPainter& painter, const QRectF& line, const QString& text, const QFont& font, const QColor& color)
@@ -55,13 +78,14 @@ TileLines tileLines(const QRectF& rect)
     const QRectF inner = rect.adjusted(Style::Size::tilePadding, Style::Size::tilePadding, -Style::Size::tilePadding,
                                        -Style::Size::tilePadding);
     TileLines lines;
+    const LineHeights& heights = lineHeights();
     qreal y = inner.top();
-    lines.label = QRectF(inner.left(), y, inner.width(), QFontMetricsF(labelFont()).height());
+    lines.label = QRectF(inner.left(), y, inner.width(), heights.label);
     y += lines.label.height() + Style::Size::tileSpacing;
     // The value line keeps the full-size height, so a shrunk value does not move the detail.
-    lines.value = QRectF(inner.left(), y, inner.width(), QFontMetricsF(valueFont(valuePixelSize)).height());
+    lines.value = QRectF(inner.left(), y, inner.width(), heights.value);
     y += lines.value.height() + Style::Size::tileSpacing;
-    lines.detail = QRectF(inner.left(), y, inner.width(), QFontMetricsF(detailFont()).height());
+    lines.detail = QRectF(inner.left(), y, inner.width(), heights.detail);
     return lines;
 }
 
@@ -77,14 +101,14 @@ QRect linePixels(const QRectF& line, const QRectF& tile)
 
 qreal statTileHeight()
 {
-    const qreal lines = QFontMetricsF(labelFont()).height() + QFontMetricsF(valueFont(valuePixelSize)).height()
-                        + QFontMetricsF(detailFont()).height();
+    const LineHeights& heights = lineHeights();
+    const qreal lines = heights.label + heights.value + heights.detail;
     return std::ceil(2 * Style::Size::tilePadding + 2 * Style::Size::tileSpacing + lines);
 }
 
 qreal statTileValuePixelSize(const QString& value, qreal width)
 {
-    const qreal natural = PaintCache::horizontalAdvance(valueFont(valuePixelSize), value);
+    const qreal natural = PaintCache::horizontalAdvance(fullValueFont(), value);
     if (natural <= width || natural <= 0) return valuePixelSize;
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }
@@ -101,8 +125,9 @@ void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent&
     if (shows(lines.label))
         drawLine(painter, lines.label, content.label, labelFont(), Style::secondaryText(palette));
     if (shows(lines.value)) {
-        const QFont shrunk = valueFont(statTileValuePixelSize(content.value, lines.value.width()));
-        drawLine(painter, lines.value, content.value, shrunk, content.tint);
+        const qreal pixelSize = statTileValuePixelSize(content.value, lines.value.width());
+        drawLine(painter, lines.value, content.value, pixelSize == valuePixelSize ? fullValueFont() : valueFont(pixelSize),
+                 content.tint);
     }
     // A missing detail still takes its line, so tiles in a row line up.
     if (shows(lines.detail))

@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis {
@@ -56,6 +57,13 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, Qt::Ali
 {
     PaintCache::drawText(painter, box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
                          PaintCache::elidedText(painter.font(), text, Qt::ElideRight, int(box.width())));
+}
+
+// A machine that does not tell its cores' kinds apart gets no line of kind labels.
+bool labelsCores(const MetricHeader& header)
+{
+    return std::any_of(header.cores.cbegin(), header.cores.cend(),
+                       [](const MetricHeader::CoreBar& bar) { return bar.kind != MetricHeader::CoreKind::unknown; });
 }
 
 } // namespace
@@ -103,7 +111,7 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
         for (qsizetype i = 0; i < after.cores.size(); ++i) {
             const MetricHeader::CoreBar& was = before.cores[i];
             const MetricHeader::CoreBar& is = after.cores[i];
-            if (was.performance != is.performance) return rect(); // the label under it changes
+            if (was.kind != is.kind) return rect(); // the label under it changes
             if (was.height != is.height) bars += coreColumn(i, after.cores.size());
         }
         return bars;
@@ -131,7 +139,8 @@ QSize HeaderCardContent::sizeHint() const
     switch (header_.card) {
     case MetricHeader::Card::none: break;
     case MetricHeader::Card::cores:
-        height = MetricHeader::coreColumnHeight + coreSpacing + lineHeight(TextStyle::caption2);
+        height = MetricHeader::coreColumnHeight;
+        if (labelsCores(header_)) height += coreSpacing + lineHeight(TextStyle::caption2);
         break;
     case MetricHeader::Card::memoryByType: height = segmentBarHeight(); break;
     case MetricHeader::Card::volumes:
@@ -194,13 +203,13 @@ void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) co
             QPainterPath barPath;
             barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius,
                                    coreRadius);
-            painter.fillPath(barPath,
-                             Style::color(bar.performance ? Style::NamedColor::blue : Style::NamedColor::cyan, palette()));
+            const bool efficiency = bar.kind == MetricHeader::CoreKind::efficiency;
+            painter.fillPath(barPath, Style::color(efficiency ? Style::NamedColor::cyan : Style::NamedColor::blue, palette()));
         }
-        if (!labels) continue;
+        if (!labels || bar.kind == MetricHeader::CoreKind::unknown) continue;
         painter.setPen(Style::secondaryText(palette()));
         PaintCache::drawText(painter, QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
-                             bar.performance ? QStringLiteral("P") : QStringLiteral("E"));
+                             bar.kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }
 

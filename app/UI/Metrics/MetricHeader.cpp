@@ -27,6 +27,19 @@ quint64 sum(quint64 a, quint64 b)
     return saturatingAdd(uint64_t(a), uint64_t(b));
 }
 
+// Both counts are 0 where the system does not tell the kinds of its cores apart.
+bool knowsCoreKinds(const CPUStats& cpu)
+{
+    return cpu.performanceCores > 0 || cpu.efficiencyCores > 0;
+}
+
+QString coreCountText(const CPUStats& cpu)
+{
+    const auto cores = qint64(cpu.perCore.size());
+    if (!knowsCoreKinds(cpu)) return L10n::format("%lld cores", cores);
+    return L10n::format("%lld cores \u00b7 %lldP %lldE", cores, qint64(cpu.performanceCores), qint64(cpu.efficiencyCores));
+}
+
 QList<Tile> cpuTiles(const SystemSnapshot& s, const Totals& totals)
 {
     const CPUStats& cpu = s.cpu;
@@ -35,9 +48,7 @@ QList<Tile> cpuTiles(const SystemSnapshot& s, const Totals& totals)
          NamedColor::blue},
         {L10n::tr("Your apps"), Format::percent(cpu.user), std::nullopt, std::nullopt},
         {L10n::tr("macOS"), Format::percent(cpu.system), std::nullopt, std::nullopt},
-        {L10n::tr("Load"), std::isfinite(cpu.load1) ? L10n::fixed(cpu.load1, 2) : dash,
-         L10n::format("%lld cores \u00b7 %lldP %lldE", qint64(cpu.perCore.size()), qint64(cpu.performanceCores),
-                      qint64(cpu.efficiencyCores)),
+        {L10n::tr("Load"), std::isfinite(cpu.load1) ? L10n::fixed(cpu.load1, 2) : dash, coreCountText(cpu),
          std::nullopt},
     };
 }
@@ -121,10 +132,13 @@ QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnap
 
 QList<MetricHeader::CoreBar> coreBars(const CPUStats& cpu)
 {
+    using Kind = MetricHeader::CoreKind;
+    const bool known = knowsCoreKinds(cpu);
     QList<MetricHeader::CoreBar> bars;
     for (qsizetype i = 0; i < cpu.perCore.size(); ++i) {
         const double percent = std::isfinite(cpu.perCore[i]) ? cpu.perCore[i] : 0;
-        bars.append({percent, std::max(percent * MetricHeader::coreColumnHeight / 100, 2.0), i < cpu.performanceCores});
+        const Kind kind = !known ? Kind::unknown : i < cpu.performanceCores ? Kind::performance : Kind::efficiency;
+        bars.append({percent, std::max(percent * MetricHeader::coreColumnHeight / 100, 2.0), kind});
     }
     return bars;
 }

@@ -32,10 +32,12 @@ struct MetricHeader {
         QString figure;
         bool operator==(const TopApp&) const = default;
     };
+    // Unknown on machines that do not tell performance and efficiency cores apart.
+    enum class CoreKind { unknown, performance, efficiency };
     struct CoreBar {
         double percent = 0;
         qreal height = 0; // of a 60-px column, at least 2
-        bool performance = true;
+        CoreKind kind = CoreKind::unknown;
         bool operator==(const CoreBar&) const = default;
     };
     struct Segment {

@@ -51,8 +51,9 @@ void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
 TopAppTile::Lines TopAppTile::lines() const
 {
     const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
-    const qreal captionHeight = QFontMetricsF(Typography::font(TextStyle::caption)).height();
-    const qreal rowHeight = std::max(iconSize, QFontMetricsF(Typography::font(TextStyle::headline)).height());
+    // The fonts never change: measured once, not on every pass.
+    static const qreal captionHeight = QFontMetricsF(Typography::font(TextStyle::caption)).height();
+    static const qreal rowHeight = std::max(iconSize, QFontMetricsF(Typography::font(TextStyle::headline)).height());
     const qreal total = captionHeight * 2 + rowHeight + spacing * 2;
     qreal y = inner.top() + std::max(0.0, (inner.height() - total) / 2);
     Lines at;

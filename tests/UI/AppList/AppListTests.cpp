@@ -131,6 +131,13 @@ TEST(AppListModel, UpdatesInPlaceAndKeepsExpansion)
     model.setApps({app("c", {process(3, "c", 900)}), app("b", {process(2, "b", 5)}), app("d", {process(4, "d", 7)})});
     EXPECT_EQ(rowKeys(model), (QStringList{"proc:c", "proc:d", "proc:b"}));
     EXPECT_EQ(held.row(), 0);
+    // "d" ends as "e" starts: "e" takes the place, and what held on to "d" lapses.
+    const QPersistentModelIndex gone = model.index(1);
+    model.setApps({app("c", {process(3, "c", 900)}), app("b", {process(2, "b", 5)}), app("e", {process(5, "e", 6)})});
+    EXPECT_EQ(rowKeys(model), (QStringList{"proc:c", "proc:e", "proc:b"}));
+    EXPECT_EQ(model.row(1).name, QStringLiteral("e"));
+    EXPECT_FALSE(gone.isValid());
+    EXPECT_EQ(held.row(), 0);
 
     // "a" left for a pass and comes back still open.
     EXPECT_TRUE(model.isExpanded(QStringLiteral("proc:a")));
@@ -308,6 +315,16 @@ TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
 
 using test::PaintedRegion;
 
+// Counts the requests to lay a widget out anew.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 // The live list is repainted on every pass; only the places whose picture changed may be, and
 // a pass that only reorders apps must not lay the list out anew.
 TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
@@ -367,15 +384,30 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
     painted.take(); // the whole paint of the comparison
     // The same with the selected place among them, and a count that changes with a figure.
+    // The summary's counts change with it, which lays nothing around them out anew.
+    LayoutRequests requests;
+    view.installEventFilter(&requests);
+    const QString summary = view.summaryLabel()->text();
     QList<AppUsage> next = apps({{"a", 60}, {"c", 25}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}});
     next[1].processes.append(process(99, "c", 0));
     publish(next, {});
     settle();
+    EXPECT_NE(view.summaryLabel()->text(), summary);
+    EXPECT_EQ(requests.count, 0);
     const QRegion mixed = painted.take();
     const QRect counted = tree->visualRect(view.listModel().index(1));
     EXPECT_EQ(mixed & counted, QRegion(counted));
     EXPECT_TRUE((mixed - rows({0, 1, 2})).isEmpty());
     EXPECT_FALSE(mixed.contains(tree->visualRect(view.listModel().index(0)).topLeft()));
+    EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // "f" ends as "g" starts: only the place that changed hands is repainted, without a layout.
+    painted.take();
+    next[5] = app("g", {process(70, "g", 1)});
+    publish(next, {});
+    settle();
+    EXPECT_EQ(painted.take(), rows({5}));
+    EXPECT_EQ(layouts.count(), 0);
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
     // Nothing new, nothing painted (the whole paints of the comparisons above aside).

@@ -1,12 +1,14 @@
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
+#include "tests/support/PaintedRegion.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,43 @@ TEST_F(MetricChartTest, PointerSelectsTheNearestPointAndLeavingClearsIt)
     EXPECT_FALSE(chart.hover());
 }
 
+// A pass that moves the series under the same value axis leaves the axis labels unpainted;
+// one that changes the axis repaints the whole chart. Either way the window shows what a whole
+// paint shows.
+TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
+{
+    MetricChart chart({}, Metric::network, 180);
+    chart.resize(400, 180);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    test::PaintedRegion painted(&chart);
+    const auto onScreen = [&] {
+        return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const auto pass = [&](double last, bool lastTwoAtOneInstant = false) {
+        QList<HistoryPoint> next;
+        for (int i = 0; i < 60; ++i) next.append({start.addingSeconds(2 * i), 3000 + 2000 * std::sin(i * 0.4)});
+        next.last().value = last;
+        if (lastTwoAtOneInstant) next[58].date = next[59].date;
+        painted.take();
+        chart.setPoints(next);
+        QCoreApplication::processEvents();
+        return painted.take();
+    };
+    pass(4000);
+    const QRegion moved = pass(4500);
+    EXPECT_FALSE(moved.isEmpty());
+    EXPECT_LT(moved.boundingRect().right(), chart.layoutForSize().plot.right() + 6);
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(pass(97'000), QRegion(chart.rect())); // a new scale
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    pass(97'000);
+    // Points out of date order may take the line past the plot: the whole chart again.
+    EXPECT_EQ(pass(97'000, true), QRegion(chart.rect()));
+    EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(MetricChartTest, HalfwayBetweenTwoPointsSelectsTheEarlier)
 {
     // A fractional position lands exactly on the midpoint, which whole pixels rarely do.
@@ -78,6 +117,39 @@ TEST(MetricChartLabels, TimeLabelsFitTheRange)
     EXPECT_EQ(chartReadoutTime(afternoon, true).count(u':'), 2);
     EXPECT_TRUE(chartReadoutTime(afternoon, false).startsWith(QLocale().toString(midnight, QStringLiteral("MMM d"))));
     EXPECT_EQ(chartReadoutTime(afternoon, false).count(u':'), 1);
+}
+
+// Time labels are kept between paints; a move to another zone or locale must still show on
+// the next one, as if each label were written anew.
+TEST(MetricChartLabels, KeptTimeLabelsFollowTheZoneAndTheLocale)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const QLocale locale;
+    QList<HistoryPoint> points;
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    for (int i = 0; i < 150; ++i) points.append({start.addingSeconds(2 * i), 20});
+    const auto labels = [&] {
+        const MetricChartLayout layout = MetricChartLayout::make(QRectF(0, 0, 700, 180), points, Metric::cpu);
+        QStringList written;
+        for (const double tick : layout.timeTicks)
+            written.append(chartTimeLabel(Date::fromSecondsSince1970(tick), layout.timeScale));
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(layout.timeLabels(), written);
+        return layout.timeLabels();
+    };
+    qputenv("TZ", "UTC0");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList utc = labels();
+    EXPECT_EQ(labels(), utc); // kept, and still the same
+    qputenv("TZ", "XYZ-5:30");
+    const QStringList east = labels();
+    EXPECT_NE(east, utc);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QStringList twelveHour = labels();
+    EXPECT_NE(twelveHour, east);
+    QLocale::setDefault(locale);
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
 }
 
 TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)

@@ -97,7 +97,9 @@ TEST(HeaderRepaint, CardBarsAndLegend)
     card.resize(400, 100);
     MetricHeader cores;
     cores.card = MetricHeader::Card::cores;
-    for (int i = 0; i < 4; ++i) cores.cores.append({10.0 * i, 2 + 10.0 * i, i < 2});
+    for (int i = 0; i < 4; ++i)
+        cores.cores.append({10.0 * i, 2 + 10.0 * i,
+                            i < 2 ? MetricHeader::CoreKind::performance : MetricHeader::CoreKind::efficiency});
     MetricHeader memory;
     memory.card = MetricHeader::Card::memoryByType;
     memory.segments = {{QStringLiteral("App"), 4, Style::NamedColor::blue, 1},
@@ -107,7 +109,9 @@ TEST(HeaderRepaint, CardBarsAndLegend)
     MetricHeader moved = cores;
     moved.cores[1].height = 40;
     MetricHeader relabelled = moved;
-    relabelled.cores[3].performance = true;
+    relabelled.cores[3].kind = MetricHeader::CoreKind::performance;
+    MetricHeader unlabelled = relabelled;
+    for (MetricHeader::CoreBar& bar : unlabelled.cores) bar.kind = MetricHeader::CoreKind::unknown;
     MetricHeader used = memory;
     used.segments[0].value = 9;
     MetricHeader renamed = used;
@@ -116,10 +120,25 @@ TEST(HeaderRepaint, CardBarsAndLegend)
                                                 {"cores", show(cores), false},
                                                 {"one bar", show(moved), true},
                                                 {"a label", show(relabelled), false},
+                                                {"kinds unknown", show(unlabelled), false},
                                                 {"memory", show(memory), false},
                                                 {"a share", show(used), true},
                                                 {"a legend entry", show(renamed), false},
                                             });
+}
+
+// Cores of unknown kind carry no "P" or "E": the card keeps no line for them.
+TEST(HeaderRepaint, CoresOfUnknownKindHaveNoLabelLine)
+{
+    HeaderCardContent card;
+    MetricHeader header;
+    header.card = MetricHeader::Card::cores;
+    header.cores = {{50, 30, MetricHeader::CoreKind::unknown}, {20, 12, MetricHeader::CoreKind::unknown}};
+    card.setHeader(header);
+    EXPECT_EQ(card.sizeHint().height(), qCeil(MetricHeader::coreColumnHeight));
+    header.cores[1].kind = MetricHeader::CoreKind::efficiency;
+    card.setHeader(header);
+    EXPECT_GT(card.sizeHint().height(), qCeil(MetricHeader::coreColumnHeight));
 }
 
 } // namespace

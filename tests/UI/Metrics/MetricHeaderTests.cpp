@@ -181,6 +181,39 @@ TEST(MetricHeader, BatteryTemperatureFallsBackToABatterySensor)
     EXPECT_EQ(MetricHeader::batteryTemperature(battery, std::nullopt), std::nullopt);
 }
 
+// Where the system does not report performance and efficiency cores (both counts 0), the load
+// tile gives the count alone and no core is called either kind.
+TEST(MetricHeader, CoreKindsOnlyWhereTheSystemReportsThem)
+{
+    using Kind = MetricHeader::CoreKind;
+    struct Case {
+        const char* name;
+        int performance;
+        int efficiency;
+        QString detail;
+        QList<Kind> kinds;
+    };
+    const QList<Case> cases{
+        {"unknown", 0, 0, "4 cores", {Kind::unknown, Kind::unknown, Kind::unknown, Kind::unknown}},
+        {"both", 1, 3, "4 cores \u00b7 1P 3E", {Kind::performance, Kind::efficiency, Kind::efficiency, Kind::efficiency}},
+        {"performance only", 4, 0, "4 cores \u00b7 4P 0E",
+         {Kind::performance, Kind::performance, Kind::performance, Kind::performance}},
+        {"efficiency only", 0, 4, "4 cores \u00b7 0P 4E",
+         {Kind::efficiency, Kind::efficiency, Kind::efficiency, Kind::efficiency}},
+    };
+    for (const Case& c : cases) {
+        SystemSnapshot s = busy();
+        s.cpu.perCore = {10, 20, 30, 40};
+        s.cpu.performanceCores = c.performance;
+        s.cpu.efficiencyCores = c.efficiency;
+        const MetricHeader header = MetricHeader::make(Metric::cpu, s, totals, std::nullopt, {});
+        EXPECT_EQ(header.tiles.value(3).detail, c.detail) << c.name;
+        QList<Kind> kinds;
+        for (const MetricHeader::CoreBar& bar : header.cores) kinds.append(bar.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.name;
+    }
+}
+
 TEST(MetricHeader, Cards)
 {
     SystemSnapshot hybrid = busy();
@@ -189,14 +222,16 @@ TEST(MetricHeader, Cards)
     const MetricHeader cpu = MetricHeader::make(Metric::cpu, hybrid, {}, std::nullopt, {});
     ASSERT_EQ(cpu.cores.size(), 10);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(cpu.cores[i].performance, i < 4) << i;
+        EXPECT_EQ(cpu.cores[i].kind, i < 4 ? MetricHeader::CoreKind::performance : MetricHeader::CoreKind::efficiency)
+            << i;
         EXPECT_EQ(cpu.cores[i].height, 2) << i; // 1 % still shows a 2-px bar
     }
     SystemSnapshot plain = busy();
     plain.cpu.perCore = {100, 50};
     plain.cpu.performanceCores = 0;
     const MetricHeader flat = MetricHeader::make(Metric::cpu, plain, {}, std::nullopt, {});
-    EXPECT_EQ(flat.cores, (QList<MetricHeader::CoreBar>{{100, 60, false}, {50, 30, false}}));
+    EXPECT_EQ(flat.cores, (QList<MetricHeader::CoreBar>{{100, 60, MetricHeader::CoreKind::efficiency},
+                                                        {50, 30, MetricHeader::CoreKind::efficiency}}));
 
     const MetricHeader memory = MetricHeader::make(Metric::memory, busy(), {}, std::nullopt, {});
     EXPECT_EQ(memory.cardTitle, QStringLiteral("Memory by type"));
