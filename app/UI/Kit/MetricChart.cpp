@@ -371,7 +371,7 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     const std::optional<MetricChartLayout> before = layoutSize_ == size() ? layout_ : std::nullopt;
     points_ = points;
     layout_.reset();
-    const MetricChartLayout& after = layout();
+    const MetricChartLayout& after = layoutForSize();
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
     // are. Only points in strict date order keep the line inside the plot: one dated after the
@@ -388,18 +388,13 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     update(QRect(0, 0, qFloor(after.plot.right()) + lineInk, height()));
 }
 
-const MetricChartLayout& MetricChart::layout()
+const MetricChartLayout& MetricChart::layoutForSize() const
 {
     if (!layout_ || layoutSize_ != size()) {
         layout_ = MetricChartLayout::make(QRectF(rect()), points_, metric_);
         layoutSize_ = size();
     }
     return *layout_;
-}
-
-MetricChartLayout MetricChart::layoutForSize() const
-{
-    return MetricChartLayout::make(QRectF(rect()), points_, metric_);
 }
 
 QSize MetricChart::sizeHint() const
@@ -410,7 +405,7 @@ QSize MetricChart::sizeHint() const
 void MetricChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), layout(), points_, metric_, hover_, palette());
+    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette());
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

@@ -68,7 +68,8 @@ public:
     const QList<HistoryPoint>& points() const { return points_; }
     Metric metric() const { return metric_; }
     const std::optional<HistoryPoint>& hover() const { return hover_; }
-    MetricChartLayout layoutForSize() const;
+    // The layout for the current size and points, made once per change of either.
+    const MetricChartLayout& layoutForSize() const;
 
     QSize sizeHint() const override;
 
@@ -78,15 +79,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The layout for the current size and points, made once per change of either.
-    const MetricChartLayout& layout();
-
     QList<HistoryPoint> points_;
     Metric metric_;
     qreal height_;
     std::optional<HistoryPoint> hover_;
-    std::optional<MetricChartLayout> layout_;
-    QSize layoutSize_;
+    mutable std::optional<MetricChartLayout> layout_;
+    mutable QSize layoutSize_;
 };
 
 } // namespace orvalis
