@@ -19,8 +19,7 @@ constexpr qreal minimumValueScale = 0.7;
 
 const QFont& labelFont()
 {
-    static const QFont font = Typography::font(Typography::TextStyle::callout);
-    return font;
+    return Typography::font(Typography::TextStyle::callout);
 }
 
 QFont valueFont(qreal pixelSize)
@@ -36,22 +35,19 @@ const QFont& fullValueFont()
 
 const QFont& detailFont()
 {
-    static const QFont font = Typography::font(Typography::TextStyle::caption);
-    return font;
+    return Typography::font(Typography::TextStyle::caption);
 }
 
-// The heights of the three lines. The fonts never change, so they are measured once rather
-// than on every paint.
+// The heights of the three lines, measured once: the fonts never change.
 struct LineHeights {
-    qreal label;
-    qreal value;
-    qreal detail;
+    qreal label = Typography::lineHeight(Typography::TextStyle::callout);
+    qreal value = QFontMetricsF(fullValueFont()).height();
+    qreal detail = Typography::lineHeight(Typography::TextStyle::caption);
 };
 
 const LineHeights& lineHeights()
 {
-    static const LineHeights heights{QFontMetricsF(labelFont()).height(), QFontMetricsF(fullValueFont()).height(),
-                                     QFontMetricsF(detailFont()).height()};
+    static const LineHeights heights;
     return heights;
 }
 

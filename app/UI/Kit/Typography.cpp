@@ -1,5 +1,10 @@
 #include "app/UI/Kit/Typography.h"
 
+#include <QFontMetricsF>
+
+#include <array>
+#include <iterator>
+
 namespace orvalis::Typography {
 namespace {
 
@@ -26,10 +31,31 @@ StyleFont styleFont(TextStyle style)
 
 } // namespace
 
-QFont font(TextStyle style)
+constexpr TextStyle allStyles[] = {TextStyle::largeTitle, TextStyle::title2,      TextStyle::title3,
+                                   TextStyle::headline,   TextStyle::body,        TextStyle::callout,
+                                   TextStyle::subheadline, TextStyle::caption,    TextStyle::caption2};
+
+const QFont& font(TextStyle style)
 {
-    const StyleFont s = styleFont(style);
-    return font(s.pixelSize, s.weight);
+    static const auto fonts = [] {
+        std::array<QFont, std::size(allStyles)> made;
+        for (const TextStyle each : allStyles) {
+            const StyleFont s = styleFont(each);
+            made[std::size_t(each)] = font(s.pixelSize, s.weight);
+        }
+        return made;
+    }();
+    return fonts[std::size_t(style)];
+}
+
+qreal lineHeight(TextStyle style)
+{
+    static const auto heights = [] {
+        std::array<qreal, std::size(allStyles)> measured;
+        for (const TextStyle each : allStyles) measured[std::size_t(each)] = QFontMetricsF(font(each)).height();
+        return measured;
+    }();
+    return heights[std::size_t(style)];
 }
 
 QFont font(TextStyle style, QFont::Weight weight)

@@ -7,7 +7,6 @@
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
@@ -29,11 +28,6 @@ constexpr qreal deviceSymbolWidth = 20;
 constexpr qreal deviceMeterWidth = 100;
 constexpr qreal devicePercentWidth = 44;
 constexpr qreal deviceSpacing = 8;
-
-qreal lineHeight(TextStyle style)
-{
-    return QFontMetricsF(Typography::font(style)).height();
-}
 
 qreal volumeRowHeight()
 {

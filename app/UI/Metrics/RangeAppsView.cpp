@@ -25,7 +25,7 @@ constexpr qreal figureWidth = 90;
 
 qreal rowHeight()
 {
-    return std::max(iconSize, QFontMetricsF(Typography::font(TextStyle::body)).height());
+    return std::max(iconSize, Typography::lineHeight(TextStyle::body));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
-#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,9 +50,8 @@ void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
 TopAppTile::Lines TopAppTile::lines() const
 {
     const QRectF inner = QRectF(rect()).adjusted(padding, padding, -padding, -padding);
-    // The fonts never change: measured once, not on every pass.
-    static const qreal captionHeight = QFontMetricsF(Typography::font(TextStyle::caption)).height();
-    static const qreal rowHeight = std::max(iconSize, QFontMetricsF(Typography::font(TextStyle::headline)).height());
+    const qreal captionHeight = Typography::lineHeight(TextStyle::caption);
+    const qreal rowHeight = std::max(iconSize, Typography::lineHeight(TextStyle::headline));
     const qreal total = captionHeight * 2 + rowHeight + spacing * 2;
     qreal y = inner.top() + std::max(0.0, (inner.height() - total) / 2);
     Lines at;
