@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace orvalis {
 namespace {
@@ -50,55 +47,34 @@ inline QRgb packed(const Premultiplied& c)
     return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
-// A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
-using Channels = std::array<float, 4>;
+using LineRasterSteps::Channels;
 
 Channels channels(const Premultiplied& c)
 {
     return {c.b, c.g, c.r, c.a};
 }
 
-// `line` at `lineCoverage` over `area` at `under`, as a pixel.
-inline QRgb blended(const Channels& line, float lineCoverage, const Channels& area, float under)
+// The widest route the processor has, or the one a test asked for.
+std::atomic<const LineRasterSteps::Route*> chosenRoute{nullptr};
+
+const LineRasterSteps::Route* routeFor(LineRaster::Route route)
 {
-#if defined(__SSE2__)
-    // All four channels at once, rounded as `channel` rounds them.
-    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(line.data()), _mm_set1_ps(lineCoverage)),
-                                    _mm_mul_ps(_mm_loadu_ps(area.data()), _mm_set1_ps(under)));
-    const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_min_ps(mixed, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
-                                     _mm_set1_ps(0.5f));
-    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(scaled), _mm_setzero_si128());
-    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-#else
-    return packed({line[3] * lineCoverage + area[3] * under, line[2] * lineCoverage + area[2] * under,
-                   line[1] * lineCoverage + area[1] * under, line[0] * lineCoverage + area[0] * under});
-#endif
+    switch (route) {
+    case LineRaster::Route::plain: return &LineRasterSteps::plainRoute();
+    case LineRaster::Route::fourRows: return LineRasterSteps::fourRowRoute();
+    case LineRaster::Route::eightRows: return LineRasterSteps::eightRowRoute();
+    }
+    return nullptr;
 }
 
-#if defined(__SSE2__)
-// Four pixels down a column from `first`, as `blended` makes each: the line at its coverages over
-// the rows' area colours at what the line leaves of theirs.
-inline void blendFour(const Channels& line, const float* lineCoverage, const float* areaCoverage,
-                      const std::array<std::vector<float>, 4>& rowArea, size_t row, QRgb* first, qsizetype stride)
+const LineRasterSteps::Route& currentRoute()
 {
-    const __m128 lineShare = _mm_loadu_ps(lineCoverage);
-    const __m128 under =
-        _mm_mul_ps(_mm_loadu_ps(areaCoverage), _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(line[3]), lineShare)));
-    __m128i pixels = _mm_setzero_si128();
-    for (size_t channel = 0; channel < 4; ++channel) {
-        const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(line[channel]), lineShare),
-                                        _mm_mul_ps(_mm_loadu_ps(rowArea[channel].data() + row), under));
-        const __m128 scaled =
-            _mm_add_ps(_mm_mul_ps(_mm_min_ps(mixed, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-        pixels = _mm_or_si128(pixels, _mm_slli_epi32(_mm_cvttps_epi32(scaled), int(8 * channel)));
-    }
-    uchar* at = reinterpret_cast<uchar*>(first);
-    for (int i = 0; i < 4; ++i, at += stride) {
-        *reinterpret_cast<QRgb*>(at) = QRgb(_mm_cvtsi128_si32(pixels));
-        pixels = _mm_srli_si128(pixels, 4);
-    }
+    if (const LineRasterSteps::Route* route = chosenRoute.load(std::memory_order_relaxed)) return *route;
+    const std::vector<LineRaster::Route> here = LineRaster::routesHere();
+    const LineRasterSteps::Route* widest = routeFor(here.back());
+    chosenRoute.store(widest, std::memory_order_relaxed);
+    return *widest;
 }
-#endif
 
 // The gradient's colour at height `y` (its `stops`, fetched once), padded beyond its ends; stops
 // blend premultiplied, as Qt blends them.
@@ -182,6 +158,22 @@ bool LineRaster::paint(QPainter& painter, const Series& series)
     return true;
 }
 
+std::vector<LineRaster::Route> LineRaster::routesHere()
+{
+    std::vector<Route> here;
+    for (const Route route : {Route::plain, Route::fourRows, Route::eightRows}) {
+        if (routeFor(route)) here.push_back(route);
+    }
+    return here;
+}
+
+bool LineRaster::useRoute(Route route)
+{
+    const LineRasterSteps::Route* steps = routeFor(route);
+    if (steps) chosenRoute.store(steps, std::memory_order_relaxed);
+    return steps != nullptr;
+}
+
 void LineRaster::paintWithQt(QPainter& painter, const Series& series)
 {
     if (series.line.size() < 2) return; // a single point has no line and no area
@@ -209,6 +201,7 @@ void LineRaster::rasterise(const Series& series, const Placement& place)
                              held(point.y() * place.scale + place.dy - place.top));
     }
     const qreal baseline = held(series.baselineY * place.scale + place.dy - place.top);
+    steps_ = &currentRoute();
     measureArea(baseline);
     measureLine(series.lineWidth * place.scale / 2);
     compose(series, place, baseline);
@@ -227,38 +220,42 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
                      place.scale, baseline, h};
     if (!(key == rowKey_)) {
         rowKey_ = key;
-        rowArea_.resize(size_t(h));
-        for (std::vector<float>& channel : rowAreaChannels_) channel.resize(size_t(h));
+        for (std::vector<float>& channel : rowArea_) channel.resize(size_t(h));
         rowAboveBaseline_.resize(size_t(h));
         rowPlain_.resize(size_t(h));
         for (int row = 0; row < h; ++row) {
             const Premultiplied area =
                 gradientAt(series.area, rowKey_.stops, (place.top + row + 0.5 - place.dy) / place.scale);
             const float aboveBaseline = float(std::clamp(baseline - row, 0.0, 1.0));
-            rowArea_[size_t(row)] = channels(area);
-            for (size_t channel = 0; channel < 4; ++channel)
-                rowAreaChannels_[channel][size_t(row)] = rowArea_[size_t(row)][channel];
+            const Channels colour = channels(area);
+            for (size_t channel = 0; channel < 4; ++channel) rowArea_[channel][size_t(row)] = colour[channel];
             rowAboveBaseline_[size_t(row)] = aboveBaseline;
             rowPlain_[size_t(row)] = packed(mixed({}, area, aboveBaseline));
         }
     }
 
-    // Column by column, as the coverages are kept: clear above the area and the line, the area
-    // alone and whole below them, both blended between. The column's pixels stay in the cache
-    // from one column to the next.
-    const Premultiplied line = premultiplied(series.lineColour);
-    const Channels lineChannels = channels(line);
+    // Column by column, as the coverages are kept: the line and the area blended between the
+    // clear pixels above them and the plain ones wholly under the area alone. The column's pixels
+    // stay in the cache from one column to the next.
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
-    const auto pixel = [&](int row, size_t column) -> QRgb& {
-        return reinterpret_cast<QRgb*>(bits + row * stride)[column];
-    };
     areaColumn_.resize(size_t(h));
+    clearAbove_.resize(size_t(w));
+    plainFrom_.resize(size_t(w));
     float* const areaCoverage = areaColumn_.data();
+    const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),
+                                              rowArea_[3].data()};
+    LineRasterSteps::BlendColumn blend{channels(premultiplied(series.lineColour)), nullptr, areaCoverage, &rowArea, 0, 0,
+                                       nullptr, stride};
+    int clearRows = 0;
+    int firstPlainRow = h;
     for (size_t c = 0; c < size_t(w); ++c) {
         const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
         const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
-        for (int row = 0; row < clearAbove; ++row) pixel(row, c) = 0;
+        clearAbove_[c] = clearAbove;
+        plainFrom_[c] = plainFrom;
+        clearRows = std::max(clearRows, clearAbove);
+        firstPlainRow = std::min(firstPlainRow, plainFrom);
         // The area's coverages between, gathered in runs: none above it, its partly covered
         // rows, then its share of each row above the baseline.
         const int areaTop = areaTop_[c];
@@ -268,21 +265,17 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         for (int row = areaFull; row < plainFrom; ++row)
             areaCoverage[row] = areaShare_[c] * rowAboveBaseline_[size_t(row)];
         float* const lineCoverage = lineBand_.data() + c * size_t(h);
-        // Nothing there blends to a clear pixel.
-        int row = clearAbove;
-#if defined(__SSE2__)
-        for (; row + 4 <= plainFrom; row += 4)
-            blendFour(lineChannels, lineCoverage + row, areaCoverage + row, rowAreaChannels_, size_t(row), &pixel(row, c),
-                      stride);
-#endif
-        for (; row < plainFrom; ++row) {
-            const float under = areaCoverage[row] * (1 - line.a * lineCoverage[row]);
-            pixel(row, c) = blended(lineChannels, lineCoverage[row], rowArea_[size_t(row)], under);
-        }
-        for (int row = plainFrom; row < h; ++row) pixel(row, c) = rowPlain_[size_t(row)];
+        blend.lineCoverage = lineCoverage;
+        blend.from = clearAbove;
+        blend.to = plainFrom;
+        blend.first = bits + c * sizeof(QRgb);
+        steps_->blendColumn(blend);
         // Ready for the next paint.
         if (lineTop_[c] < lineBottom_[c]) std::fill(lineCoverage + lineTop_[c], lineCoverage + lineBottom_[c], 0.0f);
     }
+    // The clear and plain pixels row by row, a run of columns at a time.
+    steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
+                           bits, stride});
 }
 
 } // namespace orvalis

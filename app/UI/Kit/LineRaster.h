@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UI/Kit/LineRasterSteps.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
@@ -39,6 +41,13 @@ public:
     // Paints `series` through Qt's rasteriser, under any painter.
     static void paintWithQt(QPainter& painter, const Series& series);
 
+    // How the pixels are worked out: a row at a time, four (SSE2) or eight (AVX2) at once. All
+    // give the same pixels; the widest the processor has is taken unless a test asks for another.
+    enum class Route { plain, fourRows, eightRows };
+    static std::vector<Route> routesHere();
+    // Takes `route` from the next paint on; false, and nothing changes, where it is not here.
+    static bool useRoute(Route route);
+
 private:
     struct Placement;
     void rasterise(const Series& series, const Placement& place);
@@ -46,6 +55,7 @@ private:
     void measureLine(qreal radius);
     void compose(const Series& series, const Placement& place, qreal baseline);
 
+    const LineRasterSteps::Route* steps_ = nullptr; // the route of the paint under way
     int width_ = 0;
     int height_ = 0;
     std::vector<QPointF> points_; // the line in the picture's device pixels
@@ -66,6 +76,7 @@ private:
     std::vector<float> lineBand_;
     std::vector<float> lineTowardsX_;
     std::vector<float> lineTowardsY_;
+    std::vector<LineRasterSteps::Slice> slices_; // one piece's, while it is measured
 
     // What the per-row colours depend on.
     struct RowKey {
@@ -80,11 +91,13 @@ private:
         bool operator==(const RowKey&) const = default;
     };
     RowKey rowKey_;
-    std::vector<std::array<float, 4>> rowArea_; // premultiplied blue, green, red, alpha
-    std::array<std::vector<float>, 4> rowAreaChannels_; // the same, channel by channel
+    std::array<std::vector<float>, 4> rowArea_; // premultiplied blue, green, red, alpha, channel by channel
     std::vector<float> rowAboveBaseline_;
     std::vector<QRgb> rowPlain_;
     std::vector<float> areaColumn_; // one column's area coverages while it is composed
+    // Per column: the first row that is not clear, and the first wholly under the area alone.
+    std::vector<int> clearAbove_;
+    std::vector<int> plainFrom_;
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };

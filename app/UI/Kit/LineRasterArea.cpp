@@ -1,4 +1,5 @@
 #include "app/UI/Kit/LineRaster.h"
+#include "app/UI/Kit/LineRasterSteps.h"
 #include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
@@ -8,46 +9,9 @@
 // How much of each device pixel the area under the line covers.
 
 namespace orvalis {
-namespace {
 
 using namespace RasterLanes;
-
-// Samples across each pixel column for the area's edge: steep edges lie under the line, so a
-// few are enough.
-constexpr int samplesPerColumn = 4;
-
-// The share of each of `rows` rows from `top` down that lies under the area, whose top at each
-// sample is `heights` (infinitely low where there is no area) and which ends at `bottom`; into
-// `band`, which has room for a whole group past the last row.
-void coverArea(float* band, int top, int rows, const std::array<float, samplesPerColumn>& heights, float bottom)
-{
-#if defined(__SSE2__)
-    const __m128 bottomV = _mm_set1_ps(bottom);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 shareOfOne = _mm_set1_ps(1.0f / samplesPerColumn); // a power of two: exact
-    for (int k = 0; k < rows; k += int(rowsAtOnce)) {
-        const __m128 rowTop = _mm_add_ps(_mm_set1_ps(float(top + k)), groupSteps());
-        const __m128 rowBottom = _mm_min_ps(_mm_add_ps(rowTop, one), bottomV);
-        __m128 covered = zero;
-        for (const float height : heights) {
-            const __m128 part = _mm_sub_ps(rowBottom, _mm_max_ps(rowTop, _mm_set1_ps(height)));
-            covered = _mm_add_ps(covered, _mm_min_ps(_mm_max_ps(part, zero), one));
-        }
-        _mm_storeu_ps(band + k, _mm_mul_ps(covered, shareOfOne));
-    }
-#else
-    for (int k = 0; k < rows; ++k) {
-        const float rowTop = float(top + k);
-        const float rowBottom = std::min(rowTop + 1, bottom);
-        float covered = 0;
-        for (const float height : heights)
-            covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, height)));
-        band[k] = covered / samplesPerColumn;
-    }
-#endif
-}
-} // namespace
+using namespace LineRasterSteps;
 
 void LineRaster::measureArea(qreal baseline)
 {
@@ -69,14 +33,14 @@ void LineRaster::measureArea(qreal baseline)
     };
     qreal slope = slopeOf(0);
     // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
-    std::array<float, samplesPerColumn> heights{};
+    std::array<float, areaSamples> heights{};
     for (int column = 0; column < w; ++column) {
         heights.fill(INFINITY); // float: exact to well under a 255th at any height a picture has
         int inside = 0;
         qreal highest = INFINITY;
         qreal lowest = -INFINITY;
-        for (int k = 0; k < samplesPerColumn; ++k) {
-            const qreal x = column + (k + 0.5) / samplesPerColumn;
+        for (int k = 0; k < areaSamples; ++k) {
+            const qreal x = column + (k + 0.5) / areaSamples;
             if (x < firstX || x > lastX) continue;
             if (piece + 2 < points_.size() && points_[piece + 1].x() < x) {
                 do ++piece;
@@ -96,11 +60,11 @@ void LineRaster::measureArea(qreal baseline)
         const int full = std::max(top, ceilWithin(lowest, h));
         areaTop_[size_t(column)] = top;
         areaFull_[size_t(column)] = full;
-        areaShare_[size_t(column)] = float(inside) / samplesPerColumn;
+        areaShare_[size_t(column)] = float(inside) / areaSamples;
         areaOffset_[size_t(column)] = int(used);
         const size_t rows = size_t(full - top);
-        if (areaBand_.size() < used + rows + rowsAtOnce) areaBand_.resize(used + rows + rowsAtOnce);
-        coverArea(areaBand_.data() + used, top, int(rows), heights, float(baseline));
+        if (areaBand_.size() < used + rows + widestGroup) areaBand_.resize(used + rows + widestGroup);
+        steps_->coverArea(areaBand_.data() + used, top, int(rows), heights, float(baseline));
         used += rows;
     }
 }

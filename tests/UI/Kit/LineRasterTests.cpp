@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace orvalis {
 namespace {
@@ -49,14 +50,15 @@ QPolygonF wave()
     return line;
 }
 
-TEST(LineRaster, DrawsWhatQtDrawsForTheSameSeries)
+struct Case {
+    const char* name;
+    LineRaster::Series series;
+};
+
+std::vector<Case> seriesCases()
 {
-    struct Case {
-        const char* name;
-        LineRaster::Series series;
-    };
     const QColor blue(40, 120, 230);
-    const Case cases[] = {
+    return {
         {"flat at zero", series(QPolygonF({{6, 41.25}, {150, 41.25}}), blue)},
         {"flat at the top", series(QPolygonF({{6, 3.75}, {150, 3.75}}), blue)},
         {"busy zigzag", series(zigzag(48, 3, 32, 12), blue)},
@@ -64,6 +66,11 @@ TEST(LineRaster, DrawsWhatQtDrawsForTheSameSeries)
         {"two points", series(QPolygonF({{20.3, 30}, {130.7, 12.2}}), blue, 2)},
         {"translucent", series(wave(), QColor(200, 40, 90, 140), 2)},
     };
+}
+
+TEST(LineRaster, DrawsWhatQtDrawsForTheSameSeries)
+{
+    const std::vector<Case> cases = seriesCases();
     for (const Case& c : cases) {
         for (const qreal ratio : {1.0, 1.25, 2.0}) {
             for (const qreal shift : {0.0, 0.3, 0.5}) {
@@ -102,6 +109,49 @@ TEST(LineRaster, DrawsWhatQtDrawsForTheSameSeries)
             }
         }
     }
+}
+
+TEST(LineRaster, EveryRouteDrawsTheSamePixels)
+{
+    const std::vector<LineRaster::Route> here = LineRaster::routesHere();
+    // The plain route and, on x86-64, the four-row one are always there; the eight-row one only
+    // where the processor has AVX2.
+    ASSERT_EQ(here.front(), LineRaster::Route::plain);
+#if defined(__SSE2__)
+    ASSERT_GE(here.size(), 2u);
+    EXPECT_EQ(here[1], LineRaster::Route::fourRows);
+#endif
+    RecordProperty("routes", int(here.size()));
+    const auto render = [](const Case& c, qreal ratio, qreal shift) {
+        QImage image = canvas(ratio);
+        QPainter painter(&image);
+        painter.translate(shift, shift / 2);
+        EXPECT_TRUE(LineRaster::paint(painter, c.series)) << c.name;
+        return image;
+    };
+    std::vector<Case> cases = seriesCases();
+    // Beside the table: a line far out of the frame on both sides, and a line over an opaque area.
+    cases.push_back({"wild", series(QPolygonF({{-40, 60}, {20, -500}, {40, 1e300}, {60, -1e300}, {90, 20}, {400, 25}}),
+                                    QColor(40, 120, 230), 2)});
+    LineRaster::Series opaque = series(zigzag(30, 5, 38, 8), QColor(10, 10, 10, 200), 3);
+    opaque.area = QLinearGradient(frame.topLeft(), frame.bottomLeft());
+    opaque.area.setColorAt(0, QColor(250, 200, 20));
+    opaque.area.setColorAt(1, QColor(20, 200, 250, 60));
+    cases.push_back({"opaque area", opaque});
+    for (const LineRaster::Route route : here) {
+        for (const Case& c : cases) {
+            for (const qreal ratio : {1.0, 1.25, 2.0}) {
+                for (const qreal shift : {0.0, 0.3}) {
+                    ASSERT_TRUE(LineRaster::useRoute(LineRaster::Route::plain));
+                    const QImage plain = render(c, ratio, shift);
+                    ASSERT_TRUE(LineRaster::useRoute(route));
+                    EXPECT_EQ(render(c, ratio, shift), plain)
+                        << c.name << " at " << ratio << "x, shifted " << shift << ", route " << int(route);
+                }
+            }
+        }
+    }
+    LineRaster::useRoute(here.back());
 }
 
 TEST(LineRaster, NothingIsDrawnOutsideTheFrame)

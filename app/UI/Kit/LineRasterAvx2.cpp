@@ -1,0 +1,90 @@
+#include "app/UI/Kit/LineRasterSteps.h"
+
+#include <array>
+#include <cstddef>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+// The rasteriser's inner steps eight rows at a time, for processors with AVX2. The build targets
+// plain x86-64, so only what follows is compiled for AVX2 and it is chosen at run time. Never
+// for FMA: a fused multiply-add rounds once where the other routes round twice.
+
+namespace orvalis::LineRasterSteps {
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace {
+
+struct EightLanes {
+    using F = __m256;
+    using I = __m256i;
+    static constexpr int count = 8;
+    static constexpr int allLanes = 0xff;
+
+    static F set(float value) { return _mm256_set1_ps(value); }
+    static F zero() { return _mm256_setzero_ps(); }
+    static F allSet() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
+    static F steps() { return _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7); }
+    static F load(const float* at) { return _mm256_loadu_ps(at); }
+    static void store(float* at, F value) { _mm256_storeu_ps(at, value); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F div(F a, F b) { return _mm256_div_ps(a, b); }
+    static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }
+    static F bitAnd(F a, F b) { return _mm256_and_ps(a, b); }
+    static F bitOr(F a, F b) { return _mm256_or_ps(a, b); }
+    static F bitXor(F a, F b) { return _mm256_xor_ps(a, b); }
+    static F bitAndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
+    static F greater(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static F less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static F lessOrEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static F equal(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    static F notEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+    static F select(F mask, F ifSet, F otherwise) { return _mm256_blendv_ps(otherwise, ifSet, mask); }
+    static int mask(F a) { return _mm256_movemask_ps(a); }
+
+    static I setInt(int value) { return _mm256_set1_epi32(value); }
+    static I loadInt(const void* at) { return _mm256_loadu_si256(static_cast<const I*>(at)); }
+    static void storeInt(void* at, I value) { _mm256_storeu_si256(static_cast<I*>(at), value); }
+    static I greaterInt(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    static I bitAnd(I a, I b) { return _mm256_and_si256(a, b); }
+    static I bitOr(I a, I b) { return _mm256_or_si256(a, b); }
+    static I bitAndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    static int maskInt(I a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
+    static I truncated(F a) { return _mm256_cvttps_epi32(a); }
+    static I shiftLeft(I a, int bits) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(bits)); }
+
+    static void storeDown(I words, uchar* at, qsizetype stride)
+    {
+        alignas(32) quint32 lanes[count];
+        _mm256_store_si256(reinterpret_cast<I*>(lanes), words);
+        for (int i = 0; i < count; ++i, at += stride) *reinterpret_cast<quint32*>(at) = lanes[i];
+    }
+};
+
+#define ORVALIS_LINE_RASTER_LANES
+#include "app/UI/Kit/LineRasterLanes.h"
+#undef ORVALIS_LINE_RASTER_LANES
+
+} // namespace
+#pragma GCC pop_options
+
+const Route* eightRowRoute()
+{
+    static const bool here = __builtin_cpu_supports("avx2");
+    return here ? &laneRoute<EightLanes>() : nullptr;
+}
+#else
+const Route* eightRowRoute()
+{
+    return nullptr;
+}
+#endif
+
+} // namespace orvalis::LineRasterSteps

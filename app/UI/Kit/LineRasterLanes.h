@@ -1,0 +1,246 @@
+#pragma once
+
+// The rasteriser's inner steps a group of rows at a time, written once for any lane width `L`:
+// a type that names its float and integer vectors and the few operations used here. Each route
+// includes this with its own lanes, inside an unnamed namespace, and compiles it for its own
+// instructions, so no route's code is shared with another through the linker.
+//
+// Every step is the plain route's, lane by lane, in the same order and precision; rows past a
+// slice's end are worked out too and leave what they reach as it was.
+
+#ifndef ORVALIS_LINE_RASTER_LANES
+#error "include only from a route's own file, with its lanes"
+#endif
+
+template <typename L>
+class PieceCover {
+    using F = typename L::F;
+
+public:
+    PieceCover(const Piece& piece, const Reach& within)
+        : piece_(piece), reach_(L::set(within.reach)), partly_(L::set(within.partly)),
+          reachSquared_(L::set(within.squared)), wholeSquared_(L::set(within.wholeSquared)),
+          alongY_(L::set(piece.alongY)), lengthSquared_(L::set(piece.lengthSquared)), normalY_(L::set(piece.normalY)),
+          negativeNormalX_(L::set(-piece.normalX)), negativeNormalY_(L::set(-piece.normalY)),
+          roundsFarEnd_(piece.roundsFarEnd ? L::allSet() : L::zero())
+    {
+    }
+
+    void cover(const Slice& slice, const Coverages& whole) const
+    {
+        const Coverages out{whole.band + slice.start, whole.towardsX + slice.start, whole.towardsY + slice.start};
+        const F rows = L::set(float(slice.rows));
+        const F sideAtFirst = L::set(slice.sideAtFirst);
+        const F alongAtFirst = L::set(slice.alongAtFirst);
+        for (int k = 0; k < slice.rows; k += L::count) {
+            // Most groups lie level with the piece between its ends, off them only a few.
+            const F down = L::add(L::set(float(k)), L::steps());
+            const F along = L::add(alongAtFirst, L::mul(down, alongY_));
+            const F levelled = L::bitAnd(L::greater(along, L::zero()), L::less(along, lengthSquared_));
+            const F live = L::less(down, rows);
+            if ((L::mask(levelled) | (L::mask(live) ^ L::allLanes)) == L::allLanes)
+                level(k, down, sideAtFirst, live, out);
+            else
+                anywhere(k, down, along, levelled, slice, sideAtFirst, live, out);
+        }
+    }
+
+private:
+    static F signBit() { return L::set(-0.0f); }
+
+    // Rows all level with the piece between its ends: the distance is the one straight across
+    // it, no root needed.
+    void level(int k, F down, F sideAtFirst, F live, const Coverages& out) const
+    {
+        const F side = L::add(sideAtFirst, L::mul(down, normalY_));
+        const F across = L::bitAndNot(signBit(), side);
+        const F reached = L::bitAnd(L::less(across, reach_), live);
+        const F coverage = L::bitAnd(reached, levelCoverage(across));
+        // Towards the piece: against the side the centre lies on; none on the line.
+        const F flip = L::bitAnd(side, signBit());
+        const F off = L::notEqual(side, L::zero());
+        merge(out, k, coverage, L::bitAnd(L::bitXor(flip, negativeNormalX_), off),
+              L::bitAnd(L::bitXor(flip, negativeNormalY_), off));
+    }
+
+    // Rows anywhere: level with the piece as above, or off one end, where the distance is the
+    // one to that end (only the last piece rounds its far end).
+    void anywhere(int k, F down, F along, F levelled, const Slice& slice, F sideAtFirst, F live,
+                  const Coverages& out) const
+    {
+        const F zero = L::zero();
+        const F one = L::set(1.0f);
+        const F past = L::greater(along, zero);
+
+        const F side = L::add(sideAtFirst, L::mul(down, normalY_));
+        const F across = L::bitAndNot(signBit(), side);
+        const F flip = L::bitAnd(side, signBit());
+        const F off = L::notEqual(side, zero);
+
+        const F y = L::add(L::set(slice.firstY), down);
+        const F endX = L::select(past, L::set(piece_.alongX - slice.x), L::set(-slice.x));
+        const F endY = L::select(past, L::sub(alongY_, y), L::bitXor(y, signBit()));
+        const F squared = L::add(L::mul(endX, endX), L::mul(endY, endY));
+        const F distance = L::sqrt(squared);
+        const F endCoverage = L::select(L::greater(squared, wholeSquared_), L::sub(reach_, distance), one);
+        const F inverse = L::bitAnd(L::greater(distance, zero), L::div(one, distance));
+        const F endReached =
+            L::bitAnd(L::less(squared, reachSquared_), L::bitOr(L::lessOrEqual(along, zero), roundsFarEnd_));
+
+        const F reached = L::bitAnd(L::select(levelled, L::less(across, reach_), endReached), live);
+        const F coverage = L::bitAnd(reached, L::select(levelled, levelCoverage(across), endCoverage));
+        merge(out, k, coverage,
+              L::select(levelled, L::bitAnd(L::bitXor(flip, negativeNormalX_), off), L::mul(endX, inverse)),
+              L::select(levelled, L::bitAnd(L::bitXor(flip, negativeNormalY_), off), L::mul(endY, inverse)));
+    }
+
+    // Whole within one pixel of the line's middle, else how far the centre lies inside its edge.
+    F levelCoverage(F across) const
+    {
+        return L::select(L::greater(across, partly_), L::sub(reach_, across), L::set(1.0f));
+    }
+
+    // Adds the group's coverages (nought where the piece does not reach) to what its pixels
+    // had. Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps
+    // the most either gives; pieces that pass it on opposite sides cover different parts of it,
+    // which add up. An uncovered pixel takes the new coverage as it is, a nought leaves a pixel
+    // as it was, and a wholly covered pixel stays so: the sum is held at one.
+    static void merge(const Coverages& out, int k, F coverage, F wayX, F wayY)
+    {
+        const F covered = L::load(out.band + k);
+        if (L::mask(L::equal(covered, L::zero())) == L::allLanes) {
+            // No piece was here yet, as for most pixels: they take the group's coverages and ways.
+            L::store(out.band + k, coverage);
+            L::store(out.towardsX + k, wayX);
+            L::store(out.towardsY + k, wayY);
+            return;
+        }
+        const F keptX = L::load(out.towardsX + k);
+        const F keptY = L::load(out.towardsY + k);
+        // The cosine of the angle between the ways to the two pieces.
+        const F dot = L::add(L::mul(wayX, keptX), L::mul(wayY, keptY));
+        const F opposite = L::min(L::max(L::bitXor(dot, signBit()), L::zero()), L::set(1.0f));
+        const F weaker = L::min(covered, coverage);
+        const F sum = L::add(L::max(covered, coverage), L::mul(opposite, weaker));
+        L::store(out.band + k, L::min(sum, L::set(1.0f)));
+        // The way is read again only while the pixel is partly covered.
+        const F takesWay = L::greater(coverage, covered);
+        L::store(out.towardsX + k, L::select(takesWay, wayX, keptX));
+        L::store(out.towardsY + k, L::select(takesWay, wayY, keptY));
+    }
+
+    const Piece piece_;
+    const F reach_;
+    const F partly_;
+    const F reachSquared_;
+    const F wholeSquared_;
+    const F alongY_;
+    const F lengthSquared_;
+    const F normalY_;
+    const F negativeNormalX_;
+    const F negativeNormalY_;
+    const F roundsFarEnd_;
+};
+
+template <typename L>
+void coverPiece(const Piece& piece, const Reach& within, const Slice* slices, size_t count, const Coverages& out)
+{
+    const PieceCover<L> cover(piece, within);
+    for (size_t i = 0; i < count; ++i) cover.cover(slices[i], out);
+}
+
+template <typename L>
+void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)
+{
+    using F = typename L::F;
+    const F bottomV = L::set(bottom);
+    const F zero = L::zero();
+    const F one = L::set(1.0f);
+    const F shareOfOne = L::set(1.0f / areaSamples); // a power of two: exact
+    for (int k = 0; k < rows; k += L::count) {
+        const F rowTop = L::add(L::set(float(top + k)), L::steps());
+        const F rowBottom = L::min(L::add(rowTop, one), bottomV);
+        F covered = zero;
+        for (const float height : heights) {
+            const F part = L::sub(rowBottom, L::max(rowTop, L::set(height)));
+            covered = L::add(covered, L::min(L::max(part, zero), one));
+        }
+        L::store(band + k, L::mul(covered, shareOfOne));
+    }
+}
+
+// One channel of a group of pixels, rounded as the plain route rounds it, in its place in the
+// pixels' words.
+template <typename L, int shift>
+typename L::I channelOf(typename L::F line, typename L::F lineShare, const float* area, typename L::F under)
+{
+    const typename L::F mixed = L::add(L::mul(line, lineShare), L::mul(L::load(area), under));
+    const typename L::F scaled = L::add(L::mul(L::min(mixed, L::set(1.0f)), L::set(255.0f)), L::set(0.5f));
+    return L::shiftLeft(L::truncated(scaled), shift);
+}
+
+template <typename L>
+void blendColumn(const BlendColumn& c)
+{
+    using F = typename L::F;
+    const std::array<const float*, 4>& area = *c.rowArea;
+    int row = c.from;
+    for (; row + L::count <= c.to; row += L::count) {
+        const F lineShare = L::load(c.lineCoverage + row);
+        const F under =
+            L::mul(L::load(c.areaCoverage + row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
+        const typename L::I pixels =
+            L::bitOr(L::bitOr(channelOf<L, 0>(L::set(c.line[0]), lineShare, area[0] + row, under),
+                              channelOf<L, 8>(L::set(c.line[1]), lineShare, area[1] + row, under)),
+                     L::bitOr(channelOf<L, 16>(L::set(c.line[2]), lineShare, area[2] + row, under),
+                              channelOf<L, 24>(L::set(c.line[3]), lineShare, area[3] + row, under)));
+        L::storeDown(pixels, c.first + row * c.stride, c.stride);
+    }
+    if (row < c.to) {
+        BlendColumn rest = c;
+        rest.from = row;
+        plainRoute().blendColumn(rest);
+    }
+}
+
+// Row by row, a group of columns at a time: clear pixels, and plain ones in their row's colour.
+template <typename L>
+void fillPlainRows(const PlainRows& p)
+{
+    using I = typename L::I;
+    for (int row = 0; row < p.height; ++row) {
+        if (row == p.clearRows && row < p.firstPlainRow) row = p.firstPlainRow;
+        if (row >= p.height) break;
+        QRgb* const line = reinterpret_cast<QRgb*>(p.bits + row * p.stride);
+        const I here = L::setInt(row);
+        const I below = L::setInt(row + 1);
+        const I plain = L::setInt(int(p.rowPlain[row]));
+        int column = 0;
+        for (; column + L::count <= p.width; column += L::count) {
+            const I clear = L::greaterInt(L::loadInt(p.clearAbove + column), here);
+            const I plainHere = L::greaterInt(below, L::loadInt(p.plainFrom + column));
+            const int clearMask = L::maskInt(clear);
+            const int plainMask = L::maskInt(plainHere);
+            if ((clearMask | plainMask) == 0) continue;
+            if (plainMask == L::allLanes) {
+                L::storeInt(line + column, plain);
+            } else if (clearMask == L::allLanes) {
+                L::storeInt(line + column, L::setInt(0));
+            } else {
+                const I kept = L::bitAndNot(L::bitOr(clear, plainHere), L::loadInt(line + column));
+                L::storeInt(line + column, L::bitOr(kept, L::bitAnd(plainHere, plain)));
+            }
+        }
+        for (; column < p.width; ++column) {
+            if (row < p.clearAbove[column]) line[column] = 0;
+            else if (row >= p.plainFrom[column]) line[column] = p.rowPlain[row];
+        }
+    }
+}
+
+template <typename L>
+const Route& laneRoute()
+{
+    static const Route route{coverPiece<L>, coverArea<L>, blendColumn<L>, fillPlainRows<L>};
+    return route;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The line rasteriser's inner steps, the ones that touch every pixel, in one table per route: a
+// plain one, one four rows at a time (SSE2, always there on x86-64) and one eight rows at a time
+// (AVX2, where the processor has it). Every route gives the same coverages and pixels to the
+// last bit: the same single-precision steps in the same order, lane by lane, never fused.
+
+#include <QtGlobal>
+#include <QRgb>
+
+#include <array>
+#include <cstddef>
+
+namespace orvalis::LineRasterSteps {
+
+// Rows a route may work out at once, at most. Bands keep this many spare entries past their
+// end, so the last group of a column may write rows it does not own.
+constexpr size_t widestGroup = 8;
+
+// Samples across each pixel column for the area's edge: steep edges lie under the line, so a
+// few are enough.
+constexpr int areaSamples = 4;
+
+// How far the line reaches from its middle, squared, from where it covers a pixel's centre only
+// partly, and within what squared distance it covers one wholly.
+struct Reach {
+    float reach = 0;
+    float squared = 0;
+    float partly = 0;
+    float wholeSquared = 0;
+};
+
+// One piece of the line, relative to its start: its run, its squared length and its unit normal.
+struct Piece {
+    float startX = 0;
+    float startY = 0;
+    float alongX = 0;
+    float alongY = 0;
+    float lengthSquared = 0;
+    float normalX = 0;
+    float normalY = 0;
+    bool roundsFarEnd = false;
+};
+
+// The rows of one pixel column a piece reaches: the column's centre and the first row's centre
+// relative to the piece's start, how far along and across the piece that centre lies (both
+// change linearly down the column), how many rows, and where the first one is kept in the
+// column-by-column coverages.
+struct Slice {
+    float x = 0;
+    float firstY = 0;
+    float alongAtFirst = 0;
+    float sideAtFirst = 0;
+    int rows = 0;
+    size_t start = 0;
+};
+
+// The line's coverages of every pixel, column by column, and beside them the way from each
+// covered pixel's centre to the nearest point of the piece that covers most of it.
+struct Coverages {
+    float* band = nullptr;
+    float* towardsX = nullptr;
+    float* towardsY = nullptr;
+};
+
+// A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
+using Channels = std::array<float, 4>;
+
+// One pixel column's rows from `from` to `to` where the line and the area blend: the line's and
+// the area's coverages and the rows' area colours channel by channel, all indexed by row.
+struct BlendColumn {
+    Channels line;
+    const float* lineCoverage = nullptr;
+    const float* areaCoverage = nullptr;
+    const std::array<const float*, 4>* rowArea = nullptr;
+    int from = 0;
+    int to = 0;
+    uchar* first = nullptr; // the column's pixel in row 0
+    qsizetype stride = 0;
+};
+
+// The rows of a picture that are clear (above the line and the area) or plain (wholly under the
+// area, one colour per row): per column, the first row that is not clear and the first plain one.
+struct PlainRows {
+    const int* clearAbove = nullptr;
+    const int* plainFrom = nullptr;
+    const QRgb* rowPlain = nullptr;
+    int width = 0;
+    int height = 0;
+    int clearRows = 0;     // no column is clear below these
+    int firstPlainRow = 0; // nor plain above this
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+};
+
+struct Route {
+    // Adds what `piece` covers of each slice.
+    void (*coverPiece)(const Piece& piece, const Reach& within, const Slice* slices, size_t count,
+                       const Coverages& out);
+    // The share of each of `rows` rows from `top` down that lies under the area, whose top at
+    // each sample is `heights` (infinitely low where there is no area) and which ends at
+    // `bottom`; into `band`, which has room for a whole group past the last row.
+    void (*coverArea)(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom);
+    void (*blendColumn)(const BlendColumn& column);
+    void (*fillPlainRows)(const PlainRows& rows);
+};
+
+const Route& plainRoute();
+const Route* fourRowRoute();  // none without SSE2
+const Route* eightRowRoute(); // none where the processor lacks AVX2
+
+} // namespace orvalis::LineRasterSteps
