@@ -220,7 +220,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
                      place.scale, baseline, h};
     if (!(key == rowKey_)) {
         rowKey_ = key;
-        for (std::vector<float>& channel : rowArea_) channel.resize(size_t(h));
+        for (std::vector<float>& channel : rowArea_) channel.resize(size_t(h) + LineRasterSteps::widestGroup);
         rowAboveBaseline_.resize(size_t(h));
         rowPlain_.resize(size_t(h));
         for (int row = 0; row < h; ++row) {
@@ -239,7 +239,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // stay in the cache from one column to the next.
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
-    areaColumn_.resize(size_t(h));
+    areaColumn_.resize(size_t(h) + LineRasterSteps::widestGroup);
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
     float* const areaCoverage = areaColumn_.data();

@@ -1,5 +1,6 @@
 #include "app/UI/Kit/LineRasterSteps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -60,11 +61,11 @@ struct EightLanes {
     static I truncated(F a) { return _mm256_cvttps_epi32(a); }
     static I shiftLeft(I a, int bits) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(bits)); }
 
-    static void storeDown(I words, uchar* at, qsizetype stride)
+    static void storeDown(I words, uchar* at, qsizetype stride, int rows)
     {
         alignas(32) quint32 lanes[count];
         _mm256_store_si256(reinterpret_cast<I*>(lanes), words);
-        for (int i = 0; i < count; ++i, at += stride) *reinterpret_cast<quint32*>(at) = lanes[i];
+        for (int i = 0; i < rows; ++i, at += stride) *reinterpret_cast<quint32*>(at) = lanes[i];
     }
 };
 

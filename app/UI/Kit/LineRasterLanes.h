@@ -179,13 +179,14 @@ typename L::I channelOf(typename L::F line, typename L::F lineShare, const float
     return L::shiftLeft(L::truncated(scaled), shift);
 }
 
+// Rows past `to` are worked out in the last group too, from what lies past the column's
+// coverages and colours (each has room for a group past its end), and not stored.
 template <typename L>
 void blendColumn(const BlendColumn& c)
 {
     using F = typename L::F;
     const std::array<const float*, 4>& area = *c.rowArea;
-    int row = c.from;
-    for (; row + L::count <= c.to; row += L::count) {
+    for (int row = c.from; row < c.to; row += L::count) {
         const F lineShare = L::load(c.lineCoverage + row);
         const F under =
             L::mul(L::load(c.areaCoverage + row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
@@ -194,12 +195,7 @@ void blendColumn(const BlendColumn& c)
                               channelOf<L, 8>(L::set(c.line[1]), lineShare, area[1] + row, under)),
                      L::bitOr(channelOf<L, 16>(L::set(c.line[2]), lineShare, area[2] + row, under),
                               channelOf<L, 24>(L::set(c.line[3]), lineShare, area[3] + row, under)));
-        L::storeDown(pixels, c.first + row * c.stride, c.stride);
-    }
-    if (row < c.to) {
-        BlendColumn rest = c;
-        rest.from = row;
-        plainRoute().blendColumn(rest);
+        L::storeDown(pixels, c.first + row * c.stride, c.stride, std::min(L::count, c.to - row));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/UI/Kit/LineRasterSteps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -57,9 +58,9 @@ struct FourLanes {
     static I shiftLeft(I a, int bits) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(bits)); }
 
     // The lanes' words into the same column of successive rows.
-    static void storeDown(I words, uchar* at, qsizetype stride)
+    static void storeDown(I words, uchar* at, qsizetype stride, int rows)
     {
-        for (int i = 0; i < count; ++i, at += stride) {
+        for (int i = 0; i < rows; ++i, at += stride) {
             *reinterpret_cast<quint32*>(at) = quint32(_mm_cvtsi128_si32(words));
             words = _mm_srli_si128(words, 4);
         }

@@ -67,7 +67,8 @@ struct Coverages {
 using Channels = std::array<float, 4>;
 
 // One pixel column's rows from `from` to `to` where the line and the area blend: the line's and
-// the area's coverages and the rows' area colours channel by channel, all indexed by row.
+// the area's coverages and the rows' area colours channel by channel, all indexed by row and
+// each readable for a widest group past the column's last row.
 struct BlendColumn {
     Channels line;
     const float* lineCoverage = nullptr;
