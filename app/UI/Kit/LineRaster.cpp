@@ -1,6 +1,7 @@
 #include "app/UI/Kit/LineRaster.h"
 
 #include "app/UI/Kit/DevicePixels.h"
+#include "app/UI/Kit/RasterLanes.h"
 
 #include <QPainter>
 #include <QPen>
@@ -202,8 +203,11 @@ void LineRaster::rasterise(const Series& series, const Placement& place)
     }
     const qreal baseline = held(series.baselineY * place.scale + place.dy - place.top);
     steps_ = &currentRoute();
+    RasterLanes::clearUpperHalves();
     measureArea(baseline);
+    RasterLanes::clearUpperHalves();
     measureLine(series.lineWidth * place.scale / 2);
+    RasterLanes::clearUpperHalves();
     compose(series, place, baseline);
 }
 
@@ -262,6 +266,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         const int areaFull = areaFull_[c];
         std::fill(areaCoverage + clearAbove, areaCoverage + areaTop, 0.0f);
         std::copy_n(areaBand_.data() + areaOffset_[c], areaFull - areaTop, areaCoverage + areaTop);
+        RasterLanes::clearUpperHalves();
         for (int row = areaFull; row < plainFrom; ++row)
             areaCoverage[row] = areaShare_[c] * rowAboveBaseline_[size_t(row)];
         float* const lineCoverage = lineBand_.data() + c * size_t(h);
@@ -272,6 +277,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         steps_->blendColumn(blend);
         // Ready for the next paint.
         if (lineTop_[c] < lineBottom_[c]) std::fill(lineCoverage + lineTop_[c], lineCoverage + lineBottom_[c], 0.0f);
+        RasterLanes::clearUpperHalves();
     }
     // The clear and plain pixels row by row, a run of columns at a time.
     steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,

@@ -5,6 +5,10 @@
 
 #include <QtGlobal>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace orvalis::RasterLanes {
 
 // `value` rounded up and held within [0, high], and rounded down and held within [-1, high]:
@@ -23,6 +27,25 @@ inline int floorWithin(qreal value, int high)
     if (!(value >= 0)) return -1;
     if (value >= high) return high;
     return int(value);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+__attribute__((target("avx"))) inline void clearUpperHalvesWithAvx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Marks the upper halves of the wide registers clear. The C library's wide copies and fills leave
+// them in use, and until they are cleared every SSE instruction here (a plain x86-64 build's
+// arithmetic, scalar too) runs several times slower on this kind of processor. Call it before
+// a loop of SSE steps and after a call that may have used them.
+inline void clearUpperHalves()
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) clearUpperHalvesWithAvx();
+#endif
 }
 
 } // namespace orvalis::RasterLanes
