@@ -1,9 +1,7 @@
 // The repaint of one sparkline and one metric chart with a busy series (values that swing on
 // every sample, the worst case for the line), offscreen at 1x and 2x. Processor time per paint.
 
-#include "app/UI/Kit/DevicePixels.h"
 #include "app/UI/Kit/MetricChart.h"
-#include "app/UI/Kit/RasterBlend.h"
 #include "app/UI/Kit/Sparkline.h"
 
 #include <QApplication>
@@ -61,25 +59,6 @@ void BM_MetricChart(benchmark::State& state)
     });
 }
 
-// A chart's picture (clear above a line, a translucent fade below) blended onto a window's
-// opaque pixels: through Qt's painter (0) or straight into the image (1).
-void BM_BlendPicture(benchmark::State& state)
-{
-    QImage picture(780, 150, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, y < 30 + (x % 40) ? 0u : qPremultiply(qRgba(10, 132, 255, 120 - y / 2)));
-    }
-    QImage window(1100, 760, QImage::Format_ARGB32_Premultiplied);
-    window.fill(QColor(236, 236, 236));
-    for (auto _ : state) {
-        QPainter painter(&window);
-        if (state.range(0) == 0 || !RasterBlend::intoPaintedImage(painter, picture, 200, 300, 780, 150))
-            DevicePixels::blendWithQt(painter, picture, 200, 300, 780, 150);
-    }
-}
-
-BENCHMARK(BM_BlendPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MetricChart)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 

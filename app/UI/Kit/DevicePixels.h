@@ -3,8 +3,6 @@
 // How the kit's own rasterisers meet the painter: they draw in device pixels, so they serve
 // only a painter that scales evenly, and hand their picture back at whole device pixels.
 
-#include "app/UI/Kit/RasterBlend.h"
-
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -24,9 +22,9 @@ inline std::optional<qreal> evenScale(const QPainter& painter)
 }
 
 // Blends the top-left width × height of `picture` with its first pixel on device pixel
-// (left, top) through the painter, under a transform that is a plain move by whole device
-// pixels: Qt's fastest route for a picture, and what it does under any painter.
-inline void blendWithQt(QPainter& painter, const QImage& picture, int left, int top, int width, int height)
+// (left, top), through a painter transform that is a plain move by whole device pixels: Qt's
+// fastest route for a picture.
+inline void blendAt(QPainter& painter, const QImage& picture, int left, int top, int width, int height)
 {
     painter.save();
     painter.resetTransform();
@@ -35,13 +33,6 @@ inline void blendWithQt(QPainter& painter, const QImage& picture, int left, int 
     const QRectF area(0, 0, width, height);
     painter.drawImage(area, picture, area);
     painter.restore();
-}
-
-// The same, straight into the painter's image where that gives Qt's pixels.
-inline void blendAt(QPainter& painter, const QImage& picture, int left, int top, int width, int height)
-{
-    if (!RasterBlend::intoPaintedImage(painter, picture, left, top, width, height))
-        blendWithQt(painter, picture, left, top, width, height);
 }
 
 } // namespace orvalis::DevicePixels

@@ -203,11 +203,8 @@ void LineRaster::rasterise(const Series& series, const Placement& place)
     }
     const qreal baseline = held(series.baselineY * place.scale + place.dy - place.top);
     steps_ = &currentRoute();
-    RasterLanes::clearUpperHalves();
     measureArea(baseline);
-    RasterLanes::clearUpperHalves();
     measureLine(series.lineWidth * place.scale / 2);
-    RasterLanes::clearUpperHalves();
     compose(series, place, baseline);
 }
 
@@ -253,6 +250,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
                                        nullptr, stride};
     int clearRows = 0;
     int firstPlainRow = h;
+    RasterLanes::clearUpperHalves();
     for (size_t c = 0; c < size_t(w); ++c) {
         const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
         const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;

@@ -21,6 +21,7 @@ void LineRaster::measureArea(qreal baseline)
     areaFull_.assign(size_t(w), h);
     areaShare_.assign(size_t(w), 0);
     areaOffset_.assign(size_t(w), 0);
+    clearUpperHalves(); // the fills above may have used the wide registers
     size_t used = 0; // areaBand_ only grows: its entries past `used` are scratch
     const qreal firstX = points_.front().x();
     const qreal lastX = points_.back().x();
@@ -63,7 +64,10 @@ void LineRaster::measureArea(qreal baseline)
         areaShare_[size_t(column)] = float(inside) / areaSamples;
         areaOffset_[size_t(column)] = int(used);
         const size_t rows = size_t(full - top);
-        if (areaBand_.size() < used + rows + widestGroup) areaBand_.resize(used + rows + widestGroup);
+        if (areaBand_.size() < used + rows + widestGroup) {
+            areaBand_.resize(used + rows + widestGroup);
+            clearUpperHalves();
+        }
         steps_->coverArea(areaBand_.data() + used, top, int(rows), heights, float(baseline));
         used += rows;
     }

@@ -36,6 +36,7 @@ void LineRaster::measureLine(qreal radius)
         lineTowardsX_.resize(cells);
         lineTowardsY_.resize(cells);
     }
+    clearUpperHalves(); // the fills above may have used the wide registers
     // In single precision, relative to each piece's start: a few hundredths of a pixel off only
     // for a piece that reaches far outside the picture.
     const float reachF = float(reach);

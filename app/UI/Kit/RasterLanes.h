@@ -36,10 +36,11 @@ __attribute__((target("avx"))) inline void clearUpperHalvesWithAvx()
 }
 #endif
 
-// Marks the upper halves of the wide registers clear. The C library's wide copies and fills leave
-// them in use, and until they are cleared every SSE instruction here (a plain x86-64 build's
-// arithmetic, scalar too) runs several times slower on this kind of processor. Call it before
-// a loop of SSE steps and after a call that may have used them.
+// Marks the upper halves of the wide registers clear. Wide code elsewhere in the process (the C
+// library's copies and fills, Qt's own blends) can leave them in use, and then the SSE steps
+// here (a plain x86-64 build's arithmetic, scalar too) were seen to run several times slower:
+// the picture's blend six times. Call it before a loop of SSE steps and after a call that may
+// have used them; it costs next to nothing.
 inline void clearUpperHalves()
 {
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
