@@ -1,7 +1,9 @@
 #include "app/UI/Kit/LineRasterSteps.h"
+#include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #if defined(__x86_64__) || defined(__i386__)

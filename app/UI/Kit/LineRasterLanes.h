@@ -142,11 +142,15 @@ private:
     const F roundsFarEnd_;
 };
 
+#include "app/UI/Kit/LineRasterPieces.h"
+
 template <typename L>
-void coverPiece(const Piece& piece, const Reach& within, const Slice* slices, size_t count, const Coverages& out)
+void measurePieces(const LineMeasure& line)
 {
-    const PieceCover<L> cover(piece, within);
-    for (size_t i = 0; i < count; ++i) cover.cover(slices[i], out);
+    measurePiecesWith(line, [&](const Piece& piece, const Reach& within, const Slice* slices, size_t count) {
+        const PieceCover<L> cover(piece, within);
+        for (size_t i = 0; i < count; ++i) cover.cover(slices[i], line.coverages);
+    });
 }
 
 template <typename L>
@@ -237,6 +241,6 @@ void fillPlainRows(const PlainRows& p)
 template <typename L>
 const Route& laneRoute()
 {
-    static const Route route{coverPiece<L>, coverArea<L>, blendColumn<L>, fillPlainRows<L>};
+    static const Route route{measurePieces<L>, coverArea<L>, blendColumn<L>, fillPlainRows<L>};
     return route;
 }

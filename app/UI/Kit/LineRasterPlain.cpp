@@ -1,4 +1,5 @@
 #include "app/UI/Kit/LineRasterSteps.h"
+#include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,9 +81,15 @@ void coverRows(const Piece& piece, const Slice& slice, const Reach& within, cons
     }
 }
 
-void coverPiece(const Piece& piece, const Reach& within, const Slice* slices, size_t count, const Coverages& out)
+#define ORVALIS_LINE_RASTER_LANES
+#include "app/UI/Kit/LineRasterPieces.h"
+#undef ORVALIS_LINE_RASTER_LANES
+
+void measurePieces(const LineMeasure& line)
 {
-    for (size_t i = 0; i < count; ++i) coverRows(piece, slices[i], within, out);
+    measurePiecesWith(line, [&](const Piece& piece, const Reach& within, const Slice* slices, size_t count) {
+        for (size_t i = 0; i < count; ++i) coverRows(piece, slices[i], within, line.coverages);
+    });
 }
 
 void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)
@@ -132,7 +139,7 @@ void fillPlainRows(const PlainRows& p)
 
 const Route& plainRoute()
 {
-    static const Route route{coverPiece, coverArea, blendColumn, fillPlainRows};
+    static const Route route{measurePieces, coverArea, blendColumn, fillPlainRows};
     return route;
 }
 

@@ -1,7 +1,9 @@
 #include "app/UI/Kit/LineRasterSteps.h"
+#include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #if defined(__SSE2__)

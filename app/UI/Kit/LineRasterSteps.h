@@ -6,6 +6,7 @@
 // last bit: the same single-precision steps in the same order, lane by lane, never fused.
 
 #include <QtGlobal>
+#include <QPointF>
 #include <QRgb>
 
 #include <array>
@@ -63,6 +64,21 @@ struct Coverages {
     float* towardsY = nullptr;
 };
 
+// The line in the picture's device pixels, how far it reaches from its middle, where to keep
+// each column's first row it reaches and the row below its last (both as they were: the
+// highest and lowest so far), its coverages, and room for a slice per column.
+struct LineMeasure {
+    const QPointF* points = nullptr;
+    size_t count = 0;
+    int width = 0;
+    int height = 0;
+    qreal reach = 0;
+    int* lineTop = nullptr;
+    int* lineBottom = nullptr;
+    Coverages coverages;
+    Slice* slices = nullptr;
+};
+
 // A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
 using Channels = std::array<float, 4>;
 
@@ -95,9 +111,8 @@ struct PlainRows {
 };
 
 struct Route {
-    // Adds what `piece` covers of each slice.
-    void (*coverPiece)(const Piece& piece, const Reach& within, const Slice* slices, size_t count,
-                       const Coverages& out);
+    // Adds what every piece of the line covers.
+    void (*measurePieces)(const LineMeasure& line);
     // The share of each of `rows` rows from `top` down that lies under the area, whose top at
     // each sample is `heights` (infinitely low where there is no area) and which ends at
     // `bottom`; into `band`, which has room for a whole group past the last row.
