@@ -33,9 +33,14 @@ constexpr qreal pointDiameter = 7.75; // a point mark of area 60
 constexpr qreal tooltipGap = 8;
 constexpr qreal tooltipRadius = 8;
 
-QFont axisFont()
+const QFont& axisFont()
 {
     return Typography::font(Typography::TextStyle::caption2);
+}
+
+qreal axisLineHeight()
+{
+    return Typography::lineHeight(Typography::TextStyle::caption2);
 }
 
 bool usesTwelveHourClock()
@@ -155,11 +160,30 @@ double valueTickUnit(Metric metric, double maximum)
 
 MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric)
 {
+    return make(rect, points, metric, MetricChartLayout{});
+}
+
+MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                                          const MetricChartLayout& previous)
+{
     MetricChartLayout layout;
+    layout.metric = metric;
     layout.yMax = ChartMath::yMax(metric, points);
     layout.live = ChartMath::isLive(points);
-    layout.valueTicks = ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
-    layout.valueLabels = valueAxisLabels(layout.valueTicks, metric);
+    // A layout made from nothing has no ticks, which no scale gives.
+    const bool sameMetric = previous.metric == metric && !previous.valueTicks.isEmpty();
+    layout.valueTicks = sameMetric && previous.yMax == layout.yMax
+        ? previous.valueTicks
+        : ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
+    if (sameMetric && previous.valueTicks == layout.valueTicks) {
+        layout.valueLabels = previous.valueLabels;
+        layout.valueLabelWidth = previous.valueLabelWidth;
+    } else {
+        layout.valueLabels = valueAxisLabels(layout.valueTicks, metric);
+        const QFont& font = axisFont();
+        for (const QString& label : layout.valueLabels)
+            layout.valueLabelWidth = std::max(layout.valueLabelWidth, PaintCache::horizontalAdvance(font, label));
+    }
     if (!points.isEmpty()) {
         layout.start = points.first().date;
         layout.end = points.last().date;
@@ -168,20 +192,16 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
             layout.start = layout.start.addingSeconds(-1);
             layout.end = layout.end.addingSeconds(1);
         }
-        layout.startUtcOffset = Format::localTime(layout.start).offsetFromUtc();
+        layout.startUtcOffset = Format::utcOffset(layout.start);
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
                                                 desiredTimeTicks, layout.startUtcOffset);
     }
     layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
-    const QFont font = axisFont();
-    const QFontMetricsF metrics(font);
-    qreal labelWidth = 0;
-    for (const QString& label : layout.valueLabels)
-        labelWidth = std::max(labelWidth, PaintCache::horizontalAdvance(font, label));
+    const qreal lineHeight = axisLineHeight();
     // The leading inset keeps a hover dot on the first point whole.
     const qreal leading = pointDiameter / 2 + 1;
-    layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
+    layout.plot = rect.adjusted(leading, lineHeight / 2, -(layout.valueLabelWidth + axisGap), -(lineHeight + axisGap));
     return layout;
 }
 
@@ -203,7 +223,7 @@ QStringList MetricChartLayout::timeLabels() const
     const QLocale locale;
     constexpr double hour = 3600;
     const bool spansMinutes = timeTicks.isEmpty() || end.timeIntervalSince(start) < hour;
-    const int endOffset = spansMinutes ? startUtcOffset : Format::localTime(end).offsetFromUtc();
+    const int endOffset = spansMinutes ? startUtcOffset : Format::utcOffset(end);
     if (kept.locale != locale || kept.scale != timeScale || kept.startOffset != startUtcOffset
         || kept.endOffset != endOffset || kept.labels.size() > 4 * desiredTimeTicks) {
         kept = {locale, timeScale, startUtcOffset, endOffset, {}};
@@ -305,8 +325,8 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = Style::metricColor(metric, palette);
-    const QFont font = axisFont();
-    const QFontMetricsF metrics(font);
+    const QFont& font = axisFont();
+    const qreal lineHeight = axisLineHeight();
     painter.setFont(font);
 
     for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
@@ -317,7 +337,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
                          Style::separator(palette));
         painter.setPen(Style::secondaryText(palette));
         PaintCache::drawText(painter,
-                             QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
+                             QRectF(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight),
                              Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
@@ -328,7 +348,7 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
         const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
-        PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()),
+        PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, lineHeight),
                              Qt::AlignCenter, label);
     }
 
@@ -368,10 +388,11 @@ MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
-    const std::optional<MetricChartLayout> before = layoutSize_ == size() ? layout_ : std::nullopt;
+    const std::optional<MetricChartLayout> before = std::move(layout_);
+    const bool sameSize = layoutSize_ == size();
     points_ = points;
     layout_.reset();
-    const MetricChartLayout& after = layoutForSize();
+    const MetricChartLayout& after = layoutForSize(before);
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
     // are. Only points in strict date order keep the line inside the plot: one dated after the
@@ -379,7 +400,7 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
                             return !(b.date > a.date);
                         }) == points_.cend();
-    if (hover_ || !before || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
+    if (hover_ || !before || !sameSize || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
         || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
         update();
         return;
@@ -390,8 +411,15 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
 
 const MetricChartLayout& MetricChart::layoutForSize() const
 {
+    return layoutForSize(layout_);
+}
+
+const MetricChartLayout& MetricChart::layoutForSize(const std::optional<MetricChartLayout>& previous) const
+{
     if (!layout_ || layoutSize_ != size()) {
-        layout_ = MetricChartLayout::make(QRectF(rect()), points_, metric_);
+        const QRectF bounds(rect());
+        layout_ = previous ? MetricChartLayout::make(bounds, points_, metric_, *previous)
+                           : MetricChartLayout::make(bounds, points_, metric_);
         layoutSize_ = size();
     }
     return *layout_;

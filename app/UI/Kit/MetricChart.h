@@ -32,8 +32,15 @@ struct MetricChartLayout {
     QList<double> timeTicks;
     ChartTimeScale timeScale = ChartTimeScale::seconds;
     int startUtcOffset = 0; // the machine's zone at `start`, in seconds east of UTC
+    Metric metric = Metric::cpu;
+    qreal valueLabelWidth = 0; // the widest value label
 
     static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
+    // The same, taking over from `previous` what new points leave as it was: the value ticks
+    // while the scale holds, their labels and the room for them while the ticks hold. A live
+    // chart gets new points on every pass, and its value axis mostly stays.
+    static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                                  const MetricChartLayout& previous);
     // The labels of `timeTicks`, as chartTimeLabel() writes them.
     QStringList timeLabels() const;
     qreal xFor(Date date) const;
@@ -79,6 +86,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The same, made from `previous` as far as it still holds.
+    const MetricChartLayout& layoutForSize(const std::optional<MetricChartLayout>& previous) const;
+
     QList<HistoryPoint> points_;
     Metric metric_;
     qreal height_;
