@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis {
 namespace {
@@ -32,6 +33,7 @@ constexpr qreal lineWidth = 2;
 constexpr qreal pointDiameter = 7.75; // a point mark of area 60
 constexpr qreal tooltipGap = 8;
 constexpr qreal tooltipRadius = 8;
+constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
 
 const QFont& axisFont()
 {
@@ -47,6 +49,19 @@ bool usesTwelveHourClock()
 {
     const QString format = QLocale().timeFormat(QLocale::ShortFormat);
     return format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+// The highest row the series' line and area can reach: the curve never rises above its highest
+// point, and the area reaches from it to the baseline. The baseline at the most, so the time
+// labels below are always within.
+int seriesInkTop(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+{
+    qreal top = layout.plot.bottom();
+    for (const HistoryPoint& point : points) {
+        if (std::isfinite(point.value)) top = std::min(top, layout.yFor(point.value));
+    }
+    // Far above the scale is the top; held there, a value's place always fits the cast.
+    return qFloor(std::max<qreal>(top, -1e6)) - lineInk;
 }
 
 QList<QPointF> plotted(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
@@ -393,10 +408,13 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     points_ = points;
     layout_.reset();
     const MetricChartLayout& after = layoutForSize(before);
+    const int inkBefore = std::exchange(inkTop_, seriesInkTop(after, points_));
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
-    // are. Only points in strict date order keep the line inside the plot: one dated after the
-    // last (the clock was set back) or two at the same instant take it past the plot's right end.
+    // are, and so is the plot above the highest ink of the old and the new series, where only the
+    // axis's rules lie. Only points in strict date order keep the line inside the plot: one
+    // dated after the last (the clock was set back) or two at the same instant take it past the
+    // plot's right end.
     const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
                             return !(b.date > a.date);
                         }) == points_.cend();
@@ -405,8 +423,8 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
         update();
         return;
     }
-    constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
-    update(QRect(0, 0, qFloor(after.plot.right()) + lineInk, height()));
+    const int top = std::clamp(std::min(inkBefore, inkTop_), 0, height());
+    update(QRect(0, top, qFloor(after.plot.right()) + lineInk, height() - top));
 }
 
 const MetricChartLayout& MetricChart::layoutForSize() const

@@ -82,8 +82,17 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
     pass(4000);
     const QRegion moved = pass(4500);
     EXPECT_FALSE(moved.isEmpty());
-    EXPECT_LT(moved.boundingRect().right(), chart.layoutForSize().plot.right() + 6);
+    const QRectF plot = chart.layoutForSize().plot;
+    EXPECT_LT(moved.boundingRect().right(), plot.right() + 6);
+    // Values up to half the scale leave the upper part of the plot as it is.
+    EXPECT_GT(moved.boundingRect().top(), plot.top() + plot.height() / 3);
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // A peak near the top of the same scale, then gone again: painted, then wiped.
+    for (const double last : {8000.0, 4500.0}) {
+        EXPECT_LT(pass(last).boundingRect().top(), plot.top() + plot.height() / 4) << last;
+        EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32)) << last;
+    }
+    EXPECT_GT(pass(4500).boundingRect().top(), plot.top() + plot.height() / 3);
     EXPECT_EQ(pass(97'000), QRegion(chart.rect())); // a new scale
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     pass(97'000);
