@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -335,25 +336,30 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
 
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette)
+                      const QPalette& palette, const QRectF& exposed)
 {
+    // A text's ink may reach a little past its box.
+    const auto shows = [&](const QRectF& box, qreal reach) {
+        return exposed.isNull() || exposed.intersects(box.adjusted(-reach, -reach, reach, reach));
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = Style::metricColor(metric, palette);
     const QFont& font = axisFont();
     const qreal lineHeight = axisLineHeight();
+    const qreal textReach = lineHeight / 2;
     painter.setFont(font);
 
     for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
         const qreal y = layout.yFor(layout.valueTicks[i]);
         // A half-pixel rule with square ends, filled as the rectangle it covers: stroking it
         // costs ten times as much.
-        painter.fillRect(QRectF(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5),
-                         Style::separator(palette));
+        const QRectF rule(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5);
+        if (shows(rule, 1)) painter.fillRect(rule, Style::separator(palette));
+        const QRectF label(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight);
+        if (!shows(label, textReach)) continue;
         painter.setPen(Style::secondaryText(palette));
-        PaintCache::drawText(painter,
-                             QRectF(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
+        PaintCache::drawText(painter, label, Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
     const QStringList timeLabels = layout.timeLabels();
@@ -363,8 +369,8 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
         const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
-        PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, lineHeight),
-                             Qt::AlignCenter, label);
+        const QRectF box(left, layout.plot.bottom() + axisGap, width + 1, lineHeight);
+        if (shows(box, textReach)) PaintCache::drawText(painter, box, Qt::AlignCenter, label);
     }
 
     const QList<QPointF> mapped = plotted(layout, points);
@@ -448,10 +454,10 @@ QSize MetricChart::sizeHint() const
     return QSize(400, qCeil(height_));
 }
 
-void MetricChart::paintEvent(QPaintEvent*)
+void MetricChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette());
+    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), QRectF(event->rect()));
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

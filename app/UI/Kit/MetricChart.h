@@ -61,10 +61,11 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric);
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette);
-// The same with the layout of `rect` for these points already made.
+// The same with the layout of `rect` for these points already made. Axis rules and labels
+// wholly outside `exposed` (the part the painter draws on; all of it when null) are left out.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette);
+                      const QPalette& palette, const QRectF& exposed = QRectF());
 
 class MetricChart : public QWidget {
 public:
