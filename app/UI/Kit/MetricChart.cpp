@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace orvalis {
 namespace {
@@ -411,10 +410,10 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
     const std::optional<MetricChartLayout> before = std::move(layout_);
     const bool sameSize = layoutSize_ == size();
+    const int inkBefore = inkTop_;
     points_ = points;
     layout_.reset();
     const MetricChartLayout& after = layoutForSize(before);
-    const int inkBefore = std::exchange(inkTop_, seriesInkTop(after, points_));
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
     // are, and so is the plot above the highest ink of the old and the new series, where only the
@@ -445,6 +444,7 @@ const MetricChartLayout& MetricChart::layoutForSize(const std::optional<MetricCh
         layout_ = previous ? MetricChartLayout::make(bounds, points_, metric_, *previous)
                            : MetricChartLayout::make(bounds, points_, metric_);
         layoutSize_ = size();
+        inkTop_ = seriesInkTop(*layout_, points_);
     }
     return *layout_;
 }

@@ -96,7 +96,7 @@ private:
     std::optional<HistoryPoint> hover_;
     mutable std::optional<MetricChartLayout> layout_;
     mutable QSize layoutSize_;
-    int inkTop_ = 0; // the highest row the series set last reaches
+    mutable int inkTop_ = 0; // the highest row the series reaches in the layout last made
 };
 
 } // namespace orvalis
