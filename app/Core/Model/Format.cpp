@@ -48,6 +48,11 @@ QString scaled(double input, double step)
     return withUnit(L10n::fixed(scaledValue, decimals), units[divisions - 1]);
 }
 
+qint64 epochMSecs(Date date)
+{
+    return integerOr<qint64>(date.secondsSince1970 * 1000, 0);
+}
+
 } // namespace
 
 QString percent(double value)
@@ -130,7 +135,20 @@ QString dollars(double amount)
 
 QDateTime localTime(Date date)
 {
-    return QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0)).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(epochMSecs(date)).toLocalTime();
+}
+
+int utcOffset(Date date)
+{
+    // The local wall clock read as if it were UTC, less the instant itself. A local QDateTime
+    // asked for its offset converts its wall clock back, looking the zone up again.
+    const qint64 instant = epochMSecs(date);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant);
+    if (!local.isValid()) return 0;
+    constexpr qint64 dayMSecs = 86'400'000;
+    const qint64 wallClock = (local.date().toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * dayMSecs
+        + local.time().msecsSinceStartOfDay();
+    return int((wallClock - instant) / 1000);
 }
 
 QString shortTimeFormat()

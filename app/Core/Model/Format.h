@@ -31,6 +31,9 @@ QString dollars(double amount);
 
 // The date in the machine's time zone (the epoch for a date out of range).
 QDateTime localTime(Date date);
+// The machine zone's offset from UTC at `date`, in seconds east (at the epoch for a date out of
+// range). One look-up of the zone, where asking localTime()'s answer for its offset takes two.
+int utcOffset(Date date);
 
 // Hour and minute as the user's locale writes them; some locales' short form carries seconds,
 // which these texts drop.

@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,16 +33,35 @@ constexpr qreal lineWidth = 2;
 constexpr qreal pointDiameter = 7.75; // a point mark of area 60
 constexpr qreal tooltipGap = 8;
 constexpr qreal tooltipRadius = 8;
+constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
 
-QFont axisFont()
+const QFont& axisFont()
 {
     return Typography::font(Typography::TextStyle::caption2);
+}
+
+qreal axisLineHeight()
+{
+    return Typography::lineHeight(Typography::TextStyle::caption2);
 }
 
 bool usesTwelveHourClock()
 {
     const QString format = QLocale().timeFormat(QLocale::ShortFormat);
     return format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+// The highest row the series' line and area can reach: the curve never rises above its highest
+// point, and the area reaches from it to the baseline. The baseline at the most, so the time
+// labels below are always within.
+int seriesInkTop(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+{
+    qreal top = layout.plot.bottom();
+    for (const HistoryPoint& point : points) {
+        if (std::isfinite(point.value)) top = std::min(top, layout.yFor(point.value));
+    }
+    // Far above the scale is the top; held there, a value's place always fits the cast.
+    return qFloor(std::max<qreal>(top, -1e6)) - lineInk;
 }
 
 QList<QPointF> plotted(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
@@ -155,11 +175,30 @@ double valueTickUnit(Metric metric, double maximum)
 
 MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric)
 {
+    return make(rect, points, metric, MetricChartLayout{});
+}
+
+MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                                          const MetricChartLayout& previous)
+{
     MetricChartLayout layout;
+    layout.metric = metric;
     layout.yMax = ChartMath::yMax(metric, points);
     layout.live = ChartMath::isLive(points);
-    layout.valueTicks = ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
-    layout.valueLabels = valueAxisLabels(layout.valueTicks, metric);
+    // A layout made from nothing has no ticks, which no scale gives.
+    const bool sameMetric = previous.metric == metric && !previous.valueTicks.isEmpty();
+    layout.valueTicks = sameMetric && previous.yMax == layout.yMax
+        ? previous.valueTicks
+        : ChartMath::valueTicks(layout.yMax, desiredValueTicks, valueTickUnit(metric, layout.yMax));
+    if (sameMetric && previous.valueTicks == layout.valueTicks) {
+        layout.valueLabels = previous.valueLabels;
+        layout.valueLabelWidth = previous.valueLabelWidth;
+    } else {
+        layout.valueLabels = valueAxisLabels(layout.valueTicks, metric);
+        const QFont& font = axisFont();
+        for (const QString& label : layout.valueLabels)
+            layout.valueLabelWidth = std::max(layout.valueLabelWidth, PaintCache::horizontalAdvance(font, label));
+    }
     if (!points.isEmpty()) {
         layout.start = points.first().date;
         layout.end = points.last().date;
@@ -168,20 +207,16 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
             layout.start = layout.start.addingSeconds(-1);
             layout.end = layout.end.addingSeconds(1);
         }
-        layout.startUtcOffset = Format::localTime(layout.start).offsetFromUtc();
+        layout.startUtcOffset = Format::utcOffset(layout.start);
         layout.timeTicks = ChartMath::timeTicks(layout.start.secondsSince1970, layout.end.secondsSince1970,
                                                 desiredTimeTicks, layout.startUtcOffset);
     }
     layout.timeScale = timeScaleFor(layout.timeTicks, layout.live);
 
-    const QFont font = axisFont();
-    const QFontMetricsF metrics(font);
-    qreal labelWidth = 0;
-    for (const QString& label : layout.valueLabels)
-        labelWidth = std::max(labelWidth, PaintCache::horizontalAdvance(font, label));
+    const qreal lineHeight = axisLineHeight();
     // The leading inset keeps a hover dot on the first point whole.
     const qreal leading = pointDiameter / 2 + 1;
-    layout.plot = rect.adjusted(leading, metrics.height() / 2, -(labelWidth + axisGap), -(metrics.height() + axisGap));
+    layout.plot = rect.adjusted(leading, lineHeight / 2, -(layout.valueLabelWidth + axisGap), -(lineHeight + axisGap));
     return layout;
 }
 
@@ -203,7 +238,7 @@ QStringList MetricChartLayout::timeLabels() const
     const QLocale locale;
     constexpr double hour = 3600;
     const bool spansMinutes = timeTicks.isEmpty() || end.timeIntervalSince(start) < hour;
-    const int endOffset = spansMinutes ? startUtcOffset : Format::localTime(end).offsetFromUtc();
+    const int endOffset = spansMinutes ? startUtcOffset : Format::utcOffset(end);
     if (kept.locale != locale || kept.scale != timeScale || kept.startOffset != startUtcOffset
         || kept.endOffset != endOffset || kept.labels.size() > 4 * desiredTimeTicks) {
         kept = {locale, timeScale, startUtcOffset, endOffset, {}};
@@ -300,25 +335,30 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<History
 
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette)
+                      const QPalette& palette, const QRectF& exposed)
 {
+    // A text's ink may reach a little past its box.
+    const auto shows = [&](const QRectF& box, qreal reach) {
+        return exposed.isNull() || exposed.intersects(box.adjusted(-reach, -reach, reach, reach));
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = Style::metricColor(metric, palette);
-    const QFont font = axisFont();
-    const QFontMetricsF metrics(font);
+    const QFont& font = axisFont();
+    const qreal lineHeight = axisLineHeight();
+    const qreal textReach = lineHeight / 2;
     painter.setFont(font);
 
     for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
         const qreal y = layout.yFor(layout.valueTicks[i]);
         // A half-pixel rule with square ends, filled as the rectangle it covers: stroking it
         // costs ten times as much.
-        painter.fillRect(QRectF(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5),
-                         Style::separator(palette));
+        const QRectF rule(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5);
+        if (shows(rule, 1)) painter.fillRect(rule, Style::separator(palette));
+        const QRectF label(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight);
+        if (!shows(label, textReach)) continue;
         painter.setPen(Style::secondaryText(palette));
-        PaintCache::drawText(painter,
-                             QRectF(layout.plot.right() + axisGap, y - metrics.height() / 2, rect.right(), metrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
+        PaintCache::drawText(painter, label, Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
     const QStringList timeLabels = layout.timeLabels();
@@ -328,8 +368,8 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
         const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
-        PaintCache::drawText(painter, QRectF(left, layout.plot.bottom() + axisGap, width + 1, metrics.height()),
-                             Qt::AlignCenter, label);
+        const QRectF box(left, layout.plot.bottom() + axisGap, width + 1, lineHeight);
+        if (shows(box, textReach)) PaintCache::drawText(painter, box, Qt::AlignCenter, label);
     }
 
     const QList<QPointF> mapped = plotted(layout, points);
@@ -368,31 +408,43 @@ MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
-    const std::optional<MetricChartLayout> before = layoutSize_ == size() ? layout_ : std::nullopt;
+    const std::optional<MetricChartLayout> before = std::move(layout_);
+    const bool sameSize = layoutSize_ == size();
+    const int inkBefore = inkTop_;
     points_ = points;
     layout_.reset();
-    const MetricChartLayout& after = layoutForSize();
+    const MetricChartLayout& after = layoutForSize(before);
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
-    // are. Only points in strict date order keep the line inside the plot: one dated after the
-    // last (the clock was set back) or two at the same instant take it past the plot's right end.
+    // are, and so is the plot above the highest ink of the old and the new series, where only the
+    // axis's rules lie. Only points in strict date order keep the line inside the plot: one
+    // dated after the last (the clock was set back) or two at the same instant take it past the
+    // plot's right end.
     const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
                             return !(b.date > a.date);
                         }) == points_.cend();
-    if (hover_ || !before || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
+    if (hover_ || !before || !sameSize || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
         || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
         update();
         return;
     }
-    constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
-    update(QRect(0, 0, qFloor(after.plot.right()) + lineInk, height()));
+    const int top = std::clamp(std::min(inkBefore, inkTop_), 0, height());
+    update(QRect(0, top, qFloor(after.plot.right()) + lineInk, height() - top));
 }
 
 const MetricChartLayout& MetricChart::layoutForSize() const
 {
+    return layoutForSize(layout_);
+}
+
+const MetricChartLayout& MetricChart::layoutForSize(const std::optional<MetricChartLayout>& previous) const
+{
     if (!layout_ || layoutSize_ != size()) {
-        layout_ = MetricChartLayout::make(QRectF(rect()), points_, metric_);
+        const QRectF bounds(rect());
+        layout_ = previous ? MetricChartLayout::make(bounds, points_, metric_, *previous)
+                           : MetricChartLayout::make(bounds, points_, metric_);
         layoutSize_ = size();
+        inkTop_ = seriesInkTop(*layout_, points_);
     }
     return *layout_;
 }
@@ -402,10 +454,10 @@ QSize MetricChart::sizeHint() const
     return QSize(400, qCeil(height_));
 }
 
-void MetricChart::paintEvent(QPaintEvent*)
+void MetricChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette());
+    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), QRectF(event->rect()));
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

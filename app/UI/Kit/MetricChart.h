@@ -32,8 +32,15 @@ struct MetricChartLayout {
     QList<double> timeTicks;
     ChartTimeScale timeScale = ChartTimeScale::seconds;
     int startUtcOffset = 0; // the machine's zone at `start`, in seconds east of UTC
+    Metric metric = Metric::cpu;
+    qreal valueLabelWidth = 0; // the widest value label
 
     static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric);
+    // The same, taking over from `previous` what new points leave as it was: the value ticks
+    // while the scale holds, their labels and the room for them while the ticks hold. A live
+    // chart gets new points on every pass, and its value axis mostly stays.
+    static MetricChartLayout make(const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                                  const MetricChartLayout& previous);
     // The labels of `timeTicks`, as chartTimeLabel() writes them.
     QStringList timeLabels() const;
     qreal xFor(Date date) const;
@@ -54,10 +61,11 @@ QStringList valueAxisLabels(const QList<double>& ticks, Metric metric);
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette);
-// The same with the layout of `rect` for these points already made.
+// The same with the layout of `rect` for these points already made. Axis rules and labels
+// wholly outside `exposed` (the part the painter draws on; all of it when null) are left out.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette);
+                      const QPalette& palette, const QRectF& exposed = QRectF());
 
 class MetricChart : public QWidget {
 public:
@@ -79,12 +87,16 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The same, made from `previous` as far as it still holds.
+    const MetricChartLayout& layoutForSize(const std::optional<MetricChartLayout>& previous) const;
+
     QList<HistoryPoint> points_;
     Metric metric_;
     qreal height_;
     std::optional<HistoryPoint> hover_;
     mutable std::optional<MetricChartLayout> layout_;
     mutable QSize layoutSize_;
+    mutable int inkTop_ = 0; // the highest row the series reaches in the layout last made
 };
 
 } // namespace orvalis

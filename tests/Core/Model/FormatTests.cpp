@@ -113,3 +113,21 @@ TEST(Format, ValuesThatCannotBeShownGiveADash)
     EXPECT_EQ(Format::duration(1e300), dash); // days beyond any whole number
     EXPECT_EQ(Format::percent(1e20), u"100000000000000000000%");
 }
+
+// The offset read off one conversion must be the one the local time reports, on both sides of
+// a change of offset, for an odd zone, before 1970 and for a date out of range.
+TEST(Format, UtcOffsetMatchesTheLocalTime)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const double springForward = 1'679'792'400; // 2023-03-26 01:00 UTC, summer time in central Europe
+    for (const char* tz : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "XYZ-5:30", "ABC+9:15:30"}) {
+        qputenv("TZ", tz);
+        for (const double seconds : {0.0, -86'400.5 * 400, springForward - 1, springForward, springForward + 0.25,
+                                     1'700'000'000.0, 4e9, 1e300, notANumber}) {
+            const Date date = Date::fromSecondsSince1970(seconds);
+            EXPECT_EQ(Format::utcOffset(date), Format::localTime(date).offsetFromUtc()) << tz << " " << seconds;
+        }
+    }
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+}

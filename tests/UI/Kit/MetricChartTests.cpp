@@ -82,8 +82,17 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
     pass(4000);
     const QRegion moved = pass(4500);
     EXPECT_FALSE(moved.isEmpty());
-    EXPECT_LT(moved.boundingRect().right(), chart.layoutForSize().plot.right() + 6);
+    const QRectF plot = chart.layoutForSize().plot;
+    EXPECT_LT(moved.boundingRect().right(), plot.right() + 6);
+    // Values up to half the scale leave the upper part of the plot as it is.
+    EXPECT_GT(moved.boundingRect().top(), plot.top() + plot.height() / 3);
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // A peak near the top of the same scale, then gone again: painted, then wiped.
+    for (const double last : {8000.0, 4500.0}) {
+        EXPECT_LT(pass(last).boundingRect().top(), plot.top() + plot.height() / 4) << last;
+        EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32)) << last;
+    }
+    EXPECT_GT(pass(4500).boundingRect().top(), plot.top() + plot.height() / 3);
     EXPECT_EQ(pass(97'000), QRegion(chart.rect())); // a new scale
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     pass(97'000);
@@ -173,6 +182,49 @@ TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)
         const MetricChartLayout layout =
             MetricChartLayout::make(QRectF(0, 0, 400, 180), {{Date::fromSecondsSince1970(0), c.maximum / 1.2}}, c.metric);
         EXPECT_EQ(layout.valueLabels, c.labels) << rawValue(c.metric).toStdString() << " " << c.maximum;
+    }
+}
+
+// A layout made from the one before must be the layout made afresh, whatever changed: the
+// points under the same scale, the scale under the same ticks, the ticks, the metric, the size.
+TEST(MetricChartLabels, ALayoutMadeFromTheOneBeforeIsTheFreshOne)
+{
+    const double GiB = 1024.0 * 1024 * 1024;
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const auto series = [&](double low, double high) {
+        QList<HistoryPoint> points;
+        for (int i = 0; i < 60; ++i) points.append({start.addingSeconds(2 * i), i % 2 ? high : low});
+        return points;
+    };
+    struct Step {
+        QList<HistoryPoint> points;
+        Metric metric;
+        QRectF rect;
+    };
+    const QRectF wide(0, 0, 700, 180);
+    const Step steps[] = {
+        {series(10, 40), Metric::cpu, wide},
+        {series(20, 90), Metric::cpu, wide},              // same scale
+        {series(100, 100), Metric::energy, wide},         // the same ticks in another unit
+        {series(1 * GiB, 1.5 * GiB), Metric::memory, wide},
+        {series(1 * GiB, 1.6 * GiB), Metric::memory, wide}, // another scale, the same ticks
+        {series(1 * GiB, 3.5 * GiB), Metric::memory, wide}, // other ticks
+        {series(1 * GiB, 3.5 * GiB), Metric::memory, QRectF(0, 0, 300, 120)},
+        {{}, Metric::memory, wide},
+    };
+    MetricChartLayout previous;
+    for (const Step& step : steps) {
+        const MetricChartLayout fresh = MetricChartLayout::make(step.rect, step.points, step.metric);
+        const MetricChartLayout made = MetricChartLayout::make(step.rect, step.points, step.metric, previous);
+        const std::string at = rawValue(step.metric).toStdString() + " " + std::to_string(fresh.yMax);
+        EXPECT_EQ(made.plot, fresh.plot) << at;
+        EXPECT_EQ(made.yMax, fresh.yMax) << at;
+        EXPECT_EQ(made.valueTicks, fresh.valueTicks) << at;
+        EXPECT_EQ(made.valueLabels, fresh.valueLabels) << at;
+        EXPECT_EQ(made.valueLabelWidth, fresh.valueLabelWidth) << at;
+        EXPECT_EQ(made.timeTicks, fresh.timeTicks) << at;
+        EXPECT_EQ(made.startUtcOffset, fresh.startUtcOffset) << at;
+        previous = made;
     }
 }
 
