@@ -19,31 +19,52 @@ void AppListTree::paintEvent(QPaintEvent* event)
     exposed_ = {};
 }
 
+QRect AppListTree::shownArea() const
+{
+    // The viewport's rectangle cut down by every widget around it (the page scrolls the list).
+    QRect shown = viewport()->rect();
+    QPoint origin;
+    for (const QWidget* widget = viewport(); !widget->isWindow() && widget->parentWidget();) {
+        origin += widget->pos();
+        widget = widget->parentWidget();
+        shown &= widget->rect().translated(-origin);
+    }
+    return shown;
+}
+
 void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     const auto* list = qobject_cast<const AppListModel*>(model());
-    const bool figuresOnly = list && roles == QList<int>{AppListModel::FigureRole} && topLeft.isValid()
-                             && bottomRight.isValid() && topLeft.row() <= bottomRight.row()
-                             && bottomRight.row() < list->rowCount();
-    if (!figuresOnly || QAccessible::isActive()) {
-        // Anything else, or a screen reader listening: the tree's own handling, whole rows.
+    const bool figuresOnly = roles == QList<int>{AppListModel::FigureRole};
+    const bool inRange = list && topLeft.isValid() && bottomRight.isValid() && topLeft.row() <= bottomRight.row()
+                         && bottomRight.row() < list->rowCount();
+    // Whole rows from the first on are left to the tree, which measures its first row there.
+    const bool wholeRows = roles.isEmpty() && inRange && topLeft.row() > 0;
+    if (!inRange || !(figuresOnly || wholeRows) || QAccessible::isActive()) {
+        // Anything else, or a screen reader listening: the tree's own handling.
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    // The rows keep their kinds, so their heights: nothing to measure or lay out anew.
+    // The rows keep their kinds, so their heights: nothing to measure or lay out anew. Only the
+    // rows on screen are repainted; the others are painted when they are scrolled into view.
     if (!isVisible()) return;
     QRect row = visualRect(topLeft);
     if (!row.isValid()) {
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    const int viewportHeight = viewport()->height();
-    for (int i = topLeft.row(); i <= bottomRight.row() && row.top() < viewportHeight; ++i) {
+    const QRect shown = shownArea();
+    QRect changed;
+    for (int i = topLeft.row(); i <= bottomRight.row() && row.top() <= shown.bottom(); ++i) {
         const AppListModel::Kind kind = list->row(i).kind;
         row.setHeight(AppListDelegate::height(kind));
-        if (row.bottom() >= 0) viewport()->update(AppListDelegate::figureArea(row, kind));
+        if (row.bottom() >= shown.top()) {
+            if (figuresOnly) viewport()->update(AppListDelegate::figureArea(row, kind));
+            else changed |= row;
+        }
         row.translate(0, row.height());
     }
+    if (!changed.isEmpty()) viewport()->update(changed);
 }
 
 } // namespace orvalis
