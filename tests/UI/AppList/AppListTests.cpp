@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -415,6 +417,49 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     publish(next, {});
     settle();
     EXPECT_TRUE(painted.take().isEmpty());
+}
+
+// The page scrolls the list, which is as tall as its rows: places out of sight are not
+// repainted when they change, and show what they hold now once scrolled into view.
+TEST_F(AppListViewTest, PlacesOutOfSightShowTheirNewContentWhenScrolledIn)
+{
+    const auto apps = [](double last, int lastCount) {
+        QList<AppUsage> list;
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("app%1").arg(i, 2, 10, QLatin1Char('0'));
+            list.append(app(name, {process(100 + i, name, 40 - i)}));
+        }
+        list[19].processes[0].cpu = last;
+        for (int extra = 0; extra < lastCount; ++extra) list[19].processes.append(process(200 + extra, "extra", 0));
+        return list;
+    };
+    publish(apps(1, 0), {});
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* view = new AppListView(*rig.model, Metric::cpu);
+    scroll.setWidget(view);
+    scroll.resize(600, 300);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    QCoreApplication::processEvents();
+    QTreeView* tree = view->tree();
+    PaintedRegion painted(tree->viewport());
+    const QRect last = tree->visualRect(view->listModel().index(19));
+    ASSERT_GT(tree->viewport()->mapTo(&scroll, last.topLeft()).y(), scroll.height());
+
+    // The last app's figure moves, then its process count: both out of sight.
+    for (const auto& [figure, count] : {std::pair{1.5, 0}, std::pair{1.5, 2}}) {
+        publish(apps(figure, count), {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(painted.take().isEmpty()) << count;
+    }
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(painted.take().intersects(last));
+    const auto onScreen = [&] {
+        return scroll.screen()->grabWindow(scroll.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(onScreen(), scroll.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace
