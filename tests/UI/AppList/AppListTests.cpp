@@ -2,6 +2,8 @@
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/AppList/AppListing.h"
+#include "app/UI/AppList/CountsLabel.h"
+#include "app/UI/Kit/Typography.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace orvalis {
 namespace {
@@ -460,6 +463,46 @@ TEST_F(AppListViewTest, PlacesOutOfSightShowTheirNewContentWhenScrolledIn)
         return scroll.screen()->grabWindow(scroll.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     EXPECT_EQ(onScreen(), scroll.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// The counts label measures and paints as a plain label does, whatever text, font or colour it
+// was given last, and hands anything but a plain line back to the label.
+TEST(CountsLabel, MeasuresAndPaintsAsALabel)
+{
+    QWidget window;
+    window.resize(400, 80);
+    QLabel label(&window);
+    CountsLabel counts(&window);
+    counts.move(0, 40);
+    const auto expectAlike = [&](const char* step) {
+        for (QLabel* each : {&label, static_cast<QLabel*>(&counts)}) each->resize(300, 30);
+        EXPECT_EQ(counts.sizeHint(), label.sizeHint()) << step;
+        EXPECT_EQ(counts.minimumSizeHint(), label.minimumSizeHint()) << step;
+        EXPECT_EQ(counts.grab().toImage(), label.grab().toImage()) << step;
+    };
+    const QList<std::pair<const char*, std::function<void(QLabel&)>>> steps = {
+        {"text", [](QLabel& l) { l.setText(QStringLiteral("12 apps \u00b7 340 processes")); }},
+        {"other text", [](QLabel& l) { l.setText(QStringLiteral("9 apps \u00b7 41 processes")); }},
+        {"first text again", [](QLabel& l) { l.setText(QStringLiteral("12 apps \u00b7 340 processes")); }},
+        {"font", [](QLabel& l) { l.setFont(Typography::font(Typography::TextStyle::title3)); }},
+        {"colour",
+         [](QLabel& l) {
+             QPalette palette = l.palette();
+             palette.setColor(QPalette::WindowText, QColor(200, 40, 90));
+             l.setPalette(palette);
+         }},
+        {"right aligned", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"disabled", [](QLabel& l) { l.setEnabled(false); }},
+        {"wrapped", [](QLabel& l) {
+             l.setEnabled(true);
+             l.setWordWrap(true);
+         }},
+    };
+    for (const auto& [step, change] : steps) {
+        change(label);
+        change(counts);
+        expectAlike(step);
+    }
 }
 
 } // namespace
