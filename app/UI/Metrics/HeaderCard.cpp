@@ -99,19 +99,6 @@ QRect HeaderCardContent::coreColumn(qsizetype index, qsizetype count) const
     return QRect(left, 0, right - left, qCeil(MetricHeader::coreColumnHeight) + 1);
 }
 
-QRect HeaderCardContent::coreBarChange(qsizetype index, qsizetype count, qreal before, qreal after) const
-{
-    const QRect column = coreColumn(index, count);
-    const qreal lower = std::min({before, after, MetricHeader::coreColumnHeight});
-    const qreal higher = std::min(std::max(before, after), MetricHeader::coreColumnHeight);
-    // Between the two tops, with the upper corners of the lower bar; the rest of the bar, its
-    // straight sides and lower corners, is the same either way. (A bar shorter than its two
-    // rounded ends has smaller corners, but then the strip reaches the column's foot.)
-    const int top = int(std::floor(MetricHeader::coreColumnHeight - higher)) - 1;
-    const int bottom = int(std::ceil(MetricHeader::coreColumnHeight - lower + coreRadius)) + 1;
-    return column & QRect(column.left(), top, column.width(), bottom - top + 1);
-}
-
 QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricHeader& after) const
 {
     if (before.card != after.card) return rect();
@@ -124,7 +111,7 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
             const MetricHeader::CoreBar& was = before.cores[i];
             const MetricHeader::CoreBar& is = after.cores[i];
             if (was.kind != is.kind) return rect(); // the label under it changes
-            if (was.height != is.height) bars += coreBarChange(i, after.cores.size(), was.height, is.height);
+            if (was.height != is.height) bars += coreColumn(i, after.cores.size());
         }
         return bars;
     }

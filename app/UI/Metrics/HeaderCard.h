@@ -26,8 +26,6 @@ private:
     QRegion changedArea(const MetricHeader& before, const MetricHeader& after) const;
     // The pixels of core `index`'s column (its bar and track, not its label).
     QRect coreColumn(qsizetype index, qsizetype count) const;
-    // The pixels of core `index`'s column that differ when its bar goes from one height to another.
-    QRect coreBarChange(qsizetype index, qsizetype count, qreal before, qreal after) const;
     // The pixels of the memory bar's track and capsules, along the top.
     QRect segmentTrackPixels() const;
     void paintCores(QPainter& painter, const QRegion& exposed) const;

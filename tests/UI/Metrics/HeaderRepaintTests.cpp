@@ -108,14 +108,6 @@ TEST(HeaderRepaint, CardBarsAndLegend)
     const auto show = [&](const MetricHeader& header) { return [&card, header] { card.setHeader(header); }; };
     MetricHeader moved = cores;
     moved.cores[1].height = 40;
-    // Bars move by a fraction of a pixel, drop below and rise from their rounded ends' height,
-    // and reach past the column; each repaints its column's changed strip or all of it.
-    const auto barAt = [&](qreal height) {
-        MetricHeader header = moved;
-        header.cores[1].height = height;
-        return header;
-    };
-    const QList<qreal> heights = {40.4, 5, 25.5, 7.2, 70, 59.6};
     MetricHeader relabelled = moved;
     relabelled.cores[3].kind = MetricHeader::CoreKind::performance;
     MetricHeader unlabelled = relabelled;
@@ -134,13 +126,6 @@ TEST(HeaderRepaint, CardBarsAndLegend)
     expectPartialRepaintsShowTheWhole(card, {
                                                 {"cores", show(cores), false},
                                                 {"one bar", show(moved), true},
-                                                {"a bar by a fraction", show(barAt(heights[0])), true},
-                                                {"a short bar", show(barAt(heights[1])), true},
-                                                {"from a short bar", show(barAt(heights[2])), true},
-                                                {"to just its ends", show(barAt(heights[3])), true},
-                                                {"past the column", show(barAt(heights[4])), true},
-                                                {"back under its top", show(barAt(heights[5])), true},
-                                                {"back", show(moved), true},
                                                 {"a label", show(relabelled), false},
                                                 {"kinds unknown", show(unlabelled), false},
                                                 {"memory", show(memory), false},
