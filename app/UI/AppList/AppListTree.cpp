@@ -38,11 +38,18 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     const bool figuresOnly = roles == QList<int>{AppListModel::FigureRole};
     const bool inRange = list && topLeft.isValid() && bottomRight.isValid() && topLeft.row() <= bottomRight.row()
                          && bottomRight.row() < list->rowCount();
-    // Whole rows from the first on are left to the tree, which measures its first row there.
-    const bool wholeRows = roles.isEmpty() && inRange && topLeft.row() > 0;
+    const bool wholeRows = roles.isEmpty() && inRange;
     if (!inRange || !(figuresOnly || wholeRows) || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the tree's own handling.
         QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (wholeRows && topLeft.row() == 0) {
+        // The tree measures its first row when that row changes; it alone, as the tree would
+        // measure every row of the range.
+        QTreeView::dataChanged(topLeft, topLeft, roles);
+        if (bottomRight.row() == 0) return;
+        dataChanged(model()->index(1, 0), bottomRight, roles);
         return;
     }
     // The rows keep their kinds, so their heights: nothing to measure or lay out anew. Only the

@@ -415,6 +415,20 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(layouts.count(), 0);
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
+    // The top two trade places, and back: the first row among the changed ones (the first time
+    // the tree measures that row anew, and repaints all).
+    for (const bool measured : {false, true}) {
+        painted.take();
+        std::swap(next[0].processes[0].cpu, next[1].processes[0].cpu);
+        publish(next, {});
+        settle();
+        const QRegion swapped = painted.take();
+        if (measured) {
+            EXPECT_EQ(swapped, rows({0, 1}));
+        }
+        EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
     // Nothing new, nothing painted (the whole paints of the comparisons above aside).
     painted.take();
     publish(next, {});
