@@ -33,47 +33,60 @@ void AppListModel::toggle(const QString& appId)
     }
 }
 
-AppListModel::Look AppListModel::lookOf(const Row& row) const
+namespace {
+
+// The app a row refers to in `apps`; none for a "more" row or a place out of range.
+const AppUsage* appAt(const QList<AppUsage>& apps, const AppListModel::Row& row)
 {
-    Look look{keyOf(row), row.figure, std::nullopt, row.name, row.lastOfApp, row.hidden, 0, std::nullopt, QString(), {}};
-    if (row.kind == Kind::more || row.app < 0 || row.app >= apps_.size()) return look;
-    const AppUsage& app = apps_[row.app];
-    if (row.kind == Kind::app) {
-        look.bar = AppListing::barFill(row.figure, scale_);
-        look.processes = app.processes.size();
-        look.bundlePath = app.bundlePath;
-        look.iconName = app.name;
-    } else if (row.process >= 0 && row.process < app.processes.size()) {
-        look.ports = app.processes[row.process].ports;
+    if (row.kind == AppListModel::Kind::more || row.app < 0 || row.app >= apps.size()) return nullptr;
+    return &apps[row.app];
+}
+
+const QList<int>& portsOf(const AppUsage& app, const AppListModel::Row& row)
+{
+    static const QList<int> none;
+    return row.process >= 0 && row.process < app.processes.size() ? app.processes[row.process].ports : none;
+}
+
+} // namespace
+
+AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<AppUsage>& beforeApps,
+                                                 double beforeScale, const Row& after) const
+{
+    if (!(keyOf(before) == keyOf(after)) || before.name != after.name || before.lastOfApp != after.lastOfApp
+        || before.hidden != after.hidden)
+        return Change::whole;
+    const AppUsage* was = appAt(beforeApps, before);
+    const AppUsage* is = appAt(apps_, after);
+    if (!was != !is) return Change::whole;
+    // Compared as values, so a figure that is not a number counts as moved on every pass.
+    bool figureMoved = !(before.figure == after.figure);
+    if (was && after.kind == Kind::app) {
+        if (was->processes.size() != is->processes.size() || was->bundlePath != is->bundlePath || was->name != is->name)
+            return Change::whole;
+        figureMoved = figureMoved
+                      || !(AppListing::barFill(before.figure, beforeScale) == AppListing::barFill(after.figure, scale_));
+    } else if (was && portsOf(*was, before) != portsOf(*is, after)) {
+        return Change::whole;
     }
-    return look;
+    return figureMoved ? Change::figure : Change::none;
 }
 
-AppListModel::Change AppListModel::changeBetween(const Look& before, const Look& after)
-{
-    if (before == after) return Change::none;
-    Look moved = after;
-    moved.figure = before.figure;
-    moved.bar = before.bar;
-    return moved == before ? Change::figure : Change::whole;
-}
-
-void AppListModel::announceChanges(const QList<Look>& before)
+void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale)
 {
     // Runs of places changed alike, each one signal.
-    QList<Change> changes(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i)
-        changes[i] = i < before.size() ? changeBetween(before[i], lookOf(rows_[i])) : Change::whole;
-    for (int begin = 0; begin < rows_.size();) {
-        const Change change = changes[begin];
-        if (change == Change::none) {
-            ++begin;
-            continue;
-        }
+    const int count = int(rows_.size());
+    const auto changeAt = [&](int i) {
+        return i < before.size() ? changeBetween(before[i], beforeApps, beforeScale, rows_[i]) : Change::whole;
+    };
+    Change next = count > 0 ? changeAt(0) : Change::none;
+    for (int begin = 0; begin < count;) {
+        const Change change = next;
         int end = begin;
-        while (end + 1 < rows_.size() && changes[end + 1] == change) ++end;
+        while (end + 1 < count && (next = changeAt(end + 1)) == change) ++end;
+        if (end + 1 >= count) next = Change::none;
         if (change == Change::figure) emit dataChanged(index(begin), index(end), {FigureRole});
-        else emit dataChanged(index(begin), index(end));
+        else if (change == Change::whole) emit dataChanged(index(begin), index(end));
         begin = end + 1;
     }
 }
@@ -111,11 +124,12 @@ QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
 void AppListModel::rebuild(QList<AppUsage> apps)
 {
     // Rows refer into `apps` only once they are on record; until then the rows on record still
-    // describe the previous pass, and data() answers from the rows alone.
+    // describe the previous pass, and data() answers from the rows alone. The rows and apps on
+    // record are kept (shared, not copied) to tell what each place showed before.
     QList<Row> next = build(apps);
-    QList<Look> before;
-    before.reserve(rows_.size());
-    for (const Row& row : std::as_const(rows_)) before.append(lookOf(row));
+    const QList<Row> before = rows_;
+    const QList<AppUsage> beforeApps = apps_;
+    const double beforeScale = scale_;
     std::optional<double> first;
     for (const Row& row : std::as_const(next)) {
         if (row.kind == Kind::app) {
@@ -125,27 +139,28 @@ void AppListModel::rebuild(QList<AppUsage> apps)
     }
     scale_ = AppListing::barScale(first);
     if (!reorderInPlace(next, apps)) reshape(next, apps);
-    announceChanges(before);
+    announceChanges(before, beforeApps, beforeScale);
 }
 
 bool AppListModel::reorderInPlace(QList<Row>& next, QList<AppUsage>& apps)
 {
     if (next.size() != rows_.size()) return false;
-    QHash<Key, int> nextRow;
-    nextRow.reserve(next.size());
-    for (int i = 0; i < next.size(); ++i) {
+    for (int i = 0; i < next.size(); ++i)
         if (next[i].kind != rows_[i].kind) return false;
-        nextRow.insert(keyOf(next[i]), i);
-    }
     // Every place keeps its kind (so its height): the view's rows stay laid out as they are, and
     // only indexes held on to move. A row that left hands its place to one that came (the list
     // keeps its length), and indexes held on to it lapse, as they would with the row removed.
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& held : from) {
-        const auto found = nextRow.constFind(keyOf(rows_[held.row()]));
-        to.append(found == nextRow.cend() ? QModelIndex() : index(*found, held.column()));
+    if (!from.isEmpty()) {
+        QHash<Key, int> nextRow;
+        nextRow.reserve(next.size());
+        for (int i = 0; i < next.size(); ++i) nextRow.insert(keyOf(next[i]), i);
+        to.reserve(from.size());
+        for (const QModelIndex& held : from) {
+            const auto found = nextRow.constFind(keyOf(rows_[held.row()]));
+            to.append(found == nextRow.cend() ? QModelIndex() : index(*found, held.column()));
+        }
     }
     apps_ = std::move(apps);
     rows_ = std::move(next);

@@ -78,25 +78,14 @@ private:
     }
     static Key keyOf(const Row& row) { return {row.kind, row.appId, row.pid}; }
 
-    // What a place in the list shows besides its chevron, to tell which places a pass changed;
-    // the row's key is part of it, as selection and hover go with the row.
-    struct Look {
-        Key key;
-        double figure = 0;
-        std::optional<qreal> bar;
-        QString name;
-        bool lastOfApp = false;
-        qsizetype hidden = 0;
-        qsizetype processes = 0;
-        std::optional<QString> bundlePath;
-        QString iconName;
-        QList<int> ports;
-        bool operator==(const Look&) const = default;
-    };
-    Look lookOf(const Row& row) const;
+    // What a place shows besides its chevron changed from the row on record before (with the
+    // apps and scale of its pass) to the row now there; the row's key is part of it, as
+    // selection and hover go with the row. Compared in place, as most places change nothing or
+    // their figure alone.
     enum class Change { none, figure, whole };
-    static Change changeBetween(const Look& before, const Look& after);
-    void announceChanges(const QList<Look>& before);
+    Change changeBetween(const Row& before, const QList<AppUsage>& beforeApps, double beforeScale,
+                         const Row& after) const;
+    void announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale);
 
     QList<Row> build(const QList<AppUsage>& apps) const;
     void rebuild(QList<AppUsage> apps);

@@ -6,7 +6,8 @@
 namespace orvalis {
 
 // The tree under the app list. Figures move on nearly every pass while names, icons and counts
-// hold still: a place whose figure alone moved repaints only its figure and bar, and while a
+// hold still: a place whose figure alone moved repaints only its figure and bar, changed places
+// repaint only while on screen (the page scrolls the list, which is as tall as its rows), and while a
 // paint is under way the delegate can ask which pixels it covers, to skip the parts outside.
 class AppListTree final : public QTreeView {
 public:
@@ -21,6 +22,9 @@ protected:
                      const QList<int>& roles) override;
 
 private:
+    // The part of the viewport the window can show, in viewport coordinates.
+    QRect shownArea() const;
+
     QRegion exposed_;
     bool painting_ = false;
 };

@@ -4,6 +4,7 @@
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListTree.h"
+#include "app/UI/AppList/CountsLabel.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
@@ -70,7 +71,8 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
     summaryBox->setMinimumWidth(0);
     auto* summaryLine = new QHBoxLayout(summaryBox);
     summaryLine->setContentsMargins(0, 0, 0, 0);
-    summary_ = plainLabel({}, Typography::font(TextStyle::caption), summaryBox);
+    summary_ = new CountsLabel(summaryBox);
+    summary_->setFont(Typography::font(TextStyle::caption));
     summaryLine->addWidget(summary_);
     summaryRow->addWidget(summaryBox, 1);
     if (!limit) {

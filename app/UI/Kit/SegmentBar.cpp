@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -86,28 +87,69 @@ void paintSegmentTrack(QPainter& painter, const QRectF& rect, const QList<Segmen
     painter.restore();
 }
 
+namespace {
+
+// Room around a legend entry for ink that reaches past its dot and its text.
+constexpr int legendInkMargin = 2;
+
+struct LegendPlace {
+    QRectF dot;
+    QRectF text;
+};
+
+// Where each entry's dot and text go, left to right under the track.
+QList<LegendPlace> legendPlaces(const QRectF& rect, const QList<SegmentBar::Segment>& segments, const QFont& font)
+{
+    const qreal legendTop = rect.top() + Style::Size::segmentBarHeight + Style::Size::segmentLegendSpacing;
+    const qreal lineHeight = QFontMetricsF(font).height();
+    const qreal dot = Style::Size::legendDot;
+    QList<LegendPlace> places;
+    places.reserve(segments.size());
+    qreal x = rect.left();
+    for (const auto& segment : segments) {
+        LegendPlace place;
+        place.dot = QRectF(x, legendTop + (lineHeight - dot) / 2, dot, dot);
+        x += dot + Style::Size::legendDotSpacing;
+        const qreal textWidth = PaintCache::horizontalAdvance(font, segment.label);
+        place.text = QRectF(x, legendTop, textWidth + 1, lineHeight);
+        x += textWidth + Style::Size::legendEntrySpacing;
+        places.append(place);
+    }
+    return places;
+}
+
+QRect legendPixels(const LegendPlace& place)
+{
+    return (place.dot | place.text).toAlignedRect().adjusted(-legendInkMargin, -legendInkMargin, legendInkMargin,
+                                                             legendInkMargin);
+}
+
+} // namespace
+
+QList<QRect> segmentLegendPixels(const QRectF& rect, const QList<SegmentBar::Segment>& segments)
+{
+    QList<QRect> pixels;
+    pixels.reserve(segments.size());
+    for (const LegendPlace& place : legendPlaces(rect, segments, legendFont())) pixels.append(legendPixels(place));
+    return pixels;
+}
+
 void paintSegmentLegend(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
-                        const QPalette& palette)
+                        const QPalette& palette, const QRegion* exposed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = legendFont();
-    const QFontMetricsF metrics(font);
     painter.setFont(font);
-    const qreal legendTop = rect.top() + Style::Size::segmentBarHeight + Style::Size::segmentLegendSpacing;
-    const qreal lineHeight = metrics.height();
-    qreal x = rect.left();
-    for (const auto& segment : segments) {
-        const qreal dot = Style::Size::legendDot;
+    const QList<LegendPlace> places = legendPlaces(rect, segments, font);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const LegendPlace& place = places[i];
+        if (exposed && !exposed->intersects(legendPixels(place))) continue;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(segment.color);
-        painter.drawEllipse(QRectF(x, legendTop + (lineHeight - dot) / 2, dot, dot));
-        x += dot + Style::Size::legendDotSpacing;
-        const qreal textWidth = PaintCache::horizontalAdvance(font, segment.label);
+        painter.setBrush(segments[i].color);
+        painter.drawEllipse(place.dot);
         painter.setPen(Style::secondaryText(palette));
-        PaintCache::drawText(painter, QRectF(x, legendTop, textWidth + 1, lineHeight), int(Qt::AlignLeft | Qt::AlignVCenter),
-                             segment.label);
-        x += textWidth + Style::Size::legendEntrySpacing;
+        PaintCache::drawText(painter, place.text, int(Qt::AlignLeft | Qt::AlignVCenter), segments[i].label);
     }
     painter.restore();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPainter;
+class QRegion;
 
 namespace orvalis {
 
@@ -52,8 +53,11 @@ void paintSegmentBar(QPainter& painter, const QRectF& rect, const QList<SegmentB
 // the top of `rect`, and the legend under it.
 void paintSegmentTrack(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
                        std::optional<double> total, const QPalette& palette);
+// `exposed`, when given, is what the paint under way covers: legend entries outside it are skipped.
 void paintSegmentLegend(QPainter& painter, const QRectF& rect, const QList<SegmentBar::Segment>& segments,
-                        const QPalette& palette);
+                        const QPalette& palette, const QRegion* exposed = nullptr);
+// The pixels each legend entry may touch (its dot and its label) under a bar drawn in `rect`.
+QList<QRect> segmentLegendPixels(const QRectF& rect, const QList<SegmentBar::Segment>& segments);
 qreal segmentBarHeight();
 // The track's height, where the legend's room starts.
 qreal segmentTrackHeight();

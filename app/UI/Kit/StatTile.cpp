@@ -125,10 +125,9 @@ void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent&
         drawLine(painter, lines.value, content.value, pixelSize == valuePixelSize ? fullValueFont() : valueFont(pixelSize),
                  content.tint);
     }
-    // A missing detail still takes its line, so tiles in a row line up.
-    if (shows(lines.detail))
-        drawLine(painter, lines.detail, content.detail.value_or(QStringLiteral(" ")), detailFont(),
-                 Style::secondaryText(palette));
+    // A missing detail still takes its line, so tiles in a row line up; it leaves the line blank.
+    if (content.detail && shows(lines.detail))
+        drawLine(painter, lines.detail, *content.detail, detailFont(), Style::secondaryText(palette));
     painter.restore();
 }
 

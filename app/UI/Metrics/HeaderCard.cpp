@@ -84,6 +84,11 @@ void HeaderCardContent::setHeader(const MetricHeader& header)
     update(changed);
 }
 
+QRect HeaderCardContent::segmentTrackPixels() const
+{
+    return QRect(0, 0, width(), qCeil(segmentTrackHeight()) + 1);
+}
+
 QRect HeaderCardContent::coreColumn(qsizetype index, qsizetype count) const
 {
     const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
@@ -113,13 +118,24 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
     case MetricHeader::Card::memoryByType: {
         if (before.segments == after.segments && before.segmentTotal == after.segmentTotal) return {};
         if (before.segments.size() != after.segments.size()) return rect();
-        for (qsizetype i = 0; i < after.segments.size(); ++i) {
-            const MetricHeader::Segment& was = before.segments[i];
-            const MetricHeader::Segment& is = after.segments[i];
-            // The legend shows labels and colours: while they hold still, only the bar moves.
-            if (was.label != is.label || was.color != is.color || was.opacity != is.opacity) return rect();
+        // The track while a capsule moves or recolours; of the legend, the entries whose label,
+        // colour or place changed (a longer label moves the entries after it).
+        const QList<SegmentBar::Segment> was = segmentsFor(before, palette());
+        const QList<SegmentBar::Segment> is = segmentsFor(after, palette());
+        QRegion changed;
+        bool recoloured = false;
+        for (qsizetype i = 0; i < is.size(); ++i) recoloured = recoloured || was[i].color != is[i].color;
+        if (recoloured
+            || segmentCapsuleWidths(was, before.segmentTotal, width()) != segmentCapsuleWidths(is, after.segmentTotal, width()))
+            changed += segmentTrackPixels();
+        const QList<QRect> wasEntries = segmentLegendPixels(QRectF(rect()), was);
+        const QList<QRect> isEntries = segmentLegendPixels(QRectF(rect()), is);
+        for (qsizetype i = 0; i < is.size(); ++i) {
+            if (was[i].label == is[i].label && was[i].color == is[i].color && wasEntries[i] == isEntries[i]) continue;
+            changed += wasEntries[i];
+            changed += isEntries[i];
         }
-        return QRect(0, 0, width(), qCeil(segmentTrackHeight()) + 1);
+        return changed;
     }
     case MetricHeader::Card::volumes: return before.volumes == after.volumes ? QRegion() : QRegion(rect());
     case MetricHeader::Card::devices: return before.devices == after.devices ? QRegion() : QRegion(rect());
@@ -155,11 +171,12 @@ void HeaderCardContent::paintEvent(QPaintEvent* event)
     case MetricHeader::Card::none: break;
     case MetricHeader::Card::cores: paintCores(painter, event->region()); break;
     case MetricHeader::Card::memoryByType: {
+        // The track and each legend entry only where the paint reaches them.
         const QList<SegmentBar::Segment> segments = segmentsFor(header_, palette());
-        paintSegmentTrack(painter, QRectF(rect()), segments, header_.segmentTotal, palette());
-        // The legend holds still while only the bar moves.
-        if (event->region().intersects(QRect(0, int(segmentTrackHeight()) - 1, width(), height())))
-            paintSegmentLegend(painter, QRectF(rect()), segments, palette());
+        const QRegion& exposed = event->region();
+        if (exposed.intersects(segmentTrackPixels()))
+            paintSegmentTrack(painter, QRectF(rect()), segments, header_.segmentTotal, palette());
+        paintSegmentLegend(painter, QRectF(rect()), segments, palette(), &exposed);
         break;
     }
     case MetricHeader::Card::volumes: paintVolumes(painter); break;

@@ -22,10 +22,12 @@ protected:
 
 private:
     // What a change from `before` to `after` repaints: only the bars that moved when the card's
-    // labels and colours hold still.
+    // labels and colours hold still, and of a legend only the entries that changed or moved.
     QRegion changedArea(const MetricHeader& before, const MetricHeader& after) const;
     // The pixels of core `index`'s column (its bar and track, not its label).
     QRect coreColumn(qsizetype index, qsizetype count) const;
+    // The pixels of the memory bar's track and capsules, along the top.
+    QRect segmentTrackPixels() const;
     void paintCores(QPainter& painter, const QRegion& exposed) const;
     void paintVolumes(QPainter& painter) const;
     void paintDevices(QPainter& painter) const;

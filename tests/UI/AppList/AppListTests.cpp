@@ -2,6 +2,8 @@
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/AppList/AppListing.h"
+#include "app/UI/AppList/CountsLabel.h"
+#include "app/UI/Kit/Typography.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
@@ -16,6 +18,8 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace orvalis {
 namespace {
@@ -410,11 +415,108 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(layouts.count(), 0);
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
+    // The top two trade places, and back: the first row among the changed ones (the first time
+    // the tree measures that row anew, and repaints all).
+    for (const bool measured : {false, true}) {
+        painted.take();
+        std::swap(next[0].processes[0].cpu, next[1].processes[0].cpu);
+        publish(next, {});
+        settle();
+        const QRegion swapped = painted.take();
+        if (measured) {
+            EXPECT_EQ(swapped, rows({0, 1}));
+        }
+        EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
     // Nothing new, nothing painted (the whole paints of the comparisons above aside).
     painted.take();
     publish(next, {});
     settle();
     EXPECT_TRUE(painted.take().isEmpty());
+}
+
+// The page scrolls the list, which is as tall as its rows: places out of sight are not
+// repainted when they change, and show what they hold now once scrolled into view.
+TEST_F(AppListViewTest, PlacesOutOfSightShowTheirNewContentWhenScrolledIn)
+{
+    const auto apps = [](double last, int lastCount) {
+        QList<AppUsage> list;
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("app%1").arg(i, 2, 10, QLatin1Char('0'));
+            list.append(app(name, {process(100 + i, name, 40 - i)}));
+        }
+        list[19].processes[0].cpu = last;
+        for (int extra = 0; extra < lastCount; ++extra) list[19].processes.append(process(200 + extra, "extra", 0));
+        return list;
+    };
+    publish(apps(1, 0), {});
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* view = new AppListView(*rig.model, Metric::cpu);
+    scroll.setWidget(view);
+    scroll.resize(600, 300);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    QCoreApplication::processEvents();
+    QTreeView* tree = view->tree();
+    PaintedRegion painted(tree->viewport());
+    const QRect last = tree->visualRect(view->listModel().index(19));
+    ASSERT_GT(tree->viewport()->mapTo(&scroll, last.topLeft()).y(), scroll.height());
+
+    // The last app's figure moves, then its process count: both out of sight.
+    for (const auto& [figure, count] : {std::pair{1.5, 0}, std::pair{1.5, 2}}) {
+        publish(apps(figure, count), {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(painted.take().isEmpty()) << count;
+    }
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(painted.take().intersects(last));
+    const auto onScreen = [&] {
+        return scroll.screen()->grabWindow(scroll.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(onScreen(), scroll.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// The counts label measures and paints as a plain label does, whatever text, font or colour it
+// was given last, and hands anything but a plain line back to the label.
+TEST(CountsLabel, MeasuresAndPaintsAsALabel)
+{
+    QWidget window;
+    window.resize(400, 80);
+    QLabel label(&window);
+    CountsLabel counts(&window);
+    counts.move(0, 40);
+    const auto expectAlike = [&](const char* step) {
+        for (QLabel* each : {&label, static_cast<QLabel*>(&counts)}) each->resize(300, 30);
+        EXPECT_EQ(counts.sizeHint(), label.sizeHint()) << step;
+        EXPECT_EQ(counts.minimumSizeHint(), label.minimumSizeHint()) << step;
+        EXPECT_EQ(counts.grab().toImage(), label.grab().toImage()) << step;
+    };
+    const QList<std::pair<const char*, std::function<void(QLabel&)>>> steps = {
+        {"text", [](QLabel& l) { l.setText(QStringLiteral("12 apps \u00b7 340 processes")); }},
+        {"other text", [](QLabel& l) { l.setText(QStringLiteral("9 apps \u00b7 41 processes")); }},
+        {"first text again", [](QLabel& l) { l.setText(QStringLiteral("12 apps \u00b7 340 processes")); }},
+        {"font", [](QLabel& l) { l.setFont(Typography::font(Typography::TextStyle::title3)); }},
+        {"colour",
+         [](QLabel& l) {
+             QPalette palette = l.palette();
+             palette.setColor(QPalette::WindowText, QColor(200, 40, 90));
+             l.setPalette(palette);
+         }},
+        {"right aligned", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"disabled", [](QLabel& l) { l.setEnabled(false); }},
+        {"wrapped", [](QLabel& l) {
+             l.setEnabled(true);
+             l.setWordWrap(true);
+         }},
+    };
+    for (const auto& [step, change] : steps) {
+        change(label);
+        change(counts);
+        expectAlike(step);
+    }
 }
 
 } // namespace

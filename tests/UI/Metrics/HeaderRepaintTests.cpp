@@ -116,6 +116,13 @@ TEST(HeaderRepaint, CardBarsAndLegend)
     used.segments[0].value = 9;
     MetricHeader renamed = used;
     renamed.segments[1].label = QStringLiteral("Compressed");
+    // As a pass changes them: a figure in a label with its share, the entries after it moving.
+    MetricHeader passed = renamed;
+    passed.segments[0].label = QStringLiteral("App 9.25 GB");
+    passed.segments[0].value = 9.25;
+    MetricHeader recoloured = passed;
+    recoloured.segments[1].color = Style::NamedColor::pink;
+    recoloured.segments[1].label = QStringLiteral("Wired");
     expectPartialRepaintsShowTheWhole(card, {
                                                 {"cores", show(cores), false},
                                                 {"one bar", show(moved), true},
@@ -123,7 +130,9 @@ TEST(HeaderRepaint, CardBarsAndLegend)
                                                 {"kinds unknown", show(unlabelled), false},
                                                 {"memory", show(memory), false},
                                                 {"a share", show(used), true},
-                                                {"a legend entry", show(renamed), false},
+                                                {"a legend entry", show(renamed), true},
+                                                {"a label and its share", show(passed), true},
+                                                {"a colour and a shorter label", show(recoloured), true},
                                             });
 }
 
