@@ -72,6 +72,9 @@ private:
     QFont chevronFont_;
     QFont valueFont_;
     QFont detailFont_;
+    // The value's and the detail's line heights, measured once: every pass lays the tile out.
+    qreal valueHeight_;
+    qreal detailHeight_;
 
     OverviewTile tile_;
     QList<HistoryPoint> points_;
