@@ -92,10 +92,13 @@ std::optional<Placement> placementFor(const QPainter& painter, const QRectF& rec
 // Whether every pixel of the premultiplied `image` is fully opaque.
 bool opaque(const QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 255) return false;
+        QRgb all = 0xff000000;
+        for (int x = 0; x < width; ++x) all &= row[x];
+        if (qAlpha(all) != 255) return false;
     }
     return true;
 }

@@ -155,10 +155,20 @@ private:
         const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
         const PictureKey key{quint64(tint.rgba64()), width(), placed};
         if (key == pictureKey_ && !picture_.isNull()) return picture_;
-        const QRect pixels = placed.mapRect(band).toAlignedRect();
-        picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-        picture_.fill(Qt::transparent);
+        const QRectF onDevice = placed.mapRect(band);
+        const QRect pixels = onDevice.toAlignedRect();
+        // An animating tint makes a picture a frame: the one before last is drawn over again once
+        // nothing holds it, rather than a fresh one the system hands out page by page.
+        QImage next = std::exchange(spare_, QImage());
+        if (next.size() != pixels.size() || !next.isDetached())
+            next = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        spare_ = std::exchange(picture_, std::move(next));
+        // Where the band covers whole pixels the gradient is written straight over them; otherwise
+        // the pixels it only partly covers start clear.
+        const bool whole = onDevice == QRectF(pixels);
+        if (!whole) picture_.fill(Qt::transparent);
         QPainter painter(&picture_);
+        if (whole) painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setTransform(placed * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
         paintTint(painter, tint, band);
         pictureOrigin_ = pixels.topLeft();
@@ -176,6 +186,7 @@ private:
     const OverviewView& view_;
     mutable PictureKey pictureKey_;
     mutable QImage picture_;
+    mutable QImage spare_;
     mutable QPoint pictureOrigin_;
 };
 
