@@ -239,12 +239,16 @@ OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* pa
     page->addStretch(1);
 
     // A pass changes the snapshot, the live series and then the report, in that order: the
-    // report refreshes the page at once, the others only mark it for the next turn of the event
-    // loop, so one pass reads the model once (and a pass without a report still shows).
+    // report refreshes the page at once, the others only mark it for the pass's end (or, outside
+    // a pass, the next turn of the event loop), so one pass reads the model once (and a pass
+    // without a report still shows).
     connect(&model_, &AppModel::reportChanged, this, &OverviewView::refresh);
     connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refreshLater);
     connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refreshLater);
     connect(&model_, &AppModel::liveChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::passApplied, this, [this] {
+        if (refreshPending_) refresh();
+    });
     refresh();
 }
 
@@ -366,6 +370,8 @@ void OverviewView::refreshLater()
 {
     if (refreshPending_) return;
     refreshPending_ = true;
+    // Within a pass its end refreshes the page; a change outside one waits for the event loop.
+    if (model_.isApplying()) return;
     QMetaObject::invokeMethod(this, [this] {
         if (refreshPending_) refresh();
     }, Qt::QueuedConnection);
