@@ -179,9 +179,11 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const bool down = isDown();
     const QString backdrop = backdrop_.paint && !down ? backdrop_.key() : QString();
     if (!backdrop.isEmpty()) {
-        // Kept by the tile itself: the key moves on with each step of an animated tint.
-        const QString key = QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey());
-        backdropPicture_.paint(painter, QRectF(rect()), key, [&](QPainter& canvas, const QRectF&) {
+        // Kept by the tile itself: the key moves on with each step of an animated tint. It is
+        // put together again only when its parts change, as the tile paints on every pass.
+        if (backdrop != pictureKey_.backdrop || pal.cacheKey() != pictureKey_.palette)
+            pictureKey_ = {backdrop, pal.cacheKey(), QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey())};
+        backdropPicture_.paint(painter, QRectF(rect()), pictureKey_.key, [&](QPainter& canvas, const QRectF&) {
             paintBackdrop(canvas);
             paintCardBackground(canvas, parts.bounds, radius, pal);
         });

@@ -81,6 +81,13 @@ private:
     bool hovering_ = false;
     Backdrop backdrop_;
     PaintCache::KeptPicture backdropPicture_;
+    // The backdrop picture's key and the parts it was put together from.
+    struct PictureKey {
+        QString backdrop;
+        qint64 palette = 0;
+        QString key;
+    };
+    PictureKey pictureKey_;
 };
 
 } // namespace orvalis

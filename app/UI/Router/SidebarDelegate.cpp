@@ -69,7 +69,9 @@ QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, c
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
-    if (shownTitle(title, is.title.width()) != shownTitle(title, was.title.width())) return row;
+    // The title keeps its room, and so its text, while the badge keeps its width.
+    if (is.title.width() != was.title.width() && shownTitle(title, is.title.width()) != shownTitle(title, was.title.width()))
+        return row;
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
