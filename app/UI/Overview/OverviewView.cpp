@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -81,14 +82,16 @@ public:
         const QImage was = tintPicture(before, placed); // shares the pixels until the next picture
         const QImage& now = tintPicture(after, placed);
         if (was.size() != now.size()) return band;
-        int top = now.height(), bottom = -1, left = now.width(), right = -1;
-        for (int y = 0; y < now.height(); ++y) {
+        const int columns = now.width();
+        const int rows = now.height();
+        int top = rows, bottom = -1, left = columns, right = -1;
+        for (int y = 0; y < rows; ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(was.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            if (std::memcmp(a, b, std::size_t(columns) * sizeof(QRgb)) == 0) continue;
             int first = 0;
-            while (first < now.width() && a[first] == b[first]) ++first;
-            if (first == now.width()) continue;
-            int last = now.width() - 1;
+            while (a[first] == b[first]) ++first;
+            int last = columns - 1;
             while (a[last] == b[last]) --last;
             top = std::min(top, y);
             bottom = y;
