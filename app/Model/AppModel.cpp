@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -155,6 +156,11 @@ void AppModel::setAlerts(QList<HealthAlert> alerts)
 
 void AppModel::apply(const Tick& tick)
 {
+    applying_ = true;
+    const auto applied = qScopeGuard([this] {
+        applying_ = false;
+        emit passApplied();
+    });
     ++ticks_;
     updateVisibility();
 

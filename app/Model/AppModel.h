@@ -144,6 +144,8 @@ public:
     Sampler& sampler() { return *sampler_; }
     int ticks() const { return ticks_; }
     bool isWatched() const { return watched_; }
+    // True while a pass is applied: its change signals are going out, and passApplied follows.
+    bool isApplying() const { return applying_; }
 
     static constexpr int maximumAlerts = 100;
     static constexpr double liveWindowSeconds = 300;
@@ -161,6 +163,9 @@ signals:
     void totalsChanged();
     void selectionChanged();
     void hasSampleChanged();
+    // A pass was applied: every change signal of it has gone out. A view that gathers a pass's
+    // changes into one read reads there, without a trip through the event loop.
+    void passApplied();
 
 private:
     void updateVisibility();
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<CachedLeftoverCount> leftovers_;
     std::unique_ptr<HealthReport::Machine> reportMachine_;
     int ticks_ = 0;
+    bool applying_ = false;
     bool watched_ = true;
     // The processes of the last applied pass, so quits reach exactly the processes shown.
     ProcessHandles processes_;

@@ -146,6 +146,34 @@ TEST(AppModel, ReportAndScoreGoOutWhenTheyOrTheThermalStateMove)
     }
 }
 
+// A view may gather a pass's changes and read once at its end: every change signal of the pass,
+// the first raw one included, comes while the model says it is applying, and the end comes last.
+TEST(AppModel, APassEndsAfterAllItsChangeSignals)
+{
+    ModelRig rig;
+    AppModel& model = *rig.model;
+    QStringList heard;
+    const auto listen = [&](void (AppModel::*signal)(), const char* name) {
+        QObject::connect(&model, signal, &model, [&, name] {
+            heard.append(QString::fromLatin1(name) + QLatin1String(model.isApplying() ? "" : " (outside)"));
+        });
+    };
+    listen(&AppModel::snapshotChanged, "snapshot");
+    listen(&AppModel::reportChanged, "report");
+    listen(&AppModel::liveChanged, "live");
+    listen(&AppModel::passApplied, "end");
+    for (int pass = 0; pass < 2; ++pass) {
+        heard.clear();
+        rig.pass();
+        ASSERT_FALSE(heard.isEmpty());
+        EXPECT_EQ(heard.back(), u"end (outside)") << pass;
+        EXPECT_EQ(heard.count(u"end (outside)"_qs), 1) << pass;
+        for (const QString& signal : heard.first(heard.size() - 1)) EXPECT_FALSE(signal.endsWith(u"(outside)")) << pass;
+        EXPECT_FALSE(model.isApplying());
+    }
+    EXPECT_TRUE(heard.contains(u"report"_qs));
+}
+
 TEST(AppModel, AlertsAreTrimmedOnlyWhenNewOnesArrive)
 {
     struct Case {

@@ -4,11 +4,17 @@
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace orvalis::L10n {
 
@@ -23,6 +29,52 @@ QString lookUp(const QString& key)
     const QString translated = QCoreApplication::translate(translationContext, utf8.constData());
     if (translated != key) return translated;
     return linuxEnglishText(key);
+}
+
+// Texts asked for on the application's thread, kept until the language changes: views ask for
+// the same few dozen on every pass, and the English catalogue scans each for phrases to replace.
+// Installing or removing a translation tells the application, which drops them.
+class KeptTexts final : public QObject {
+public:
+    explicit KeptTexts(QCoreApplication* application) : QObject(application)
+    {
+        application->installEventFilter(this);
+    }
+
+    QString* find(const char* key)
+    {
+        auto found = texts_.find(std::string_view(key));
+        if (found == texts_.end()) {
+            // Texts are few; the cap only guards against a caller that makes keys up.
+            if (texts_.size() >= 4096) texts_.clear();
+            found = texts_.emplace(std::string(key), lookUp(QString::fromUtf8(key))).first;
+        }
+        return &found->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange && watched == parent()) texts_.clear();
+        return false;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
+};
+
+// The kept text for `key`; none off the application's thread or without an application.
+QString* keptText(const char* key)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !key || application->thread() != QThread::currentThread()) return nullptr;
+    static QPointer<KeptTexts> kept;
+    if (!kept) kept = new KeptTexts(application);
+    return kept->find(key);
 }
 
 // A parsed conversion: "%[n$][flags][width][.precision][length]letter".
@@ -138,6 +190,7 @@ QString render(const Conversion& conversion, const Arg::Value& value)
 
 QString tr(const char* key)
 {
+    if (QString* kept = keptText(key)) return *kept;
     return lookUp(QString::fromUtf8(key));
 }
 

@@ -89,6 +89,20 @@ std::optional<Placement> placementFor(const QPainter& painter, const QRectF& rec
                      ImageKey{key, rect.width(), rect.height(), sixtyFourths(offset.x()), sixtyFourths(offset.y()), *scale}};
 }
 
+// Whether every pixel of the premultiplied `image` is fully opaque.
+bool opaque(const QImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb all = 0xff000000;
+        for (int x = 0; x < width; ++x) all &= row[x];
+        if (qAlpha(all) != 255) return false;
+    }
+    return true;
+}
+
 QImage rasterise(const QPainter& painter, const Placement& place, const QRectF& rect,
                  const std::function<void(QPainter&, const QRectF&)>& draw)
 {
@@ -101,6 +115,10 @@ QImage rasterise(const QPainter& painter, const Placement& place, const QRectF& 
     imagePainter.setTransform(QTransform(place.scale, 0, 0, place.scale, place.device.dx() - place.origin.x(),
                                          place.device.dy() - place.origin.y()));
     draw(imagePainter, rect);
+    imagePainter.end();
+    // A picture that covers all its pixels is drawn as a copy rather than blended pixel by pixel;
+    // an opaque pixel blends to itself, so what lands is the same.
+    if (opaque(image)) image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
 

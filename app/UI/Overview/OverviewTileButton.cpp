@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,8 @@ void drawLine(QPainter& painter, const QRectF& box, const QString& text, const Q
 OverviewTileButton::OverviewTileButton(QWidget* parent)
     : QAbstractButton(parent), titleFont_(Typography::font(TextStyle::callout, QFont::Medium)),
       chevronFont_(Typography::font(TextStyle::caption, QFont::DemiBold)),
-      valueFont_(Typography::font(28, QFont::DemiBold)), detailFont_(Typography::font(TextStyle::caption))
+      valueFont_(Typography::font(28, QFont::DemiBold)), detailFont_(Typography::font(TextStyle::caption)),
+      valueHeight_(lineHeight(valueFont_)), detailHeight_(lineHeight(detailFont_))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -106,23 +108,25 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
         update();
         return;
     }
+    // Marked as one area: each mark of its own walks up to the window.
     const Parts parts = layoutParts();
-    if (tile.value != before.value)
-        update(lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value));
+    QRegion changed;
+    if (tile.value != before.value) changed += lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value);
     if (tile.detail != before.detail)
-        update(lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail));
-    if (line) update(paintedArea(parts.sparkline));
+        changed += lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail);
+    if (line) changed += paintedArea(parts.sparkline);
+    if (!changed.isEmpty()) update(changed);
 }
 
 QRectF OverviewTileButton::valueLine(const Parts& parts) const
 {
-    return QRectF(parts.texts.left(), parts.texts.top(), parts.texts.width(), lineHeight(valueFont_));
+    return QRectF(parts.texts.left(), parts.texts.top(), parts.texts.width(), valueHeight_);
 }
 
 QRectF OverviewTileButton::detailLine(const Parts& parts) const
 {
     const QRectF value = valueLine(parts);
-    return QRectF(parts.texts.left(), value.bottom(), parts.texts.width(), lineHeight(detailFont_));
+    return QRectF(parts.texts.left(), value.bottom(), parts.texts.width(), detailHeight_);
 }
 
 QRect OverviewTileButton::lineChangeArea(const QRectF& line, const QFont& font, const QString& before,
@@ -141,7 +145,7 @@ OverviewTileButton::Parts OverviewTileButton::layoutParts() const
     const QRectF content = parts.bounds.adjusted(padding, padding, -padding, -padding);
     parts.header = QRectF(content.left(), content.top(), content.width(), glyphSize);
     const qreal textTop = parts.header.bottom() + rowSpacing;
-    const qreal textHeight = lineHeight(valueFont_) + lineHeight(detailFont_);
+    const qreal textHeight = valueHeight_ + detailHeight_;
     parts.texts = QRectF(content.left(), textTop, content.width(), textHeight);
     parts.sparkline =
         QRectF(content.left(), parts.texts.bottom() + rowSpacing, content.width(), sparklineHeight);
@@ -156,8 +160,8 @@ QRect OverviewTileButton::paintedArea(const QRectF& part)
 
 QSize OverviewTileButton::sizeHint() const
 {
-    const qreal height = 2 * padding + glyphSize + rowSpacing + lineHeight(valueFont_) +
-                         lineHeight(detailFont_) + rowSpacing + sparklineHeight;
+    const qreal height = 2 * padding + glyphSize + rowSpacing + valueHeight_ +
+                         detailHeight_ + rowSpacing + sparklineHeight;
     return QSize(230, int(std::ceil(height)));
 }
 
@@ -175,9 +179,11 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     const bool down = isDown();
     const QString backdrop = backdrop_.paint && !down ? backdrop_.key() : QString();
     if (!backdrop.isEmpty()) {
-        // Kept by the tile itself: the key moves on with each step of an animated tint.
-        const QString key = QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey());
-        backdropPicture_.paint(painter, QRectF(rect()), key, [&](QPainter& canvas, const QRectF&) {
+        // Kept by the tile itself: the key moves on with each step of an animated tint. It is
+        // put together again only when its parts change, as the tile paints on every pass.
+        if (backdrop != pictureKey_.backdrop || pal.cacheKey() != pictureKey_.palette)
+            pictureKey_ = {backdrop, pal.cacheKey(), QStringLiteral("%1|%2").arg(backdrop).arg(pal.cacheKey())};
+        backdropPicture_.paint(painter, QRectF(rect()), pictureKey_.key, [&](QPainter& canvas, const QRectF&) {
             paintBackdrop(canvas);
             paintCardBackground(canvas, parts.bounds, radius, pal);
         });

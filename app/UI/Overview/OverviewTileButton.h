@@ -72,12 +72,22 @@ private:
     QFont chevronFont_;
     QFont valueFont_;
     QFont detailFont_;
+    // The value's and the detail's line heights, measured once: every pass lays the tile out.
+    qreal valueHeight_;
+    qreal detailHeight_;
 
     OverviewTile tile_;
     QList<HistoryPoint> points_;
     bool hovering_ = false;
     Backdrop backdrop_;
     PaintCache::KeptPicture backdropPicture_;
+    // The backdrop picture's key and the parts it was put together from.
+    struct PictureKey {
+        QString backdrop;
+        qint64 palette = 0;
+        QString key;
+    };
+    PictureKey pictureKey_;
 };
 
 } // namespace orvalis

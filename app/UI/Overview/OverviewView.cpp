@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -81,14 +82,16 @@ public:
         const QImage was = tintPicture(before, placed); // shares the pixels until the next picture
         const QImage& now = tintPicture(after, placed);
         if (was.size() != now.size()) return band;
-        int top = now.height(), bottom = -1, left = now.width(), right = -1;
-        for (int y = 0; y < now.height(); ++y) {
+        const int columns = now.width();
+        const int rows = now.height();
+        int top = rows, bottom = -1, left = columns, right = -1;
+        for (int y = 0; y < rows; ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(was.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            if (std::memcmp(a, b, std::size_t(columns) * sizeof(QRgb)) == 0) continue;
             int first = 0;
-            while (first < now.width() && a[first] == b[first]) ++first;
-            if (first == now.width()) continue;
-            int last = now.width() - 1;
+            while (a[first] == b[first]) ++first;
+            int last = columns - 1;
             while (a[last] == b[last]) --last;
             top = std::min(top, y);
             bottom = y;
@@ -155,10 +158,20 @@ private:
         const QRectF band(0, 0, std::min(qreal(width()), OverviewView::tintRadius), OverviewView::tintHeight);
         const PictureKey key{quint64(tint.rgba64()), width(), placed};
         if (key == pictureKey_ && !picture_.isNull()) return picture_;
-        const QRect pixels = placed.mapRect(band).toAlignedRect();
-        picture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-        picture_.fill(Qt::transparent);
+        const QRectF onDevice = placed.mapRect(band);
+        const QRect pixels = onDevice.toAlignedRect();
+        // An animating tint makes a picture a frame: the one before last is drawn over again once
+        // nothing holds it, rather than a fresh one the system hands out page by page.
+        QImage next = std::exchange(spare_, QImage());
+        if (next.size() != pixels.size() || !next.isDetached())
+            next = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        spare_ = std::exchange(picture_, std::move(next));
+        // Where the band covers whole pixels the gradient is written straight over them; otherwise
+        // the pixels it only partly covers start clear.
+        const bool whole = onDevice == QRectF(pixels);
+        if (!whole) picture_.fill(Qt::transparent);
         QPainter painter(&picture_);
+        if (whole) painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setTransform(placed * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
         paintTint(painter, tint, band);
         pictureOrigin_ = pixels.topLeft();
@@ -176,6 +189,7 @@ private:
     const OverviewView& view_;
     mutable PictureKey pictureKey_;
     mutable QImage picture_;
+    mutable QImage spare_;
     mutable QPoint pictureOrigin_;
 };
 
@@ -228,12 +242,16 @@ OverviewView::OverviewView(AppModel& model, Environment environment, QWidget* pa
     page->addStretch(1);
 
     // A pass changes the snapshot, the live series and then the report, in that order: the
-    // report refreshes the page at once, the others only mark it for the next turn of the event
-    // loop, so one pass reads the model once (and a pass without a report still shows).
+    // report refreshes the page at once, the others only mark it for the pass's end (or, outside
+    // a pass, the next turn of the event loop), so one pass reads the model once (and a pass
+    // without a report still shows).
     connect(&model_, &AppModel::reportChanged, this, &OverviewView::refresh);
     connect(&model_, &AppModel::snapshotChanged, this, &OverviewView::refreshLater);
     connect(&model_, &AppModel::hasSampleChanged, this, &OverviewView::refreshLater);
     connect(&model_, &AppModel::liveChanged, this, &OverviewView::refreshLater);
+    connect(&model_, &AppModel::passApplied, this, [this] {
+        if (refreshPending_) refresh();
+    });
     refresh();
 }
 
@@ -355,6 +373,8 @@ void OverviewView::refreshLater()
 {
     if (refreshPending_) return;
     refreshPending_ = true;
+    // Within a pass its end refreshes the page; a change outside one waits for the event loop.
+    if (model_.isApplying()) return;
     QMetaObject::invokeMethod(this, [this] {
         if (refreshPending_) refresh();
     }, Qt::QueuedConnection);

@@ -79,7 +79,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Refreshes once control is back in the event loop, unless a refresh comes first.
+    // Refreshes at the end of the pass being applied, or outside a pass once control is back in
+    // the event loop, unless a refresh comes first.
     void refreshLater();
     QWidget* makeHero();
     QWidget* makeFixSection();

@@ -69,7 +69,9 @@ QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, c
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
-    if (shownTitle(title, is.title.width()) != shownTitle(title, was.title.width())) return row;
+    // The title keeps its room, and so its text, while the badge keeps its width.
+    if (is.title.width() != was.title.width() && shownTitle(title, is.title.width()) != shownTitle(title, was.title.width()))
+        return row;
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
@@ -100,42 +102,42 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Highlight highlight = option.state & QStyle::State_Selected    ? Highlight::selected
                                 : option.state & QStyle::State_MouseOver ? Highlight::hover
                                                                          : Highlight::none;
-    const QColor fill = highlight == Highlight::selected ? Style::withOpacity(Style::accent(palette), 0.22)
-                        : highlight == Highlight::hover  ? Style::quaternaryFill(palette)
-                                                         : QColor(Qt::transparent);
-    const QString symbol = index.data(SidebarModel::SymbolRole).toString();
-    const QColor tint = Style::namedColor(index.data(SidebarModel::ColorNameRole).toString(), palette);
-    const QColor titleColour = Style::primaryText(palette);
     const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
-    const int titleOffset = layout.title.left() - layout.bounds.left();
-
-    // Everything but the badge, which is the one part that changes between passes.
-    const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
-                        QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
-                        QString::number(titleOffset) + u'|' + title;
     // Without a highlight the picture is clear right of the title, so it ends there: a badge's
-    // repaint then blits none of it.
+    // repaint then reaches none of it, and it is neither named nor drawn.
     QRect pictureArea = layout.bounds;
     if (highlight == Highlight::none) {
         const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
         pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
     }
-    PaintCache::paint(*painter, QRectF(pictureArea), key, [&](QPainter& canvas, const QRectF& area) {
-        const QRect bounds = area.toRect();
-        if (highlight != Highlight::none) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(bounds), selectionRadius, selectionRadius);
-            canvas.fillPath(shape, fill);
-        }
-        const int x = bounds.left() + innerPadding;
-        paintGlyph(canvas, QRectF(x, bounds.center().y() - glyphSize / 2.0 + 0.5, glyphSize, glyphSize),
-                   symbol, tint);
-        canvas.setPen(titleColour);
-        const QRect titleRect(bounds.left() + titleOffset, bounds.top(), layout.title.width(),
-                              bounds.height());
-        canvas.setFont(titleFont_);
-        PaintCache::drawText(canvas, QRectF(titleRect), int(Qt::AlignLeft | Qt::AlignVCenter), title);
-    });
+    if (repaintReaches(*painter, pictureArea)) {
+        const QColor fill = highlight == Highlight::selected ? Style::withOpacity(Style::accent(palette), 0.22)
+                            : highlight == Highlight::hover  ? Style::quaternaryFill(palette)
+                                                             : QColor(Qt::transparent);
+        const QString symbol = index.data(SidebarModel::SymbolRole).toString();
+        const QColor tint = Style::namedColor(index.data(SidebarModel::ColorNameRole).toString(), palette);
+        const QColor titleColour = Style::primaryText(palette);
+        const int titleOffset = layout.title.left() - layout.bounds.left();
+        // Everything but the badge, which is the one part that changes between passes.
+        const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
+                            QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
+                            QString::number(titleOffset) + u'|' + title;
+        PaintCache::paint(*painter, QRectF(pictureArea), key, [&](QPainter& canvas, const QRectF& area) {
+            const QRect bounds = area.toRect();
+            if (highlight != Highlight::none) {
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(bounds), selectionRadius, selectionRadius);
+                canvas.fillPath(shape, fill);
+            }
+            const int x = bounds.left() + innerPadding;
+            paintGlyph(canvas, QRectF(x, bounds.center().y() - glyphSize / 2.0 + 0.5, glyphSize, glyphSize),
+                       symbol, tint);
+            canvas.setPen(titleColour);
+            const QRect titleRect(bounds.left() + titleOffset, bounds.top(), layout.title.width(), bounds.height());
+            canvas.setFont(titleFont_);
+            PaintCache::drawText(canvas, QRectF(titleRect), int(Qt::AlignLeft | Qt::AlignVCenter), title);
+        });
+    }
 
     if (!badge.isEmpty()) {
         painter->setPen(Style::secondaryText(palette));

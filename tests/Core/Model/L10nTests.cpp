@@ -98,6 +98,8 @@ TEST(L10n, InstalledTranslationWinsOverTheEnglishText)
             return QString();
         }
     } german;
+    // Asked for before the translation comes, as a view does on every pass.
+    EXPECT_EQ(title(Metric::memory), u"Memory");
     QCoreApplication::installTranslator(&german);
     EXPECT_EQ(L10n::format("%lld things are holding your Mac back.", 2), u"2 Dinge bremsen deinen Mac.");
     EXPECT_EQ(title(Metric::memory), u"Speicher");

@@ -154,6 +154,62 @@ bool samePixels(const QImage& a, const QImage& b)
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
+// A picture that covers all its pixels is copied rather than blended; one with any pixel short
+// of opaque must still let what lies under it show through there, in either cache.
+TEST(PaintCache, PicturesLetWhatIsUnderShowThroughWhereverTheyAreNotOpaque)
+{
+    struct Case {
+        const char* name;
+        QColor fill;
+        QPointF corner;
+    };
+    const QList<Case> cases{
+        {"opaque on whole pixels", QColor(30, 160, 90), {4, 5}},
+        {"opaque between pixels", QColor(30, 160, 90), {4.5, 5.25}},
+        {"translucent", QColor(30, 160, 90, 120), {4, 5}},
+        {"one pixel short of opaque", QColor(30, 160, 90), {4, 5}},
+    };
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            const QRectF rect(c.corner, QSizeF(20, 12));
+            const bool holed = QByteArray(c.name).startsWith("one pixel");
+            const auto draw = [&](QPainter& painter, const QRectF& area) {
+                QPainterPath shape;
+                shape.addRect(area);
+                if (holed) shape.addRect(QRectF(area.topLeft() + QPointF(3, 3), QSizeF(1, 1)));
+                painter.fillPath(shape, c.fill);
+            };
+            const auto underneath = [&] {
+                QImage image = canvas(scale, {40, 30});
+                QPainter painter(&image);
+                painter.fillRect(QRectF(0, 0, 40, 15), QColor(200, 40, 40));
+                painter.fillRect(QRectF(0, 15, 40, 15), QColor(40, 40, 200, 90));
+                return image;
+            };
+            QImage direct = underneath();
+            {
+                QPainter painter(&direct);
+                draw(painter, rect);
+            }
+            PaintCache::KeptPicture kept;
+            for (int time = 0; time < 2; ++time) {
+                QImage shared = underneath();
+                QImage own = underneath();
+                {
+                    QPainter painter(&shared);
+                    PaintCache::paint(painter, rect, QStringLiteral("test|showThrough|%1").arg(c.name), draw);
+                }
+                {
+                    QPainter painter(&own);
+                    kept.paint(painter, rect, QStringLiteral("showThrough"), draw);
+                }
+                EXPECT_TRUE(samePixels(direct, shared)) << c.name << " at " << scale << "x, draw " << time;
+                EXPECT_TRUE(samePixels(direct, own)) << c.name << " at " << scale << "x, draw " << time;
+            }
+        }
+    }
+}
+
 TEST(PaintCache, TextFromTheCacheLandsOnThePixelsOfDrawText)
 {
     using Typography::TextStyle;

@@ -223,9 +223,11 @@ TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
     tick.snapshot.memory.total = 16 * GB;
     tick.snapshot.cpu.total = 12;
 
-    // The first pass is raw and brings no report: the page still catches up, once.
+    // The first pass is raw and brings no report: the page still catches up, once, by the
+    // pass's end.
     reads = 0;
     model.apply(tick);
+    EXPECT_EQ(reads, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
