@@ -142,7 +142,7 @@ private:
     const F roundsFarEnd_;
 };
 
-#include "app/UI/Kit/LineRasterPieces.h"
+#include "app/UI/Kit/LineRasterColumnReach.h"
 
 template <typename L>
 void measurePieces(const LineMeasure& line)

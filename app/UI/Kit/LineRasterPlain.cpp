@@ -82,7 +82,7 @@ void coverRows(const Piece& piece, const Slice& slice, const Reach& within, cons
 }
 
 #define ORVALIS_LINE_RASTER_LANES
-#include "app/UI/Kit/LineRasterPieces.h"
+#include "app/UI/Kit/LineRasterColumnReach.h"
 #undef ORVALIS_LINE_RASTER_LANES
 
 void measurePieces(const LineMeasure& line)
