@@ -222,7 +222,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     if (!(key == rowKey_)) {
         rowKey_ = key;
         for (std::vector<float>& channel : rowArea_) channel.resize(size_t(h) + LineRasterSteps::widestGroup);
-        rowAboveBaseline_.resize(size_t(h));
+        rowAboveBaseline_.resize(size_t(h) + LineRasterSteps::widestGroup);
         rowPlain_.resize(size_t(h));
         for (int row = 0; row < h; ++row) {
             const Premultiplied area =
@@ -240,14 +240,15 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // stay in the cache from one column to the next.
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
-    areaColumn_.resize(size_t(h) + LineRasterSteps::widestGroup);
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
-    float* const areaCoverage = areaColumn_.data();
     const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),
                                               rowArea_[3].data()};
-    LineRasterSteps::BlendColumn blend{channels(premultiplied(series.lineColour)), nullptr, areaCoverage, &rowArea, 0, 0,
-                                       nullptr, stride};
+    LineRasterSteps::BlendColumn blend;
+    blend.line = channels(premultiplied(series.lineColour));
+    blend.rowAboveBaseline = rowAboveBaseline_.data();
+    blend.rowArea = &rowArea;
+    blend.stride = stride;
     int clearRows = 0;
     int firstPlainRow = h;
     RasterLanes::clearUpperHalves();
@@ -258,24 +259,17 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         plainFrom_[c] = plainFrom;
         clearRows = std::max(clearRows, clearAbove);
         firstPlainRow = std::min(firstPlainRow, plainFrom);
-        // The area's coverages between, gathered in runs: none above it, its partly covered
-        // rows, then its share of each row above the baseline.
-        const int areaTop = areaTop_[c];
-        const int areaFull = areaFull_[c];
-        std::fill(areaCoverage + clearAbove, areaCoverage + areaTop, 0.0f);
-        std::copy_n(areaBand_.data() + areaOffset_[c], areaFull - areaTop, areaCoverage + areaTop);
-        RasterLanes::clearUpperHalves();
-        for (int row = areaFull; row < plainFrom; ++row)
-            areaCoverage[row] = areaShare_[c] * rowAboveBaseline_[size_t(row)];
-        float* const lineCoverage = lineBand_.data() + c * size_t(h);
-        blend.lineCoverage = lineCoverage;
+        // Blending clears the line's coverages it reads, all the column has: the line lies
+        // between the clear rows and the plain ones.
+        blend.lineCoverage = lineColumns_ + c * lineStride_;
+        blend.areaBand = areaBand_.data() + areaOffset_[c];
+        blend.areaTop = areaTop_[c];
+        blend.areaFull = areaFull_[c];
+        blend.areaShare = areaShare_[c];
         blend.from = clearAbove;
         blend.to = plainFrom;
         blend.first = bits + c * sizeof(QRgb);
         steps_->blendColumn(blend);
-        // Ready for the next paint.
-        if (lineTop_[c] < lineBottom_[c]) std::fill(lineCoverage + lineTop_[c], lineCoverage + lineBottom_[c], 0.0f);
-        RasterLanes::clearUpperHalves();
     }
     // The clear and plain pixels row by row, a run of columns at a time.
     steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,

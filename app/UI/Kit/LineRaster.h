@@ -76,6 +76,8 @@ private:
     std::vector<float> lineBand_;
     std::vector<float> lineTowardsX_;
     std::vector<float> lineTowardsY_;
+    size_t lineStride_ = 0;         // entries per column: the rows, rounded up to whole groups
+    float* lineColumns_ = nullptr;  // the first column's row 0 in lineBand_, on a group's bound
     std::vector<LineRasterSteps::Slice> slices_; // one piece's, while it is measured
 
     // What the per-row colours depend on.
@@ -94,7 +96,6 @@ private:
     std::array<std::vector<float>, 4> rowArea_; // premultiplied blue, green, red, alpha, channel by channel
     std::vector<float> rowAboveBaseline_;
     std::vector<QRgb> rowPlain_;
-    std::vector<float> areaColumn_; // one column's area coverages while it is composed
     // Per column: the first row that is not clear, and the first wholly under the area alone.
     std::vector<int> clearAbove_;
     std::vector<int> plainFrom_;

@@ -20,9 +20,12 @@ void LineRaster::measureArea(qreal baseline)
     areaTop_.assign(size_t(w), h);
     areaFull_.assign(size_t(w), h);
     areaShare_.assign(size_t(w), 0);
-    areaOffset_.assign(size_t(w), 0);
+    areaOffset_.assign(size_t(w), int(widestGroup)); // no rows: nothing of it is taken
     clearUpperHalves(); // the fills above may have used the wide registers
-    size_t used = 0; // areaBand_ only grows: its entries past `used` are scratch
+    // areaBand_ only grows: its entries past `used` are scratch, and a group's before the first
+    // column's are there to be read.
+    size_t used = widestGroup;
+    if (areaBand_.size() < 2 * widestGroup) areaBand_.resize(2 * widestGroup);
     const qreal firstX = points_.front().x();
     const qreal lastX = points_.back().x();
     size_t piece = 0;

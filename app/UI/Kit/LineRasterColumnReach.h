@@ -1,8 +1,8 @@
 #pragma once
 
-// Where each piece of the line reaches down each pixel column, handed a piece at a time to
-// `cover`, which adds what the piece covers there. Included by each route inside an unnamed
-// namespace, as LineRasterLanes.h is, so each compiles it for its own instructions.
+// Where each piece of the line reaches down each pixel column, handed a column at a time to the
+// piece's cover, which adds what the piece covers there. Included by each route inside an
+// unnamed namespace, as LineRasterLanes.h is, so each compiles it for its own instructions.
 //
 // Where each piece's capsule crosses each column's centre line: one interval, from the piece's
 // band and its round ends, so no pixel outside the capsule is visited. A piece's far end is the
@@ -13,8 +13,86 @@
 #error "include only from a route's own file"
 #endif
 
-template <typename Cover>
-void measurePiecesWith(const LineMeasure& m, const Cover& cover)
+// One piece's capsule as the columns see it, in double precision relative to the piece's start.
+// Across the piece's band, y runs from x · slope - half to x · slope + half; level with a point
+// between its ends, from x · back + (0 or beyond) on.
+struct PieceReach {
+    qreal startX = 0;
+    qreal startY = 0;
+    qreal runX = 0; // never negative
+    qreal runY = 0;
+    qreal reach = 0;
+    qreal reachSquared = 0;
+    qreal slope = 0;
+    qreal half = 0;
+    qreal back = 0;
+    qreal beyond = 0;
+    bool last = false; // rounds its far end too
+    int height = 0;
+};
+
+// The rows from `firstRow` to `lastRow` that the piece's capsule reaches down the column whose
+// centre lies `x` from the piece's start; none where lastRow < firstRow.
+struct ColumnRows {
+    int firstRow = 0;
+    int lastRow = -1;
+};
+
+inline ColumnRows columnRows(const PieceReach& r, qreal x)
+{
+    qreal low = INFINITY;
+    qreal high = -INFINITY;
+    if (r.runX > 0) {
+        qreal from = x * r.slope - r.half;
+        qreal to = x * r.slope + r.half;
+        if (r.runY > 0) {
+            from = std::max(from, x * r.back);
+            to = std::min(to, x * r.back + r.beyond);
+        } else if (r.runY < 0) {
+            from = std::max(from, x * r.back + r.beyond);
+            to = std::min(to, x * r.back);
+        } else if (x < 0 || x > r.runX) {
+            to = -INFINITY;
+        }
+        if (from <= to) {
+            low = from;
+            high = to;
+        }
+    } else if (std::abs(x) < r.reach) {
+        low = std::min<qreal>(0, r.runY); // upright: the side between its ends
+        high = std::max<qreal>(0, r.runY);
+    }
+    const auto roundEnd = [&](qreal endX, qreal endY) {
+        const qreal across = r.reachSquared - (x - endX) * (x - endX);
+        if (across <= 0) return;
+        const qreal root = std::sqrt(across);
+        low = std::min(low, endY - root);
+        high = std::max(high, endY + root);
+    };
+    roundEnd(0, 0);
+    if (r.last) roundEnd(r.runX, r.runY);
+    if (!(low <= high)) return {};
+    return {RasterLanes::ceilWithin(low + r.startY - 0.5, r.height),
+            RasterLanes::floorWithin(high + r.startY - 0.5, r.height - 1)};
+}
+
+// The reach of the columns from `first` to `last`, one at a time, each handed to `take` with its
+// rows.
+struct ColumnByColumn {
+    template <typename Take>
+    void operator()(const PieceReach& r, int first, int last, const Take& take) const
+    {
+        for (int column = first; column <= last; ++column) {
+            const ColumnRows rows = columnRows(r, column + 0.5 - r.startX);
+            if (rows.firstRow <= rows.lastRow) take(column, rows.firstRow, rows.lastRow);
+        }
+    }
+};
+
+// `Cover` is made for each piece from it and the line's reach and adds what the piece covers of
+// a slice of a column; `Columns` finds the rows each column's slice spans, as ColumnByColumn does.
+template <typename Cover, typename Columns>
+void measurePiecesWith(const LineMeasure& m, const Columns& columns)
 {
     const int w = m.width;
     const int h = m.height;
@@ -40,62 +118,33 @@ void measurePiecesWith(const LineMeasure& m, const Cover& cover)
                           float(runY * inverseLength),
                           float(-runX * inverseLength),
                           last};
-        size_t slices = 0;
-
-        // Across the piece's band, y runs from centre - half to centre + half; level with a
-        // point between its ends, from x · back + (0 or lengthSquared / runY) on.
         const bool slanted = runX > 0;
-        const qreal slope = slanted ? runY / runX : 0;
-        const qreal half = slanted ? reach * length / runX : 0;
-        const qreal back = runY != 0 ? -runX / runY : 0;
-        const qreal beyond = runY != 0 ? lengthSquared / runY : 0;
+        const PieceReach pieceReach{p.x(),
+                                    p.y(),
+                                    runX,
+                                    runY,
+                                    reach,
+                                    reachSquared,
+                                    slanted ? runY / runX : 0,
+                                    slanted ? reach * length / runX : 0,
+                                    runY != 0 ? -runX / runY : 0,
+                                    runY != 0 ? lengthSquared / runY : 0,
+                                    last,
+                                    h};
         const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
         const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const qreal x = column + 0.5 - p.x(); // relative to the piece's start
-            qreal low = INFINITY;
-            qreal high = -INFINITY;
-            if (slanted) {
-                qreal from = x * slope - half;
-                qreal to = x * slope + half;
-                if (runY > 0) {
-                    from = std::max(from, x * back);
-                    to = std::min(to, x * back + beyond);
-                } else if (runY < 0) {
-                    from = std::max(from, x * back + beyond);
-                    to = std::min(to, x * back);
-                } else if (x < 0 || x > runX) {
-                    to = -INFINITY;
-                }
-                if (from <= to) {
-                    low = from;
-                    high = to;
-                }
-            } else if (std::abs(x) < reach) {
-                low = std::min<qreal>(0, runY); // upright: the side between its ends
-                high = std::max<qreal>(0, runY);
-            }
-            const auto roundEnd = [&](qreal endX, qreal endY) {
-                const qreal across = reachSquared - (x - endX) * (x - endX);
-                if (across <= 0) return;
-                const qreal root = std::sqrt(across);
-                low = std::min(low, endY - root);
-                high = std::max(high, endY + root);
-            };
-            roundEnd(0, 0);
-            if (last) roundEnd(runX, runY);
-            if (!(low <= high)) continue;
-            const int firstRow = RasterLanes::ceilWithin(low + p.y() - 0.5, h);
-            const int lastRow = RasterLanes::floorWithin(high + p.y() - 0.5, h - 1);
-            if (firstRow > lastRow) continue;
+        size_t slices = 0;
+        columns(pieceReach, firstColumn, lastColumn, [&](int column, int firstRow, int lastRow) {
             m.lineTop[column] = std::min(m.lineTop[column], firstRow);
             m.lineBottom[column] = std::max(m.lineBottom[column], lastRow + 1);
             const float centreX = float(column) + 0.5f - piece.startX;
             const float firstY = float(firstRow) + 0.5f - piece.startY;
             m.slices[slices++] = {centreX, firstY, centreX * piece.alongX + firstY * piece.alongY,
                                   centreX * piece.normalX + firstY * piece.normalY, lastRow - firstRow + 1,
-                                  size_t(column) * size_t(h) + size_t(firstRow)};
-        }
-        cover(piece, within, m.slices, slices);
+                                  size_t(column) * m.columnStride + size_t(firstRow)};
+        });
+        // Covered once the piece's columns are all found: the two loops keep to their own registers.
+        const Cover cover(piece, within);
+        for (size_t k = 0; k < slices; ++k) cover.cover(m.slices[k], m.coverages);
     }
 }

@@ -26,18 +26,20 @@ public:
     {
     }
 
+    // The groups start on the column's group bounds, as every piece's do (see Coverages), and
+    // leave the rows before the slice's first as they were.
     void cover(const Slice& slice, const Coverages& whole) const
     {
         const Coverages out{whole.band + slice.start, whole.towardsX + slice.start, whole.towardsY + slice.start};
         const F rows = L::set(float(slice.rows));
         const F sideAtFirst = L::set(slice.sideAtFirst);
         const F alongAtFirst = L::set(slice.alongAtFirst);
-        for (int k = 0; k < slice.rows; k += L::count) {
+        for (int k = -int(slice.start % L::count); k < slice.rows; k += L::count) {
             // Most groups lie level with the piece between its ends, off them only a few.
             const F down = L::add(L::set(float(k)), L::steps());
             const F along = L::add(alongAtFirst, L::mul(down, alongY_));
             const F levelled = L::bitAnd(L::greater(along, L::zero()), L::less(along, lengthSquared_));
-            const F live = L::less(down, rows);
+            const F live = L::bitAnd(L::lessOrEqual(L::zero(), down), L::less(down, rows));
             if ((L::mask(levelled) | (L::mask(live) ^ L::allLanes)) == L::allLanes)
                 level(k, down, sideAtFirst, live, out);
             else
@@ -142,15 +144,10 @@ private:
     const F roundsFarEnd_;
 };
 
-#include "app/UI/Kit/LineRasterColumnReach.h"
-
 template <typename L>
 void measurePieces(const LineMeasure& line)
 {
-    measurePiecesWith(line, [&](const Piece& piece, const Reach& within, const Slice* slices, size_t count) {
-        const PieceCover<L> cover(piece, within);
-        for (size_t i = 0; i < count; ++i) cover.cover(slices[i], line.coverages);
-    });
+    measurePiecesWith<PieceCover<L>>(line, typename L::Columns());
 }
 
 template <typename L>
@@ -186,14 +183,32 @@ typename L::I channelOf(typename L::F line, typename L::F lineShare, const float
 // Rows past `to` are worked out in the last group too, from what lies past the column's
 // coverages and colours (each has room for a group past its end), and not stored.
 template <typename L>
+typename L::F areaCoverage(const BlendColumn& c, int row)
+{
+    using F = typename L::F;
+    if (row >= c.areaFull) return L::mul(L::set(c.areaShare), L::load(c.rowAboveBaseline + row));
+    if (row + L::count <= c.areaTop) return L::zero();
+    const F rows = L::add(L::set(float(row)), L::steps());
+    const F band = L::load(c.areaBand + (row - c.areaTop));
+    const F shared = L::mul(L::set(c.areaShare), L::load(c.rowAboveBaseline + row));
+    return L::bitAnd(L::lessOrEqual(L::set(float(c.areaTop)), rows),
+                     L::select(L::less(rows, L::set(float(c.areaFull))), band, shared));
+}
+
+template <typename L>
 void blendColumn(const BlendColumn& c)
 {
     using F = typename L::F;
     const std::array<const float*, 4>& area = *c.rowArea;
     for (int row = c.from; row < c.to; row += L::count) {
         const F lineShare = L::load(c.lineCoverage + row);
+        if (row + L::count <= c.to) {
+            L::store(c.lineCoverage + row, L::zero());
+        } else {
+            for (int rest = row; rest < c.to; ++rest) c.lineCoverage[rest] = 0;
+        }
         const F under =
-            L::mul(L::load(c.areaCoverage + row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
+            L::mul(areaCoverage<L>(c, row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
         const typename L::I pixels =
             L::bitOr(L::bitOr(channelOf<L, 0>(L::set(c.line[0]), lineShare, area[0] + row, under),
                               channelOf<L, 8>(L::set(c.line[1]), lineShare, area[1] + row, under)),

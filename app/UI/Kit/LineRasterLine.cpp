@@ -12,6 +12,19 @@ namespace orvalis {
 using namespace RasterLanes;
 using namespace LineRasterSteps;
 
+namespace {
+
+// The first entry of `entries` on a widest group's bound in memory (the vector keeps a group's
+// room for it).
+float* onGroupBound(std::vector<float>& entries)
+{
+    constexpr size_t bound = widestGroup * sizeof(float);
+    const size_t past = reinterpret_cast<quintptr>(entries.data()) % bound;
+    return entries.data() + (past ? (bound - past) / sizeof(float) : 0);
+}
+
+} // namespace
+
 void LineRaster::measureLine(qreal radius)
 {
     const int w = width_;
@@ -23,9 +36,12 @@ void LineRaster::measureLine(qreal radius)
 
     lineTop_.assign(size_t(w), h);
     lineBottom_.assign(size_t(w), 0);
-    // Column by column, each column `h` rows; nought between paints, as composing clears what it
-    // reads, so only what the pieces reach is visited. The ways are read only where a piece was.
-    const size_t cells = size_t(w) * size_t(h) + widestGroup;
+    // Column by column, each column whole groups of rows that start on a group's bound in memory,
+    // as the pieces' groups do: a group then reads whole what an earlier piece's group wrote, and
+    // never straddles two cache lines. Nought between paints, as composing clears what it reads,
+    // so only what the pieces reach is visited. The ways are read only where a piece was.
+    lineStride_ = (size_t(h) + widestGroup - 1) / widestGroup * widestGroup;
+    const size_t cells = size_t(w) * lineStride_ + 2 * widestGroup;
     if (lineBand_.size() < cells) {
         lineBand_.resize(cells, 0.0f);
         lineTowardsX_.resize(cells);
@@ -33,8 +49,10 @@ void LineRaster::measureLine(qreal radius)
     }
     slices_.resize(size_t(w) + 1); // a piece reaches at most every column once
     clearUpperHalves(); // the fills above may have used the wide registers
-    steps_->measurePieces({points_.data(), points_.size(), w, h, reach, lineTop_.data(), lineBottom_.data(),
-                           {lineBand_.data(), lineTowardsX_.data(), lineTowardsY_.data()}, slices_.data()});
+    lineColumns_ = onGroupBound(lineBand_);
+    steps_->measurePieces({points_.data(), points_.size(), w, h, lineStride_, reach, lineTop_.data(),
+                           lineBottom_.data(),
+                           {lineColumns_, onGroupBound(lineTowardsX_), onGroupBound(lineTowardsY_)}, slices_.data()});
 }
 
 } // namespace orvalis

@@ -85,11 +85,20 @@ void coverRows(const Piece& piece, const Slice& slice, const Reach& within, cons
 #include "app/UI/Kit/LineRasterColumnReach.h"
 #undef ORVALIS_LINE_RASTER_LANES
 
+// What one piece covers, row by row.
+class RowCover {
+public:
+    RowCover(const Piece& piece, const Reach& within) : piece_(piece), within_(within) {}
+    void cover(const Slice& slice, const Coverages& whole) const { coverRows(piece_, slice, within_, whole); }
+
+private:
+    const Piece piece_;
+    const Reach within_;
+};
+
 void measurePieces(const LineMeasure& line)
 {
-    measurePiecesWith(line, [&](const Piece& piece, const Reach& within, const Slice* slices, size_t count) {
-        for (size_t i = 0; i < count; ++i) coverRows(piece, slices[i], within, line.coverages);
-    });
+    measurePiecesWith<RowCover>(line, ColumnByColumn());
 }
 
 void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)
@@ -114,7 +123,11 @@ void blendColumn(const BlendColumn& c)
 {
     for (int row = c.from; row < c.to; ++row) {
         const float lineShare = c.lineCoverage[row];
-        const float under = c.areaCoverage[row] * (1 - c.line[3] * lineShare);
+        c.lineCoverage[row] = 0;
+        const float area = row < c.areaTop    ? 0.0f
+                           : row < c.areaFull ? c.areaBand[row - c.areaTop]
+                                              : c.areaShare * c.rowAboveBaseline[row];
+        const float under = area * (1 - c.line[3] * lineShare);
         quint32 pixel = 0;
         for (size_t i = 0; i < 4; ++i)
             pixel |= channel(c.line[i] * lineShare + (*c.rowArea)[i][row] * under) << (8 * i);

@@ -17,11 +17,15 @@ namespace orvalis::LineRasterSteps {
 #if defined(__SSE2__)
 namespace {
 
+#define ORVALIS_LINE_RASTER_LANES
+#include "app/UI/Kit/LineRasterColumnReach.h"
+
 struct FourLanes {
     using F = __m128;
     using I = __m128i;
     static constexpr int count = 4;
     static constexpr int allLanes = 0xf;
+    using Columns = ColumnByColumn;
 
     static F set(float value) { return _mm_set1_ps(value); }
     static F zero() { return _mm_setzero_ps(); }
@@ -69,7 +73,6 @@ struct FourLanes {
     }
 };
 
-#define ORVALIS_LINE_RASTER_LANES
 #include "app/UI/Kit/LineRasterLanes.h"
 #undef ORVALIS_LINE_RASTER_LANES
 

@@ -57,7 +57,8 @@ struct Slice {
 };
 
 // The line's coverages of every pixel, column by column, and beside them the way from each
-// covered pixel's centre to the nearest point of the piece that covers most of it.
+// covered pixel's centre to the nearest point of the piece that covers most of it. Each column
+// is a whole number of widest groups long and starts on a widest group's bound in memory.
 struct Coverages {
     float* band = nullptr;
     float* towardsX = nullptr;
@@ -72,6 +73,7 @@ struct LineMeasure {
     size_t count = 0;
     int width = 0;
     int height = 0;
+    size_t columnStride = 0; // entries from one column's row 0 to the next's
     qreal reach = 0;
     int* lineTop = nullptr;
     int* lineBottom = nullptr;
@@ -82,13 +84,20 @@ struct LineMeasure {
 // A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
 using Channels = std::array<float, 4>;
 
-// One pixel column's rows from `from` to `to` where the line and the area blend: the line's and
-// the area's coverages and the rows' area colours channel by channel, all indexed by row and
-// each readable for a widest group past the column's last row.
+// One pixel column's rows from `from` to `to` where the line and the area blend: the line's
+// coverages (left nought for the next paint), the area's, and the rows' area colours channel by
+// channel. The area covers nothing above `areaTop`, then what `areaBand` holds for its rows from
+// there on, and from `areaFull` on its share of each row above the baseline. Everything indexed
+// by row is readable for a widest group past the column's last row; `areaBand` a group before
+// its first and past its last.
 struct BlendColumn {
     Channels line;
-    const float* lineCoverage = nullptr;
-    const float* areaCoverage = nullptr;
+    float* lineCoverage = nullptr;
+    const float* areaBand = nullptr;
+    int areaTop = 0;
+    int areaFull = 0;
+    float areaShare = 0;
+    const float* rowAboveBaseline = nullptr;
     const std::array<const float*, 4>* rowArea = nullptr;
     int from = 0;
     int to = 0;
