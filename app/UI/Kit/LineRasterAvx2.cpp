@@ -24,14 +24,14 @@ namespace {
 #define ORVALIS_LINE_RASTER_LANES
 #include "app/UI/Kit/LineRasterColumnReach.h"
 
-// The reach of four columns at once: columnRows' steps lane by lane, in the same precision and
-// order, so the same rows. Most pieces reach three to five columns.
+// The slices of four columns at once: columnRows' and sliceOf's steps lane by lane, in the same
+// precision and order, so the same slices. Most pieces reach three to five columns.
 struct FourColumnsAtOnce {
     using D = __m256d;
 
-    template <typename Take>
-    void operator()(const PieceReach& r, int first, int last, const Take& take) const
+    size_t operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, int first, int last) const
     {
+        size_t slices = 0;
         const D zero = _mm256_setzero_pd();
         const D inf = _mm256_set1_pd(INFINITY);
         const D negInf = _mm256_set1_pd(-INFINITY);
@@ -90,15 +90,57 @@ struct FourColumnsAtOnce {
                 _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(_mm256_sub_pd(_mm256_add_pd(high, startY), half1)),
                                             _mm256_set1_pd(-1.0)),
                               _mm256_sub_pd(height, _mm256_set1_pd(1.0)));
-            alignas(16) int firstRows[4];
-            alignas(16) int lastRows[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(firstRows), _mm256_cvtpd_epi32(firstRow));
-            _mm_store_si128(reinterpret_cast<__m128i*>(lastRows), _mm256_cvtpd_epi32(lastRow));
-            const int lanes = std::min(4, last - column + 1);
-            for (int lane = 0; lane < lanes; ++lane) {
-                if (firstRows[lane] <= lastRows[lane]) take(column + lane, firstRows[lane], lastRows[lane]);
-            }
+            slices += sliceFour(m, piece, column, last, _mm256_cvtpd_epi32(firstRow), _mm256_cvtpd_epi32(lastRow),
+                                m.slices + slices);
         }
+        return slices;
+    }
+
+private:
+    // The slices of the four columns from `column` on (none past `last`) into `out`; how many.
+    // lineTop and lineBottom have room for three columns past the last.
+    static size_t sliceFour(const LineMeasure& m, const Piece& piece, int column, int last, __m128i firstRow,
+                            __m128i lastRow, Slice* out)
+    {
+        const __m128i columns = _mm_add_epi32(_mm_set1_epi32(column), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i empty = _mm_or_si128(_mm_cmpgt_epi32(firstRow, lastRow),
+                                           _mm_cmpgt_epi32(columns, _mm_set1_epi32(last)));
+        const int taken = _mm_movemask_ps(_mm_castsi128_ps(empty)) ^ 0xf;
+        if (taken == 0) return 0;
+        const __m128i below = _mm_add_epi32(lastRow, _mm_set1_epi32(1));
+        int* const top = m.lineTop + column;
+        int* const bottom = m.lineBottom + column;
+        const __m128i keptTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+        const __m128i keptBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(top),
+                         _mm_blendv_epi8(_mm_min_epi32(keptTop, firstRow), keptTop, empty));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom),
+                         _mm_blendv_epi8(_mm_max_epi32(keptBottom, below), keptBottom, empty));
+
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 centreX = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(columns), half), _mm_set1_ps(piece.startX));
+        __m128 firstY = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(firstRow), half), _mm_set1_ps(piece.startY));
+        __m128 along = _mm_add_ps(_mm_mul_ps(centreX, _mm_set1_ps(piece.alongX)),
+                                  _mm_mul_ps(firstY, _mm_set1_ps(piece.alongY)));
+        __m128 side = _mm_add_ps(_mm_mul_ps(centreX, _mm_set1_ps(piece.normalX)),
+                                 _mm_mul_ps(firstY, _mm_set1_ps(piece.normalY)));
+        _MM_TRANSPOSE4_PS(centreX, firstY, along, side);
+        const __m128 heads[4]{centreX, firstY, along, side}; // each lane's first four fields
+        alignas(16) int rows[4];
+        alignas(16) int firstRows[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_sub_epi32(below, firstRow));
+        _mm_store_si128(reinterpret_cast<__m128i*>(firstRows), firstRow);
+        size_t slices = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!(taken >> lane & 1)) continue;
+            Slice& slice = out[slices++];
+            static_assert(offsetof(Slice, x) == 0 && offsetof(Slice, firstY) == 4 && offsetof(Slice, alongAtFirst) == 8
+                          && offsetof(Slice, sideAtFirst) == 12);
+            _mm_storeu_ps(&slice.x, heads[lane]);
+            slice.rows = rows[lane];
+            slice.start = size_t(column + lane) * m.columnStride + size_t(firstRows[lane]);
+        }
+        return slices;
     }
 };
 

@@ -76,21 +76,38 @@ inline ColumnRows columnRows(const PieceReach& r, qreal x)
             RasterLanes::floorWithin(high + r.startY - 0.5, r.height - 1)};
 }
 
-// The reach of the columns from `first` to `last`, one at a time, each handed to `take` with its
-// rows.
+// The slice of `column` from `firstRow` to `lastRow` that `piece` reaches, kept as the highest
+// and lowest rows the line reaches there so far.
+inline Slice sliceOf(const LineMeasure& m, const Piece& piece, int column, int firstRow, int lastRow)
+{
+    m.lineTop[column] = std::min(m.lineTop[column], firstRow);
+    m.lineBottom[column] = std::max(m.lineBottom[column], lastRow + 1);
+    const float centreX = float(column) + 0.5f - piece.startX;
+    const float firstY = float(firstRow) + 0.5f - piece.startY;
+    return {centreX,
+            firstY,
+            centreX * piece.alongX + firstY * piece.alongY,
+            centreX * piece.normalX + firstY * piece.normalY,
+            lastRow - firstRow + 1,
+            size_t(column) * m.columnStride + size_t(firstRow)};
+}
+
+// The slices of the columns from `first` to `last` the piece reaches, one column at a time, into
+// m.slices; how many.
 struct ColumnByColumn {
-    template <typename Take>
-    void operator()(const PieceReach& r, int first, int last, const Take& take) const
+    size_t operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, int first, int last) const
     {
+        size_t slices = 0;
         for (int column = first; column <= last; ++column) {
             const ColumnRows rows = columnRows(r, column + 0.5 - r.startX);
-            if (rows.firstRow <= rows.lastRow) take(column, rows.firstRow, rows.lastRow);
+            if (rows.firstRow <= rows.lastRow) m.slices[slices++] = sliceOf(m, piece, column, rows.firstRow, rows.lastRow);
         }
+        return slices;
     }
 };
 
 // `Cover` is made for each piece from it and the line's reach and adds what the piece covers of
-// a slice of a column; `Columns` finds the rows each column's slice spans, as ColumnByColumn does.
+// a slice of a column; `Columns` finds the slices, as ColumnByColumn does.
 template <typename Cover, typename Columns>
 void measurePiecesWith(const LineMeasure& m, const Columns& columns)
 {
@@ -133,16 +150,7 @@ void measurePiecesWith(const LineMeasure& m, const Columns& columns)
                                     h};
         const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
         const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
-        size_t slices = 0;
-        columns(pieceReach, firstColumn, lastColumn, [&](int column, int firstRow, int lastRow) {
-            m.lineTop[column] = std::min(m.lineTop[column], firstRow);
-            m.lineBottom[column] = std::max(m.lineBottom[column], lastRow + 1);
-            const float centreX = float(column) + 0.5f - piece.startX;
-            const float firstY = float(firstRow) + 0.5f - piece.startY;
-            m.slices[slices++] = {centreX, firstY, centreX * piece.alongX + firstY * piece.alongY,
-                                  centreX * piece.normalX + firstY * piece.normalY, lastRow - firstRow + 1,
-                                  size_t(column) * m.columnStride + size_t(firstRow)};
-        });
+        const size_t slices = columns(m, pieceReach, piece, firstColumn, lastColumn);
         // Covered once the piece's columns are all found: the two loops keep to their own registers.
         const Cover cover(piece, within);
         for (size_t k = 0; k < slices; ++k) cover.cover(m.slices[k], m.coverages);

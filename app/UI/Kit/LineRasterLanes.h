@@ -181,7 +181,8 @@ typename L::I channelOf(typename L::F line, typename L::F lineShare, const float
 }
 
 // Rows past `to` are worked out in the last group too, from what lies past the column's
-// coverages and colours (each has room for a group past its end), and not stored.
+// coverages and colours (each has room for a group past its end), and not stored; the line's
+// coverages there are nought and stay so.
 template <typename L>
 typename L::F areaCoverage(const BlendColumn& c, int row)
 {
@@ -202,11 +203,7 @@ void blendColumn(const BlendColumn& c)
     const std::array<const float*, 4>& area = *c.rowArea;
     for (int row = c.from; row < c.to; row += L::count) {
         const F lineShare = L::load(c.lineCoverage + row);
-        if (row + L::count <= c.to) {
-            L::store(c.lineCoverage + row, L::zero());
-        } else {
-            for (int rest = row; rest < c.to; ++rest) c.lineCoverage[rest] = 0;
-        }
+        L::store(c.lineCoverage + row, L::zero());
         const F under =
             L::mul(areaCoverage<L>(c, row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
         const typename L::I pixels =

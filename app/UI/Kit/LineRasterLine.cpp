@@ -34,13 +34,15 @@ void LineRaster::measureLine(qreal radius)
     // `reach - 1` wholly.
     const qreal reach = radius + 0.5;
 
-    lineTop_.assign(size_t(w), h);
-    lineBottom_.assign(size_t(w), 0);
+    // Room for a group of columns past the last.
+    lineTop_.assign(size_t(w) + 3, h);
+    lineBottom_.assign(size_t(w) + 3, 0);
     // Column by column, each column whole groups of rows that start on a group's bound in memory,
     // as the pieces' groups do: a group then reads whole what an earlier piece's group wrote, and
     // never straddles two cache lines. Nought between paints, as composing clears what it reads,
-    // so only what the pieces reach is visited. The ways are read only where a piece was.
-    lineStride_ = (size_t(h) + widestGroup - 1) / widestGroup * widestGroup;
+    // so only what the pieces reach is visited. The ways are read only where a piece was. A spare
+    // group past each column's rows lets composing clear whole groups.
+    lineStride_ = (size_t(h) + widestGroup - 1) / widestGroup * widestGroup + widestGroup;
     const size_t cells = size_t(w) * lineStride_ + 2 * widestGroup;
     if (lineBand_.size() < cells) {
         lineBand_.resize(cells, 0.0f);

@@ -85,7 +85,8 @@ struct LineMeasure {
 using Channels = std::array<float, 4>;
 
 // One pixel column's rows from `from` to `to` where the line and the area blend: the line's
-// coverages (left nought for the next paint), the area's, and the rows' area colours channel by
+// coverages (left nought for the next paint, and nought for a widest group past the column's last
+// row, which may be cleared too), the area's, and the rows' area colours channel by
 // channel. The area covers nothing above `areaTop`, then what `areaBand` holds for its rows from
 // there on, and from `areaFull` on its share of each row above the baseline. Everything indexed
 // by row is readable for a widest group past the column's last row; `areaBand` a group before
