@@ -98,7 +98,6 @@ struct FourColumnsAtOnce {
 
 private:
     // The slices of the four columns from `column` on (none past `last`) into `out`; how many.
-    // lineTop and lineBottom have room for three columns past the last.
     static size_t sliceFour(const LineMeasure& m, const Piece& piece, int column, int last, __m128i firstRow,
                             __m128i lastRow, Slice* out)
     {
@@ -108,14 +107,6 @@ private:
         const int taken = _mm_movemask_ps(_mm_castsi128_ps(empty)) ^ 0xf;
         if (taken == 0) return 0;
         const __m128i below = _mm_add_epi32(lastRow, _mm_set1_epi32(1));
-        int* const top = m.lineTop + column;
-        int* const bottom = m.lineBottom + column;
-        const __m128i keptTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-        const __m128i keptBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(top),
-                         _mm_blendv_epi8(_mm_min_epi32(keptTop, firstRow), keptTop, empty));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom),
-                         _mm_blendv_epi8(_mm_max_epi32(keptBottom, below), keptBottom, empty));
 
         const __m128 half = _mm_set1_ps(0.5f);
         __m128 centreX = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(columns), half), _mm_set1_ps(piece.startX));
@@ -128,8 +119,10 @@ private:
         const __m128 heads[4]{centreX, firstY, along, side}; // each lane's first four fields
         alignas(16) int rows[4];
         alignas(16) int firstRows[4];
+        alignas(16) int belowRows[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_sub_epi32(below, firstRow));
         _mm_store_si128(reinterpret_cast<__m128i*>(firstRows), firstRow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(belowRows), below);
         size_t slices = 0;
         for (int lane = 0; lane < 4; ++lane) {
             if (!(taken >> lane & 1)) continue;
@@ -139,6 +132,10 @@ private:
             _mm_storeu_ps(&slice.x, heads[lane]);
             slice.rows = rows[lane];
             slice.start = size_t(column + lane) * m.columnStride + size_t(firstRows[lane]);
+            // One column at a time: the next piece reads them back at other columns, and a wide read
+            // of part of a wide write waits for the write to land.
+            m.lineTop[column + lane] = std::min(m.lineTop[column + lane], firstRows[lane]);
+            m.lineBottom[column + lane] = std::max(m.lineBottom[column + lane], belowRows[lane]);
         }
         return slices;
     }

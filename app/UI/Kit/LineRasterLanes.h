@@ -184,34 +184,46 @@ typename L::I channelOf(typename L::F line, typename L::F lineShare, const float
 // coverages and colours (each has room for a group past its end), and not stored; the line's
 // coverages there are nought and stay so.
 template <typename L>
-typename L::F areaCoverage(const BlendColumn& c, int row)
-{
-    using F = typename L::F;
-    if (row >= c.areaFull) return L::mul(L::set(c.areaShare), L::load(c.rowAboveBaseline + row));
-    if (row + L::count <= c.areaTop) return L::zero();
-    const F rows = L::add(L::set(float(row)), L::steps());
-    const F band = L::load(c.areaBand + (row - c.areaTop));
-    const F shared = L::mul(L::set(c.areaShare), L::load(c.rowAboveBaseline + row));
-    return L::bitAnd(L::lessOrEqual(L::set(float(c.areaTop)), rows),
-                     L::select(L::less(rows, L::set(float(c.areaFull))), band, shared));
-}
-
-template <typename L>
 void blendColumn(const BlendColumn& c)
 {
     using F = typename L::F;
-    const std::array<const float*, 4>& area = *c.rowArea;
-    for (int row = c.from; row < c.to; row += L::count) {
-        const F lineShare = L::load(c.lineCoverage + row);
-        L::store(c.lineCoverage + row, L::zero());
-        const F under =
-            L::mul(areaCoverage<L>(c, row), L::sub(L::set(1.0f), L::mul(L::set(c.line[3]), lineShare)));
-        const typename L::I pixels =
-            L::bitOr(L::bitOr(channelOf<L, 0>(L::set(c.line[0]), lineShare, area[0] + row, under),
-                              channelOf<L, 8>(L::set(c.line[1]), lineShare, area[1] + row, under)),
-                     L::bitOr(channelOf<L, 16>(L::set(c.line[2]), lineShare, area[2] + row, under),
-                              channelOf<L, 24>(L::set(c.line[3]), lineShare, area[3] + row, under)));
-        L::storeDown(pixels, c.first + row * c.stride, c.stride, std::min(L::count, c.to - row));
+    // All in locals: the stores below could reach the column's fields as far as the compiler knows.
+    const std::array<const float*, 4> area = *c.rowArea;
+    float* const lineCoverage = c.lineCoverage;
+    const float* const band = c.areaBand;
+    const float* const aboveBaseline = c.rowAboveBaseline;
+    const int areaTop = c.areaTop;
+    const int areaFull = c.areaFull;
+    const int to = c.to;
+    uchar* const first = c.first;
+    const qsizetype stride = c.stride;
+    const F share = L::set(c.areaShare);
+    const F blue = L::set(c.line[0]);
+    const F green = L::set(c.line[1]);
+    const F red = L::set(c.line[2]);
+    const F alpha = L::set(c.line[3]);
+    const F one = L::set(1.0f);
+    // The area's coverages of a group: none above its top, its partly covered rows, then its
+    // share of each row above the baseline.
+    const auto areaCoverage = [&](int row) {
+        if (row >= areaFull) return L::mul(share, L::load(aboveBaseline + row));
+        if (row + L::count <= areaTop) return L::zero();
+        const F partly = L::load(band + (row - areaTop));
+        if (row >= areaTop && row + L::count <= areaFull) return partly;
+        const F rows = L::add(L::set(float(row)), L::steps());
+        const F shared = L::mul(share, L::load(aboveBaseline + row));
+        return L::bitAnd(L::lessOrEqual(L::set(float(areaTop)), rows),
+                         L::select(L::less(rows, L::set(float(areaFull))), partly, shared));
+    };
+    for (int row = c.from; row < to; row += L::count) {
+        const F lineShare = L::load(lineCoverage + row);
+        L::store(lineCoverage + row, L::zero());
+        const F under = L::mul(areaCoverage(row), L::sub(one, L::mul(alpha, lineShare)));
+        const typename L::I pixels = L::bitOr(L::bitOr(channelOf<L, 0>(blue, lineShare, area[0] + row, under),
+                                                       channelOf<L, 8>(green, lineShare, area[1] + row, under)),
+                                              L::bitOr(channelOf<L, 16>(red, lineShare, area[2] + row, under),
+                                                       channelOf<L, 24>(alpha, lineShare, area[3] + row, under)));
+        L::storeDown(pixels, first + row * stride, stride, std::min(L::count, to - row));
     }
 }
 

@@ -34,9 +34,8 @@ void LineRaster::measureLine(qreal radius)
     // `reach - 1` wholly.
     const qreal reach = radius + 0.5;
 
-    // Room for a group of columns past the last.
-    lineTop_.assign(size_t(w) + 3, h);
-    lineBottom_.assign(size_t(w) + 3, 0);
+    lineTop_.assign(size_t(w), h);
+    lineBottom_.assign(size_t(w), 0);
     // Column by column, each column whole groups of rows that start on a group's bound in memory,
     // as the pieces' groups do: a group then reads whole what an earlier piece's group wrote, and
     // never straddles two cache lines. Nought between paints, as composing clears what it reads,
