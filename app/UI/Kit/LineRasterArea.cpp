@@ -26,14 +26,21 @@ void LineRaster::measureArea(qreal baseline)
     // column's are there to be read.
     size_t used = widestGroup;
     if (areaBand_.size() < 2 * widestGroup) areaBand_.resize(2 * widestGroup);
-    const qreal firstX = points_.front().x();
-    const qreal lastX = points_.back().x();
+    // In locals: the stores below could reach the members as far as the compiler knows.
+    const QPointF* const points = points_.data();
+    const size_t lastPiece = points_.size() - 2;
+    int* const areaTop = areaTop_.data();
+    int* const areaFull = areaFull_.data();
+    float* const areaShare = areaShare_.data();
+    int* const areaOffset = areaOffset_.data();
+    const qreal firstX = points[0].x();
+    const qreal lastX = points[lastPiece + 1].x();
     size_t piece = 0;
     // The piece's slope, worked out once for its samples; level for an upright piece, which
     // takes the height of its lower end's point.
     const auto slopeOf = [&](size_t i) {
-        const qreal run = points_[i + 1].x() - points_[i].x();
-        return run > 0 ? (points_[i + 1].y() - points_[i].y()) / run : 0.0;
+        const qreal run = points[i + 1].x() - points[i].x();
+        return run > 0 ? (points[i + 1].y() - points[i].y()) / run : 0.0;
     };
     qreal slope = slopeOf(0);
     // The area's top at each sample; a sample with no area stays infinitely low and adds nothing.
@@ -46,13 +53,13 @@ void LineRaster::measureArea(qreal baseline)
         for (int k = 0; k < areaSamples; ++k) {
             const qreal x = column + (k + 0.5) / areaSamples;
             if (x < firstX || x > lastX) continue;
-            if (piece + 2 < points_.size() && points_[piece + 1].x() < x) {
+            if (piece < lastPiece && points[piece + 1].x() < x) {
                 do ++piece;
-                while (piece + 2 < points_.size() && points_[piece + 1].x() < x);
+                while (piece < lastPiece && points[piece + 1].x() < x);
                 slope = slopeOf(piece);
             }
-            const QPointF& p = points_[piece];
-            const QPointF& q = points_[piece + 1];
+            const QPointF& p = points[piece];
+            const QPointF& q = points[piece + 1];
             const qreal y = q.x() > p.x() ? p.y() + slope * (x - p.x()) : q.y();
             if (!(y < baseline)) continue; // on or below the baseline: no area here
             heights[size_t(inside++)] = float(std::max<qreal>(y, 0));
@@ -62,10 +69,10 @@ void LineRaster::measureArea(qreal baseline)
         if (inside == 0) continue;
         const int top = std::min(h, int(highest)); // highest is never negative
         const int full = std::max(top, ceilWithin(lowest, h));
-        areaTop_[size_t(column)] = top;
-        areaFull_[size_t(column)] = full;
-        areaShare_[size_t(column)] = float(inside) / areaSamples;
-        areaOffset_[size_t(column)] = int(used);
+        areaTop[column] = top;
+        areaFull[column] = full;
+        areaShare[column] = float(inside) / areaSamples;
+        areaOffset[column] = int(used);
         const size_t rows = size_t(full - top);
         if (areaBand_.size() < used + rows + widestGroup) {
             areaBand_.resize(used + rows + widestGroup);
