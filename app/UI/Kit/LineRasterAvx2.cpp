@@ -188,6 +188,10 @@ struct EightLanes {
     {
         alignas(32) quint32 lanes[count];
         _mm256_store_si256(reinterpret_cast<I*>(lanes), words);
+        if (rows == count) { // as most groups are: no count to check on the way
+            for (int i = 0; i < count; ++i, at += stride) *reinterpret_cast<quint32*>(at) = lanes[i];
+            return;
+        }
         for (int i = 0; i < rows; ++i, at += stride) *reinterpret_cast<quint32*>(at) = lanes[i];
     }
 };
