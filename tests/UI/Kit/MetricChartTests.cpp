@@ -1,3 +1,4 @@
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
@@ -157,6 +158,35 @@ TEST(MetricChartLabels, KeptTimeLabelsFollowTheZoneAndTheLocale)
     const QStringList twelveHour = labels();
     EXPECT_NE(twelveHour, east);
     QLocale::setDefault(locale);
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+}
+
+// The chart keeps the zone's offset for a while; it must still give the offset of the moment
+// asked, second by second across a change of offset (one a zone's rule puts mid-minute too), and
+// follow TZ at once.
+TEST(MetricChartLabels, KeptZoneOffsetIsTheOffsetOfTheMomentAsked)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const double change = 1'679'792'400; // 2023-03-26 01:00 UTC, summer time in central Europe
+    const double oddChange = 1'679'829'330; // 11:15:30 UTC, the same day's change at 02:00 local time
+    struct Case {
+        const char* tz;
+        double around;
+    };
+    const Case cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", change},
+        {"ABC+9:15:30DEF,M3.5.0,M10.5.0", oddChange},
+        {"UTC0", change},
+        {"XYZ-5:30", change},
+    };
+    for (const Case& c : cases) {
+        qputenv("TZ", c.tz);
+        for (double seconds = c.around - 150; seconds <= c.around + 150; seconds += 1.5) {
+            const Date date = Date::fromSecondsSince1970(seconds);
+            ASSERT_EQ(chartUtcOffset(date), Format::utcOffset(date)) << c.tz << " " << seconds;
+        }
+    }
     if (zone.isNull()) qunsetenv("TZ");
     else qputenv("TZ", zone);
 }
