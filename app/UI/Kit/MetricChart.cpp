@@ -38,10 +38,17 @@ constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to
 // labels below are always within.
 int seriesInkTop(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
 {
-    qreal top = layout.plot.bottom();
+    // A value's place moves one way with the value, so the highest place is that of the largest
+    // or, on a plot turned upside down, of the smallest value.
+    double lowest = qInf();
+    double highest = -qInf();
     for (const HistoryPoint& point : points) {
-        if (std::isfinite(point.value)) top = std::min(top, layout.yFor(point.value));
+        if (!std::isfinite(point.value)) continue;
+        lowest = std::min(lowest, point.value);
+        highest = std::max(highest, point.value);
     }
+    qreal top = layout.plot.bottom();
+    if (highest >= lowest) top = std::min({top, layout.yFor(lowest), layout.yFor(highest)});
     // Far above the scale is the top; held there, a value's place always fits the cast.
     return qFloor(std::max<qreal>(top, -1e6)) - lineInk;
 }
@@ -104,12 +111,14 @@ void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& 
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette)
 {
-    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette);
+    ChartAxisText axisText;
+    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette,
+                     axisText);
 }
 
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette, const QRectF& exposed)
+                      const QPalette& palette, ChartAxisText& axisText, const QRectF& exposed)
 {
     // A text's ink may reach a little past its box.
     const auto shows = [&](const QRectF& box, qreal reach) {
@@ -138,12 +147,12 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
     const QStringList timeLabels = layout.timeLabels();
     for (qsizetype i = 0; i < layout.timeTicks.size(); ++i) {
         const QString& label = timeLabels[i];
-        const qreal width = PaintCache::horizontalAdvance(font, label);
+        const qreal width = axisText.advance(font, label);
         const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
         // Centred under its tick, but kept inside the chart at both ends.
         const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
         const QRectF box(left, layout.plot.bottom() + axisGap, width + 1, lineHeight);
-        if (shows(box, textReach)) PaintCache::drawText(painter, box, Qt::AlignCenter, label);
+        if (shows(box, textReach)) axisText.drawCentred(painter, box, label);
     }
 
     const QList<QPointF> mapped = plotted(layout, points);
@@ -231,7 +240,8 @@ QSize MetricChart::sizeHint() const
 void MetricChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), QRectF(event->rect()));
+    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), axisText_,
+                     QRectF(event->rect()));
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UI/Kit/ChartAxisText.h"
 #include "app/UI/Kit/MetricChartLayout.h"
 
 #include <QList>
@@ -17,11 +18,12 @@ namespace orvalis {
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
                       const std::optional<HistoryPoint>& hover, const QPalette& palette);
-// The same with the layout of `rect` for these points already made. Axis rules and labels
-// wholly outside `exposed` (the part the painter draws on; all of it when null) are left out.
+// The same with the layout of `rect` for these points already made, the time labels drawn
+// through `axisText`. Axis rules and labels wholly outside `exposed` (the part the painter
+// draws on; all of it when null) are left out.
 void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
                       const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette, const QRectF& exposed = QRectF());
+                      const QPalette& palette, ChartAxisText& axisText, const QRectF& exposed = QRectF());
 
 class MetricChart : public QWidget {
 public:
@@ -53,6 +55,7 @@ private:
     mutable std::optional<MetricChartLayout> layout_;
     mutable QSize layoutSize_;
     mutable int inkTop_ = 0; // the highest row the series reaches in the layout last made
+    ChartAxisText axisText_;
 };
 
 } // namespace orvalis

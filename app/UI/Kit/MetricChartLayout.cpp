@@ -71,6 +71,17 @@ QString timeOfDayFormat(bool seconds)
     return seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
 }
 
+// The machine's wall clock at `date`, as Format::localTime() gives it, from the zone's offset the
+// chart keeps: converting to local time looks the zone up anew, and no label names the zone.
+QDateTime wallClock(Date date)
+{
+    // Well inside the years a local time converts in.
+    constexpr double plainSeconds = 1e11;
+    if (!(std::abs(date.secondsSince1970) < plainSeconds)) return Format::localTime(date);
+    return QDateTime::fromMSecsSinceEpoch(qint64(date.secondsSince1970 * 1000), Qt::OffsetFromUTC,
+                                          chartUtcOffset(date));
+}
+
 // Memory is shown in binary units, so its ticks are round in those: 512 MB, 1 GB.
 double valueTickUnit(Metric metric, double maximum)
 {
@@ -197,29 +208,31 @@ int chartUtcOffset(Date date)
 {
     struct Kept {
         QByteArray zone;
-        double minute = std::nan("");
+        double quarter = std::nan("");
         int offset = 0;
         QDeadlineTimer fresh;
     };
     thread_local Kept kept;
     constexpr qint64 keptMSecs = 60'000;
-    const double minute = std::floor(date.secondsSince1970 / 60);
+    constexpr double quarterHour = 900;
+    const double quarter = std::floor(date.secondsSince1970 / quarterHour);
     QByteArray zone = qgetenv("TZ");
-    if (minute == kept.minute && zone == kept.zone && !kept.fresh.hasExpired()) return kept.offset;
-    const int offset = Format::utcOffset(date);
-    // A change of offset falls on a whole minute in every zone in use, but rules may put it
-    // anywhere: a minute that holds one is asked anew each time.
-    const bool wholeMinute = std::isfinite(minute)
-        && Format::utcOffset(Date::fromSecondsSince1970(minute * 60)) == offset
-        && Format::utcOffset(Date::fromSecondsSince1970(minute * 60 + 59.999)) == offset;
-    if (wholeMinute) kept = {std::move(zone), minute, offset, QDeadlineTimer(keptMSecs)};
-    else kept.minute = std::nan("");
-    return offset;
+    if (quarter == kept.quarter && zone == kept.zone && !kept.fresh.hasExpired()) return kept.offset;
+    // Zones change their offset on a quarter hour, and never twice within one; a rule may put a
+    // change anywhere, though, and a quarter whose ends differ is asked about each moment.
+    const int first = Format::utcOffset(Date::fromSecondsSince1970(quarter * quarterHour));
+    const int last = Format::utcOffset(Date::fromSecondsSince1970((quarter + 1) * quarterHour - 0.001));
+    if (!std::isfinite(quarter) || first != last) {
+        kept.quarter = std::nan("");
+        return Format::utcOffset(date);
+    }
+    kept = {std::move(zone), quarter, first, QDeadlineTimer(keptMSecs)};
+    return first;
 }
 
 QString chartTimeLabel(Date date, ChartTimeScale scale)
 {
-    const QDateTime time = Format::localTime(date);
+    const QDateTime time = wallClock(date);
     const bool startsDay = time.time() == QTime(0, 0);
     switch (scale) {
     case ChartTimeScale::seconds: return QLocale().toString(time, timeOfDayFormat(true));
@@ -233,7 +246,7 @@ QString chartTimeLabel(Date date, ChartTimeScale scale)
 
 QString chartReadoutTime(Date date, bool live)
 {
-    const QDateTime time = Format::localTime(date);
+    const QDateTime time = wallClock(date);
     if (live) return QLocale().toString(time, timeOfDayFormat(true));
     return QLocale().toString(time, QStringLiteral("MMM d, ") + timeOfDayFormat(false));
 }

@@ -55,8 +55,8 @@ struct MetricChartLayout {
 
 // The machine zone's offset from UTC at `date`, in seconds east, as Format::utcOffset() gives it.
 // Asking the zone reads the status of its file and converts the time; a live chart asks on every
-// pass for a start a few seconds on. An answer holds for the rest of its minute, where the zone
-// gives the minute's two ends the same offset, while TZ stays as it was, for a minute at most.
+// pass for a start a few seconds on. An answer holds for the rest of its quarter hour, where the
+// zone gives the quarter's two ends the same offset, while TZ stays as it was, for a minute at most.
 int chartUtcOffset(Date date);
 // A time-axis label at `scale`.
 QString chartTimeLabel(Date date, ChartTimeScale scale);
