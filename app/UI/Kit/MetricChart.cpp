@@ -1,20 +1,15 @@
 #include "app/UI/Kit/MetricChart.h"
 
 #include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
-#include "Helper/Shared/Base/Numeric.h"
 
-#include <QDateTime>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QLinearGradient>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
