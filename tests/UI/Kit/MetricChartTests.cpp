@@ -1,9 +1,13 @@
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/Typography.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
@@ -159,6 +163,75 @@ TEST(MetricChartLabels, KeptTimeLabelsFollowTheZoneAndTheLocale)
     QLocale::setDefault(locale);
     if (zone.isNull()) qunsetenv("TZ");
     else qputenv("TZ", zone);
+}
+
+// The chart keeps the zone's offset for a while; it must still give the offset of the moment
+// asked, second by second across a change of offset (one a zone's rule puts mid-minute too), and
+// follow TZ at once. Its labels, written from that offset, read as the local time does.
+TEST(MetricChartLabels, KeptZoneOffsetIsTheOffsetOfTheMomentAsked)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const double change = 1'679'792'400; // 2023-03-26 01:00 UTC, summer time in central Europe
+    const double oddChange = 1'679'829'330; // 11:15:30 UTC, the same day's change at 02:00 local time
+    struct Case {
+        const char* tz;
+        double around;
+    };
+    const Case cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", change},
+        {"ABC+9:15:30DEF,M3.5.0,M10.5.0", oddChange},
+        {"UTC0", change},
+        {"XYZ-5:30", change},
+    };
+    for (const Case& c : cases) {
+        qputenv("TZ", c.tz);
+        for (double seconds = c.around - 150; seconds <= c.around + 150; seconds += 1.5) {
+            const Date date = Date::fromSecondsSince1970(seconds);
+            ASSERT_EQ(chartUtcOffset(date), Format::utcOffset(date)) << c.tz << " " << seconds;
+            const QDateTime local = Format::localTime(date);
+            ASSERT_EQ(chartTimeLabel(date, ChartTimeScale::seconds), QLocale().toString(local, u"HH:mm:ss"_qs))
+                << c.tz << " " << seconds;
+            ASSERT_EQ(chartReadoutTime(date, false), QLocale().toString(local, u"MMM d, HH:mm"_qs))
+                << c.tz << " " << seconds;
+        }
+    }
+    QLocale::setDefault(locale);
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+}
+
+// Axis labels drawn from their kept glyphs land on the pixels the text cache's lines land on, at
+// any place within a pixel and at 1x and 2x; one kept helper drawing in another font draws that font.
+TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDraws)
+{
+    ChartAxisText kept;
+    const QStringList texts{"12:34:56", "8:05:17 PM", "Nov 15", "שעה 3", "A&B", "wider than the box"};
+    for (const QFont& font : {Typography::font(10, QFont::Medium), Typography::font(13, QFont::Bold)}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const QString& text : texts) {
+                for (int step = 0; step < 16; ++step) {
+                    const QRectF box(20.3 + step * 0.0731, 6.4 + step * 0.11, 60, 14);
+                    const auto render = [&](bool viaKept) {
+                        QImage image(QSize(120, 30) * ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(Qt::white);
+                        QPainter painter(&image);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        painter.setFont(font);
+                        painter.setPen(QColor(110, 110, 118));
+                        if (viaKept) kept.drawCentred(painter, box, text);
+                        else PaintCache::drawText(painter, box, Qt::AlignCenter, text);
+                        return image;
+                    };
+                    ASSERT_EQ(render(true), render(false)) << text.toStdString() << " " << ratio << "x " << step;
+                }
+            }
+            EXPECT_EQ(kept.advance(font, texts[0]), QFontMetricsF(font).horizontalAdvance(texts[0]));
+        }
+    }
+    EXPECT_LE(kept.layoutCount(), 2 * 4); // a layout per text and font, not per draw
 }
 
 TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)
