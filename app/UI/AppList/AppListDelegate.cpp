@@ -5,6 +5,7 @@
 #include "app/UI/AppList/AppListTree.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/IconCache.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
@@ -73,6 +74,13 @@ QRect appInner(const QRect& row)
 QRect processInner(const QRect& row)
 {
     return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
+}
+
+// True when the app has a picture of its own; otherwise its icon is the stand-in symbol.
+bool hasOwnIcon(const std::optional<QString>& bundlePath)
+{
+    const std::optional<QIcon> icon = IconCache::icon(bundlePath);
+    return icon && !icon->isNull();
 }
 
 // True when the paint under way reaches the columns [left, right] of a row.
@@ -177,7 +185,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     x += chevronSize + spacing;
     const QRectF iconBox(x, midY - iconSize / 2.0, iconSize, iconSize);
     if (!reaches(exposed, rect, x, x + iconSize)) {
-    } else if (!app.bundlePath && app.name != QCoreApplication::applicationName()) {
+    } else if (app.name != QCoreApplication::applicationName() && !hasOwnIcon(app.bundlePath)) {
         // The stand-in icon is the same square and symbol on every repaint: drawn once per look.
         const QString key = QStringLiteral("appIcon|") + appIconFallbackSymbol(app.name) + u'|'
                             + QString::number(Style::tertiaryFill(palette).rgba()) + u'|'

@@ -4,19 +4,78 @@
 #include "app/UI/AppList/AppListModel.h"
 
 #include <QAccessible>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace orvalis {
 
-AppListTree::AppListTree(QWidget* parent) : QTreeView(parent) {}
+AppListTree::AppListTree(QWidget* parent) : QTreeView(parent)
+{
+    setUpAsList(*this);
+}
+
+void AppListTree::setUpAsList(QTreeView& tree)
+{
+    tree.setHeaderHidden(true);
+    tree.setRootIsDecorated(false);
+    tree.setItemsExpandable(false);
+    tree.setFrameShape(QFrame::NoFrame);
+    tree.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree.setSelectionMode(QAbstractItemView::SingleSelection);
+    tree.setMouseTracking(true);
+}
 
 void AppListTree::paintEvent(QPaintEvent* event)
 {
     exposed_ = event->region();
     painting_ = true;
-    QTreeView::paintEvent(event);
+    const auto* list = qobject_cast<const AppListModel*>(model());
+    const auto* delegate = dynamic_cast<const AppListDelegate*>(itemDelegate());
+    // A row under the pointer is painted hovered, which only the tree itself knows of.
+    if (list && delegate && header()->count() == 1 && !viewport()->underMouse()) paintRows(*list, *delegate);
+    else QTreeView::paintEvent(event);
     painting_ = false;
     exposed_ = {};
+}
+
+void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& delegate)
+{
+    executeDelayedItemsLayout();
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State base = option.state;
+    if (base & QStyle::State_Enabled)
+        option.palette.setCurrentColorGroup(base & QStyle::State_Active ? QPalette::Active : QPalette::Inactive);
+    const int heights[] = {AppListDelegate::height(AppListModel::Kind::app),
+                           AppListDelegate::height(AppListModel::Kind::process),
+                           AppListDelegate::height(AppListModel::Kind::more)};
+    const int left = columnViewportPosition(0);
+    const int width = header()->sectionSize(0);
+    const QRect bounds = exposed_.boundingRect();
+    // Every row is as tall as its kind (the delegate's size hint), so places follow from the top.
+    int y = -verticalOffset();
+    for (int i = 0, count = list.rowCount(); i < count && y <= bounds.bottom(); ++i) {
+        const QRect row(left, y, width, heights[int(list.row(i).kind)]);
+        y += row.height();
+        if (row.bottom() < bounds.top() || !exposed_.intersects(row)) continue;
+        const QModelIndex index = list.index(i);
+        option.rect = row;
+        option.state = rowState(index, base);
+        delegate.paint(&painter, option, index);
+    }
+}
+
+QStyle::State AppListTree::rowState(const QModelIndex& index, QStyle::State base) const
+{
+    // The states the delegate reads (hover aside, see paintEvent), set as the tree sets them.
+    QStyle::State state = base;
+    if (selectionModel() && selectionModel()->isSelected(index)) state |= QStyle::State_Selected;
+    if (hasFocus() && currentIndex() == index) state |= QStyle::State_HasFocus;
+    return state;
 }
 
 QRect AppListTree::shownArea() const
