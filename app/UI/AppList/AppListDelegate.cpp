@@ -13,7 +13,9 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace orvalis {
@@ -76,10 +78,22 @@ QRect processInner(const QRect& row)
     return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
 }
 
-// True when the app has a picture of its own; otherwise its icon is the stand-in symbol.
-bool hasOwnIcon(const std::optional<QString>& bundlePath)
+// The bars' colour: the metric's named colour in the light or dark look, which is looked up by
+// name; the same for every row, so kept per metric and look.
+QColor barColor(Metric metric, const QPalette& palette)
 {
-    const std::optional<QIcon> icon = IconCache::icon(bundlePath);
+    static QHash<std::pair<int, bool>, QColor> known;
+    const std::pair<int, bool> key{int(metric), Style::isDark(palette)};
+    if (const auto found = known.constFind(key); found != known.cend()) return *found;
+    return *known.insert(key, Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter));
+}
+
+// True when the app's icon is a picture (its entry's, or the window's for this app's own
+// processes); otherwise it is the stand-in symbol.
+bool hasPicture(const AppUsage& app)
+{
+    std::optional<QIcon> icon = IconCache::icon(app.bundlePath);
+    if (!icon && app.name == QCoreApplication::applicationName()) icon = QGuiApplication::windowIcon();
     return icon && !icon->isNull();
 }
 
@@ -185,7 +199,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     x += chevronSize + spacing;
     const QRectF iconBox(x, midY - iconSize / 2.0, iconSize, iconSize);
     if (!reaches(exposed, rect, x, x + iconSize)) {
-    } else if (app.name != QCoreApplication::applicationName() && !hasOwnIcon(app.bundlePath)) {
+    } else if (!hasPicture(app)) {
         // The stand-in icon is the same square and symbol on every repaint: drawn once per look.
         const QString key = QStringLiteral("appIcon|") + appIconFallbackSymbol(app.name) + u'|'
                             + QString::number(Style::tertiaryFill(palette).rgba()) + u'|'
@@ -202,9 +216,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        paintMeterBar(painter, meterRect, row.figure / model.scale(),
-                      Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter),
-                      palette);
+        paintMeterBar(painter, meterRect, row.figure / model.scale(), barColor(model.metric(), palette), palette);
         painter.setFont(rowFonts().body);
         painter.setPen(Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),

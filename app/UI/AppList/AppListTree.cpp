@@ -45,9 +45,15 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
 {
     executeDelayedItemsLayout();
     QPainter painter(viewport());
+    // What the delegate reads of the tree's own item options (which also fill in fonts, locale and
+    // decoration sizes it has no use for): the palette, in the colour group of a focused or
+    // unfocused view, and the enabled and active states.
     QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QStyle::State base = option.state;
+    option.widget = this;
+    option.palette = palette();
+    QStyle::State base = QStyle::State_None;
+    if (isEnabled()) base |= QStyle::State_Enabled;
+    if (hasFocus() && isActiveWindow()) base |= QStyle::State_Active;
     if (base & QStyle::State_Enabled)
         option.palette.setCurrentColorGroup(base & QStyle::State_Active ? QPalette::Active : QPalette::Inactive);
     const int heights[] = {AppListDelegate::height(AppListModel::Kind::app),
@@ -100,13 +106,14 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     const bool wholeRows = roles.isEmpty() && inRange;
     if (!inRange || !(figuresOnly || wholeRows) || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the tree's own handling.
-        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        treeDataChanged(topLeft, bottomRight, roles);
         return;
     }
-    if (wholeRows && topLeft.row() == 0) {
-        // The tree measures its first row when that row changes; it alone, as the tree would
-        // measure every row of the range.
-        QTreeView::dataChanged(topLeft, topLeft, roles);
+    if (wholeRows && topLeft.row() == 0 && AppListDelegate::height(list->row(0).kind) != firstRowHeight_) {
+        // The tree measures its first row when that row changes, and keeps its height as the
+        // height rows have by default; it alone, as the tree would measure every row of the
+        // range. A first row as tall as the one it measured last changes nothing there.
+        treeDataChanged(topLeft, topLeft, roles);
         if (bottomRight.row() == 0) return;
         dataChanged(model()->index(1, 0), bottomRight, roles);
         return;
@@ -131,6 +138,14 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         row.translate(0, row.height());
     }
     if (!changed.isEmpty()) viewport()->update(changed);
+}
+
+void AppListTree::treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    const auto* list = qobject_cast<const AppListModel*>(model());
+    if (list && topLeft.isValid() && topLeft.row() == 0 && list->rowCount() > 0)
+        firstRowHeight_ = AppListDelegate::height(list->row(0).kind);
 }
 
 } // namespace orvalis

@@ -41,8 +41,13 @@ private:
     // The state the tree's row painting gives the place at `index`, on top of `base`.
     QStyle::State rowState(const QModelIndex& index, QStyle::State base) const;
 
+    // The tree's own handling of changed rows, which measures the first row when it is among them.
+    void treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+
     QRegion exposed_;
     bool painting_ = false;
+    // The first row's height as the tree last measured it; -1 before it has.
+    int firstRowHeight_ = -1;
 };
 
 } // namespace orvalis

@@ -6,6 +6,8 @@
 #include "app/UI/Kit/IconCache.h"
 #include "tests/UI/AppList/AppListFixtures.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
 #include <QTreeView>
@@ -55,14 +57,21 @@ TEST(AppListTree, PaintsItsRowsAsTheStockTreeDoes)
     model.setApps({app("Editor", {process(60, "editor", 30, {8080, 443}), process(61, "a rather long helper name", 2)},
                        QStringLiteral("/nonexistent/editor.desktop")),
                    app("tool", {process(70, "tool", 10)}), app(AppUsage::systemOwnerKey.toString(), {process(1, "init", 1)}),
-                   app("farm", many)});
-    AppListTree own;
-    QTreeView stock;
+                   app("farm", many), app(QCoreApplication::applicationName(), {process(80, "self", 50)})});
+    // Each tree in a window of its own, beside a field that can take the focus from it.
+    QWidget ownWindow;
+    QWidget stockWindow;
+    auto& own = *new AppListTree(&ownWindow);
+    auto& stock = *new QTreeView(&stockWindow);
     for (QTreeView* tree : {static_cast<QTreeView*>(&own), &stock}) {
         setUpLikeTheList(*tree, model);
-        tree->move(700, 400); // away from the pointer
-        tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+        auto* field = new QLineEdit(tree->parentWidget());
+        field->setObjectName(QStringLiteral("field"));
+        field->move(0, tree->height());
+        tree->window()->resize(tree->width(), tree->height() + 40);
+        tree->window()->move(700, 400); // away from the pointer
+        tree->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree->window()));
     }
     ASSERT_FALSE(own.viewport()->underMouse());
     const auto select = [&](int row) {
@@ -77,17 +86,42 @@ TEST(AppListTree, PaintsItsRowsAsTheStockTreeDoes)
              model.toggle(QStringLiteral("proc:farm"));
              select(4);
          }},
+        {"another look when active", [&] {
+             QPalette look = own.palette();
+             look.setColor(QPalette::Active, QPalette::Highlight, QColor(200, 40, 90));
+             look.setColor(QPalette::Inactive, QPalette::Highlight, QColor(40, 90, 200));
+             for (QTreeView* tree : {static_cast<QTreeView*>(&own), &stock}) tree->setPalette(look);
+         }},
         {"own icons", [] { IconCache::setProvider(std::make_unique<SquareIcons>(QColor(220, 30, 40))); }},
         {"other icons", [] { IconCache::setProvider(std::make_unique<SquareIcons>(QColor(20, 160, 40))); }},
+        {"window icon", [] { QGuiApplication::setWindowIcon(SquareIcons(QColor(20, 40, 160)).iconForPath({})); }},
+    };
+    // A tree painted while another window is active, while its own window is active with the
+    // field focused, and while it has the focus itself.
+    enum class Focus { elsewhere, field, tree };
+    QWidget elsewhere;
+    elsewhere.move(0, 0);
+    elsewhere.show();
+    const auto grab = [&](QTreeView& tree, Focus focus) {
+        QWidget& active = focus == Focus::elsewhere ? elsewhere : *tree.window();
+        active.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&active));
+        if (focus == Focus::field) tree.window()->findChild<QLineEdit*>(QStringLiteral("field"))->setFocus();
+        if (focus == Focus::tree) tree.setFocus();
+        EXPECT_EQ(tree.hasFocus(), focus == Focus::tree);
+        return tree.grab().toImage();
     };
     for (const auto& [step, change] : steps) {
         change();
-        const QImage painted = own.grab().toImage();
-        EXPECT_EQ(painted, stock.grab().toImage()) << step;
+        const QImage painted = grab(own, Focus::elsewhere);
+        EXPECT_EQ(painted, grab(stock, Focus::elsewhere)) << step;
+        for (const Focus focus : {Focus::field, Focus::tree})
+            EXPECT_EQ(grab(own, focus), grab(stock, focus)) << step << ", focus " << int(focus);
         EXPECT_NE(painted, before) << step;
         before = painted;
     }
     IconCache::setProvider(nullptr);
+    QGuiApplication::setWindowIcon({});
 }
 
 } // namespace
