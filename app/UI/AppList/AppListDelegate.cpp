@@ -142,6 +142,13 @@ QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
     return row;
 }
 
+QRect AppListDelegate::labelArea(const QRect& row, AppListModel::Kind kind)
+{
+    if (kind != AppListModel::Kind::app) return row;
+    const int textLeft = appInner(row).left() + chevronSize + spacing + iconSize + spacing;
+    return QRect(QPoint(textLeft - inkMargin, row.top()), row.bottomRight());
+}
+
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AppListModel*>(index.model());

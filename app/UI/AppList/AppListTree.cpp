@@ -101,10 +101,11 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
 {
     const auto* list = qobject_cast<const AppListModel*>(model());
     const bool figuresOnly = roles == QList<int>{AppListModel::FigureRole};
+    const bool labelsOnly = roles == QList<int>{AppListModel::LabelRole};
     const bool inRange = list && topLeft.isValid() && bottomRight.isValid() && topLeft.row() <= bottomRight.row()
                          && bottomRight.row() < list->rowCount();
     const bool wholeRows = roles.isEmpty() && inRange;
-    if (!inRange || !(figuresOnly || wholeRows) || QAccessible::isActive()) {
+    if (!inRange || !(figuresOnly || labelsOnly || wholeRows) || QAccessible::isActive()) {
         // Anything else, or a screen reader listening: the tree's own handling.
         treeDataChanged(topLeft, bottomRight, roles);
         return;
@@ -127,12 +128,15 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         return;
     }
     const QRect shown = shownArea();
+    // A selected or hovered row's backdrop goes with it to its new place: whole rows then.
+    const bool labels = labelsOnly && !(selectionModel() && selectionModel()->hasSelection()) && !viewport()->underMouse();
     QRect changed;
     for (int i = topLeft.row(); i <= bottomRight.row() && row.top() <= shown.bottom(); ++i) {
         const AppListModel::Kind kind = list->row(i).kind;
         row.setHeight(AppListDelegate::height(kind));
         if (row.bottom() >= shown.top()) {
             if (figuresOnly) viewport()->update(AppListDelegate::figureArea(row, kind));
+            else if (labels) changed |= AppListDelegate::labelArea(row, kind);
             else changed |= row;
         }
         row.translate(0, row.height());

@@ -5,10 +5,12 @@
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/IconCache.h"
 #include "tests/UI/AppList/AppListFixtures.h"
+#include "tests/support/PaintedRegion.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 
@@ -122,6 +124,66 @@ TEST(AppListTree, PaintsItsRowsAsTheStockTreeDoes)
     }
     IconCache::setProvider(nullptr);
     QGuiApplication::setWindowIcon({});
+}
+
+// Apps that trade places while no row is selected or hovered repaint their texts, bars and
+// figures, not their chevrons and icons, and the window shows what a whole repaint shows; with a
+// row selected, whose backdrop goes with it, the places are repainted whole.
+TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
+{
+    setCpuCoresForTesting(1);
+    AppListModel model(Metric::cpu);
+    const auto pass = [&](double a, double b) {
+        model.setApps({app("a", {process(1, "a", a)}), app("b", {process(2, "b", b), process(3, "b", 1)}),
+                       app("c", {process(4, "c", 1)})});
+    };
+    pass(40, 30);
+    AppListTree tree;
+    setUpLikeTheList(tree, model);
+    tree.move(700, 400); // away from the pointer
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_FALSE(tree.viewport()->underMouse());
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&tree, &request);
+    };
+    settle();
+    test::PaintedRegion painted(tree.viewport());
+    const QRect first = tree.visualRect(model.index(0));
+    const QRect second = tree.visualRect(model.index(1));
+    const auto label = [](const QRect& row) { return AppListDelegate::labelArea(row, AppListModel::Kind::app); };
+    ASSERT_LT(label(first).width(), first.width() - 40);
+    const auto onScreen = [&] {
+        return tree.screen()->grabWindow(tree.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    pass(30, 40);
+    settle();
+    EXPECT_EQ(painted.take(), QRegion(label(first) | label(second)));
+    EXPECT_EQ(model.row(0).appId, QStringLiteral("proc:b"));
+    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    painted.take();
+
+    // An app with an icon of its own takes the second place: that place is repainted whole.
+    model.setApps({app("b", {process(2, "b", 40), process(3, "b", 1)}),
+                   app("d", {process(5, "d", 35)}, QStringLiteral("/nonexistent/d.desktop")),
+                   app("c", {process(4, "c", 1)})});
+    settle();
+    EXPECT_EQ(painted.take() & second, QRegion(second));
+    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    pass(30, 40);
+    settle();
+    painted.take();
+
+    tree.setCurrentIndex(model.index(2));
+    settle();
+    painted.take();
+    pass(40, 30);
+    settle();
+    EXPECT_EQ(painted.take(), QRegion(first | second));
+    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace
