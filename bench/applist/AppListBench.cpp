@@ -4,11 +4,11 @@
 #include "app/Core/Model/CpuCores.h"
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
+#include "app/UI/AppList/AppListTree.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTreeView>
 
 #include <random>
 
@@ -70,17 +70,32 @@ void BM_AppListModelPass(benchmark::State& state)
 }
 BENCHMARK(BM_AppListModelPass)->Unit(benchmark::kMicrosecond);
 
-// The same with a tree view on the model, painted by the list's delegate, the view's own relayout
-// and repaint included.
+// Figures that move while the order holds: every app's processes scaled alike, pass to pass.
+QList<QList<AppUsage>> steadyPasses()
+{
+    std::mt19937 random(7);
+    const QList<AppUsage> first = busyApps(random);
+    QList<QList<AppUsage>> out;
+    for (int i = 0; i < 20; ++i) {
+        QList<AppUsage> apps = first;
+        for (AppUsage& app : apps)
+            for (ProcessUsage& process : app.processes) process.cpu *= 1 + 0.01 * (i + 1);
+        out.append(std::move(apps));
+    }
+    return out;
+}
+
+// The same with the list's tree on the model, set up as the list sets it up, painted by the
+// list's delegate, the view's own relayout and repaint included. Argument 0: the order changes
+// every pass; 1: the figures move and the order holds.
 void BM_AppListViewPass(benchmark::State& state)
 {
     setCpuCoresForTesting(8);
-    const QList<QList<AppUsage>> inputs = passes();
+    const QList<QList<AppUsage>> inputs = state.range(0) == 0 ? passes() : steadyPasses();
     AppListModel model(Metric::cpu);
-    QTreeView view;
+    AppListTree view;
     view.setModel(&model);
     view.setItemDelegate(new AppListDelegate(&view));
-    view.setRootIsDecorated(false);
     view.resize(800, 600);
     model.setApps(inputs[0]);
     openSome(model);
@@ -92,7 +107,7 @@ void BM_AppListViewPass(benchmark::State& state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_AppListViewPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppListViewPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/UI/AppList/AppListTree.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/IconCache.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
@@ -12,7 +13,9 @@
 #include "app/UI/Kit/Typography.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace orvalis {
@@ -75,6 +78,25 @@ QRect processInner(const QRect& row)
     return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
 }
 
+// The bars' colour: the metric's named colour in the light or dark look, which is looked up by
+// name; the same for every row, so kept per metric and look.
+QColor barColor(Metric metric, const QPalette& palette)
+{
+    static QHash<std::pair<int, bool>, QColor> known;
+    const std::pair<int, bool> key{int(metric), Style::isDark(palette)};
+    if (const auto found = known.constFind(key); found != known.cend()) return *found;
+    return *known.insert(key, Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter));
+}
+
+// True when the app's icon is a picture (its entry's, or the window's for this app's own
+// processes); otherwise it is the stand-in symbol.
+bool hasPicture(const AppUsage& app)
+{
+    std::optional<QIcon> icon = IconCache::icon(app.bundlePath);
+    if (!icon && app.name == QCoreApplication::applicationName()) icon = QGuiApplication::windowIcon();
+    return icon && !icon->isNull();
+}
+
 // True when the paint under way reaches the columns [left, right] of a row.
 bool reaches(const QRegion* exposed, const QRect& row, int left, int right)
 {
@@ -118,6 +140,13 @@ QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
     case AppListModel::Kind::more: break;
     }
     return row;
+}
+
+QRect AppListDelegate::labelArea(const QRect& row, AppListModel::Kind kind)
+{
+    if (kind != AppListModel::Kind::app) return row;
+    const int textLeft = appInner(row).left() + chevronSize + spacing + iconSize + spacing;
+    return QRect(QPoint(textLeft - inkMargin, row.top()), row.bottomRight());
 }
 
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -177,7 +206,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     x += chevronSize + spacing;
     const QRectF iconBox(x, midY - iconSize / 2.0, iconSize, iconSize);
     if (!reaches(exposed, rect, x, x + iconSize)) {
-    } else if (!app.bundlePath && app.name != QCoreApplication::applicationName()) {
+    } else if (!hasPicture(app)) {
         // The stand-in icon is the same square and symbol on every repaint: drawn once per look.
         const QString key = QStringLiteral("appIcon|") + appIconFallbackSymbol(app.name) + u'|'
                             + QString::number(Style::tertiaryFill(palette).rgba()) + u'|'
@@ -194,9 +223,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        paintMeterBar(painter, meterRect, row.figure / model.scale(),
-                      Style::withOpacity(Style::metricColor(model.metric(), palette), Style::Opacity::listMeter),
-                      palette);
+        paintMeterBar(painter, meterRect, row.figure / model.scale(), barColor(model.metric(), palette), palette);
         painter.setFont(rowFonts().body);
         painter.setPen(Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),

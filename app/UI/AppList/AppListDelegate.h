@@ -19,6 +19,10 @@ public:
     // The part of a row that shows its figure and bar: what a figure's move repaints.
     static QRect figureArea(const QRect& row, AppListModel::Kind kind);
 
+    // The part of an app's row right of its chevron and icon: its texts, bar and figure, what
+    // another app taking the place changes when neither place is selected or hovered.
+    static QRect labelArea(const QRect& row, AppListModel::Kind kind);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -1,6 +1,9 @@
 #include "app/UI/AppList/AppListModel.h"
 
 #include "app/UI/AppList/AppListing.h"
+#include "app/UI/Kit/AppIcon.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -48,16 +51,30 @@ const QList<int>& portsOf(const AppUsage& app, const AppListModel::Row& row)
     return row.process >= 0 && row.process < app.processes.size() ? app.processes[row.process].ports : none;
 }
 
+// Two apps show the same icon: a picture found by their entry, or this app's window icon, or
+// the stand-in symbol for their name.
+bool sameIcon(const AppUsage& one, const AppUsage& other)
+{
+    const QString& self = QCoreApplication::applicationName();
+    return one.bundlePath == other.bundlePath && (one.name == self) == (other.name == self)
+           && appIconFallbackSymbol(one.name) == appIconFallbackSymbol(other.name);
+}
+
 } // namespace
 
 AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<AppUsage>& beforeApps,
                                                  double beforeScale, const Row& after) const
 {
+    const AppUsage* was = appAt(beforeApps, before);
+    const AppUsage* is = appAt(apps_, after);
+    if (was && is && before.kind == Kind::app && after.kind == Kind::app && before.lastOfApp == after.lastOfApp
+        && isExpanded(before.appId) == isExpanded(after.appId) && sameIcon(*was, *is)
+        && (!(keyOf(before) == keyOf(after)) || before.name != after.name || was->name != is->name
+            || was->processes.size() != is->processes.size()))
+        return Change::label;
     if (!(keyOf(before) == keyOf(after)) || before.name != after.name || before.lastOfApp != after.lastOfApp
         || before.hidden != after.hidden)
         return Change::whole;
-    const AppUsage* was = appAt(beforeApps, before);
-    const AppUsage* is = appAt(apps_, after);
     if (!was != !is) return Change::whole;
     // Compared as values, so a figure that is not a number counts as moved on every pass.
     bool figureMoved = !(before.figure == after.figure);
@@ -86,6 +103,7 @@ void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsag
         while (end + 1 < count && (next = changeAt(end + 1)) == change) ++end;
         if (end + 1 >= count) next = Change::none;
         if (change == Change::figure) emit dataChanged(index(begin), index(end), {FigureRole});
+        else if (change == Change::label) emit dataChanged(index(begin), index(end), {LabelRole});
         else if (change == Change::whole) emit dataChanged(index(begin), index(end));
         begin = end + 1;
     }

@@ -29,8 +29,11 @@ public:
     enum class Kind { app, process, more };
 
     // Announced alone for places whose figure (and bar) moved while the rest of their picture
-    // held still, so a view may repaint just that part.
-    enum Role { FigureRole = Qt::UserRole + 1 };
+    // held still, so a view may repaint just that part. LabelRole: an app's place whose name,
+    // process count or figure changed (another app may have taken it) while its chevron, icon
+    // and divider held; selection and hover go with the app, so only a view showing neither may
+    // leave the rest of the place as it is.
+    enum Role { FigureRole = Qt::UserRole + 1, LabelRole };
 
     struct Row {
         Kind kind = Kind::app;
@@ -82,7 +85,7 @@ private:
     // apps and scale of its pass) to the row now there; the row's key is part of it, as
     // selection and hover go with the row. Compared in place, as most places change nothing or
     // their figure alone.
-    enum class Change { none, figure, whole };
+    enum class Change { none, figure, label, whole };
     Change changeBetween(const Row& before, const QList<AppUsage>& beforeApps, double beforeScale,
                          const Row& after) const;
     void announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale);

@@ -104,14 +104,6 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
     tree_ = new AppListTree(this);
     tree_->setModel(list_);
     tree_->setItemDelegate(new AppListDelegate(tree_));
-    tree_->setHeaderHidden(true);
-    tree_->setRootIsDecorated(false);
-    tree_->setItemsExpandable(false);
-    tree_->setFrameShape(QFrame::NoFrame);
-    tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree_->setMouseTracking(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->viewport()->setAutoFillBackground(false);
     tree_->setAutoFillBackground(false);

@@ -7,6 +7,7 @@
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
+#include "tests/UI/AppList/AppListFixtures.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QAbstractButton>
@@ -32,22 +33,8 @@
 namespace orvalis {
 namespace {
 
-ProcessUsage process(qint32 pid, const QString& name, double cpu, QList<int> ports = {}, QString path = {})
-{
-    ProcessUsage p;
-    p.pid = pid;
-    p.name = name;
-    p.cpu = cpu;
-    p.ports = std::move(ports);
-    p.path = std::move(path);
-    return p;
-}
-
-AppUsage app(const QString& name, QList<ProcessUsage> processes, std::optional<QString> bundle = std::nullopt)
-{
-    const QString id = bundle ? *bundle : (name == AppUsage::systemOwnerKey ? name : QStringLiteral("proc:") + name);
-    return AppUsage{id, name, bundle, std::nullopt, std::move(processes)};
-}
+using test::app;
+using test::process;
 
 QStringList names(const QList<AppUsage>& apps, const QList<qsizetype>& indexes)
 {
