@@ -93,14 +93,14 @@ void OverviewTileButton::paintBackdrop(QPainter& painter) const
 
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
-    if (tile == tile_ && points == points_) return;
+    const bool line = points != points_;
+    if (!line && tile == tile_) return;
     const bool header =
         tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
-    const bool line = points != points_;
+    const bool named = header || tile.value != tile_.value || accessibleName().isEmpty();
     const OverviewTile before = std::exchange(tile_, tile);
-    points_ = points;
-    const QString name = tile.title + QStringLiteral(": ") + tile.value;
-    if (name != accessibleName()) setAccessibleName(name);
+    if (line) points_ = points;
+    if (named) setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
 
     // Only the parts whose content changed are repainted: on most passes the line moves and
     // the texts hold still. A pressed tile is drawn shrunk, so it is repainted whole.

@@ -64,14 +64,16 @@ QString SidebarDelegate::shownTitle(const QString& title, int width) const
     return PaintCache::elidedText(titleFont_, title, Qt::ElideRight, width);
 }
 
-QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, const QString& before,
+QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QModelIndex& index, const QString& before,
                                        const QString& after) const
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
     // The title keeps its room, and so its text, while the badge keeps its width.
-    if (is.title.width() != was.title.width() && shownTitle(title, is.title.width()) != shownTitle(title, was.title.width()))
-        return row;
+    if (is.title.width() != was.title.width()) {
+        const QString title = index.data(Qt::DisplayRole).toString();
+        if (shownTitle(title, is.title.width()) != shownTitle(title, was.title.width())) return row;
+    }
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
