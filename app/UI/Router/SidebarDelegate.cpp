@@ -104,15 +104,23 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Highlight highlight = option.state & QStyle::State_Selected    ? Highlight::selected
                                 : option.state & QStyle::State_MouseOver ? Highlight::hover
                                                                          : Highlight::none;
-    const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
     // Without a highlight the picture is clear right of the title, so it ends there: a badge's
-    // repaint then reaches none of it, and it is neither named nor drawn.
+    // repaint then reaches none of it, and it is neither named nor drawn. The title's room
+    // bounds where it ends, so a repaint beyond that room needs no look at the title at all.
     QRect pictureArea = layout.bounds;
-    if (highlight == Highlight::none) {
-        const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
-        pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
+    if (highlight == Highlight::none)
+        pictureArea.setRight(std::min(pictureArea.right(), layout.title.right() + 1 + badgeInkMargin));
+    QString title;
+    bool reached = repaintReaches(*painter, pictureArea);
+    if (reached) {
+        title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
+        if (highlight == Highlight::none) {
+            const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
+            pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
+            reached = repaintReaches(*painter, pictureArea);
+        }
     }
-    if (repaintReaches(*painter, pictureArea)) {
+    if (reached) {
         const QColor fill = highlight == Highlight::selected ? Style::withOpacity(Style::accent(palette), 0.22)
                             : highlight == Highlight::hover  ? Style::quaternaryFill(palette)
                                                              : QColor(Qt::transparent);
