@@ -29,7 +29,9 @@ QString tileSymbol(Metric metric)
 // The first page that charts the metric.
 SidebarItem pageOf(Metric metric)
 {
-    for (SidebarItem item : allCases<SidebarItem>())
+    // Looked up on every pass for every tile: the pages are listed once.
+    static const QList<SidebarItem> items = allCases<SidebarItem>();
+    for (SidebarItem item : items)
         if (orvalis::metric(item) == metric) return item;
     return SidebarItem::overview;
 }

@@ -93,14 +93,14 @@ void OverviewTileButton::paintBackdrop(QPainter& painter) const
 
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
-    if (tile == tile_ && points == points_) return;
+    const bool line = points != points_;
+    if (!line && tile == tile_) return;
     const bool header =
         tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
-    const bool line = points != points_;
+    const bool named = header || tile.value != tile_.value || accessibleName().isEmpty();
     const OverviewTile before = std::exchange(tile_, tile);
-    points_ = points;
-    const QString name = tile.title + QStringLiteral(": ") + tile.value;
-    if (name != accessibleName()) setAccessibleName(name);
+    if (line) points_ = points;
+    if (named) setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
 
     // Only the parts whose content changed are repainted: on most passes the line moves and
     // the texts hold still. A pressed tile is drawn shrunk, so it is repainted whole.
@@ -111,9 +111,10 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
     // Marked as one area: each mark of its own walks up to the window.
     const Parts parts = layoutParts();
     QRegion changed;
-    if (tile.value != before.value) changed += lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value);
+    if (tile.value != before.value)
+        changed += lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value, valueWidth_);
     if (tile.detail != before.detail)
-        changed += lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail);
+        changed += lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail, detailWidth_);
     if (line) changed += paintedArea(parts.sparkline);
     if (!changed.isEmpty()) update(changed);
 }
@@ -130,10 +131,15 @@ QRectF OverviewTileButton::detailLine(const Parts& parts) const
 }
 
 QRect OverviewTileButton::lineChangeArea(const QRectF& line, const QFont& font, const QString& before,
-                                         const QString& after)
+                                         const QString& after, ShownWidth& shown)
 {
-    const qreal was = shownWidth(font, before, line.width());
-    const qreal wider = std::max(was, shownWidth(font, after, line.width()));
+    // The width the text before was shown at is known from the last change, unless the tile
+    // changed size or the text came another way since.
+    const bool known = shown.lineWidth == line.width() && shown.text == before;
+    const qreal was = known ? shown.width : shownWidth(font, before, line.width());
+    const qreal now = shownWidth(font, after, line.width());
+    shown = {after, line.width(), now};
+    const qreal wider = std::max(was, now);
     return paintedArea(QRectF(line.left(), line.top(), std::min(line.width(), wider), line.height()))
         .adjusted(-inkMargin, 0, inkMargin, 0);
 }
@@ -207,7 +213,7 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
         painter.fillPath(shape, Style::withOpacity(Qt::white, hoverBrightening));
     }
 
-    const QColor tint = Style::metricColor(tile_.metric, pal);
+    const QColor tint = metricTint(pal);
     const QRectF& header = parts.header;
     if (needed(header)) {
         paintGlyph(painter, QRectF(header.left(), header.top(), glyphSize, glyphSize), tile_.symbol, tint);
@@ -235,6 +241,14 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
 
     if (needed(parts.sparkline))
         paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric));
+}
+
+QColor OverviewTileButton::metricTint(const QPalette& palette) const
+{
+    // Looked up on every pass's repaint; it follows only the metric and the palette.
+    if (!tint_ || tint_->metric != tile_.metric || tint_->palette != palette.cacheKey())
+        tint_ = Tint{tile_.metric, palette.cacheKey(), Style::metricColor(tile_.metric, palette)};
+    return tint_->colour;
 }
 
 void OverviewTileButton::enterEvent(QEnterEvent* event)

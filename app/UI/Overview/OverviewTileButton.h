@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace orvalis {
 
@@ -64,9 +65,19 @@ private:
     // The value's and the detail's lines within the texts part.
     QRectF valueLine(const Parts& parts) const;
     QRectF detailLine(const Parts& parts) const;
+    // A line's text as last changed and the width it is shown at in a line that wide.
+    struct ShownWidth {
+        QString text;
+        qreal lineWidth = -1;
+        qreal width = 0;
+    };
     // What a line's text going from `before` to `after` changes on screen: both texts' extent.
-    QRect lineChangeArea(const QRectF& line, const QFont& font, const QString& before, const QString& after);
+    // `shown` remembers the new text's width for the next change.
+    QRect lineChangeArea(const QRectF& line, const QFont& font, const QString& before, const QString& after,
+                         ShownWidth& shown);
     void paintBackdrop(QPainter& painter) const;
+    // The metric's colour in `palette`.
+    QColor metricTint(const QPalette& palette) const;
 
     QFont titleFont_;
     QFont chevronFont_;
@@ -77,6 +88,14 @@ private:
     qreal detailHeight_;
 
     OverviewTile tile_;
+    struct Tint {
+        Metric metric;
+        qint64 palette = 0;
+        QColor colour;
+    };
+    mutable std::optional<Tint> tint_;
+    ShownWidth valueWidth_;
+    ShownWidth detailWidth_;
     QList<HistoryPoint> points_;
     bool hovering_ = false;
     Backdrop backdrop_;

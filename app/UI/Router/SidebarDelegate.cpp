@@ -64,14 +64,16 @@ QString SidebarDelegate::shownTitle(const QString& title, int width) const
     return PaintCache::elidedText(titleFont_, title, Qt::ElideRight, width);
 }
 
-QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QString& title, const QString& before,
+QRect SidebarDelegate::badgeChangeArea(const QRect& row, const QModelIndex& index, const QString& before,
                                        const QString& after) const
 {
     const RowLayout was = rowLayout(row, before);
     const RowLayout is = rowLayout(row, after);
     // The title keeps its room, and so its text, while the badge keeps its width.
-    if (is.title.width() != was.title.width() && shownTitle(title, is.title.width()) != shownTitle(title, was.title.width()))
-        return row;
+    if (is.title.width() != was.title.width()) {
+        const QString title = index.data(Qt::DisplayRole).toString();
+        if (shownTitle(title, is.title.width()) != shownTitle(title, was.title.width())) return row;
+    }
     const QRect badges = was.badge | is.badge;
     return badges.adjusted(-badgeInkMargin, 0, badgeInkMargin, 0) & row;
 }
@@ -102,15 +104,23 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Highlight highlight = option.state & QStyle::State_Selected    ? Highlight::selected
                                 : option.state & QStyle::State_MouseOver ? Highlight::hover
                                                                          : Highlight::none;
-    const QString title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
     // Without a highlight the picture is clear right of the title, so it ends there: a badge's
-    // repaint then reaches none of it, and it is neither named nor drawn.
+    // repaint then reaches none of it, and it is neither named nor drawn. The title's room
+    // bounds where it ends, so a repaint beyond that room needs no look at the title at all.
     QRect pictureArea = layout.bounds;
-    if (highlight == Highlight::none) {
-        const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
-        pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
+    if (highlight == Highlight::none)
+        pictureArea.setRight(std::min(pictureArea.right(), layout.title.right() + 1 + badgeInkMargin));
+    QString title;
+    bool reached = repaintReaches(*painter, pictureArea);
+    if (reached) {
+        title = shownTitle(index.data(Qt::DisplayRole).toString(), layout.title.width());
+        if (highlight == Highlight::none) {
+            const int titleEnd = layout.title.left() + qCeil(PaintCache::horizontalAdvance(titleFont_, title)) + badgeInkMargin;
+            pictureArea.setRight(std::min(pictureArea.right(), titleEnd));
+            reached = repaintReaches(*painter, pictureArea);
+        }
     }
-    if (repaintReaches(*painter, pictureArea)) {
+    if (reached) {
         const QColor fill = highlight == Highlight::selected ? Style::withOpacity(Style::accent(palette), 0.22)
                             : highlight == Highlight::hover  ? Style::quaternaryFill(palette)
                                                              : QColor(Qt::transparent);

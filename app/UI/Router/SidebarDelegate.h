@@ -23,9 +23,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // What changes on screen when a row's badge goes from `before` to `after`: the pixels both
-    // badges cover, or the whole row when the title beside them is elided differently.
-    QRect badgeChangeArea(const QRect& row, const QString& title, const QString& before,
+    // What changes on screen when the badge of the row at `index` goes from `before` to
+    // `after`: the pixels both badges cover, or the whole row when the title beside them is
+    // elided differently.
+    QRect badgeChangeArea(const QRect& row, const QModelIndex& index, const QString& before,
                           const QString& after) const;
 
 private:

@@ -4,6 +4,8 @@
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Router/SidebarBadge.h"
 
+#include <utility>
+
 namespace orvalis {
 
 const QList<SidebarItem>& SidebarModel::resources()
@@ -35,9 +37,12 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
     rows_.append({std::nullopt, "Tools"});
     for (SidebarItem item : tools()) rows_.append({item, nullptr});
 
-    // A pass sends several of these; each refreshes only the badges drawn from what it names.
-    const auto follow = [this](void (AppModel::*signal)(), QList<SidebarItem> items) {
-        connect(&model_, signal, this, [this, items] { badgesChanged(items); });
+    // A pass sends several of these; each marks the badges drawn from what it names, and the
+    // pass's end refreshes them together, so a pass announces its changed rows once.
+    const auto follow = [this](void (AppModel::*signal)(), std::initializer_list<SidebarItem> items) {
+        quint32 mask = 0;
+        for (SidebarItem item : items) mask |= itemBit(item);
+        connect(&model_, signal, this, [this, mask] { markBadges(mask); });
     };
     follow(&AppModel::snapshotChanged, {SidebarItem::cpu, SidebarItem::memory, SidebarItem::disk, SidebarItem::network,
                                         SidebarItem::gpu, SidebarItem::energy});
@@ -46,6 +51,7 @@ SidebarModel::SidebarModel(AppModel& model, QObject* parent) : QAbstractListMode
     follow(&AppModel::projectsChanged, {SidebarItem::devServers});
     follow(&AppModel::startupItemsChanged, {SidebarItem::startup});
     follow(&AppModel::alertsChanged, {SidebarItem::alerts});
+    connect(&model_, &AppModel::passApplied, this, [this] { refreshBadges(); });
     badges_.resize(rows_.size());
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (rows_[i].item) badges_[i] = badge(*rows_[i].item);
@@ -117,8 +123,23 @@ QString SidebarModel::badge(SidebarItem item, AppModel& model)
                                           model.startupItems().size(), model.alerts().size()});
 }
 
-void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
+quint32 SidebarModel::itemBit(SidebarItem item)
 {
+    static_assert(static_cast<int>(SidebarItem::alerts) < 32, "one bit per item");
+    return quint32(1) << static_cast<int>(item);
+}
+
+void SidebarModel::markBadges(quint32 items)
+{
+    staleBadges_ |= items;
+    // Within a pass its end refreshes them; a change outside one shows at once.
+    if (!model_.isApplying()) refreshBadges();
+}
+
+void SidebarModel::refreshBadges()
+{
+    const quint32 stale = std::exchange(staleBadges_, 0);
+    if (stale == 0) return;
     // Only rows whose text changed are repainted; most badges hold still between two samples.
     // Neighbouring changed rows go out as one range, so the list repaints them in one go.
     qsizetype run = -1; // the first row of the changed rows before `i`
@@ -129,7 +150,7 @@ void SidebarModel::badgesChanged(const QList<SidebarItem>& items)
     };
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         bool changed = false;
-        if (rows_[i].item && items.contains(*rows_[i].item)) {
+        if (rows_[i].item && (stale & itemBit(*rows_[i].item))) {
             QString text = badge(*rows_[i].item);
             changed = text != badges_[i];
             if (changed) badges_[i] = std::move(text);

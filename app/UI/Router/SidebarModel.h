@@ -48,12 +48,17 @@ private:
         std::optional<SidebarItem> item;
         const char* header = nullptr;
     };
-    void badgesChanged(const QList<SidebarItem>& items);
+    static quint32 itemBit(SidebarItem item);
+    // Marks the badges of `items` (a set of itemBit) as due for a look.
+    void markBadges(quint32 items);
+    // Takes the marked badges anew and announces the rows whose text changed.
+    void refreshBadges();
 
     AppModel& model_;
     QList<Row> rows_;
     QList<QString> badges_; // the text each row shows, by row
     QList<QString> titles_; // each row's title in the current language, asked for on every paint
+    quint32 staleBadges_ = 0; // the items whose badge a pass's change reached, by itemBit
 };
 
 } // namespace orvalis

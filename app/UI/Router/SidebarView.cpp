@@ -101,7 +101,7 @@ void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         QString badge = index.data(SidebarModel::BadgeRole).toString();
         const QString before = std::exchange(badges_[row], badge);
         if (!isVisible() || before == badge) continue;
-        area += delegate_->badgeChangeArea(visualRect(index), index.data(Qt::DisplayRole).toString(), before, badge);
+        area += delegate_->badgeChangeArea(visualRect(index), index, before, badge);
     }
     if (!area.isEmpty()) viewport()->update(area);
 }

@@ -158,6 +158,36 @@ TEST(SidebarModelTest, APassNamesOnlyTheRowsWhoseBadgeChanged)
     }
 }
 
+// A pass's signals announce its badges once, at its end; a change outside a pass shows at once.
+TEST(SidebarModelTest, BadgesFollowChangesInAndOutsideAPass)
+{
+    test::ModelRig rig;
+    SidebarModel rows(*rig.model);
+    rig.pass();
+    rig.pass();
+    const int alerts = rows.rowOf(SidebarItem::alerts);
+    const auto shown = [&](int row) { return rows.data(rows.index(row), SidebarModel::BadgeRole).toString(); };
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    // Read back while the pass is still going out: the badge has not moved yet.
+    QString duringPass;
+    QObject::connect(rig.model.get(), &AppModel::snapshotChanged, &rows,
+                     [&] { duringPass = shown(rows.rowOf(SidebarItem::cpu)); });
+    const QString before = shown(rows.rowOf(SidebarItem::cpu));
+    rig.machine.cpu = 61;
+    rig.pass();
+    EXPECT_EQ(duringPass, before);
+    EXPECT_EQ(shown(rows.rowOf(SidebarItem::cpu)), "61%");
+    EXPECT_FALSE(changed.isEmpty());
+
+    changed.clear();
+    HealthAlert alert;
+    alert.title = QStringLiteral("Hot");
+    rig.model->insertAlert(alert);
+    EXPECT_EQ(shown(alerts), "1");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), alerts);
+}
+
 // The list keeps where its rows lie; it must give the list's own answer after whatever moved
 // them: a hidden row, new spacing, a new size, a scroll bar taking room, a scroll.
 TEST(SidebarViewTest, KeptRowPlacesFollowTheListsLayout)
