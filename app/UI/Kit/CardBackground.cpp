@@ -1,5 +1,7 @@
 #include "app/UI/Kit/CardBackground.h"
 
+#include "Helper/Shared/Base/Numeric.h"
+
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
@@ -10,6 +12,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace orvalis {
@@ -45,6 +49,13 @@ struct CardColors {
 CardColors cardColors(const QPalette& palette)
 {
     return {Style::quinaryFill(palette), Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder)};
+}
+
+// The background's picture key: the edge colour with the radius in 1/64 px steps as its detail.
+const QString& pictureKey(qreal cornerRadius, const CardColors& colors)
+{
+    const qint64 radius = std::clamp<qint64>(integerOr<qint64>(std::round(cornerRadius * 64), 0), 0, 0xffffff);
+    return PaintCache::colorKey("card", colors.fill.rgba(), (qint64(colors.edge.rgba()) << 24) | radius);
 }
 
 // A card's colours on a page of one colour.
@@ -120,9 +131,9 @@ private:
 
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
 {
-    const auto [fill, edge] = cardColors(palette);
-    const QString key = QStringLiteral("card|%1|%2|%3").arg(cornerRadius).arg(fill.rgba()).arg(edge.rgba());
-    PaintCache::paint(painter, rect, key, [&](QPainter& canvas, const QRectF& bounds) {
+    const CardColors colors = cardColors(palette);
+    const auto& [fill, edge] = colors;
+    PaintCache::paint(painter, rect, pictureKey(cornerRadius, colors), [&](QPainter& canvas, const QRectF& bounds) {
         canvas.save();
         QPainterPath shape;
         shape.addRoundedRect(bounds, cornerRadius, cornerRadius);

@@ -193,8 +193,8 @@ void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) co
     const qreal labelHeight = lineHeight(TextStyle::caption2);
     // The tracks change only with the width, the screen, the colours and the number of cores.
     const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
-    const QString key = QStringLiteral("coreTracks|%1|%2").arg(track.rgba()).arg(count);
-    PaintCache::paint(painter, QRectF(0, 0, width(), MetricHeader::coreColumnHeight), key,
+    PaintCache::paint(painter, QRectF(0, 0, width(), MetricHeader::coreColumnHeight),
+                      PaintCache::colorKey("coreTracks", track.rgba(), count),
                       [&](QPainter& layer, const QRectF&) {
         for (qsizetype i = 0; i < count; ++i) {
             QPainterPath trackPath;
@@ -204,23 +204,28 @@ void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) co
             layer.fillPath(trackPath, track);
         }
     });
-    painter.setFont(Typography::font(TextStyle::caption2));
-    const bool labels = exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()));
+    // The bars are filled without an outline.
+    painter.setPen(Qt::NoPen);
+    const QColor performance = Style::color(Style::NamedColor::blue, palette());
+    const QColor efficiency = Style::color(Style::NamedColor::cyan, palette());
     for (qsizetype i = 0; i < count; ++i) {
+        if (!exposed.intersects(coreColumn(i, count))) continue;
         const MetricHeader::CoreBar& bar = header_.cores[i];
-        const qreal x = qreal(i) * (columnWidth + coreSpacing);
-        if (exposed.intersects(coreColumn(i, count))) {
-            const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
-            QPainterPath barPath;
-            barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius,
-                                   coreRadius);
-            const bool efficiency = bar.kind == MetricHeader::CoreKind::efficiency;
-            painter.fillPath(barPath, Style::color(efficiency ? Style::NamedColor::cyan : Style::NamedColor::blue, palette()));
-        }
-        if (!labels || bar.kind == MetricHeader::CoreKind::unknown) continue;
-        painter.setPen(Style::secondaryText(palette()));
-        PaintCache::drawText(painter, QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
-                             bar.kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
+        const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
+        painter.setBrush(bar.kind == MetricHeader::CoreKind::efficiency ? efficiency : performance);
+        painter.drawRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), MetricHeader::coreColumnHeight - height,
+                                       columnWidth, height),
+                                coreRadius, coreRadius);
+    }
+    if (!exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()))) return;
+    painter.setFont(Typography::font(TextStyle::caption2));
+    painter.setPen(Style::secondaryText(palette()));
+    for (qsizetype i = 0; i < count; ++i) {
+        const MetricHeader::CoreKind kind = header_.cores[i].kind;
+        if (kind == MetricHeader::CoreKind::unknown) continue;
+        PaintCache::drawText(painter, QRectF(qreal(i) * (columnWidth + coreSpacing), labelTop, columnWidth, labelHeight),
+                             Qt::AlignCenter,
+                             kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }
 

@@ -84,7 +84,7 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     const QColor fill = Style::tertiaryFill(colours);
-    PaintCache::paint(painter, QRectF(rect()), QStringLiteral("topAppTile|%1").arg(fill.rgba()),
+    PaintCache::paint(painter, QRectF(rect()), PaintCache::colorKey("topAppTile", fill.rgba()),
                       [&](QPainter& layer, const QRectF& area) {
         QPainterPath shape;
         shape.addRoundedRect(area, radius, radius);
@@ -95,7 +95,7 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     const QRegion& exposed = event->region();
     const auto line = [&](const QRectF& box, const QString& text, TextStyle style, const QColor& colour) {
         if (!exposed.intersects(linePixels(box))) return;
-        const QFont font = Typography::font(style);
+        const QFont& font = Typography::font(style);
         painter.setFont(font);
         painter.setPen(colour);
         PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
