@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -97,7 +98,13 @@ public:
         case QEvent::Paint:
             if (const auto color = fillColor()) {
                 QPainter painter(widget_);
-                painter.fillRect(widget_->rect(), *color);
+                if (!covered_) {
+                    painter.fillRect(widget_->rect(), *color);
+                    break;
+                }
+                // Rectangle by rectangle: the widget is clipped to its repaint region anyway.
+                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region().subtracted(covered_()))
+                    painter.fillRect(rect, *color);
             }
             break;
         // The page behind is known once the widget is in place, and changes with the palette.
@@ -109,7 +116,6 @@ public:
         return false;
     }
 
-private:
     std::optional<QColor> fillColor() const
     {
         const auto page = pageColor(widget_);
@@ -117,6 +123,9 @@ private:
         return cardInteriorColor(*page, widget_->palette());
     }
 
+    void setCover(std::function<QRegion()> covered) { covered_ = std::move(covered); }
+
+private:
     void decide()
     {
         const bool opaque = pageColor(widget_).has_value();
@@ -125,7 +134,16 @@ private:
 
     QWidget* widget_;
     Backdrop backdrop_;
+    std::function<QRegion()> covered_;
 };
+
+BackdropPainter* backdropOf(const QWidget* widget)
+{
+    for (QObject* child : widget->children()) {
+        if (auto* painter = dynamic_cast<BackdropPainter*>(child)) return painter;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -160,6 +178,17 @@ void installCardBackground(QWidget* widget, qreal cornerRadius)
 void installBackdrop(QWidget* widget, Backdrop backdrop)
 {
     widget->installEventFilter(new BackdropPainter(widget, backdrop));
+}
+
+std::optional<QColor> backdropColor(const QWidget* widget)
+{
+    const BackdropPainter* backdrop = backdropOf(widget);
+    return backdrop ? backdrop->fillColor() : std::nullopt;
+}
+
+void setBackdropCover(QWidget* widget, std::function<QRegion()> covered)
+{
+    if (BackdropPainter* backdrop = backdropOf(widget)) backdrop->setCover(std::move(covered));
 }
 
 QColor cardInteriorColor(const QColor& page, const QPalette& palette)

@@ -2,6 +2,10 @@
 
 #include <QPalette>
 #include <QRectF>
+#include <QRegion>
+
+#include <functional>
+#include <optional>
 
 class QPainter;
 class QWidget;
@@ -27,6 +31,15 @@ enum class Backdrop { page, cardInterior };
 // background is not one opaque colour, the widget stays see-through. The helper lives as long
 // as the widget.
 void installBackdrop(QWidget* widget, Backdrop backdrop);
+
+// The colour the backdrop installed on `widget` fills it with; none without one, or while the
+// widget stays see-through.
+std::optional<QColor> backdropColor(const QWidget* widget);
+
+// Leaves what `covered` returns (in the widget's coordinates, asked on every paint) out of the
+// backdrop's fill: for a widget that paints every pixel there opaquely itself, over the
+// backdrop's colour.
+void setBackdropCover(QWidget* widget, std::function<QRegion()> covered);
 
 // The opaque colour a card's inside shows on a page of colour `page`, as the card's painting
 // blends it there.

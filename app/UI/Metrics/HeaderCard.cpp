@@ -1,5 +1,8 @@
 #include "app/UI/Metrics/HeaderCard.h"
 
+#include "app/UI/Metrics/CoreBars.h"
+
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/SegmentBar.h"
@@ -20,7 +23,6 @@ namespace {
 using Typography::TextStyle;
 
 constexpr qreal coreSpacing = 4;
-constexpr qreal coreRadius = 3;
 constexpr qreal rowSpacing = 4;
 constexpr qreal volumePadding = 2;
 constexpr qreal meterHeight = 6;
@@ -89,16 +91,6 @@ QRect HeaderCardContent::segmentTrackPixels() const
     return QRect(0, 0, width(), qCeil(segmentTrackHeight()) + 1);
 }
 
-QRect HeaderCardContent::coreColumn(qsizetype index, qsizetype count) const
-{
-    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
-    const qreal x = qreal(index) * (columnWidth + coreSpacing);
-    // Whole pixels around the column's antialiased edges.
-    const int left = int(std::floor(x)) - 1;
-    const int right = int(std::ceil(x + columnWidth)) + 1;
-    return QRect(left, 0, right - left, qCeil(MetricHeader::coreColumnHeight) + 1);
-}
-
 QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricHeader& after) const
 {
     if (before.card != after.card) return rect();
@@ -111,7 +103,7 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
             const MetricHeader::CoreBar& was = before.cores[i];
             const MetricHeader::CoreBar& is = after.cores[i];
             if (was.kind != is.kind) return rect(); // the label under it changes
-            if (was.height != is.height) bars += coreColumn(i, after.cores.size());
+            if (was.height != is.height) bars += CoreBarsLayout{qreal(width()), after.cores.size()}.columnPixels(i);
         }
         return bars;
     }
@@ -186,47 +178,32 @@ void HeaderCardContent::paintEvent(QPaintEvent* event)
 
 void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) const
 {
-    const qsizetype count = header_.cores.size();
-    if (count == 0) return;
-    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
+    const CoreBarsLayout layout = coreLayout();
+    if (layout.count == 0) return;
+    paintCoreBars(painter, layout, header_.cores, palette(), exposed, backdropColor(this));
     const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
-    const qreal labelHeight = lineHeight(TextStyle::caption2);
-    // The tracks change only with the width, the screen, the colours and the number of cores.
-    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
-    PaintCache::paint(painter, QRectF(0, 0, width(), MetricHeader::coreColumnHeight),
-                      PaintCache::colorKey("coreTracks", track.rgba(), count),
-                      [&](QPainter& layer, const QRectF&) {
-        for (qsizetype i = 0; i < count; ++i) {
-            QPainterPath trackPath;
-            trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
-                                            MetricHeader::coreColumnHeight),
-                                     coreRadius, coreRadius);
-            layer.fillPath(trackPath, track);
-        }
-    });
-    // The bars are filled without an outline.
-    painter.setPen(Qt::NoPen);
-    const QColor performance = Style::color(Style::NamedColor::blue, palette());
-    const QColor efficiency = Style::color(Style::NamedColor::cyan, palette());
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!exposed.intersects(coreColumn(i, count))) continue;
-        const MetricHeader::CoreBar& bar = header_.cores[i];
-        const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
-        painter.setBrush(bar.kind == MetricHeader::CoreKind::efficiency ? efficiency : performance);
-        painter.drawRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), MetricHeader::coreColumnHeight - height,
-                                       columnWidth, height),
-                                coreRadius, coreRadius);
-    }
     if (!exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()))) return;
     painter.setFont(Typography::font(TextStyle::caption2));
     painter.setPen(Style::secondaryText(palette()));
-    for (qsizetype i = 0; i < count; ++i) {
+    const qreal labelHeight = lineHeight(TextStyle::caption2);
+    for (qsizetype i = 0; i < layout.count; ++i) {
         const MetricHeader::CoreKind kind = header_.cores[i].kind;
         if (kind == MetricHeader::CoreKind::unknown) continue;
-        PaintCache::drawText(painter, QRectF(qreal(i) * (columnWidth + coreSpacing), labelTop, columnWidth, labelHeight),
+        PaintCache::drawText(painter, QRectF(layout.columnLeft(i), labelTop, layout.columnWidth(), labelHeight),
                              Qt::AlignCenter,
                              kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
+}
+
+QRegion HeaderCardContent::opaqueArea() const
+{
+    if (header_.card != MetricHeader::Card::cores || header_.cores.isEmpty() || !backdropColor(this)) return {};
+    return QRect(0, 0, width(), qCeil(MetricHeader::coreColumnHeight));
+}
+
+CoreBarsLayout HeaderCardContent::coreLayout() const
+{
+    return {qreal(width()), header_.cores.size()};
 }
 
 void HeaderCardContent::paintVolumes(QPainter& painter) const

@@ -86,6 +86,7 @@ void MetricHeaderView::show(const MetricHeader& header)
         card_ = new Card(header.cardTitle, Style::Size::cardPadding, this);
         cardContent_ = new HeaderCardContent(card_);
         installBackdrop(cardContent_, Backdrop::cardInterior);
+        setBackdropCover(cardContent_, [content = cardContent_] { return content->opaqueArea(); });
         card_->addContent(cardContent_);
         static_cast<QVBoxLayout*>(layout())->addWidget(card_);
     } else if (!wantsCard && card_) {
