@@ -59,17 +59,35 @@ const QString& pictureKey(qreal cornerRadius, const CardColors& colors)
     return PaintCache::colorKey("card", colors.fill.rgba(), (qint64(colors.edge.rgba()) << 24) | radius);
 }
 
-// A card's colours on a page of one colour.
-struct InteriorKey {
-    QRgb page;
+// A card's look over one colour.
+struct CardLook {
+    QRgb behind;
     QRgb fill;
     QRgb edge;
-    bool operator==(const InteriorKey&) const = default;
+    qreal radius;
+    bool operator==(const CardLook&) const = default;
 };
 
-size_t qHash(const InteriorKey& key, size_t seed = 0) noexcept
+size_t qHash(const CardLook& look, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, key.page, key.fill, key.edge);
+    return qHashMulti(seed, look.behind, look.fill, look.edge, look.radius);
+}
+
+CardLook lookFor(const QColor& behind, qreal cornerRadius, const CardColors& colors)
+{
+    return {behind.rgba(), colors.fill.rgba(), colors.edge.rgba(), cornerRadius};
+}
+
+// Looks in use are few; the caps only guard against a caller that animates them.
+constexpr qsizetype lookLimit = 64;
+
+// The picture key of a card over a colour, made once per look.
+const QString& pictureKeyOn(const CardLook& look)
+{
+    static QHash<CardLook, QString> keys;
+    if (const auto found = keys.constFind(look); found != keys.cend()) return *found;
+    if (keys.size() >= lookLimit) keys.clear();
+    return *keys.insert(look, QStringLiteral("cardOn|%1|%2|%3|%4").arg(look.radius).arg(look.fill).arg(look.edge).arg(look.behind));
 }
 
 // The solid colour of the page a widget lies on, if its background is one.
@@ -170,6 +188,26 @@ void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadi
     });
 }
 
+void paintCardBackgroundOn(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                           const QColor& behind)
+{
+    const CardLook look = lookFor(behind, cornerRadius, cardColors(palette));
+    PaintCache::paint(painter, rect, pictureKeyOn(look), [&](QPainter& canvas, const QRectF& bounds) {
+        fillPixels(canvas, bounds, behind);
+        // Blended from the card's own picture, as on a widget filled first.
+        paintCardBackground(canvas, bounds, cornerRadius, palette);
+    });
+}
+
+void fillPixels(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const QRect pixels = painter.deviceTransform().mapRect(rect).toAlignedRect();
+    painter.save();
+    painter.resetTransform();
+    painter.fillRect(pixels, color);
+    painter.restore();
+}
+
 void installCardBackground(QWidget* widget, qreal cornerRadius)
 {
     widget->installEventFilter(new CardBackgroundPainter(widget, cornerRadius));
@@ -193,9 +231,8 @@ void setBackdropCover(QWidget* widget, std::function<QRegion()> covered)
 
 QColor cardInteriorColor(const QColor& page, const QPalette& palette)
 {
-    static QHash<InteriorKey, QColor> known;
-    const CardColors colors = cardColors(palette);
-    const InteriorKey key{page.rgba(), colors.fill.rgba(), colors.edge.rgba()};
+    static QHash<CardLook, QColor> known;
+    const CardLook key = lookFor(page, Style::Size::cardRadius, cardColors(palette));
     if (const auto found = known.constFind(key); found != known.cend()) return *found;
     // Blended by the same painting as the card itself, so the colour matches it to the bit.
     constexpr int side = 48;
@@ -206,7 +243,7 @@ QColor cardInteriorColor(const QColor& page, const QPalette& palette)
         painter.setRenderHint(QPainter::Antialiasing);
         paintCardBackground(painter, QRectF(0, 0, side, side), Style::Size::cardRadius, palette);
     }
-    if (known.size() >= 64) known.clear();
+    if (known.size() >= lookLimit) known.clear();
     return *known.insert(key, sample.pixelColor(side / 2, side / 2));
 }
 

@@ -16,6 +16,14 @@ namespace orvalis {
 // separator colour at 60 %.
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette);
 
+// The card look over the opaque colour `behind`, covering every device pixel of `rect`: one
+// opaque picture, copied where the card would otherwise be blended over a fill of that colour.
+void paintCardBackgroundOn(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                           const QColor& behind);
+
+// Fills every device pixel `rect` touches, whole, with `color`.
+void fillPixels(QPainter& painter, const QRectF& rect, const QColor& color);
+
 // Gives any widget the card look, painted behind the widget's own painting and its children.
 // The helper lives as long as the widget.
 void installCardBackground(QWidget* widget, qreal cornerRadius);

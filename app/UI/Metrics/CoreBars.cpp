@@ -1,5 +1,6 @@
 #include "app/UI/Metrics/CoreBars.h"
 
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
@@ -96,18 +97,15 @@ void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<
         });
     };
     // A picture over the colour behind: the tracks, and what `more` paints over them.
-    const auto onBehind = [&](QPainter& canvas, const auto& more) {
-        canvas.save();
-        canvas.resetTransform();
-        canvas.fillRect(QRect(0, 0, canvas.device()->width(), canvas.device()->height()), *behind);
-        canvas.restore();
+    const auto onBehind = [&](QPainter& canvas, const QRectF& bounds, const auto& more) {
+        fillPixels(canvas, bounds, *behind);
         tracks(canvas);
         more(canvas);
     };
     if (behind) {
         PaintCache::paint(painter, band,
                           PaintCache::colorKey("coreTracksOn", track.rgba(), colorsDetail(behind->rgba(), quint32(count))),
-                          [&](QPainter& canvas, const QRectF&) { onBehind(canvas, [](QPainter&) {}); });
+                          [&](QPainter& canvas, const QRectF& bounds) { onBehind(canvas, bounds, [](QPainter&) {}); });
     } else {
         tracks(painter);
     }
@@ -132,8 +130,8 @@ void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<
         const qint64 detail = colorsDetail(behind->rgba(), track.rgba());
         // The shape is drawn whole in each picture; the pictures keep only their rows of it.
         const auto fill = [&](const QRectF& whole) {
-            return [&, whole](QPainter& canvas, const QRectF&) {
-                onBehind(canvas, [&](QPainter& on) {
+            return [&, whole](QPainter& canvas, const QRectF& bounds) {
+                onBehind(canvas, bounds, [&](QPainter& on) {
                     on.setPen(Qt::NoPen);
                     on.setBrush(color);
                     on.drawRoundedRect(whole, coreBarRadius, coreBarRadius);

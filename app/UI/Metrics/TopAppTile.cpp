@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
@@ -84,12 +85,24 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     const QColor fill = Style::tertiaryFill(colours);
-    PaintCache::paint(painter, QRectF(rect()), PaintCache::colorKey("topAppTile", fill.rgba()),
-                      [&](QPainter& layer, const QRectF& area) {
+    const auto background = [&](QPainter& layer, const QRectF& area) {
         QPainterPath shape;
         shape.addRoundedRect(area, radius, radius);
         layer.fillPath(shape, fill);
-    });
+    };
+    const auto kept = [&](QPainter& on) {
+        PaintCache::paint(on, QRectF(rect()), PaintCache::colorKey("topAppTile", fill.rgba()), background);
+    };
+    // Over the page's colour the tile covers its pixels whole from one opaque picture.
+    if (const std::optional<QColor> behind = backdropColor(this)) {
+        PaintCache::paint(painter, QRectF(rect()), PaintCache::colorKey("topAppTileOn", fill.rgba(), behind->rgba()),
+                          [&](QPainter& canvas, const QRectF& area) {
+            fillPixels(canvas, area, *behind);
+            kept(canvas);
+        });
+    } else {
+        kept(painter);
+    }
 
     const Lines at = lines();
     const QRegion& exposed = event->region();
