@@ -71,11 +71,9 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
 
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
+    // A card that changes height relays out whatever else changed, also while it has no size yet
+    // (and so no pixels that changed).
     const QRegion changed = changedArea(header_, header);
-    if (changed.isEmpty()) {
-        header_ = header;
-        return;
-    }
     const int before = sizeHint().height();
     header_ = header;
     if (sizeHint().height() != before) {
@@ -83,7 +81,7 @@ void HeaderCardContent::setHeader(const MetricHeader& header)
         update();
         return;
     }
-    update(changed);
+    if (!changed.isEmpty()) update(changed);
 }
 
 QRect HeaderCardContent::segmentTrackPixels() const
