@@ -1,15 +1,20 @@
 #include "app/UI/Kit/CardBackground.h"
 
+#include "Helper/Shared/Base/Numeric.h"
+
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QEvent>
 #include <QHash>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace orvalis {
@@ -47,17 +52,42 @@ CardColors cardColors(const QPalette& palette)
     return {Style::quinaryFill(palette), Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder)};
 }
 
-// A card's colours on a page of one colour.
-struct InteriorKey {
-    QRgb page;
+// The background's picture key: the edge colour with the radius in 1/64 px steps as its detail.
+const QString& pictureKey(qreal cornerRadius, const CardColors& colors)
+{
+    const qint64 radius = std::clamp<qint64>(integerOr<qint64>(std::round(cornerRadius * 64), 0), 0, 0xffffff);
+    return PaintCache::colorKey("card", colors.fill.rgba(), (qint64(colors.edge.rgba()) << 24) | radius);
+}
+
+// A card's look over one colour.
+struct CardLook {
+    QRgb behind;
     QRgb fill;
     QRgb edge;
-    bool operator==(const InteriorKey&) const = default;
+    qreal radius;
+    bool operator==(const CardLook&) const = default;
 };
 
-size_t qHash(const InteriorKey& key, size_t seed = 0) noexcept
+size_t qHash(const CardLook& look, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, key.page, key.fill, key.edge);
+    return qHashMulti(seed, look.behind, look.fill, look.edge, look.radius);
+}
+
+CardLook lookFor(const QColor& behind, qreal cornerRadius, const CardColors& colors)
+{
+    return {behind.rgba(), colors.fill.rgba(), colors.edge.rgba(), cornerRadius};
+}
+
+// Looks in use are few; the caps only guard against a caller that animates them.
+constexpr qsizetype lookLimit = 64;
+
+// The picture key of a card over a colour, made once per look.
+const QString& pictureKeyOn(const CardLook& look)
+{
+    static QHash<CardLook, QString> keys;
+    if (const auto found = keys.constFind(look); found != keys.cend()) return *found;
+    if (keys.size() >= lookLimit) keys.clear();
+    return *keys.insert(look, QStringLiteral("cardOn|%1|%2|%3|%4").arg(look.radius).arg(look.fill).arg(look.edge).arg(look.behind));
 }
 
 // The solid colour of the page a widget lies on, if its background is one.
@@ -86,7 +116,13 @@ public:
         case QEvent::Paint:
             if (const auto color = fillColor()) {
                 QPainter painter(widget_);
-                painter.fillRect(widget_->rect(), *color);
+                if (!covered_) {
+                    painter.fillRect(widget_->rect(), *color);
+                    break;
+                }
+                // Rectangle by rectangle: the widget is clipped to its repaint region anyway.
+                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region().subtracted(covered_()))
+                    painter.fillRect(rect, *color);
             }
             break;
         // The page behind is known once the widget is in place, and changes with the palette.
@@ -98,7 +134,6 @@ public:
         return false;
     }
 
-private:
     std::optional<QColor> fillColor() const
     {
         const auto page = pageColor(widget_);
@@ -106,6 +141,9 @@ private:
         return cardInteriorColor(*page, widget_->palette());
     }
 
+    void setCover(std::function<QRegion()> covered) { covered_ = std::move(covered); }
+
+private:
     void decide()
     {
         const bool opaque = pageColor(widget_).has_value();
@@ -114,15 +152,24 @@ private:
 
     QWidget* widget_;
     Backdrop backdrop_;
+    std::function<QRegion()> covered_;
 };
+
+BackdropPainter* backdropOf(const QWidget* widget)
+{
+    for (QObject* child : widget->children()) {
+        if (auto* painter = dynamic_cast<BackdropPainter*>(child)) return painter;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
 {
-    const auto [fill, edge] = cardColors(palette);
-    const QString key = QStringLiteral("card|%1|%2|%3").arg(cornerRadius).arg(fill.rgba()).arg(edge.rgba());
-    PaintCache::paint(painter, rect, key, [&](QPainter& canvas, const QRectF& bounds) {
+    const CardColors colors = cardColors(palette);
+    const auto& [fill, edge] = colors;
+    PaintCache::paint(painter, rect, pictureKey(cornerRadius, colors), [&](QPainter& canvas, const QRectF& bounds) {
         canvas.save();
         QPainterPath shape;
         shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
@@ -141,6 +188,26 @@ void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadi
     });
 }
 
+void paintCardBackgroundOn(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                           const QColor& behind)
+{
+    const CardLook look = lookFor(behind, cornerRadius, cardColors(palette));
+    PaintCache::paint(painter, rect, pictureKeyOn(look), [&](QPainter& canvas, const QRectF& bounds) {
+        fillPixels(canvas, bounds, behind);
+        // Blended from the card's own picture, as on a widget filled first.
+        paintCardBackground(canvas, bounds, cornerRadius, palette);
+    });
+}
+
+void fillPixels(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const QRect pixels = painter.deviceTransform().mapRect(rect).toAlignedRect();
+    painter.save();
+    painter.resetTransform();
+    painter.fillRect(pixels, color);
+    painter.restore();
+}
+
 void installCardBackground(QWidget* widget, qreal cornerRadius)
 {
     widget->installEventFilter(new CardBackgroundPainter(widget, cornerRadius));
@@ -151,11 +218,21 @@ void installBackdrop(QWidget* widget, Backdrop backdrop)
     widget->installEventFilter(new BackdropPainter(widget, backdrop));
 }
 
+std::optional<QColor> backdropColor(const QWidget* widget)
+{
+    const BackdropPainter* backdrop = backdropOf(widget);
+    return backdrop ? backdrop->fillColor() : std::nullopt;
+}
+
+void setBackdropCover(QWidget* widget, std::function<QRegion()> covered)
+{
+    if (BackdropPainter* backdrop = backdropOf(widget)) backdrop->setCover(std::move(covered));
+}
+
 QColor cardInteriorColor(const QColor& page, const QPalette& palette)
 {
-    static QHash<InteriorKey, QColor> known;
-    const CardColors colors = cardColors(palette);
-    const InteriorKey key{page.rgba(), colors.fill.rgba(), colors.edge.rgba()};
+    static QHash<CardLook, QColor> known;
+    const CardLook key = lookFor(page, Style::Size::cardRadius, cardColors(palette));
     if (const auto found = known.constFind(key); found != known.cend()) return *found;
     // Blended by the same painting as the card itself, so the colour matches it to the bit.
     constexpr int side = 48;
@@ -166,7 +243,7 @@ QColor cardInteriorColor(const QColor& page, const QPalette& palette)
         painter.setRenderHint(QPainter::Antialiasing);
         paintCardBackground(painter, QRectF(0, 0, side, side), Style::Size::cardRadius, palette);
     }
-    if (known.size() >= 64) known.clear();
+    if (known.size() >= lookLimit) known.clear();
     return *known.insert(key, sample.pixelColor(side / 2, side / 2));
 }
 

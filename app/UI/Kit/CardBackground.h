@@ -2,6 +2,10 @@
 
 #include <QPalette>
 #include <QRectF>
+#include <QRegion>
+
+#include <functional>
+#include <optional>
 
 class QPainter;
 class QWidget;
@@ -11,6 +15,14 @@ namespace orvalis {
 // The card look: a rounded rectangle in the quinary fill with a 0.5-px inner border in the
 // separator colour at 60 %.
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette);
+
+// The card look over the opaque colour `behind`, covering every device pixel of `rect`: one
+// opaque picture, copied where the card would otherwise be blended over a fill of that colour.
+void paintCardBackgroundOn(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                           const QColor& behind);
+
+// Fills every device pixel `rect` touches, whole, with `color`.
+void fillPixels(QPainter& painter, const QRectF& rect, const QColor& color);
 
 // Gives any widget the card look, painted behind the widget's own painting and its children.
 // The helper lives as long as the widget.
@@ -27,6 +39,15 @@ enum class Backdrop { page, cardInterior };
 // background is not one opaque colour, the widget stays see-through. The helper lives as long
 // as the widget.
 void installBackdrop(QWidget* widget, Backdrop backdrop);
+
+// The colour the backdrop installed on `widget` fills it with; none without one, or while the
+// widget stays see-through.
+std::optional<QColor> backdropColor(const QWidget* widget);
+
+// Leaves what `covered` returns (in the widget's coordinates, asked on every paint) out of the
+// backdrop's fill: for a widget that paints every pixel there opaquely itself, over the
+// backdrop's colour.
+void setBackdropCover(QWidget* widget, std::function<QRegion()> covered);
 
 // The opaque colour a card's inside shows on a page of colour `page`, as the card's painting
 // blends it there.

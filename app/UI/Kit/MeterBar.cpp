@@ -8,7 +8,6 @@
 #include <QPainterPath>
 
 namespace orvalis {
-
 std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height)
 {
     if (!(fraction > 0)) return std::nullopt;
@@ -23,7 +22,7 @@ void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const
     const qreal radius = rect.height() / 2;
     // The empty track is the same on every repaint; only the fill moves.
     const QColor trackColor = Style::meterTrack(palette);
-    PaintCache::paint(painter, rect, QStringLiteral("meterTrack|") + QString::number(trackColor.rgba()),
+    PaintCache::paint(painter, rect, PaintCache::colorKey("meterTrack", trackColor.rgba()),
                       [&](QPainter& canvas, const QRectF& bounds) {
         QPainterPath track;
         track.addRoundedRect(bounds, radius, radius);
@@ -31,10 +30,7 @@ void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const
     });
 
     if (const auto fill = meterFillWidth(fraction, rect.width(), rect.height())) {
-        const QRectF fillRect(rect.left(), rect.top(), *fill, rect.height());
-        QPainterPath capsule;
-        capsule.addRoundedRect(fillRect, radius, radius);
-        fillGradientShape(painter, capsule, fillRect, color);
+        fillGradientRoundedRect(painter, QRectF(rect.left(), rect.top(), *fill, rect.height()), radius, color);
     }
     painter.restore();
 }

@@ -58,6 +58,19 @@ int sixtyFourths(qreal fraction)
     return int(std::lround(fraction * 64));
 }
 
+// A key asked for by name, colour and detail.
+struct NamedKey {
+    const char* name;
+    QRgb color;
+    qint64 detail;
+    bool operator==(const NamedKey&) const = default;
+};
+
+size_t qHash(const NamedKey& key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, quintptr(key.name), key.color, key.detail);
+}
+
 } // namespace
 
 namespace {
@@ -201,6 +214,17 @@ void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::functi
         draw();
     }
     painter.setClipping(false);
+}
+
+const QString& colorKey(const char* name, QRgb color, qint64 detail)
+{
+    static QHash<NamedKey, QString> keys;
+    const NamedKey key{name, color, detail};
+    if (const auto found = keys.constFind(key); found != keys.cend()) return *found;
+    // Names, themes and details in use are few; the cap only guards against a caller that
+    // animates them.
+    if (keys.size() >= 256) keys.clear();
+    return *keys.insert(key, QStringLiteral("%1|%2|%3").arg(QLatin1StringView(name)).arg(color).arg(detail));
 }
 
 qint64 renderCount()

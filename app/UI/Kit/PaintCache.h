@@ -19,6 +19,10 @@ namespace orvalis::PaintCache {
 void paint(QPainter& painter, const QRectF& rect, const QString& key,
            const std::function<void(QPainter&, const QRectF&)>& draw);
 
+// The key "<name>|<color>|<detail>", made once per name, colour and detail: for a drawing asked
+// for on every paint, whose key would otherwise be built each time. `name` is a string literal.
+const QString& colorKey(const char* name, QRgb color, qint64 detail = 0);
+
 // One picture its owner keeps, drawn as `paint` draws: for a drawing whose key moves on as it
 // animates, which would fill the shared cache with pictures never drawn again.
 class KeptPicture {

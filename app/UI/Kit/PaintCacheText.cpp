@@ -181,13 +181,15 @@ std::optional<quint64> pictureColor(const QPainter& painter)
 // The smallest part of `image` holding every pixel that is not transparent; empty when none is.
 QRect inkBounds(const QImage& image)
 {
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int first = 0;
-        while (first < image.width() && row[first] == 0) ++first;
-        if (first == image.width()) continue;
-        int last = image.width() - 1;
+        while (first < width && row[first] == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
         while (row[last] == 0) --last;
         top = std::min(top, y);
         bottom = y;
@@ -228,9 +230,10 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
                 canvas.setTransform(transform);
                 canvas.drawGlyphRun(QPointF(0, 0), single);
             }
+            const int width = size.width();
             for (int y = 0; y < size.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
-                for (int x = 0; x < size.width(); ++x) {
+                for (int x = 0; x < width; ++x) {
                     if (row[x] == 0) continue;
                     quint8& held = depth[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)];
                     if (held == layers.size()) {

@@ -189,12 +189,32 @@ NamedColor scoreColor(int score)
 
 namespace orvalis {
 
-void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color)
+namespace {
+
+QLinearGradient gradientFor(const QRectF& bounds, const QColor& color)
 {
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
     gradient.setColorAt(0, color.lighter(115));
     gradient.setColorAt(1, color);
-    painter.fillPath(shape, gradient);
+    return gradient;
+}
+
+} // namespace
+
+void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color)
+{
+    painter.fillPath(shape, gradientFor(bounds, color));
+}
+
+void fillGradientRoundedRect(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
+{
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradientFor(rect, color));
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setPen(pen);
+    painter.setBrush(brush);
 }
 
 } // namespace orvalis

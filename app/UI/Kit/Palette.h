@@ -66,5 +66,8 @@ namespace orvalis {
 
 // The colour's standard gradient fill: a touch lighter at the top than at the bottom.
 void fillGradientShape(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, const QColor& color);
+// The same fill for a rounded rectangle, without building a path for it: bars drawn on every
+// repaint.
+void fillGradientRoundedRect(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
 
 } // namespace orvalis

@@ -110,11 +110,12 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
 }
 
 void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
-                   const QRegion* exposed)
+                   const QRegion* exposed, const std::optional<QColor>& behind)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
+    if (behind) paintCardBackgroundOn(painter, rect, Style::Size::tileRadius, palette, *behind);
+    else paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
     const TileLines lines = tileLines(rect);
     const auto shows = [&](const QRectF& line) { return !exposed || exposed->intersects(linePixels(line, rect)); };
@@ -164,7 +165,7 @@ void StatTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRegion exposed = event->region();
-    paintStatTile(painter, QRectF(rect()), content_, palette(), &exposed);
+    paintStatTile(painter, QRectF(rect()), content_, palette(), &exposed, backdropColor(this));
 }
 
 } // namespace orvalis

@@ -26,8 +26,10 @@ qreal statTileHeight();
 // The value's pixel size: 26, shrunk until it fits `width`, but never below 70 % of 26.
 qreal statTileValuePixelSize(const QString& value, qreal width);
 // `exposed`, when given, is what the paint under way covers: lines outside it are skipped.
+// Given the opaque colour behind the tile, the tile covers its rectangle's pixels whole, that
+// colour included.
 void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
-                   const QRegion* exposed = nullptr);
+                   const QRegion* exposed = nullptr, const std::optional<QColor>& behind = std::nullopt);
 
 class StatTile : public QWidget {
 public:

@@ -1,5 +1,8 @@
 #include "app/UI/Metrics/HeaderCard.h"
 
+#include "app/UI/Metrics/CoreBars.h"
+
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/SegmentBar.h"
@@ -20,7 +23,6 @@ namespace {
 using Typography::TextStyle;
 
 constexpr qreal coreSpacing = 4;
-constexpr qreal coreRadius = 3;
 constexpr qreal rowSpacing = 4;
 constexpr qreal volumePadding = 2;
 constexpr qreal meterHeight = 6;
@@ -69,11 +71,9 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
 
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
+    // A card that changes height relays out whatever else changed, also while it has no size yet
+    // (and so no pixels that changed).
     const QRegion changed = changedArea(header_, header);
-    if (changed.isEmpty()) {
-        header_ = header;
-        return;
-    }
     const int before = sizeHint().height();
     header_ = header;
     if (sizeHint().height() != before) {
@@ -81,22 +81,12 @@ void HeaderCardContent::setHeader(const MetricHeader& header)
         update();
         return;
     }
-    update(changed);
+    if (!changed.isEmpty()) update(changed);
 }
 
 QRect HeaderCardContent::segmentTrackPixels() const
 {
     return QRect(0, 0, width(), qCeil(segmentTrackHeight()) + 1);
-}
-
-QRect HeaderCardContent::coreColumn(qsizetype index, qsizetype count) const
-{
-    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
-    const qreal x = qreal(index) * (columnWidth + coreSpacing);
-    // Whole pixels around the column's antialiased edges.
-    const int left = int(std::floor(x)) - 1;
-    const int right = int(std::ceil(x + columnWidth)) + 1;
-    return QRect(left, 0, right - left, qCeil(MetricHeader::coreColumnHeight) + 1);
 }
 
 QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricHeader& after) const
@@ -111,7 +101,7 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
             const MetricHeader::CoreBar& was = before.cores[i];
             const MetricHeader::CoreBar& is = after.cores[i];
             if (was.kind != is.kind) return rect(); // the label under it changes
-            if (was.height != is.height) bars += coreColumn(i, after.cores.size());
+            if (was.height != is.height) bars += CoreBarsLayout{qreal(width()), after.cores.size()}.columnPixels(i);
         }
         return bars;
     }
@@ -186,42 +176,32 @@ void HeaderCardContent::paintEvent(QPaintEvent* event)
 
 void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) const
 {
-    const qsizetype count = header_.cores.size();
-    if (count == 0) return;
-    const qreal columnWidth = (qreal(width()) - coreSpacing * qreal(count - 1)) / qreal(count);
+    const CoreBarsLayout layout = coreLayout();
+    if (layout.count == 0) return;
+    paintCoreBars(painter, layout, header_.cores, palette(), exposed, backdropColor(this));
     const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
-    const qreal labelHeight = lineHeight(TextStyle::caption2);
-    // The tracks change only with the width, the screen, the colours and the number of cores.
-    const QColor track = Style::withOpacity(Style::secondaryText(palette()), Style::Opacity::coreTrack);
-    const QString key = QStringLiteral("coreTracks|%1|%2").arg(track.rgba()).arg(count);
-    PaintCache::paint(painter, QRectF(0, 0, width(), MetricHeader::coreColumnHeight), key,
-                      [&](QPainter& layer, const QRectF&) {
-        for (qsizetype i = 0; i < count; ++i) {
-            QPainterPath trackPath;
-            trackPath.addRoundedRect(QRectF(qreal(i) * (columnWidth + coreSpacing), 0, columnWidth,
-                                            MetricHeader::coreColumnHeight),
-                                     coreRadius, coreRadius);
-            layer.fillPath(trackPath, track);
-        }
-    });
+    if (!exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()))) return;
     painter.setFont(Typography::font(TextStyle::caption2));
-    const bool labels = exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()));
-    for (qsizetype i = 0; i < count; ++i) {
-        const MetricHeader::CoreBar& bar = header_.cores[i];
-        const qreal x = qreal(i) * (columnWidth + coreSpacing);
-        if (exposed.intersects(coreColumn(i, count))) {
-            const qreal height = std::min(bar.height, MetricHeader::coreColumnHeight);
-            QPainterPath barPath;
-            barPath.addRoundedRect(QRectF(x, MetricHeader::coreColumnHeight - height, columnWidth, height), coreRadius,
-                                   coreRadius);
-            const bool efficiency = bar.kind == MetricHeader::CoreKind::efficiency;
-            painter.fillPath(barPath, Style::color(efficiency ? Style::NamedColor::cyan : Style::NamedColor::blue, palette()));
-        }
-        if (!labels || bar.kind == MetricHeader::CoreKind::unknown) continue;
-        painter.setPen(Style::secondaryText(palette()));
-        PaintCache::drawText(painter, QRectF(x, labelTop, columnWidth, labelHeight), Qt::AlignCenter,
-                             bar.kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
+    painter.setPen(Style::secondaryText(palette()));
+    const qreal labelHeight = lineHeight(TextStyle::caption2);
+    for (qsizetype i = 0; i < layout.count; ++i) {
+        const MetricHeader::CoreKind kind = header_.cores[i].kind;
+        if (kind == MetricHeader::CoreKind::unknown) continue;
+        PaintCache::drawText(painter, QRectF(layout.columnLeft(i), labelTop, layout.columnWidth(), labelHeight),
+                             Qt::AlignCenter,
+                             kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
+}
+
+QRegion HeaderCardContent::opaqueArea() const
+{
+    if (header_.card != MetricHeader::Card::cores || header_.cores.isEmpty() || !backdropColor(this)) return {};
+    return QRect(0, 0, width(), qCeil(MetricHeader::coreColumnHeight));
+}
+
+CoreBarsLayout HeaderCardContent::coreLayout() const
+{
+    return {qreal(width()), header_.cores.size()};
 }
 
 void HeaderCardContent::paintVolumes(QPainter& painter) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UI/Metrics/CoreBars.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QWidget>
@@ -17,6 +18,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
+    // What the next paint covers opaquely itself, the colour behind included: the band of the
+    // core columns while the card shows over a backdrop.
+    QRegion opaqueArea() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -24,8 +29,7 @@ private:
     // What a change from `before` to `after` repaints: only the bars that moved when the card's
     // labels and colours hold still, and of a legend only the entries that changed or moved.
     QRegion changedArea(const MetricHeader& before, const MetricHeader& after) const;
-    // The pixels of core `index`'s column (its bar and track, not its label).
-    QRect coreColumn(qsizetype index, qsizetype count) const;
+    CoreBarsLayout coreLayout() const;
     // The pixels of the memory bar's track and capsules, along the top.
     QRect segmentTrackPixels() const;
     void paintCores(QPainter& painter, const QRegion& exposed) const;

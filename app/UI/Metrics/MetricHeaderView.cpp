@@ -28,6 +28,8 @@ MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* pare
     if (metric == Metric::cpu || metric == Metric::memory || metric == Metric::disk || metric == Metric::network) {
         topApp_ = new TopAppTile(this);
         installBackdrop(topApp_, Backdrop::page);
+        // It paints its whole rectangle over the backdrop's colour itself.
+        setBackdropCover(topApp_, [tile = topApp_] { return QRegion(tile->rect()); });
         row_->addWidget(topApp_, 1);
     }
 
@@ -71,6 +73,7 @@ void MetricHeaderView::show(const MetricHeader& header)
         auto* tile = new StatTile({}, this);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         installBackdrop(tile, Backdrop::page);
+        setBackdropCover(tile, [tile] { return QRegion(tile->rect()); });
         row_->insertWidget(int(tiles_.size()), tile, 1);
         tiles_.append(tile);
     }
@@ -86,6 +89,7 @@ void MetricHeaderView::show(const MetricHeader& header)
         card_ = new Card(header.cardTitle, Style::Size::cardPadding, this);
         cardContent_ = new HeaderCardContent(card_);
         installBackdrop(cardContent_, Backdrop::cardInterior);
+        setBackdropCover(cardContent_, [content = cardContent_] { return content->opaqueArea(); });
         card_->addContent(cardContent_);
         static_cast<QVBoxLayout*>(layout())->addWidget(card_);
     } else if (!wantsCard && card_) {

@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
@@ -84,18 +85,30 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     const QColor fill = Style::tertiaryFill(colours);
-    PaintCache::paint(painter, QRectF(rect()), QStringLiteral("topAppTile|%1").arg(fill.rgba()),
-                      [&](QPainter& layer, const QRectF& area) {
+    const auto background = [&](QPainter& layer, const QRectF& area) {
         QPainterPath shape;
         shape.addRoundedRect(area, radius, radius);
         layer.fillPath(shape, fill);
-    });
+    };
+    const auto kept = [&](QPainter& on) {
+        PaintCache::paint(on, QRectF(rect()), PaintCache::colorKey("topAppTile", fill.rgba()), background);
+    };
+    // Over the page's colour the tile covers its pixels whole from one opaque picture.
+    if (const std::optional<QColor> behind = backdropColor(this)) {
+        PaintCache::paint(painter, QRectF(rect()), PaintCache::colorKey("topAppTileOn", fill.rgba(), behind->rgba()),
+                          [&](QPainter& canvas, const QRectF& area) {
+            fillPixels(canvas, area, *behind);
+            kept(canvas);
+        });
+    } else {
+        kept(painter);
+    }
 
     const Lines at = lines();
     const QRegion& exposed = event->region();
     const auto line = [&](const QRectF& box, const QString& text, TextStyle style, const QColor& colour) {
         if (!exposed.intersects(linePixels(box))) return;
-        const QFont font = Typography::font(style);
+        const QFont& font = Typography::font(style);
         painter.setFont(font);
         painter.setPen(colour);
         PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),

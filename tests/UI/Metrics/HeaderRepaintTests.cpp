@@ -1,3 +1,5 @@
+#include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Metrics/HeaderCard.h"
 #include "app/UI/Metrics/TopAppTile.h"
@@ -7,6 +9,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,103 @@ TEST(HeaderRepaint, CoresOfUnknownKindHaveNoLabelLine)
     header.cores[1].kind = MetricHeader::CoreKind::efficiency;
     card.setHeader(header);
     EXPECT_GT(card.sizeHint().height(), qCeil(MetricHeader::coreColumnHeight));
+}
+
+// A header's parts on a page, laid out as the metric pages lay them out; with backdrops the parts
+// paint opaque, over the page's colour, and the tiles and the core columns from pictures of it.
+struct HeaderPage {
+    explicit HeaderPage(bool backdrops)
+    {
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        auto* row = new QHBoxLayout;
+        column->addLayout(row);
+        tile = new StatTile({}, &page);
+        topApp = new TopAppTile(&page);
+        row->addWidget(tile);
+        row->addWidget(topApp);
+        auto* card = new Card(QStringLiteral("Cores"), 16, &page);
+        cores = new HeaderCardContent(card);
+        card->addContent(cores);
+        column->addWidget(card);
+        if (backdrops) {
+            installBackdrop(tile, Backdrop::page);
+            setBackdropCover(tile, [this] { return QRegion(tile->rect()); });
+            installBackdrop(topApp, Backdrop::page);
+            setBackdropCover(topApp, [this] { return QRegion(topApp->rect()); });
+            installBackdrop(cores, Backdrop::cardInterior);
+            setBackdropCover(cores, [this] { return cores->opaqueArea(); });
+        }
+        page.resize(421, 400);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show();
+    }
+
+    QImage render(qreal ratio)
+    {
+        // The card takes the height of its columns once the layout has run.
+        QCoreApplication::processEvents();
+        EXPECT_GE(cores->height(), qCeil(MetricHeader::coreColumnHeight));
+        QImage image(page.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        page.render(&image);
+        return image;
+    }
+
+    QWidget page;
+    StatTile* tile = nullptr;
+    TopAppTile* topApp = nullptr;
+    HeaderCardContent* cores = nullptr;
+};
+
+// The pictures behind the opaque parts must follow every change of height, kind, colour, text,
+// palette and scale: each step must look exactly as the see-through parts paint it directly.
+// Heights are whole 1/128 px, where a short bar's picture has its exact height.
+TEST(HeaderRepaint, OpaquePartsOverTheirBackdropLookAsSeeThroughOnes)
+{
+    HeaderPage opaque(true);
+    HeaderPage seeThrough(false);
+    ASSERT_TRUE(opaque.tile->testAttribute(Qt::WA_OpaquePaintEvent));
+    ASSERT_FALSE(seeThrough.tile->testAttribute(Qt::WA_OpaquePaintEvent));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF7));
+    light.setColor(QPalette::WindowText, QColor(0x1D, 0x1D, 0x1F));
+    // Another page colour with the same fills over it.
+    QPalette white = light;
+    white.setColor(QPalette::Window, Qt::white);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xEB, 0xEB, 0xF0));
+    using Kind = MetricHeader::CoreKind;
+    struct Step {
+        const char* name;
+        QList<MetricHeader::CoreBar> bars;
+        QString value;
+    };
+    // Short bars (one picture), bars split into top and foot at different places within a
+    // pixel, one reaching the track's rounded top, and the same heights in the other colour.
+    const QList<Step> steps = {
+        {"short", {{1, 2, Kind::performance}, {5, 3.5, Kind::performance}, {8, 5.25, Kind::efficiency}}, "3%"},
+        {"split", {{30, 18.375, Kind::performance}, {50, 30.5, Kind::efficiency}, {60, 33.125, Kind::efficiency}}, "47%"},
+        {"moved", {{30, 18.625, Kind::performance}, {55, 40.75, Kind::efficiency}, {99, 59.5, Kind::efficiency}}, "61%"},
+        {"recoloured", {{30, 18.625, Kind::efficiency}, {55, 40.75, Kind::performance}, {99, 59.5, Kind::performance}}, "61%"},
+    };
+    for (const QPalette& palette : {light, white, dark}) {
+        for (const Step& step : steps) {
+            for (HeaderPage* page : {&opaque, &seeThrough}) {
+                page->page.setPalette(palette);
+                MetricHeader header;
+                header.card = MetricHeader::Card::cores;
+                header.cores = step.bars;
+                page->cores->setHeader(header);
+                page->tile->setContent({QStringLiteral("Now"), step.value, std::nullopt, Qt::blue});
+                page->topApp->setTopApp({std::nullopt, QStringLiteral("editor"), QStringLiteral("editor"), step.value});
+            }
+            for (const qreal ratio : {1.0, 2.0})
+                EXPECT_EQ(opaque.render(ratio), seeThrough.render(ratio)) << step.name << " at " << ratio;
+        }
+    }
 }
 
 } // namespace
