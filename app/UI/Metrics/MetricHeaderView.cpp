@@ -36,15 +36,19 @@ MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* pare
     for (const auto signal : {&AppModel::snapshotChanged, &AppModel::totalsChanged, &AppModel::sensorsChanged,
                               &AppModel::peripheralsChanged})
         connect(&model, signal, this, &MetricHeaderView::scheduleRefresh);
+    connect(&model, &AppModel::passApplied, this, [this] {
+        if (refreshPending_) refresh();
+    });
     refresh();
 }
 
 void MetricHeaderView::scheduleRefresh()
 {
     // A pass publishes a sample and often totals, sensors or devices with it: one refresh, once
-    // the pass's signals are all out.
+    // the pass's signals are all out (at its end; a change outside a pass waits for the event loop).
     if (refreshPending_) return;
     refreshPending_ = true;
+    if (model_ && model_->isApplying()) return;
     QMetaObject::invokeMethod(this, [this] {
         if (refreshPending_) refresh();
     }, Qt::QueuedConnection);

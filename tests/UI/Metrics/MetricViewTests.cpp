@@ -222,8 +222,8 @@ TEST(MetricViewHistoryProblem, AnEmptyRangeSaysWhyNothingIsSaved)
     EXPECT_TRUE(view.chartPlaceholder()->text().contains(path)) << qPrintable(view.chartPlaceholder()->text());
 }
 
-// A pass publishes its sample and its totals one after the other; the header catches up once
-// the pass is out, and then shows both.
+// A pass publishes its sample and its totals one after the other; the header catches up when
+// the pass ends (without waiting for the event loop), and then shows both.
 TEST_F(MetricViewTest, HeaderShowsTheWholePassOnce)
 {
     const auto view = page(Metric::cpu);
@@ -232,7 +232,6 @@ TEST_F(MetricViewTest, HeaderShowsTheWholePassOnce)
     tick.snapshot.cpu.total = 42;
     tick.totals = Totals{7, 0, 0, 0, 0};
     rig.model->apply(tick);
-    QCoreApplication::processEvents();
     const StatTileContent& now = view->header()->tiles().first()->content();
     EXPECT_EQ(now.value, QStringLiteral("42%"));
     EXPECT_EQ(now.detail, QStringLiteral("Average today 7%"));
