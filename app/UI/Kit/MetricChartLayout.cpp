@@ -152,8 +152,7 @@ MetricChartLayout MetricChartLayout::make(const QRectF& rect, const QList<Histor
 
 QStringList MetricChartLayout::timeLabels() const
 {
-    // Each label converts its time to the machine's zone, which looks the zone up anew every
-    // time. A live chart shows the same ticks pass after pass, so labels are kept per tick while
+    // A live chart shows the same ticks pass after pass, so labels are kept per tick while
     // the zone, the scale and the locale stay as they were. The zone is told by its offsets at
     // both ends of the span (at its start alone for a span of minutes, which a zone's change of
     // offset is too rare to fall into), so a move to another zone shows as soon as chartUtcOffset()

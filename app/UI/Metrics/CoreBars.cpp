@@ -13,7 +13,6 @@
 namespace orvalis {
 namespace {
 
-constexpr qreal coreSpacing = 4;
 constexpr qreal columnHeight = MetricHeader::coreColumnHeight;
 
 // The colours a column's pictures are made of, as a key's detail.
@@ -61,12 +60,12 @@ BarRoute routeFor(const QTransform& device, qreal left, qreal width, qreal heigh
 
 qreal CoreBarsLayout::columnWidth() const
 {
-    return (width - coreSpacing * qreal(count - 1)) / qreal(count);
+    return (width - coreBarSpacing * qreal(count - 1)) / qreal(count);
 }
 
 qreal CoreBarsLayout::columnLeft(qsizetype index) const
 {
-    return qreal(index) * (columnWidth() + coreSpacing);
+    return qreal(index) * (columnWidth() + coreBarSpacing);
 }
 
 QRect CoreBarsLayout::columnPixels(qsizetype index) const

@@ -27,6 +27,8 @@ struct CoreBarsLayout {
 
 // The corner radius of a track and of a bar.
 inline constexpr qreal coreBarRadius = 3;
+// The room between two columns, and between the columns and their labels.
+inline constexpr qreal coreBarSpacing = 4;
 
 // Paints the tracks and the bars of `cores` where `exposed` reaches them. Given the opaque colour
 // the card shows behind them, it paints the whole band of the columns (0, 0, width, column

@@ -22,7 +22,6 @@ namespace {
 
 using Typography::TextStyle;
 
-constexpr qreal coreSpacing = 4;
 constexpr qreal rowSpacing = 4;
 constexpr qreal volumePadding = 2;
 constexpr qreal meterHeight = 6;
@@ -140,7 +139,7 @@ QSize HeaderCardContent::sizeHint() const
     case MetricHeader::Card::none: break;
     case MetricHeader::Card::cores:
         height = MetricHeader::coreColumnHeight;
-        if (labelsCores(header_)) height += coreSpacing + lineHeight(TextStyle::caption2);
+        if (labelsCores(header_)) height += coreBarSpacing + lineHeight(TextStyle::caption2);
         break;
     case MetricHeader::Card::memoryByType: height = segmentBarHeight(); break;
     case MetricHeader::Card::volumes:
@@ -179,7 +178,7 @@ void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) co
     const CoreBarsLayout layout = coreLayout();
     if (layout.count == 0) return;
     paintCoreBars(painter, layout, header_.cores, palette(), exposed, backdropColor(this));
-    const qreal labelTop = MetricHeader::coreColumnHeight + coreSpacing;
+    const qreal labelTop = MetricHeader::coreColumnHeight + coreBarSpacing;
     if (!exposed.intersects(QRect(0, int(labelTop) - 1, width(), height()))) return;
     painter.setFont(Typography::font(TextStyle::caption2));
     painter.setPen(Style::secondaryText(palette()));
