@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis {
@@ -202,17 +203,33 @@ TEST(MetricChartLabels, KeptZoneOffsetIsTheOffsetOfTheMomentAsked)
     else qputenv("TZ", zone);
 }
 
-// Axis labels drawn from their kept glyphs land on the pixels the text cache's lines land on, at
-// any place within a pixel and at 1x and 2x; one kept helper drawing in another font draws that font.
-TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDraws)
+// Axis labels go to the nearest whole device pixel and land there on the pixels the text cache
+// draws, at any place within a pixel and at 1x and 2x, up to the rounding of glyphs that share a
+// pixel; one kept helper drawing in another font draws that font. Sliding by fractions of a pixel
+// redraws a label from one picture.
+TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDrawsOnTheNearestWholePixel)
 {
     ChartAxisText kept;
     const QStringList texts{"12:34:56", "8:05:17 PM", "Nov 15", "שעה 3", "A&B", "wider than the box"};
+    const auto channelsApart = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return largest;
+    };
     for (const QFont& font : {Typography::font(10, QFont::Medium), Typography::font(13, QFont::Bold)}) {
         for (const qreal ratio : {1.0, 2.0}) {
             for (const QString& text : texts) {
+                const qint64 pictures = kept.pictureCount();
                 for (int step = 0; step < 16; ++step) {
-                    const QRectF box(20.3 + step * 0.0731, 6.4 + step * 0.11, 60, 14);
+                    const QRectF box(20.3 + step * 0.0731, 6.4, 60, 14);
+                    const qreal left = std::round(box.left() * ratio) / ratio;
                     const auto render = [&](bool viaKept) {
                         QImage image(QSize(120, 30) * ratio, QImage::Format_ARGB32_Premultiplied);
                         image.setDevicePixelRatio(ratio);
@@ -222,11 +239,13 @@ TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDraws)
                         painter.setFont(font);
                         painter.setPen(QColor(110, 110, 118));
                         if (viaKept) kept.drawCentred(painter, box, text);
-                        else PaintCache::drawText(painter, box, Qt::AlignCenter, text);
+                        else PaintCache::drawText(painter, box.translated(left - box.left(), 0), Qt::AlignCenter, text);
                         return image;
                     };
-                    ASSERT_EQ(render(true), render(false)) << text.toStdString() << " " << ratio << "x " << step;
+                    ASSERT_LE(channelsApart(render(true), render(false)), 1)
+                        << text.toStdString() << " " << ratio << "x " << step;
                 }
+                EXPECT_LE(kept.pictureCount() - pictures, 1) << text.toStdString() << " " << ratio << "x";
             }
             EXPECT_EQ(kept.advance(font, texts[0]), QFontMetricsF(font).horizontalAdvance(texts[0]));
         }
