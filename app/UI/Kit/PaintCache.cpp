@@ -199,18 +199,24 @@ void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::functi
         draw();
         return;
     }
-    // The region is in device pixels: each rectangle is set as the clip under a transform that
-    // maps the painter's coordinates onto device pixels one to one, so it stays exact at any
-    // scale.
+    // The region is in device pixels. A painter that moves by whole pixels takes each rectangle,
+    // moved back, as its clip; any other gets it under a transform that maps the painter's
+    // coordinates onto device pixels one to one, so it stays exact at any scale.
+    const QPoint moved(int(device.dx()), int(device.dy()));
+    const bool wholeMove = device.type() <= QTransform::TxTranslate && moved.x() == device.dx() && moved.y() == device.dy();
     const QTransform world = painter.worldTransform();
     const QTransform onDevicePixels = device.inverted() * world;
     const QRect touched = device.mapRect(area).toAlignedRect();
     for (const QRect& rect : repainted) {
         const QRect part = rect & touched;
         if (part.isEmpty()) continue;
-        painter.setWorldTransform(onDevicePixels);
-        painter.setClipRect(part);
-        painter.setWorldTransform(world);
+        if (wholeMove) {
+            painter.setClipRect(part.translated(-moved));
+        } else {
+            painter.setWorldTransform(onDevicePixels);
+            painter.setClipRect(part);
+            painter.setWorldTransform(world);
+        }
         draw();
     }
     painter.setClipping(false);

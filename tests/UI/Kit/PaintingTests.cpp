@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -206,6 +207,56 @@ TEST(PaintCache, PicturesLetWhatIsUnderShowThroughWhereverTheyAreNotOpaque)
                 EXPECT_TRUE(samePixels(direct, shared)) << c.name << " at " << scale << "x, draw " << time;
                 EXPECT_TRUE(samePixels(direct, own)) << c.name << " at " << scale << "x, draw " << time;
             }
+        }
+    }
+}
+
+// A widget repainting several rectangles at once gets each its own part of a picture: drawn
+// through a repaint region of two rectangles, a picture lands on the pixels of one drawn whole,
+// inside the region, and leaves the rest as it was.
+TEST(PaintCache, PicturesDrawnThroughARepaintRegionLandOnlyWhereTheWholeOneDoes)
+{
+    // Lopsided, so a part taken from the wrong place in the picture shows.
+    const auto draw = [](QPainter& painter, const QRectF& rect) {
+        QLinearGradient fill(rect.topLeft(), rect.bottomRight());
+        fill.setColorAt(0, QColor(240, 60, 30));
+        fill.setColorAt(1, QColor(20, 80, 230, 160));
+        QPainterPath shape;
+        shape.addRoundedRect(rect, 6, 6);
+        painter.fillPath(shape, fill);
+        painter.fillRect(QRectF(rect.topLeft() + QPointF(3, 3), QSizeF(5, 9)), Qt::black);
+    };
+    const auto underneath = [](qreal scale) {
+        QImage image = canvas(scale, {60, 40});
+        QPainter painter(&image);
+        painter.fillRect(QRectF(0, 0, 60, 20), QColor(200, 200, 40));
+        painter.fillRect(QRectF(0, 20, 60, 20), QColor(40, 160, 160));
+        return image;
+    };
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        for (const QPointF shift : {QPointF(0, 0), QPointF(0.5, 0.25)}) {
+            // In device pixels; the picture reaches into both rectangles and past them.
+            const QRegion region = QRegion(QRect(QPoint(0, 0), QSize(30, 22) * scale))
+                                   + QRegion(QRect(QPoint(36, 14) * scale, QSize(14, 20) * scale));
+            const QRectF rect(7.3, 5.6, 38, 27);
+            const auto render = [&](const QRegion& clip) {
+                QImage image = underneath(scale);
+                if (!clip.isEmpty()) image.paintEngine()->setSystemClip(clip);
+                QPainter painter(&image);
+                painter.translate(shift);
+                PaintCache::paint(painter, rect, QStringLiteral("test|region|%1").arg(scale), draw);
+                return image;
+            };
+            const QImage whole = render({});
+            const QImage below = underneath(scale);
+            QImage expected = below.copy();
+            for (int y = 0; y < expected.height(); ++y) {
+                for (int x = 0; x < expected.width(); ++x)
+                    if (region.contains(QPoint(x, y))) expected.setPixel(x, y, whole.pixel(x, y));
+            }
+            // Twice: rasterised, then blitted from the cache.
+            for (int time = 0; time < 2; ++time)
+                EXPECT_TRUE(samePixels(render(region), expected)) << scale << "x, shifted " << shift.x() << ", draw " << time;
         }
     }
 }
