@@ -361,6 +361,14 @@ TEST_F(MetricViewTest, APageGrowingAtItsFootRepaintsOnlyWhatMoved)
     pass(6);
     pass(12);
     EXPECT_TRUE(picker.take().isEmpty());
+
+    // Another range swaps the apps card for a shorter one, and back.
+    for (const HistoryRange range : {HistoryRange::h24, HistoryRange::live}) {
+        view->setRange(range);
+        pass(12);
+        const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage();
+        EXPECT_EQ(argb(onScreen), argb(view->grab().toImage())) << rawValue(range).toStdString();
+    }
 }
 
 } // namespace
