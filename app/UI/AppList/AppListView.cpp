@@ -52,6 +52,24 @@ protected:
     }
 };
 
+// Holds the counts label at exactly the box's size. A label of fixed size asks nothing of the
+// layouts around it when its text changes: a longer or shorter text never lays out the list,
+// the card and the page around it anew. The box follows the row and measures as the label does.
+class CountsBox final : public QWidget {
+public:
+    explicit CountsBox(QWidget* parent) : QWidget(parent), label_(new CountsLabel(this)) {}
+
+    CountsLabel* label() const { return label_; }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label_->setFixedSize(size()); }
+
+private:
+    CountsLabel* label_;
+};
+
 } // namespace
 
 AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limit, QWidget* parent)
@@ -64,16 +82,10 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
 
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setContentsMargins(0, 0, 0, 8);
-    // The counts change on nearly every pass. Their label sits in a box that takes the row's
-    // free width and keeps its own, so a longer or shorter text never lays out the list, the
-    // card and the page around it anew.
-    auto* summaryBox = new QWidget(this);
-    summaryBox->setMinimumWidth(0);
-    auto* summaryLine = new QHBoxLayout(summaryBox);
-    summaryLine->setContentsMargins(0, 0, 0, 0);
-    summary_ = new CountsLabel(summaryBox);
+    // The counts change on nearly every pass; their box takes the row's free width.
+    auto* summaryBox = new CountsBox(this);
+    summary_ = summaryBox->label();
     summary_->setFont(Typography::font(TextStyle::caption));
-    summaryLine->addWidget(summary_);
     summaryRow->addWidget(summaryBox, 1);
     if (!limit) {
         search_ = new QLineEdit(this);

@@ -113,7 +113,11 @@ public:
     {
         if (watched != widget_) return false;
         switch (event->type()) {
-        case QEvent::Paint:
+        case QEvent::Paint: {
+            // What the widget leaves to the backdrop; often nothing, when it covers its repaint itself.
+            const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+            const QRegion open = covered_ ? region.subtracted(covered_()) : region;
+            if (open.isEmpty()) break;
             if (const auto color = fillColor()) {
                 QPainter painter(widget_);
                 if (!covered_) {
@@ -121,10 +125,10 @@ public:
                     break;
                 }
                 // Rectangle by rectangle: the widget is clipped to its repaint region anyway.
-                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region().subtracted(covered_()))
-                    painter.fillRect(rect, *color);
+                for (const QRect& rect : open) painter.fillRect(rect, *color);
             }
             break;
+        }
         // The page behind is known once the widget is in place, and changes with the palette.
         case QEvent::Show:
         case QEvent::ParentChange:

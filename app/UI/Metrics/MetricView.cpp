@@ -67,6 +67,9 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
+    // The page grows and shrinks at its foot as apps come and go: what moves or changes size
+    // repaints itself, the rest of the page on screen stays as it is.
+    content->setAttribute(Qt::WA_StaticContents);
     column_ = new QVBoxLayout(content);
     const int padding = int(Style::Size::pagePadding);
     column_->setContentsMargins(padding, padding, padding, padding);

@@ -9,12 +9,39 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPainter>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace orvalis {
+namespace {
+
+// The hairline between the sidebar and the page, filled in the separator colour by hand: a
+// style sheet above the pages would route every widget in them through the sheet's style,
+// which measures and paints them all more slowly, and on every pass.
+class HairlineHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), Style::separator(palette()));
+    }
+};
+
+class HairlineSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
+};
+
+} // namespace
 
 ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* parent)
     : QWidget(parent), models_(models), model_(models.app), pages_(pages)
@@ -57,11 +84,9 @@ ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* par
     auto* detailLayout = new QVBoxLayout(detail_);
     detailLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* splitter = new HairlineSplitter(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(1);
-    splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                .arg(Style::separator(palette()).name(QColor::HexArgb)));
     splitter->addWidget(sidebarPane);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(0, 0);

@@ -376,9 +376,12 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     EXPECT_EQ(onScreen(), view.grab().toImage().convertToFormat(QImage::Format_RGB32));
     painted.take(); // the whole paint of the comparison
     // The same with the selected place among them, and a count that changes with a figure.
-    // The summary's counts change with it, which lays nothing around them out anew.
+    // The summary's counts change with it, which lays nothing around them out anew, not even
+    // the counts' own box, yet shows the new counts.
     LayoutRequests requests;
     view.installEventFilter(&requests);
+    view.summaryLabel()->parentWidget()->installEventFilter(&requests);
+    PaintedRegion summaryPainted(view.summaryLabel());
     const QString summary = view.summaryLabel()->text();
     QList<AppUsage> next = apps({{"a", 60}, {"c", 25}, {"b", 20}, {"d", 2}, {"e", 1}, {"f", 1}});
     next[1].processes.append(process(99, "c", 0));
@@ -386,6 +389,7 @@ TEST_F(AppListViewTest, APassRepaintsOnlyThePlacesThatChanged)
     settle();
     EXPECT_NE(view.summaryLabel()->text(), summary);
     EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(summaryPainted.take(), QRegion(view.summaryLabel()->rect()));
     const QRegion mixed = painted.take();
     const QRect counted = tree->visualRect(view.listModel().index(1));
     EXPECT_EQ(mixed & counted, QRegion(counted));

@@ -10,11 +10,14 @@
 #include "app/UI/Metrics/RangePicker.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "tests/Model/ModelRig.h"
+#include "tests/support/PaintedRegion.h"
 
 #include <QFile>
 #include <QScreen>
 #include <QLabel>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +313,61 @@ TEST_F(MetricViewTest, RepaintingChangedPartsLeavesTheWindowAsAWholePaintDrawsIt
             EXPECT_EQ(argb(onScreen), argb(view->grab().toImage()))
                 << title(metric).toStdString() << (palette == dark ? " dark" : " light");
         }
+    }
+}
+
+// Apps that come and go grow and shrink the page at its foot: the window still holds what
+// painting it whole gives, scrolled to the top or to the foot, and parts that did not change
+// (the range picker) are not repainted with the page.
+TEST_F(MetricViewTest, APageGrowingAtItsFootRepaintsOnlyWhatMoved)
+{
+    const auto view = page(Metric::cpu);
+    view->resize(760, 520);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    int i = 0;
+    const auto pass = [&](int apps) {
+        Tick tick = movingPass(i++);
+        tick.snapshot.apps.resize(apps);
+        rig.model->apply(tick);
+        // The list, its card and the page each lay out on a turn of the loop of their own.
+        for (int n = 0; n < 8; ++n) QCoreApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(view.get(), &request);
+    };
+    pass(12);
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    test::PaintedRegion picker(view->picker());
+    for (const bool atFoot : {false, true}) {
+        scroll->verticalScrollBar()->setValue(atFoot ? scroll->verticalScrollBar()->maximum() : 0);
+        pass(12);
+        for (const int apps : {6, 12, 9}) {
+            const int height = scroll->widget()->height();
+            pass(apps);
+            EXPECT_NE(scroll->widget()->height(), height) << apps;
+            const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage();
+            EXPECT_EQ(argb(onScreen), argb(view->grab().toImage())) << apps << (atFoot ? " at the foot" : " at the top");
+        }
+    }
+    // Only the grabs of whole paints above reach the picker.
+    picker.take();
+    pass(6);
+    pass(12);
+    scroll->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    picker.take();
+    pass(6);
+    pass(12);
+    EXPECT_TRUE(picker.take().isEmpty());
+
+    // Another range swaps the apps card for a shorter one, and back.
+    for (const HistoryRange range : {HistoryRange::h24, HistoryRange::live}) {
+        view->setRange(range);
+        pass(12);
+        const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage();
+        EXPECT_EQ(argb(onScreen), argb(view->grab().toImage())) << rawValue(range).toStdString();
     }
 }
 

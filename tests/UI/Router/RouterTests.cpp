@@ -1,5 +1,6 @@
 #include "app/App/Shell/AppDelegate.h"
 #include "app/App/Shell/MainWindow.h"
+#include "app/UI/Kit/Style.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "app/UI/Router/SidebarModel.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,36 @@ TEST_F(RouterTest, TheSmallestWindowShowsTheWholeSidebar)
     EXPECT_EQ(view.sidebar()->verticalScrollBar()->maximum(), 0);
     const QModelIndex last = view.sidebarModel()->index(view.sidebarModel()->rowCount() - 1);
     EXPECT_TRUE(view.sidebar()->viewport()->rect().contains(view.sidebar()->visualRect(last)));
+}
+
+// The hairline between the sidebar and the page is the separator colour, and no style sheet sits
+// above the pages: under one, every widget in them would measure and paint through the sheet's
+// slower style on every pass.
+TEST_F(RouterTest, TheHairlineIsDrawnWithoutAStyleSheetAboveThePages)
+{
+    const PageRegistry pages = namedPages();
+    ContentView view(models, pages);
+    view.resize(900, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.page()->testAttribute(Qt::WA_StyleSheet));
+    auto* splitter = view.findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle* handle = splitter->handle(1);
+    const QRect line = handle->contentsRect();
+    ASSERT_EQ(line.width(), 1);
+    const QImage image = view.grab().toImage();
+    const QPoint middle = handle->mapTo(&view, line.center());
+    const QColor behind = view.palette().color(QPalette::Window);
+    const QColor separator = Style::separator(view.palette());
+    // The line is blended over the window's colour.
+    const auto over = [&](int back, int front) {
+        return qRound(back * (1 - separator.alphaF()) + front * separator.alphaF());
+    };
+    const QColor shown = image.pixelColor(middle);
+    EXPECT_NEAR(shown.red(), over(behind.red(), separator.red()), 1);
+    EXPECT_NEAR(shown.green(), over(behind.green(), separator.green()), 1);
+    EXPECT_NEAR(shown.blue(), over(behind.blue(), separator.blue()), 1);
 }
 
 TEST_F(RouterTest, PagesWithoutAFactoryShowAPlaceholder)
