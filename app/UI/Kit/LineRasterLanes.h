@@ -21,9 +21,9 @@ struct GroupCover {
     typename L::F wayY;
 };
 
-// Adds what the pieces reaching a column cover there, a group of rows at a time. A group's
-// coverages start at nought, which takes whatever the first piece to reach it gives, and every
-// piece reaching it adds to them in the pieces' order.
+// Adds what the pieces reaching a column cover there, a group of rows at a time: every piece
+// reaching a group adds to its coverages in the pieces' order. Coverages of nought take whatever
+// the next piece gives, as a group no piece reached yet takes the first one's.
 template <typename L>
 class ColumnFold {
     using F = typename L::F;
@@ -65,13 +65,17 @@ public:
             }
             return;
         }
-        // One group or two, as most columns are: each group's coverages kept in registers.
+        // One group or two, as most columns are: each group's coverages kept in registers, as
+        // the first piece to reach it gives them, and added to by each after.
         for (int row = firstGroup; row < bottom; row += L::count) {
-            Cover covered{L::zero(), L::zero(), L::zero()};
-            for (size_t i = 0; i < count; ++i) {
-                const Slice& slice = slices[i];
-                if (slice.rows > 0 && slice.firstRow < row + L::count && slice.firstRow + slice.rows > row)
-                    covered = merged(covered, coverOf(pieces[i], slice, row - slice.firstRow));
+            const auto reaches = [&](const Slice& slice) {
+                return slice.rows > 0 && slice.firstRow < row + L::count && slice.firstRow + slice.rows > row;
+            };
+            size_t i = 0;
+            while (!reaches(slices[i])) ++i; // some piece reaches each of the column's groups
+            Cover covered = coverOf(pieces[i], slices[i], row - slices[i].firstRow);
+            for (++i; i < count; ++i) {
+                if (reaches(slices[i])) covered = merged(covered, coverOf(pieces[i], slices[i], row - slices[i].firstRow));
             }
             L::store(out + row, covered.coverage);
         }
