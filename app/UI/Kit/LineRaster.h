@@ -70,15 +70,16 @@ private:
     std::vector<float> areaBand_;
     std::vector<int> lineTop_;
     std::vector<int> lineBottom_;
-    // The line's coverage of every pixel, column by column, nought between paints; beside it,
-    // which composing does not read, the way from each covered pixel's centre to the nearest point
-    // of the piece that covers most of it (a unit vector; zero on the line).
+    // The line's coverage of every pixel, column by column, nought between paints.
     std::vector<float> lineBand_;
-    std::vector<float> lineTowardsX_;
-    std::vector<float> lineTowardsY_;
     size_t lineStride_ = 0;         // entries per column: the rows, rounded up to whole groups
     float* lineColumns_ = nullptr;  // the first column's row 0 in lineBand_, on a group's bound
-    std::vector<LineRasterSteps::Slice> slices_; // one piece's, while it is measured
+    // Per piece of the line, the columns it reaches and the piece as measuring sees it; per
+    // column, the pieces holding a slice there; the slices, column by column.
+    std::vector<LineRasterSteps::PieceColumns> pieceColumns_;
+    std::vector<LineRasterSteps::Piece> pieces_;
+    std::vector<LineRasterSteps::ColumnRun> columnRuns_;
+    std::vector<LineRasterSteps::Slice> slices_;
 
     // What the per-row colours depend on.
     struct RowKey {

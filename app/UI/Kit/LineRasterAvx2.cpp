@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -29,9 +30,10 @@ namespace {
 struct FourColumnsAtOnce {
     using D = __m256d;
 
-    size_t operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, int first, int last) const
+    void operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, size_t i) const
     {
-        size_t slices = 0;
+        const int first = m.columns[i].first;
+        const int last = m.columns[i].last;
         const D zero = _mm256_setzero_pd();
         const D inf = _mm256_set1_pd(INFINITY);
         const D negInf = _mm256_set1_pd(-INFINITY);
@@ -90,22 +92,17 @@ struct FourColumnsAtOnce {
                 _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(_mm256_sub_pd(_mm256_add_pd(high, startY), half1)),
                                             _mm256_set1_pd(-1.0)),
                               _mm256_sub_pd(height, _mm256_set1_pd(1.0)));
-            slices += sliceFour(m, piece, column, last, _mm256_cvtpd_epi32(firstRow), _mm256_cvtpd_epi32(lastRow),
-                                m.slices + slices);
+            sliceFour(m, piece, i, column, last, _mm256_cvtpd_epi32(firstRow), _mm256_cvtpd_epi32(lastRow));
         }
-        return slices;
     }
 
 private:
-    // The slices of the four columns from `column` on (none past `last`) into `out`; how many.
-    static size_t sliceFour(const LineMeasure& m, const Piece& piece, int column, int last, __m128i firstRow,
-                            __m128i lastRow, Slice* out)
+    // Piece `i`'s slices of the four columns from `column` on, none past `last`.
+    static void sliceFour(const LineMeasure& m, const Piece& piece, size_t i, int column, int last, __m128i firstRow,
+                          __m128i lastRow)
     {
         const __m128i columns = _mm_add_epi32(_mm_set1_epi32(column), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128i empty = _mm_or_si128(_mm_cmpgt_epi32(firstRow, lastRow),
-                                           _mm_cmpgt_epi32(columns, _mm_set1_epi32(last)));
-        const int taken = _mm_movemask_ps(_mm_castsi128_ps(empty)) ^ 0xf;
-        if (taken == 0) return 0;
+        const __m128i empty = _mm_cmpgt_epi32(firstRow, lastRow);
         const __m128i below = _mm_add_epi32(lastRow, _mm_set1_epi32(1));
 
         const __m128 half = _mm_set1_ps(0.5f);
@@ -117,27 +114,19 @@ private:
                                  _mm_mul_ps(firstY, _mm_set1_ps(piece.normalY)));
         _MM_TRANSPOSE4_PS(centreX, firstY, along, side);
         const __m128 heads[4]{centreX, firstY, along, side}; // each lane's first four fields
-        alignas(16) int rows[4];
-        alignas(16) int firstRows[4];
-        alignas(16) int belowRows[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_sub_epi32(below, firstRow));
-        _mm_store_si128(reinterpret_cast<__m128i*>(firstRows), firstRow);
-        _mm_store_si128(reinterpret_cast<__m128i*>(belowRows), below);
-        size_t slices = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!(taken >> lane & 1)) continue;
-            Slice& slice = out[slices++];
-            static_assert(offsetof(Slice, x) == 0 && offsetof(Slice, firstY) == 4 && offsetof(Slice, alongAtFirst) == 8
-                          && offsetof(Slice, sideAtFirst) == 12);
+        // Each lane's first row and its count, none where it reaches no row.
+        const __m128i rows = _mm_andnot_si128(empty, _mm_sub_epi32(below, firstRow));
+        const __m128i low = _mm_unpacklo_epi32(firstRow, rows);
+        const __m128i high = _mm_unpackhi_epi32(firstRow, rows);
+        const __m128i tails[4]{low, _mm_unpackhi_epi64(low, low), high, _mm_unpackhi_epi64(high, high)};
+        static_assert(offsetof(Slice, x) == 0 && offsetof(Slice, firstY) == 4 && offsetof(Slice, alongAtFirst) == 8
+                      && offsetof(Slice, sideAtFirst) == 12 && offsetof(Slice, firstRow) == 16
+                      && offsetof(Slice, rows) == 20 && sizeof(Slice) == 24);
+        for (int lane = 0; lane < std::min(4, last - column + 1); ++lane) {
+            Slice& slice = sliceAt(m, i, column + lane);
             _mm_storeu_ps(&slice.x, heads[lane]);
-            slice.rows = rows[lane];
-            slice.start = size_t(column + lane) * m.columnStride + size_t(firstRows[lane]);
-            // One column at a time: the next piece reads them back at other columns, and a wide read
-            // of part of a wide write waits for the write to land.
-            m.lineTop[column + lane] = std::min(m.lineTop[column + lane], firstRows[lane]);
-            m.lineBottom[column + lane] = std::max(m.lineBottom[column + lane], belowRows[lane]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&slice.firstRow), tails[lane]);
         }
-        return slices;
     }
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Where each piece of the line reaches down each pixel column, handed a column at a time to the
-// piece's cover, which adds what the piece covers there. Included by each route inside an
-// unnamed namespace, as LineRasterLanes.h is, so each compiles it for its own instructions.
+// Where each piece of the line reaches down each pixel column, kept column by column, then
+// handed a column at a time to the route's fold, which adds what the pieces there cover. Included
+// by each route inside an unnamed namespace, as LineRasterLanes.h is, so each compiles it for
+// its own instructions.
 //
 // Where each piece's capsule crosses each column's centre line: one interval, from the piece's
 // band and its round ends, so no pixel outside the capsule is visited. A piece's far end is the
@@ -76,57 +77,56 @@ inline ColumnRows columnRows(const PieceReach& r, qreal x)
             RasterLanes::floorWithin(high + r.startY - 0.5, r.height - 1)};
 }
 
-// The slice of `column` from `firstRow` to `lastRow` that `piece` reaches, kept as the highest
-// and lowest rows the line reaches there so far.
-inline Slice sliceOf(const LineMeasure& m, const Piece& piece, int column, int firstRow, int lastRow)
+// Where piece `i` keeps its slice of `column`, one it holds a slice in.
+inline Slice& sliceAt(const LineMeasure& m, size_t i, int column)
 {
-    m.lineTop[column] = std::min(m.lineTop[column], firstRow);
-    m.lineBottom[column] = std::max(m.lineBottom[column], lastRow + 1);
+    const ColumnRun& run = m.runs[column];
+    return m.slices[run.slices + (i - run.firstPiece)];
+}
+
+// The slice of `column` from `firstRow` to `lastRow` that `piece` reaches.
+inline Slice sliceOf(const Piece& piece, int column, int firstRow, int lastRow)
+{
     const float centreX = float(column) + 0.5f - piece.startX;
     const float firstY = float(firstRow) + 0.5f - piece.startY;
     return {centreX,
             firstY,
             centreX * piece.alongX + firstY * piece.alongY,
             centreX * piece.normalX + firstY * piece.normalY,
-            lastRow - firstRow + 1,
-            size_t(column) * m.columnStride + size_t(firstRow)};
+            firstRow,
+            lastRow - firstRow + 1};
 }
 
-// The slices of the columns from `first` to `last` the piece reaches, one column at a time, into
-// m.slices; how many.
+// The slices of the columns piece `i` reaches, one column at a time.
 struct ColumnByColumn {
-    size_t operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, int first, int last) const
+    void operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, size_t i) const
     {
-        size_t slices = 0;
-        for (int column = first; column <= last; ++column) {
+        for (int column = m.columns[i].first; column <= m.columns[i].last; ++column) {
             const ColumnRows rows = columnRows(r, column + 0.5 - r.startX);
-            if (rows.firstRow <= rows.lastRow) m.slices[slices++] = sliceOf(m, piece, column, rows.firstRow, rows.lastRow);
+            sliceAt(m, i, column) =
+                rows.firstRow <= rows.lastRow ? sliceOf(piece, column, rows.firstRow, rows.lastRow) : Slice{};
         }
-        return slices;
     }
 };
 
-// `Cover` is made for each piece from it and the line's reach and adds what the piece covers of
-// a slice of a column; `Columns` finds the slices, as ColumnByColumn does.
-template <typename Cover, typename Columns>
+// First every piece and its slices, as `Columns` finds them (ColumnByColumn does so); then
+// column by column, the rows the line reaches there, and a `Fold` made from the line's reach
+// adds what the pieces holding a slice in the column cover of them.
+template <typename Fold, typename Columns>
 void measurePiecesWith(const LineMeasure& m, const Columns& columns)
 {
-    const int w = m.width;
+    const size_t pieces = m.count > 1 ? m.count - 1 : 0;
     const int h = m.height;
     const qreal reach = m.reach;
     const qreal reachSquared = reach * reach;
-    // In single precision, relative to each piece's start: a few hundredths of a pixel off only
-    // for a piece that reaches far outside the picture.
-    const float reachF = float(reach);
-    const Reach within{reachF, reachF * reachF, reachF - 1, reachF >= 1 ? (reachF - 1) * (reachF - 1) : -1.0f};
-    for (size_t i = 0; i + 1 < m.count; ++i) {
+    for (size_t i = 0; i < pieces; ++i) {
         const QPointF p = m.points[i];
         const qreal runX = m.points[i + 1].x() - p.x(); // never negative
         const qreal runY = m.points[i + 1].y() - p.y();
         const qreal lengthSquared = runX * runX + runY * runY;
         const qreal length = std::sqrt(lengthSquared);
         const qreal inverseLength = length > 0 ? 1 / length : 0;
-        const bool last = i + 2 == m.count;
+        const bool last = i + 1 == pieces;
         const Piece piece{float(p.x()),
                           float(p.y()),
                           float(runX),
@@ -135,6 +135,7 @@ void measurePiecesWith(const LineMeasure& m, const Columns& columns)
                           float(runY * inverseLength),
                           float(-runX * inverseLength),
                           last};
+        m.pieces[i] = piece;
         const bool slanted = runX > 0;
         const PieceReach pieceReach{p.x(),
                                     p.y(),
@@ -148,11 +149,27 @@ void measurePiecesWith(const LineMeasure& m, const Columns& columns)
                                     runY != 0 ? lengthSquared / runY : 0,
                                     last,
                                     h};
-        const int firstColumn = int(std::clamp(std::ceil(p.x() - reach - 0.5), 0.0, qreal(w)));
-        const int lastColumn = int(std::clamp(std::floor(p.x() + runX + reach - 0.5), -1.0, qreal(w - 1)));
-        const size_t slices = columns(m, pieceReach, piece, firstColumn, lastColumn);
-        // Covered once the piece's columns are all found: the two loops keep to their own registers.
-        const Cover cover(piece, within);
-        for (size_t k = 0; k < slices; ++k) cover.cover(m.slices[k], m.coverages);
+        columns(m, pieceReach, piece, i);
+        const PieceColumns& reached = m.columns[i];
+        for (int column = std::max(reached.first, reached.last + 1); column <= reached.held; ++column)
+            sliceAt(m, i, column) = Slice{};
+    }
+
+    // In single precision, relative to each piece's start: a few hundredths of a pixel off only
+    // for a piece that reaches far outside the picture.
+    const float reachF = float(reach);
+    const Fold fold(m, Reach{reachF, reachF * reachF, reachF - 1, reachF >= 1 ? (reachF - 1) * (reachF - 1) : -1.0f});
+    for (int column = 0; column < m.width; ++column) {
+        const ColumnRun& run = m.runs[column];
+        int top = h;
+        int bottom = 0;
+        for (size_t k = run.slices; k < run.slices + (run.endPiece - run.firstPiece); ++k) {
+            if (m.slices[k].rows <= 0) continue;
+            top = std::min(top, m.slices[k].firstRow);
+            bottom = std::max(bottom, m.slices[k].firstRow + m.slices[k].rows);
+        }
+        m.lineTop[column] = top;
+        m.lineBottom[column] = bottom;
+        if (top < bottom) fold(m, column, top, bottom);
     }
 }

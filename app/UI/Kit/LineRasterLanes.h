@@ -5,95 +5,127 @@
 // includes this with its own lanes, inside an unnamed namespace, and compiles it for its own
 // instructions, so no route's code is shared with another through the linker.
 //
-// Every step is the plain route's, lane by lane, in the same order and precision; rows past a
-// slice's end are worked out too and leave what they reach as it was.
+// Every step is the plain route's, lane by lane, in the same order and precision; rows outside a
+// slice are worked out too and leave what they reach as it was.
 
 #ifndef ORVALIS_LINE_RASTER_LANES
 #error "include only from a route's own file, with its lanes"
 #endif
 
+// What one piece covers of a group of rows, and the way from each row's centre to the nearest
+// point of the piece (a unit vector; zero on the line).
 template <typename L>
-class PieceCover {
+struct GroupCover {
+    typename L::F coverage;
+    typename L::F wayX;
+    typename L::F wayY;
+};
+
+// Adds what the pieces reaching a column cover there, a group of rows at a time: every piece
+// reaching a group adds to its coverages in the pieces' order. Coverages of nought take whatever
+// the next piece gives, as a group no piece reached yet takes the first one's.
+template <typename L>
+class ColumnFold {
     using F = typename L::F;
+    using Cover = GroupCover<L>;
 
 public:
-    PieceCover(const Piece& piece, const Reach& within)
-        : piece_(piece), reach_(L::set(within.reach)), partly_(L::set(within.partly)),
-          reachSquared_(L::set(within.squared)), wholeSquared_(L::set(within.wholeSquared)),
-          alongY_(L::set(piece.alongY)), lengthSquared_(L::set(piece.lengthSquared)), normalY_(L::set(piece.normalY)),
-          negativeNormalX_(L::set(-piece.normalX)), negativeNormalY_(L::set(-piece.normalY)),
-          roundsFarEnd_(piece.roundsFarEnd ? L::allSet() : L::zero())
+    ColumnFold(const LineMeasure& m, const Reach& within)
+        : reach_(L::set(within.reach)), partly_(L::set(within.partly)), reachSquared_(L::set(within.squared)),
+          wholeSquared_(L::set(within.wholeSquared)), ways_(2 * m.columnStride)
     {
     }
 
-    // The groups start on the column's group bounds, as every piece's do (see Coverages), and
-    // leave the rows before the slice's first as they were.
-    void cover(const Slice& slice, const Coverages& whole) const
+    // The groups start on the column's group bounds, from the one holding `top`, the line's first
+    // row there, to the one holding the row before `bottom`; rows no piece reaches stay nought.
+    void operator()(const LineMeasure& m, int column, int top, int bottom) const
     {
-        const Coverages out{whole.band + slice.start, whole.towardsX + slice.start, whole.towardsY + slice.start};
-        const F rows = L::set(float(slice.rows));
-        const F sideAtFirst = L::set(slice.sideAtFirst);
-        const F alongAtFirst = L::set(slice.alongAtFirst);
-        for (int k = -int(slice.start % L::count); k < slice.rows; k += L::count) {
-            // Most groups lie level with the piece between its ends, off them only a few.
-            const F down = L::add(L::set(float(k)), L::steps());
-            const F along = L::add(alongAtFirst, L::mul(down, alongY_));
-            const F levelled = L::bitAnd(L::greater(along, L::zero()), L::less(along, lengthSquared_));
-            const F live = L::bitAnd(L::lessOrEqual(L::zero(), down), L::less(down, rows));
-            if ((L::mask(levelled) | (L::mask(live) ^ L::allLanes)) == L::allLanes)
-                level(k, down, sideAtFirst, live, out);
-            else
-                anywhere(k, down, along, levelled, slice, sideAtFirst, live, out);
+        float* const out = m.coverages + size_t(column) * m.columnStride;
+        const ColumnRun run = m.runs[column];
+        const Slice* const slices = m.slices + run.slices;
+        const Piece* const pieces = m.pieces + run.firstPiece;
+        const size_t count = run.endPiece - run.firstPiece;
+        const int firstGroup = top / L::count * L::count;
+        if (bottom - firstGroup > 2 * L::count) {
+            // A steep column: piece by piece, the coverages kept in the column (nought until a
+            // piece reaches them) and the ways beside them.
+            float* const wayX = ways_.data();
+            float* const wayY = ways_.data() + m.columnStride;
+            for (size_t i = 0; i < count; ++i) {
+                const Slice& slice = slices[i];
+                if (slice.rows <= 0) continue;
+                for (int row = slice.firstRow / L::count * L::count; row < slice.firstRow + slice.rows;
+                     row += L::count) {
+                    const Cover kept{L::load(out + row), L::load(wayX + row), L::load(wayY + row)};
+                    const Cover covered = merged(kept, coverOf(pieces[i], slice, row - slice.firstRow));
+                    L::store(out + row, covered.coverage);
+                    L::store(wayX + row, covered.wayX);
+                    L::store(wayY + row, covered.wayY);
+                }
+            }
+            return;
+        }
+        // One group or two, as most columns are: each group's coverages kept in registers, as
+        // the first piece to reach it gives them, and added to by each after.
+        for (int row = firstGroup; row < bottom; row += L::count) {
+            const auto reaches = [&](const Slice& slice) {
+                return slice.rows > 0 && slice.firstRow < row + L::count && slice.firstRow + slice.rows > row;
+            };
+            size_t i = 0;
+            while (!reaches(slices[i])) ++i; // some piece reaches each of the column's groups
+            Cover covered = coverOf(pieces[i], slices[i], row - slices[i].firstRow);
+            for (++i; i < count; ++i) {
+                if (reaches(slices[i])) covered = merged(covered, coverOf(pieces[i], slices[i], row - slices[i].firstRow));
+            }
+            L::store(out + row, covered.coverage);
         }
     }
 
 private:
     static F signBit() { return L::set(-0.0f); }
 
-    // Rows all level with the piece between its ends: the distance is the one straight across
-    // it, no root needed.
-    void level(int k, F down, F sideAtFirst, F live, const Coverages& out) const
+    // What `piece` covers of the group of rows from `k` rows below the slice's first: nought in
+    // rows outside the slice.
+    Cover coverOf(const Piece& piece, const Slice& slice, int k) const
     {
-        const F side = L::add(sideAtFirst, L::mul(down, normalY_));
+        // Most groups lie level with the piece between its ends, off them only a few.
+        const F alongY = L::set(piece.alongY);
+        const F down = L::add(L::set(float(k)), L::steps());
+        const F along = L::add(L::set(slice.alongAtFirst), L::mul(down, alongY));
+        const F levelled = L::bitAnd(L::greater(along, L::zero()), L::less(along, L::set(piece.lengthSquared)));
+        const F live = L::bitAnd(L::lessOrEqual(L::zero(), down), L::less(down, L::set(float(slice.rows))));
+        const F side = L::add(L::set(slice.sideAtFirst), L::mul(down, L::set(piece.normalY)));
         const F across = L::bitAndNot(signBit(), side);
-        const F reached = L::bitAnd(L::less(across, reach_), live);
-        const F coverage = L::bitAnd(reached, levelCoverage(across));
         // Towards the piece: against the side the centre lies on; none on the line.
         const F flip = L::bitAnd(side, signBit());
         const F off = L::notEqual(side, L::zero());
-        merge(out, k, coverage, L::bitAnd(L::bitXor(flip, negativeNormalX_), off),
-              L::bitAnd(L::bitXor(flip, negativeNormalY_), off));
-    }
-
-    // Rows anywhere: level with the piece as above, or off one end, where the distance is the
-    // one to that end (only the last piece rounds its far end).
-    void anywhere(int k, F down, F along, F levelled, const Slice& slice, F sideAtFirst, F live,
-                  const Coverages& out) const
-    {
+        const F levelX = L::bitAnd(L::bitXor(flip, L::set(-piece.normalX)), off);
+        const F levelY = L::bitAnd(L::bitXor(flip, L::set(-piece.normalY)), off);
+        if ((L::mask(levelled) | (L::mask(live) ^ L::allLanes)) == L::allLanes) {
+            // Rows all level with the piece between its ends: the distance is the one straight
+            // across it, no root needed.
+            const F reached = L::bitAnd(L::less(across, reach_), live);
+            return {L::bitAnd(reached, levelCoverage(across)), levelX, levelY};
+        }
+        // Rows anywhere: level with the piece as above, or off one end, where the distance is the
+        // one to that end (only the last piece rounds its far end).
         const F zero = L::zero();
         const F one = L::set(1.0f);
         const F past = L::greater(along, zero);
-
-        const F side = L::add(sideAtFirst, L::mul(down, normalY_));
-        const F across = L::bitAndNot(signBit(), side);
-        const F flip = L::bitAnd(side, signBit());
-        const F off = L::notEqual(side, zero);
-
         const F y = L::add(L::set(slice.firstY), down);
-        const F endX = L::select(past, L::set(piece_.alongX - slice.x), L::set(-slice.x));
-        const F endY = L::select(past, L::sub(alongY_, y), L::bitXor(y, signBit()));
+        const F endX = L::select(past, L::set(piece.alongX - slice.x), L::set(-slice.x));
+        const F endY = L::select(past, L::sub(alongY, y), L::bitXor(y, signBit()));
         const F squared = L::add(L::mul(endX, endX), L::mul(endY, endY));
         const F distance = L::sqrt(squared);
         const F endCoverage = L::select(L::greater(squared, wholeSquared_), L::sub(reach_, distance), one);
         const F inverse = L::bitAnd(L::greater(distance, zero), L::div(one, distance));
+        const F roundsFarEnd = piece.roundsFarEnd ? L::allSet() : zero;
         const F endReached =
-            L::bitAnd(L::less(squared, reachSquared_), L::bitOr(L::lessOrEqual(along, zero), roundsFarEnd_));
+            L::bitAnd(L::less(squared, reachSquared_), L::bitOr(L::lessOrEqual(along, zero), roundsFarEnd));
 
         const F reached = L::bitAnd(L::select(levelled, L::less(across, reach_), endReached), live);
-        const F coverage = L::bitAnd(reached, L::select(levelled, levelCoverage(across), endCoverage));
-        merge(out, k, coverage,
-              L::select(levelled, L::bitAnd(L::bitXor(flip, negativeNormalX_), off), L::mul(endX, inverse)),
-              L::select(levelled, L::bitAnd(L::bitXor(flip, negativeNormalY_), off), L::mul(endY, inverse)));
+        return {L::bitAnd(reached, L::select(levelled, levelCoverage(across), endCoverage)),
+                L::select(levelled, levelX, L::mul(endX, inverse)), L::select(levelled, levelY, L::mul(endY, inverse))};
     }
 
     // Whole within one pixel of the line's middle, else how far the centre lies inside its edge.
@@ -102,52 +134,35 @@ private:
         return L::select(L::greater(across, partly_), L::sub(reach_, across), L::set(1.0f));
     }
 
-    // Adds the group's coverages (nought where the piece does not reach) to what its pixels
-    // had. Pieces that meet cover the same part of a pixel near their joint, so the pixel keeps
-    // the most either gives; pieces that pass it on opposite sides cover different parts of it,
-    // which add up. An uncovered pixel takes the new coverage as it is, a nought leaves a pixel
-    // as it was, and a wholly covered pixel stays so: the sum is held at one.
-    static void merge(const Coverages& out, int k, F coverage, F wayX, F wayY)
+    // Adds a piece's coverages (nought where it does not reach) to what the pixels had. Pieces
+    // that meet cover the same part of a pixel near their joint, so the pixel keeps the most
+    // either gives; pieces that pass it on opposite sides cover different parts of it, which add
+    // up. An uncovered pixel takes the new coverage and way as they are, a nought leaves a pixel
+    // as it was, and a wholly covered pixel stays so: the sum is held at one. A pixel's way is
+    // read only while it is partly covered.
+    static Cover merged(const Cover& kept, const Cover& cover)
     {
-        const F covered = L::load(out.band + k);
-        if (L::mask(L::equal(covered, L::zero())) == L::allLanes) {
-            // No piece was here yet, as for most pixels: they take the group's coverages and ways.
-            L::store(out.band + k, coverage);
-            L::store(out.towardsX + k, wayX);
-            L::store(out.towardsY + k, wayY);
-            return;
-        }
-        const F keptX = L::load(out.towardsX + k);
-        const F keptY = L::load(out.towardsY + k);
         // The cosine of the angle between the ways to the two pieces.
-        const F dot = L::add(L::mul(wayX, keptX), L::mul(wayY, keptY));
+        const F dot = L::add(L::mul(cover.wayX, kept.wayX), L::mul(cover.wayY, kept.wayY));
         const F opposite = L::min(L::max(L::bitXor(dot, signBit()), L::zero()), L::set(1.0f));
-        const F weaker = L::min(covered, coverage);
-        const F sum = L::add(L::max(covered, coverage), L::mul(opposite, weaker));
-        L::store(out.band + k, L::min(sum, L::set(1.0f)));
-        // The way is read again only while the pixel is partly covered.
-        const F takesWay = L::greater(coverage, covered);
-        L::store(out.towardsX + k, L::select(takesWay, wayX, keptX));
-        L::store(out.towardsY + k, L::select(takesWay, wayY, keptY));
+        const F weaker = L::min(kept.coverage, cover.coverage);
+        const F sum = L::add(L::max(kept.coverage, cover.coverage), L::mul(opposite, weaker));
+        const F takesWay = L::greater(cover.coverage, kept.coverage);
+        return {L::min(sum, L::set(1.0f)), L::select(takesWay, cover.wayX, kept.wayX),
+                L::select(takesWay, cover.wayY, kept.wayY)};
     }
 
-    const Piece piece_;
     const F reach_;
     const F partly_;
     const F reachSquared_;
     const F wholeSquared_;
-    const F alongY_;
-    const F lengthSquared_;
-    const F normalY_;
-    const F negativeNormalX_;
-    const F negativeNormalY_;
-    const F roundsFarEnd_;
+    mutable std::vector<float> ways_; // a steep column's, while it is measured
 };
 
 template <typename L>
 void measurePieces(const LineMeasure& line)
 {
-    measurePiecesWith<PieceCover<L>>(line, typename L::Columns());
+    measurePiecesWith<ColumnFold<L>>(line, typename L::Columns());
 }
 
 template <typename L>

@@ -3,7 +3,6 @@
 #include "app/UI/Kit/RasterLanes.h"
 
 #include <algorithm>
-#include <cmath>
 
 // How much of each device pixel the line covers.
 
@@ -34,26 +33,47 @@ void LineRaster::measureLine(qreal radius)
     // `reach - 1` wholly.
     const qreal reach = radius + 0.5;
 
-    lineTop_.assign(size_t(w), h);
-    lineBottom_.assign(size_t(w), 0);
+    lineTop_.resize(size_t(w));
+    lineBottom_.resize(size_t(w));
     // Column by column, each column whole groups of rows that start on a group's bound in memory,
-    // as the pieces' groups do: a group then reads whole what an earlier piece's group wrote, and
-    // never straddles two cache lines. Nought between paints, as composing clears what it reads,
-    // so only what the pieces reach is visited. The ways are read only where a piece was. A spare
-    // group past each column's rows lets composing clear whole groups.
+    // as the groups measuring works on do: a group never straddles two cache lines. Nought
+    // between paints, as composing clears what it reads, so only what the pieces reach is
+    // visited. A spare group past each column's rows lets composing clear whole groups.
     lineStride_ = (size_t(h) + widestGroup - 1) / widestGroup * widestGroup + widestGroup;
     const size_t cells = size_t(w) * lineStride_ + 2 * widestGroup;
-    if (lineBand_.size() < cells) {
-        lineBand_.resize(cells, 0.0f);
-        lineTowardsX_.resize(cells);
-        lineTowardsY_.resize(cells);
-    }
-    slices_.resize(size_t(w) + 1); // a piece reaches at most every column once
-    clearUpperHalves(); // the fills above may have used the wide registers
+    if (lineBand_.size() < cells) lineBand_.resize(cells, 0.0f);
     lineColumns_ = onGroupBound(lineBand_);
+
+    // The columns each piece's capsule may reach, from its start's round end to its far end's,
+    // and the pieces holding a slice in each column.
+    const size_t pieces = points_.empty() ? 0 : points_.size() - 1;
+    pieceColumns_.resize(pieces);
+    int held = -1;
+    for (size_t i = 0; i < pieces; ++i) {
+        const qreal x = points_[i].x();
+        const qreal runX = points_[i + 1].x() - x; // as measuring takes it
+        const int first = ceilWithin(x - reach - 0.5, w);
+        const int last = floorWithin(x + runX + reach - 0.5, w - 1);
+        held = std::max(held, last);
+        pieceColumns_[i] = {first, last, held};
+    }
+    columnRuns_.resize(size_t(w));
+    size_t firstPiece = 0;
+    size_t endPiece = 0;
+    size_t slices = 0;
+    for (int column = 0; column < w; ++column) {
+        while (endPiece < pieces && pieceColumns_[endPiece].first <= column) ++endPiece;
+        while (firstPiece < endPiece && pieceColumns_[firstPiece].held < column) ++firstPiece;
+        columnRuns_[size_t(column)] = {firstPiece, endPiece, slices};
+        slices += endPiece - firstPiece;
+    }
+    pieces_.resize(pieces);
+    slices_.resize(slices);
+
+    clearUpperHalves(); // the fills above may have used the wide registers
     steps_->measurePieces({points_.data(), points_.size(), w, h, lineStride_, reach, lineTop_.data(),
-                           lineBottom_.data(),
-                           {lineColumns_, onGroupBound(lineTowardsX_), onGroupBound(lineTowardsY_)}, slices_.data()});
+                           lineBottom_.data(), lineColumns_, pieceColumns_.data(), columnRuns_.data(), pieces_.data(),
+                           slices_.data()});
 }
 
 } // namespace orvalis

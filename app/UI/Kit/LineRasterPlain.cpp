@@ -10,95 +10,107 @@
 namespace orvalis::LineRasterSteps {
 namespace {
 
-// Adds what `piece` covers of the slice's rows, row by row.
-void coverRows(const Piece& piece, const Slice& slice, const Reach& within, const Coverages& out)
-{
-    const float x = slice.x;
-    const float firstY = slice.firstY;
-    const float alongAtFirst = slice.alongAtFirst;
-    const float sideAtFirst = slice.sideAtFirst;
-    const int rows = slice.rows;
-    float* const band = out.band + slice.start;
-    float* const towardsX = out.towardsX + slice.start;
-    float* const towardsY = out.towardsY + slice.start;
-    for (int k = 0; k < rows; ++k) {
-        const float down = float(k);
-        const float along = alongAtFirst + down * piece.alongY;
-        float coverage = 1;
-        float wayX = 0;
-        float wayY = 0;
-        if (along > 0 && along < piece.lengthSquared) {
-            // Beside the piece: the distance is the one straight across it, no root needed.
-            const float side = sideAtFirst + down * piece.normalY;
-            const float distance = std::abs(side);
-            if (distance >= within.reach) continue;
-            if (distance > within.partly) {
-                coverage = within.reach - distance;
-                if (side > 0) {
-                    wayX = -piece.normalX;
-                    wayY = -piece.normalY;
-                } else if (side < 0) {
-                    wayX = piece.normalX;
-                    wayY = piece.normalY;
-                }
-            }
-        } else {
-            // Off one end: the distance to that end.
-            if (along > 0 && !piece.roundsFarEnd) continue;
-            const float y = firstY + down;
-            const float endX = along > 0 ? piece.alongX - x : -x;
-            const float endY = along > 0 ? piece.alongY - y : -y;
-            const float squared = endX * endX + endY * endY;
-            if (squared >= within.squared) continue;
-            if (squared > within.wholeSquared) {
-                const float distance = std::sqrt(squared);
-                coverage = within.reach - distance;
-                const float inverse = distance > 0 ? 1 / distance : 0;
-                wayX = endX * inverse;
-                wayY = endY * inverse;
-            }
-        }
-        float& covered = band[k];
-        if (covered == 0) {
-            covered = coverage;
-            towardsX[k] = wayX;
-            towardsY[k] = wayY;
-            continue;
-        }
-        // A wholly covered pixel stays so; otherwise the pieces' ways decide what adds.
-        if (covered >= 1 || coverage >= 1) {
-            covered = 1;
-            continue;
-        }
-        // The cosine of the angle between the ways to the two pieces.
-        const float opposite = std::clamp(-(wayX * towardsX[k] + wayY * towardsY[k]), 0.0f, 1.0f);
-        const float weaker = std::min(covered, coverage);
-        if (coverage > covered) {
-            towardsX[k] = wayX;
-            towardsY[k] = wayY;
-        }
-        covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
-    }
-}
-
 #define ORVALIS_LINE_RASTER_LANES
 #include "app/UI/Kit/LineRasterColumnReach.h"
 #undef ORVALIS_LINE_RASTER_LANES
 
-// What one piece covers, row by row.
-class RowCover {
+// What `piece` covers of the slice's row `k` rows below its first, and the way from the row's
+// centre to the nearest point of the piece (a unit vector; zero where it covers the pixel
+// wholly); false where it does not reach the row's centre.
+bool coverRow(const Piece& piece, const Slice& slice, int k, const Reach& within, float& coverage, float& wayX,
+              float& wayY)
+{
+    const float down = float(k);
+    const float along = slice.alongAtFirst + down * piece.alongY;
+    coverage = 1;
+    wayX = 0;
+    wayY = 0;
+    if (along > 0 && along < piece.lengthSquared) {
+        // Beside the piece: the distance is the one straight across it, no root needed.
+        const float side = slice.sideAtFirst + down * piece.normalY;
+        const float distance = std::abs(side);
+        if (distance >= within.reach) return false;
+        if (distance > within.partly) {
+            coverage = within.reach - distance;
+            if (side > 0) {
+                wayX = -piece.normalX;
+                wayY = -piece.normalY;
+            } else if (side < 0) {
+                wayX = piece.normalX;
+                wayY = piece.normalY;
+            }
+        }
+        return true;
+    }
+    // Off one end: the distance to that end.
+    if (along > 0 && !piece.roundsFarEnd) return false;
+    const float y = slice.firstY + down;
+    const float endX = along > 0 ? piece.alongX - slice.x : -slice.x;
+    const float endY = along > 0 ? piece.alongY - y : -y;
+    const float squared = endX * endX + endY * endY;
+    if (squared >= within.squared) return false;
+    if (squared > within.wholeSquared) {
+        const float distance = std::sqrt(squared);
+        coverage = within.reach - distance;
+        const float inverse = distance > 0 ? 1 / distance : 0;
+        wayX = endX * inverse;
+        wayY = endY * inverse;
+    }
+    return true;
+}
+
+// Adds what the pieces reaching a column cover there, row by row, each row's pieces in order.
+class RowFold {
 public:
-    RowCover(const Piece& piece, const Reach& within) : piece_(piece), within_(within) {}
-    void cover(const Slice& slice, const Coverages& whole) const { coverRows(piece_, slice, within_, whole); }
+    RowFold(const LineMeasure&, const Reach& within) : within_(within) {}
+
+    void operator()(const LineMeasure& m, int column, int top, int bottom) const
+    {
+        float* const out = m.coverages + size_t(column) * m.columnStride;
+        const ColumnRun& run = m.runs[column];
+        for (int row = top; row < bottom; ++row) {
+            float covered = 0;
+            float towardsX = 0;
+            float towardsY = 0;
+            for (size_t i = run.firstPiece; i < run.endPiece; ++i) {
+                const Slice& slice = sliceAt(m, i, column);
+                const int k = row - slice.firstRow;
+                float coverage = 0;
+                float wayX = 0;
+                float wayY = 0;
+                if (k < 0 || k >= slice.rows || !coverRow(m.pieces[i], slice, k, within_, coverage, wayX, wayY))
+                    continue;
+                if (covered == 0) {
+                    covered = coverage;
+                    towardsX = wayX;
+                    towardsY = wayY;
+                    continue;
+                }
+                // A wholly covered pixel stays so; otherwise the pieces' ways decide what adds.
+                if (covered >= 1 || coverage >= 1) {
+                    covered = 1;
+                    continue;
+                }
+                // The cosine of the angle between the ways to the two pieces.
+                const float opposite = std::clamp(-(wayX * towardsX + wayY * towardsY), 0.0f, 1.0f);
+                const float weaker = std::min(covered, coverage);
+                if (coverage > covered) {
+                    towardsX = wayX;
+                    towardsY = wayY;
+                }
+                covered = std::min(1.0f, std::max(covered, coverage) + opposite * weaker);
+            }
+            out[row] = covered;
+        }
+    }
 
 private:
-    const Piece piece_;
     const Reach within_;
 };
 
 void measurePieces(const LineMeasure& line)
 {
-    measurePiecesWith<RowCover>(line, ColumnByColumn());
+    measurePiecesWith<RowFold>(line, ColumnByColumn());
 }
 
 void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)

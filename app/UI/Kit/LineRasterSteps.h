@@ -43,31 +43,43 @@ struct Piece {
     bool roundsFarEnd = false;
 };
 
+// The pixel columns a piece of the line reaches, from `first` to `last` (none where last < first).
+// It holds a slice, if an empty one, in each column from its first up to `held`, the furthest
+// any piece up to it reaches (a piece's last column may lie a rounding before the one of the
+// piece before it): the pieces holding a slice in a column then follow one another.
+struct PieceColumns {
+    int first = 0;
+    int last = -1;
+    int held = -1;
+};
+
+// The pieces holding a slice in one pixel column, from `firstPiece` to before `endPiece`, and
+// where the first one's slice is kept in the line's slices; the others' follow it in order.
+struct ColumnRun {
+    size_t firstPiece = 0;
+    size_t endPiece = 0;
+    size_t slices = 0;
+};
+
 // The rows of one pixel column a piece reaches: the column's centre and the first row's centre
 // relative to the piece's start, how far along and across the piece that centre lies (both
-// change linearly down the column), how many rows, and where the first one is kept in the
-// column-by-column coverages.
+// change linearly down the column), the first row and how many (none for a column the piece's
+// capsule passes between two rows' centres).
 struct Slice {
     float x = 0;
     float firstY = 0;
     float alongAtFirst = 0;
     float sideAtFirst = 0;
+    int firstRow = 0;
     int rows = 0;
-    size_t start = 0;
-};
-
-// The line's coverages of every pixel, column by column, and beside them the way from each
-// covered pixel's centre to the nearest point of the piece that covers most of it. Each column
-// is a whole number of widest groups long and starts on a widest group's bound in memory.
-struct Coverages {
-    float* band = nullptr;
-    float* towardsX = nullptr;
-    float* towardsY = nullptr;
 };
 
 // The line in the picture's device pixels, how far it reaches from its middle, where to keep
-// each column's first row it reaches and the row below its last (both as they were: the
-// highest and lowest so far), its coverages, and room for a slice per column.
+// each column's first row it reaches and the row below its last (the height and nought where it
+// reaches none), and its coverages of every pixel, column by column, each column a
+// whole number of widest groups long from a widest group's bound in memory. Per piece, the
+// columns it reaches, and room for the piece itself; per column, the run of pieces holding a
+// slice there; and room for the slices.
 struct LineMeasure {
     const QPointF* points = nullptr;
     size_t count = 0;
@@ -77,7 +89,10 @@ struct LineMeasure {
     qreal reach = 0;
     int* lineTop = nullptr;
     int* lineBottom = nullptr;
-    Coverages coverages;
+    float* coverages = nullptr;
+    const PieceColumns* columns = nullptr;
+    const ColumnRun* runs = nullptr;
+    Piece* pieces = nullptr;
     Slice* slices = nullptr;
 };
 
@@ -121,7 +136,7 @@ struct PlainRows {
 };
 
 struct Route {
-    // Adds what every piece of the line covers.
+    // Works out the line's coverages from its pieces and the columns each reaches.
     void (*measurePieces)(const LineMeasure& line);
     // The share of each of `rows` rows from `top` down that lies under the area, whose top at
     // each sample is `heights` (infinitely low where there is no area) and which ends at
