@@ -245,6 +245,8 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     plainFrom_.resize(size_t(w));
     int clearRows = 0;
     int firstPlainRow = h;
+    int clearEverywhere = h;
+    int plainEverywhere = 0;
     for (size_t c = 0; c < size_t(w); ++c) {
         const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
         const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
@@ -252,10 +254,12 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         plainFrom_[c] = plainFrom;
         clearRows = std::max(clearRows, clearAbove);
         firstPlainRow = std::min(firstPlainRow, plainFrom);
+        clearEverywhere = std::min(clearEverywhere, clearAbove);
+        plainEverywhere = std::max(plainEverywhere, plainFrom);
     }
     RasterLanes::clearUpperHalves();
     steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
-                           bits, stride});
+                           clearEverywhere, plainEverywhere, bits, stride});
     // Blending clears the line's coverages it reads, all the picture has: the line lies between
     // the clear rows and the plain ones.
     const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),

@@ -250,26 +250,38 @@ void blendColumns(const BlendColumns& c)
     }
 }
 
-// A group of columns at a time, down the rows: clear pixels, then plain ones in their row's
-// colour from where no column of the group is clear on, past the rows that every column of the
-// group blends. Blending replaces what lands in its rows: above the group's first plain row they
-// are left clear, and where some columns are clear and others plain the rest take the plain colour.
+// Rows clear or plain in every column whole, a run of columns at a time; then the rest a group of
+// columns at a time, down the rows: clear pixels, then plain ones in their row's colour from where
+// no column of the group is clear on, past the rows that every column of the group blends.
+// Blending replaces what lands in its rows: above the group's first plain row they are left
+// clear, and where some columns are clear and others plain the rest take the plain colour.
 template <typename L>
 void fillPlainRows(const PlainRows& p)
 {
     using I = typename L::I;
     const qsizetype stride = p.stride;
-    const int height = p.height;
+    const int width = p.width;
+    const auto fillRow = [&](int row, QRgb pixel) {
+        QRgb* const line = reinterpret_cast<QRgb*>(p.bits + row * stride);
+        const I pixels = L::setInt(int(pixel));
+        int column = 0;
+        for (; column + L::count <= width; column += L::count) L::storeInt(line + column, pixels);
+        for (; column < width; ++column) line[column] = pixel;
+    };
+    const int clearTop = p.clearEverywhere;
+    const int plainBottom = p.plainEverywhere;
+    for (int row = 0; row < clearTop; ++row) fillRow(row, 0);
+    for (int row = plainBottom; row < p.height; ++row) fillRow(row, p.rowPlain[row]);
     int column = 0;
-    for (; column + L::count <= p.width; column += L::count) {
+    for (; column + L::count <= width; column += L::count) {
         int clearHigh = 0;
-        int plainLow = height;
+        int plainLow = p.height;
         for (int i = column; i < column + L::count; ++i) {
             clearHigh = std::max(clearHigh, p.clearAbove[i]);
             plainLow = std::min(plainLow, p.plainFrom[i]);
         }
-        uchar* at = p.bits + size_t(column) * sizeof(QRgb);
-        int row = 0;
+        int row = clearTop;
+        uchar* at = p.bits + row * stride + size_t(column) * sizeof(QRgb);
         for (const int end = std::min(clearHigh, plainLow); row < end; ++row, at += stride)
             L::storeInt(at, L::setInt(0));
         const I clearAbove = L::loadInt(p.clearAbove + column);
@@ -281,12 +293,12 @@ void fillPlainRows(const PlainRows& p)
             at += (plainLow - row) * stride;
             row = plainLow;
         }
-        for (; row < height; ++row, at += stride) L::storeInt(at, L::setInt(int(p.rowPlain[row])));
+        for (; row < plainBottom; ++row, at += stride) L::storeInt(at, L::setInt(int(p.rowPlain[row])));
     }
-    for (; column < p.width; ++column) {
+    for (; column < width; ++column) {
         uchar* const first = p.bits + size_t(column) * sizeof(QRgb);
-        for (int row = 0; row < p.clearAbove[column]; ++row) *reinterpret_cast<QRgb*>(first + row * stride) = 0;
-        for (int row = p.plainFrom[column]; row < height; ++row)
+        for (int row = clearTop; row < p.clearAbove[column]; ++row) *reinterpret_cast<QRgb*>(first + row * stride) = 0;
+        for (int row = p.plainFrom[column]; row < plainBottom; ++row)
             *reinterpret_cast<QRgb*>(first + row * stride) = p.rowPlain[row];
     }
 }

@@ -136,6 +136,8 @@ struct PlainRows {
     int height = 0;
     int clearRows = 0;     // no column is clear below these
     int firstPlainRow = 0; // nor plain above this
+    int clearEverywhere = 0; // every column is clear above this row
+    int plainEverywhere = 0; // and plain from this one on
     uchar* bits = nullptr;
     qsizetype stride = 0;
 };
