@@ -30,23 +30,25 @@ void LineRaster::sampleArea()
     const QPointF* const points = points_.data();
     const size_t pieces = points_.size() - 1;
     constexpr qreal step = 1.0 / areaSamples; // a power of two: every x is exact
+    const qreal lastX = width_ - step / 2;    // the last sample's
     size_t s = 0;
     qreal x = step / 2;
-    for (const qreal firstX = points[0].x(); s < samples && x < firstX; ++s, x += step) ys[s] = INFINITY;
-    for (size_t i = 0; i < pieces && s < samples; ++i) {
+    for (const qreal firstX = points[0].x(); x <= lastX && x < firstX; ++s, x += step) ys[s] = INFINITY;
+    for (size_t i = 0; i < pieces && x <= lastX; ++i) {
         const qreal px = points[i].x();
         const qreal py = points[i].y();
         const qreal qx = points[i + 1].x();
         if (!(x <= qx)) continue; // the piece lies between two samples
+        const qreal end = std::min(qx, lastX); // where its last sample may lie
         const qreal run = qx - px;
         if (run > 0) {
             const qreal slope = (points[i + 1].y() - py) / run;
-            do ys[s] = py + slope * (x - px);
-            while (++s < samples && (x += step) <= qx);
+            do ys[s++] = py + slope * (x - px);
+            while ((x += step) <= end);
         } else {
             const qreal qy = points[i + 1].y();
-            do ys[s] = qy;
-            while (++s < samples && (x += step) <= qx);
+            do ys[s++] = qy;
+            while ((x += step) <= end);
         }
     }
     for (; s < samples; ++s) ys[s] = INFINITY;
