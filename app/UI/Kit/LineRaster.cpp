@@ -235,23 +235,18 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         }
     }
 
-    // Column by column, as the coverages are kept: the line and the area blended between the
-    // clear pixels above them and the plain ones wholly under the area alone. The column's pixels
-    // stay in the cache from one column to the next.
+    // Per column: the clear rows above the line and the area, the plain ones wholly under the
+    // area alone, and between them the rows where the line and the area blend. The clear and
+    // plain rows go first, as they fill a run of columns at a time: blending then overwrites what
+    // they spill into its rows.
     uchar* const bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
-    const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),
-                                              rowArea_[3].data()};
-    LineRasterSteps::BlendColumn blend;
-    blend.line = channels(premultiplied(series.lineColour));
-    blend.rowAboveBaseline = rowAboveBaseline_.data();
-    blend.rowArea = &rowArea;
-    blend.stride = stride;
     int clearRows = 0;
     int firstPlainRow = h;
-    RasterLanes::clearUpperHalves();
+    int clearEverywhere = h;
+    int plainEverywhere = 0;
     for (size_t c = 0; c < size_t(w); ++c) {
         const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
         const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
@@ -259,21 +254,33 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         plainFrom_[c] = plainFrom;
         clearRows = std::max(clearRows, clearAbove);
         firstPlainRow = std::min(firstPlainRow, plainFrom);
-        // Blending clears the line's coverages it reads, all the column has: the line lies
-        // between the clear rows and the plain ones.
-        blend.lineCoverage = lineColumns_ + c * lineStride_;
-        blend.areaBand = areaBand_.data() + areaOffset_[c];
-        blend.areaTop = areaTop_[c];
-        blend.areaFull = areaFull_[c];
-        blend.areaShare = areaShare_[c];
-        blend.from = clearAbove;
-        blend.to = plainFrom;
-        blend.first = bits + c * sizeof(QRgb);
-        steps_->blendColumn(blend);
+        clearEverywhere = std::min(clearEverywhere, clearAbove);
+        plainEverywhere = std::max(plainEverywhere, plainFrom);
     }
-    // The clear and plain pixels row by row, a run of columns at a time.
+    RasterLanes::clearUpperHalves();
     steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
-                           bits, stride});
+                           clearEverywhere, plainEverywhere, bits, stride});
+    // Blending clears the line's coverages it reads, all the picture has: the line lies between
+    // the clear rows and the plain ones.
+    const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),
+                                              rowArea_[3].data()};
+    LineRasterSteps::BlendColumns blend;
+    blend.line = channels(premultiplied(series.lineColour));
+    blend.lineCoverage = lineColumns_;
+    blend.lineStride = lineStride_;
+    blend.areaBand = areaBand_.data();
+    blend.areaOffset = areaOffset_.data();
+    blend.areaTop = areaTop_.data();
+    blend.areaFull = areaFull_.data();
+    blend.areaShare = areaShare_.data();
+    blend.rowAboveBaseline = rowAboveBaseline_.data();
+    blend.rowArea = &rowArea;
+    blend.clearAbove = clearAbove_.data();
+    blend.plainFrom = plainFrom_.data();
+    blend.width = w;
+    blend.bits = bits;
+    blend.stride = stride;
+    steps_->blendColumns(blend);
 }
 
 } // namespace orvalis

@@ -51,6 +51,7 @@ public:
 private:
     struct Placement;
     void rasterise(const Series& series, const Placement& place);
+    void sampleArea();
     void measureArea(qreal baseline);
     void measureLine(qreal radius);
     void compose(const Series& series, const Placement& place, qreal baseline);
@@ -60,6 +61,8 @@ private:
     int height_ = 0;
     std::vector<QPointF> points_; // the line in the picture's device pixels
 
+    std::vector<double> areaSampleY_; // the line's height at each sample, areaSamples a column
+    std::vector<float> areaHeights_;  // the area's top at each sample, infinitely low where it has none
     // Per pixel column: the area's first row, the first row below the line in every sample, the
     // share of samples the line spans, and where the column's partly covered rows start in
     // areaBand_; the line's first row and the row below its last.

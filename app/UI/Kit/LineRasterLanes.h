@@ -166,22 +166,31 @@ void measurePieces(const LineMeasure& line)
 }
 
 template <typename L>
-void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)
+void coverArea(const AreaColumns& a)
 {
     using F = typename L::F;
-    const F bottomV = L::set(bottom);
+    const F bottom = L::set(a.bottom);
     const F zero = L::zero();
     const F one = L::set(1.0f);
     const F shareOfOne = L::set(1.0f / areaSamples); // a power of two: exact
-    for (int k = 0; k < rows; k += L::count) {
-        const F rowTop = L::add(L::set(float(top + k)), L::steps());
-        const F rowBottom = L::min(L::add(rowTop, one), bottomV);
-        F covered = zero;
-        for (const float height : heights) {
-            const F part = L::sub(rowBottom, L::max(rowTop, L::set(height)));
-            covered = L::add(covered, L::min(L::max(part, zero), one));
+    const F groupRows = L::set(float(L::count));
+    for (int column = 0; column < a.width; ++column) {
+        const int top = a.top[column];
+        const int rows = a.full[column] - top;
+        if (rows <= 0) continue;
+        float* const band = a.band + a.offset[column];
+        F heights[areaSamples];
+        for (size_t k = 0; k < areaSamples; ++k) heights[k] = L::set(a.heights[size_t(column) * areaSamples + k]);
+        F rowTop = L::add(L::set(float(top)), L::steps()); // whole numbers: exact as they step on
+        for (int k = 0; k < rows; k += L::count, rowTop = L::add(rowTop, groupRows)) {
+            const F rowBottom = L::min(L::add(rowTop, one), bottom);
+            F covered = zero;
+            for (const F height : heights) {
+                const F part = L::sub(rowBottom, L::max(rowTop, height));
+                covered = L::add(covered, L::min(L::max(part, zero), one));
+            }
+            L::store(band + k, L::mul(covered, shareOfOne));
         }
-        L::store(band + k, L::mul(covered, shareOfOne));
     }
 }
 
@@ -195,91 +204,123 @@ typename L::I channelOf(typename L::F line, typename L::F lineShare, const float
     return L::shiftLeft(L::truncated(scaled), shift);
 }
 
-// Rows past `to` are worked out in the last group too, from what lies past the column's
-// coverages and colours (each has room for a group past its end), and not stored; the line's
-// coverages there are nought and stay so.
+// Column by column; rows past a column's last blended one are worked out in its last group too,
+// from what lies past the column's coverages and colours (each has room for a group past its
+// end), and not stored; the line's coverages there are nought and stay so.
 template <typename L>
-void blendColumn(const BlendColumn& c)
+void blendColumns(const BlendColumns& c)
 {
     using F = typename L::F;
-    // All in locals: the stores below could reach the column's fields as far as the compiler knows.
+    // All in locals: the stores below could reach the fields as far as the compiler knows.
     const std::array<const float*, 4> area = *c.rowArea;
-    float* const lineCoverage = c.lineCoverage;
-    const float* const band = c.areaBand;
     const float* const aboveBaseline = c.rowAboveBaseline;
-    const int areaTop = c.areaTop;
-    const int areaFull = c.areaFull;
-    const int to = c.to;
-    uchar* const first = c.first;
+    float* const lineColumns = c.lineCoverage;
+    const size_t lineStride = c.lineStride;
+    const float* const areaBand = c.areaBand;
+    const int* const areaOffset = c.areaOffset;
+    const int* const areaTops = c.areaTop;
+    const int* const areaFulls = c.areaFull;
+    const float* const areaShare = c.areaShare;
+    const int* const clearAbove = c.clearAbove;
+    const int* const plainFrom = c.plainFrom;
+    const int width = c.width;
+    uchar* const bits = c.bits;
     const qsizetype stride = c.stride;
-    const F share = L::set(c.areaShare);
     const F blue = L::set(c.line[0]);
     const F green = L::set(c.line[1]);
     const F red = L::set(c.line[2]);
     const F alpha = L::set(c.line[3]);
     const F one = L::set(1.0f);
-    // The area's coverages of a group: none above its top, its partly covered rows, then its
-    // share of each row above the baseline.
-    const auto areaCoverage = [&](int row) {
-        if (row >= areaFull) return L::mul(share, L::load(aboveBaseline + row));
-        if (row + L::count <= areaTop) return L::zero();
-        const F partly = L::load(band + (row - areaTop));
-        if (row >= areaTop && row + L::count <= areaFull) return partly;
-        const F rows = L::add(L::set(float(row)), L::steps());
-        const F shared = L::mul(share, L::load(aboveBaseline + row));
-        return L::bitAnd(L::lessOrEqual(L::set(float(areaTop)), rows),
-                         L::select(L::less(rows, L::set(float(areaFull))), partly, shared));
-    };
-    for (int row = c.from; row < to; row += L::count) {
-        const F lineShare = L::load(lineCoverage + row);
-        L::store(lineCoverage + row, L::zero());
-        const F under = L::mul(areaCoverage(row), L::sub(one, L::mul(alpha, lineShare)));
-        const typename L::I pixels = L::bitOr(L::bitOr(channelOf<L, 0>(blue, lineShare, area[0] + row, under),
-                                                       channelOf<L, 8>(green, lineShare, area[1] + row, under)),
-                                              L::bitOr(channelOf<L, 16>(red, lineShare, area[2] + row, under),
-                                                       channelOf<L, 24>(alpha, lineShare, area[3] + row, under)));
-        L::storeDown(pixels, first + row * stride, stride, std::min(L::count, to - row));
+    for (int column = 0; column < width; ++column) {
+        float* const lineCoverage = lineColumns + size_t(column) * lineStride;
+        const float* const band = areaBand + areaOffset[column];
+        const int areaTop = areaTops[column];
+        const int areaFull = areaFulls[column];
+        const int to = plainFrom[column];
+        uchar* const first = bits + size_t(column) * sizeof(QRgb);
+        const F share = L::set(areaShare[column]);
+        // The area's coverages of a group: none above its top, its partly covered rows, then its
+        // share of each row above the baseline.
+        const auto areaCoverage = [&](int row) {
+            if (row >= areaFull) return L::mul(share, L::load(aboveBaseline + row));
+            if (row + L::count <= areaTop) return L::zero();
+            const F partly = L::load(band + (row - areaTop));
+            if (row >= areaTop && row + L::count <= areaFull) return partly;
+            const F rows = L::add(L::set(float(row)), L::steps());
+            const F shared = L::mul(share, L::load(aboveBaseline + row));
+            return L::bitAnd(L::lessOrEqual(L::set(float(areaTop)), rows),
+                             L::select(L::less(rows, L::set(float(areaFull))), partly, shared));
+        };
+        for (int row = clearAbove[column]; row < to; row += L::count) {
+            const F lineShare = L::load(lineCoverage + row);
+            L::store(lineCoverage + row, L::zero());
+            const F under = L::mul(areaCoverage(row), L::sub(one, L::mul(alpha, lineShare)));
+            const typename L::I pixels =
+                L::bitOr(L::bitOr(channelOf<L, 0>(blue, lineShare, area[0] + row, under),
+                                  channelOf<L, 8>(green, lineShare, area[1] + row, under)),
+                         L::bitOr(channelOf<L, 16>(red, lineShare, area[2] + row, under),
+                                  channelOf<L, 24>(alpha, lineShare, area[3] + row, under)));
+            L::storeDown(pixels, first + row * stride, stride, std::min(L::count, to - row));
+        }
     }
 }
 
-// Row by row, a group of columns at a time: clear pixels, and plain ones in their row's colour.
+// Rows clear or plain in every column whole, a run of columns at a time; then the rest a group of
+// columns at a time, down the rows: clear pixels, then plain ones in their row's colour from where
+// no column of the group is clear on, past the rows that every column of the group blends.
+// Blending replaces what lands in its rows: above the group's first plain row they are left
+// clear, and where some columns are clear and others plain the rest take the plain colour.
 template <typename L>
 void fillPlainRows(const PlainRows& p)
 {
     using I = typename L::I;
-    for (int row = 0; row < p.height; ++row) {
-        if (row == p.clearRows && row < p.firstPlainRow) row = p.firstPlainRow;
-        if (row >= p.height) break;
-        QRgb* const line = reinterpret_cast<QRgb*>(p.bits + row * p.stride);
-        const I here = L::setInt(row);
-        const I below = L::setInt(row + 1);
-        const I plain = L::setInt(int(p.rowPlain[row]));
+    const qsizetype stride = p.stride;
+    const int width = p.width;
+    const auto fillRow = [&](int row, QRgb pixel) {
+        QRgb* const line = reinterpret_cast<QRgb*>(p.bits + row * stride);
+        const I pixels = L::setInt(int(pixel));
         int column = 0;
-        for (; column + L::count <= p.width; column += L::count) {
-            const I clear = L::greaterInt(L::loadInt(p.clearAbove + column), here);
-            const I plainHere = L::greaterInt(below, L::loadInt(p.plainFrom + column));
-            const int clearMask = L::maskInt(clear);
-            const int plainMask = L::maskInt(plainHere);
-            if ((clearMask | plainMask) == 0) continue;
-            if (plainMask == L::allLanes) {
-                L::storeInt(line + column, plain);
-            } else if (clearMask == L::allLanes) {
-                L::storeInt(line + column, L::setInt(0));
-            } else {
-                const I kept = L::bitAndNot(L::bitOr(clear, plainHere), L::loadInt(line + column));
-                L::storeInt(line + column, L::bitOr(kept, L::bitAnd(plainHere, plain)));
-            }
+        for (; column + L::count <= width; column += L::count) L::storeInt(line + column, pixels);
+        for (; column < width; ++column) line[column] = pixel;
+    };
+    const int clearTop = p.clearEverywhere;
+    const int plainBottom = p.plainEverywhere;
+    for (int row = 0; row < clearTop; ++row) fillRow(row, 0);
+    for (int row = plainBottom; row < p.height; ++row) fillRow(row, p.rowPlain[row]);
+    int column = 0;
+    for (; column + L::count <= width; column += L::count) {
+        int clearHigh = 0;
+        int plainLow = p.height;
+        for (int i = column; i < column + L::count; ++i) {
+            clearHigh = std::max(clearHigh, p.clearAbove[i]);
+            plainLow = std::min(plainLow, p.plainFrom[i]);
         }
-        for (; column < p.width; ++column) {
-            if (row < p.clearAbove[column]) line[column] = 0;
-            else if (row >= p.plainFrom[column]) line[column] = p.rowPlain[row];
+        int row = clearTop;
+        uchar* at = p.bits + row * stride + size_t(column) * sizeof(QRgb);
+        for (const int end = std::min(clearHigh, plainLow); row < end; ++row, at += stride)
+            L::storeInt(at, L::setInt(0));
+        const I clearAbove = L::loadInt(p.clearAbove + column);
+        for (; row < clearHigh; ++row, at += stride) {
+            const I clear = L::greaterInt(clearAbove, L::setInt(row));
+            L::storeInt(at, L::bitAndNot(clear, L::setInt(int(p.rowPlain[row]))));
         }
+        if (row < plainLow) {
+            at += (plainLow - row) * stride;
+            row = plainLow;
+        }
+        for (; row < plainBottom; ++row, at += stride) L::storeInt(at, L::setInt(int(p.rowPlain[row])));
+    }
+    for (; column < width; ++column) {
+        uchar* const first = p.bits + size_t(column) * sizeof(QRgb);
+        for (int row = clearTop; row < p.clearAbove[column]; ++row) *reinterpret_cast<QRgb*>(first + row * stride) = 0;
+        for (int row = p.plainFrom[column]; row < plainBottom; ++row)
+            *reinterpret_cast<QRgb*>(first + row * stride) = p.rowPlain[row];
     }
 }
 
 template <typename L>
 const Route& laneRoute()
 {
-    static const Route route{measurePieces<L>, coverArea<L>, blendColumn<L>, fillPlainRows<L>};
+    static const Route route{measurePieces<L>, coverArea<L>, fillPlainRows<L>, blendColumns<L>};
     return route;
 }

@@ -113,15 +113,20 @@ void measurePieces(const LineMeasure& line)
     measurePiecesWith<RowFold>(line, ColumnByColumn());
 }
 
-void coverArea(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom)
+void coverArea(const AreaColumns& a)
 {
-    for (int k = 0; k < rows; ++k) {
-        const float rowTop = float(top + k);
-        const float rowBottom = std::min(rowTop + 1, bottom);
-        float covered = 0;
-        for (const float height : heights)
-            covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, height)));
-        band[k] = covered / areaSamples;
+    for (int column = 0; column < a.width; ++column) {
+        const int top = a.top[column];
+        const float* const heights = a.heights + size_t(column) * areaSamples;
+        float* const band = a.band + a.offset[column];
+        for (int k = 0; k < a.full[column] - top; ++k) {
+            const float rowTop = float(top + k);
+            const float rowBottom = std::min(rowTop + 1, a.bottom);
+            float covered = 0;
+            for (size_t i = 0; i < areaSamples; ++i)
+                covered += std::min(1.0f, std::max(0.0f, rowBottom - std::max(rowTop, heights[i])));
+            band[k] = covered / areaSamples;
+        }
     }
 }
 
@@ -131,19 +136,27 @@ quint32 channel(float value)
     return quint32(std::min(value, 1.0f) * 255 + 0.5f);
 }
 
-void blendColumn(const BlendColumn& c)
+void blendColumns(const BlendColumns& c)
 {
-    for (int row = c.from; row < c.to; ++row) {
-        const float lineShare = c.lineCoverage[row];
-        c.lineCoverage[row] = 0;
-        const float area = row < c.areaTop    ? 0.0f
-                           : row < c.areaFull ? c.areaBand[row - c.areaTop]
-                                              : c.areaShare * c.rowAboveBaseline[row];
-        const float under = area * (1 - c.line[3] * lineShare);
-        quint32 pixel = 0;
-        for (size_t i = 0; i < 4; ++i)
-            pixel |= channel(c.line[i] * lineShare + (*c.rowArea)[i][row] * under) << (8 * i);
-        *reinterpret_cast<QRgb*>(c.first + row * c.stride) = pixel;
+    for (int column = 0; column < c.width; ++column) {
+        float* const lineCoverage = c.lineCoverage + size_t(column) * c.lineStride;
+        const float* const band = c.areaBand + c.areaOffset[column];
+        const int areaTop = c.areaTop[column];
+        const int areaFull = c.areaFull[column];
+        const int to = c.plainFrom[column];
+        uchar* const first = c.bits + size_t(column) * sizeof(QRgb);
+        for (int row = c.clearAbove[column]; row < to; ++row) {
+            const float lineShare = lineCoverage[row];
+            lineCoverage[row] = 0;
+            const float area = row < areaTop    ? 0.0f
+                               : row < areaFull ? band[row - areaTop]
+                                                : c.areaShare[column] * c.rowAboveBaseline[row];
+            const float under = area * (1 - c.line[3] * lineShare);
+            quint32 pixel = 0;
+            for (size_t i = 0; i < 4; ++i)
+                pixel |= channel(c.line[i] * lineShare + (*c.rowArea)[i][row] * under) << (8 * i);
+            *reinterpret_cast<QRgb*>(first + row * c.stride) = pixel;
+        }
     }
 }
 
@@ -164,7 +177,7 @@ void fillPlainRows(const PlainRows& p)
 
 const Route& plainRoute()
 {
-    static const Route route{measurePieces, coverArea, blendColumn, fillPlainRows};
+    static const Route route{measurePieces, coverArea, fillPlainRows, blendColumns};
     return route;
 }
 

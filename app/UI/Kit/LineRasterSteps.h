@@ -96,33 +96,53 @@ struct LineMeasure {
     Slice* slices = nullptr;
 };
 
+// The area's partly covered rows, column by column: column c's from top[c] to full[c], into `band`
+// from offset[c] on, each the share of the row that lies under the area, whose top at the
+// column's samples is heights[c * areaSamples + k] (infinitely low where there is no area) and
+// which ends at `bottom`. The band has room for a whole group past each column's last row, which
+// the next column's rows then replace.
+struct AreaColumns {
+    const float* heights = nullptr;
+    const int* top = nullptr;
+    const int* full = nullptr;
+    const int* offset = nullptr;
+    float* band = nullptr;
+    int width = 0;
+    float bottom = 0;
+};
+
 // A premultiplied colour in a QRgb's byte order in memory: blue, green, red, alpha.
 using Channels = std::array<float, 4>;
 
-// One pixel column's rows from `from` to `to` where the line and the area blend: the line's
-// coverages (left nought for the next paint, and nought for a widest group past the column's last
-// row, which may be cleared too), the area's, and the rows' area colours channel by
-// channel. The area covers nothing above `areaTop`, then what `areaBand` holds for its rows from
-// there on, and from `areaFull` on its share of each row above the baseline. Everything indexed
-// by row is readable for a widest group past the column's last row; `areaBand` a group before
-// its first and past its last.
-struct BlendColumn {
+// The picture's pixel columns, each blended where the line and the area meet, from its first
+// row that is not clear to its first plain one: the line's coverages (left nought for the next
+// paint, and nought for a widest group past each column's last row, which may be cleared too),
+// the area's, and the rows' area colours channel by channel. In column c the area covers nothing
+// above areaTop[c], then what the band holds from areaOffset[c] on for its rows from there, and
+// from areaFull[c] on its share of each row above the baseline. Everything indexed by row is
+// readable for a widest group past the last row; each column's band a group before its first
+// and past its last.
+struct BlendColumns {
     Channels line;
-    float* lineCoverage = nullptr;
+    float* lineCoverage = nullptr; // the first column's row 0
+    size_t lineStride = 0;         // entries from one column's row 0 to the next's
     const float* areaBand = nullptr;
-    int areaTop = 0;
-    int areaFull = 0;
-    float areaShare = 0;
+    const int* areaOffset = nullptr;
+    const int* areaTop = nullptr;
+    const int* areaFull = nullptr;
+    const float* areaShare = nullptr;
     const float* rowAboveBaseline = nullptr;
     const std::array<const float*, 4>* rowArea = nullptr;
-    int from = 0;
-    int to = 0;
-    uchar* first = nullptr; // the column's pixel in row 0
+    const int* clearAbove = nullptr;
+    const int* plainFrom = nullptr;
+    int width = 0;
+    uchar* bits = nullptr; // the first column's pixel in row 0
     qsizetype stride = 0;
 };
 
 // The rows of a picture that are clear (above the line and the area) or plain (wholly under the
 // area, one colour per row): per column, the first row that is not clear and the first plain one.
+// The rows between are blended afterwards, and may be filled with anything first.
 struct PlainRows {
     const int* clearAbove = nullptr;
     const int* plainFrom = nullptr;
@@ -131,6 +151,8 @@ struct PlainRows {
     int height = 0;
     int clearRows = 0;     // no column is clear below these
     int firstPlainRow = 0; // nor plain above this
+    int clearEverywhere = 0; // every column is clear above this row
+    int plainEverywhere = 0; // and plain from this one on
     uchar* bits = nullptr;
     qsizetype stride = 0;
 };
@@ -138,12 +160,10 @@ struct PlainRows {
 struct Route {
     // Works out the line's coverages from its pieces and the columns each reaches.
     void (*measurePieces)(const LineMeasure& line);
-    // The share of each of `rows` rows from `top` down that lies under the area, whose top at
-    // each sample is `heights` (infinitely low where there is no area) and which ends at
-    // `bottom`; into `band`, which has room for a whole group past the last row.
-    void (*coverArea)(float* band, int top, int rows, const std::array<float, areaSamples>& heights, float bottom);
-    void (*blendColumn)(const BlendColumn& column);
+    // The share of each partly covered row that lies under the area.
+    void (*coverArea)(const AreaColumns& area);
     void (*fillPlainRows)(const PlainRows& rows);
+    void (*blendColumns)(const BlendColumns& columns);
 };
 
 const Route& plainRoute();

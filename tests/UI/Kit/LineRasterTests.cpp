@@ -63,6 +63,8 @@ std::vector<Case> seriesCases()
         {"flat at the top", series(QPolygonF({{6, 3.75}, {150, 3.75}}), blue)},
         {"busy zigzag", series(zigzag(48, 3, 32, 12), blue)},
         {"steep", series(QPolygonF({{6, 40}, {60, 39}, {61, 5}, {62, 5}, {150, 30}}), blue)},
+        // Upright pieces at both ends and between, the first starting on a pixel's sample.
+        {"upright", series(QPolygonF({{6.125, 40}, {6.125, 12}, {60, 20}, {60, 36}, {150, 8}, {150, 30}}), blue)},
         {"two points", series(QPolygonF({{20.3, 30}, {130.7, 12.2}}), blue, 2)},
         {"translucent", series(wave(), QColor(200, 40, 90, 140), 2)},
     };
