@@ -56,7 +56,9 @@ bool render(const orvalis::gallery::Scene& scene, const QPalette& palette, qreal
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(scene.size);
     widget->show();
-    QCoreApplication::processEvents();
+    // A window settles over a few turns of the event loop (a layout can post another); the
+    // picture is of the settled window, as a user sees it.
+    for (int turn = 0; turn < 8; ++turn) QCoreApplication::processEvents();
 
     QImage image(scene.size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);

@@ -407,8 +407,8 @@ TEST_F(OverviewViewTest, PartialRepaintsShowWhatAFreshPageShows)
     EXPECT_EQ(rendered(page, 2), rendered(*fresh, 2)) << "double scale";
 }
 
-// The window sets a style sheet above its pages, and a style sheet's style clears a widget's
-// opaque painting when it polishes it: a tile must still cover itself, or every change of its
+// A style sheet above the pages (a theme or a user's own may set one) clears a widget's opaque
+// painting when its style polishes it: a tile must still cover itself, or every change of its
 // figures repaints the page, the tint and the tile grid under it as well.
 TEST_F(OverviewViewTest, ATileRepaintsAloneUnderAStyleSheet)
 {
