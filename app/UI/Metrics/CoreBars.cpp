@@ -21,17 +21,18 @@ qint64 colorsDetail(QRgb behind, QRgb track)
     return qint64((quint64(behind) << 32) | track);
 }
 
-// How a bar over an opaque colour is drawn from pictures. A bar whose rounded top stays clear of
-// its rounded foot is split where its foot begins, in device rows: above `cut` the rows its top
-// reaches, from a picture of the top for its place within a device pixel; from `cut` down the
-// rows every bar of the column shares with a full-height one. A shorter bar is one picture, of
-// its height in 1/64 device pixel steps: the steps the rasteriser places edges in, though the
-// rounding of so short a bar's ends follows its exact height, so its edge pixels may differ by
-// a few levels. A bar so tall that its top reaches
-// the rows of the track's own rounded top is filled directly, as is any bar under a painter
-// that rotates or shears.
+// How a bar over an opaque colour is drawn from pictures. A full-height bar is the picture of a
+// full-height bar of its column. A bar whose rounded top stays clear of its rounded foot and of
+// the track's rounded top is split where its foot begins, in device rows: above `cut` the rows
+// its top reaches, from a picture of the top for its place within a device pixel; from `cut`
+// down the rows every bar of the column shares with a full-height one. Any other bar (a short
+// one, or one whose top reaches the rows of the track's rounded top, where the top's picture
+// would have to show the track's corner as well) is one picture, of its height in 1/64 device
+// pixel steps: the steps the rasteriser places edges in, though the rounding of its curved ends
+// follows its exact height, so its edge pixels may differ by a few levels. A bar under a painter
+// that rotates or shears is filled directly.
 struct BarRoute {
-    enum class Kind { direct, split, whole } kind = Kind::direct;
+    enum class Kind { direct, full, split, whole } kind = Kind::direct;
     QRectF top; // of a split bar: the picture of its top, `coreBarRadius` high; of a short one: the bar
     qreal cut = 0; // of a split bar: the first row of its foot, in the painter's coordinates
 };
@@ -39,6 +40,7 @@ struct BarRoute {
 BarRoute routeFor(const QTransform& device, qreal left, qreal width, qreal height)
 {
     if (device.type() > QTransform::TxScale || !(device.m22() > 0)) return {};
+    if (height >= columnHeight) return {BarRoute::Kind::full, {}, 0};
     const qreal top = columnHeight - height;
     // Laid out as the picture cache lays out the top's picture: its rows end where the foot
     // begins.
@@ -47,8 +49,8 @@ BarRoute routeFor(const QTransform& device, qreal left, qreal width, qreal heigh
     const qreal cutRow = firstRow + std::ceil(onDevice - firstRow + device.m22() * coreBarRadius);
     const qreal footRow = std::floor(device.m22() * (columnHeight - coreBarRadius) + device.dy());
     const qreal trackTopRow = std::ceil(device.m22() * coreBarRadius + device.dy());
-    if (!std::isfinite(cutRow) || firstRow < trackTopRow) return {};
-    if (cutRow > footRow) {
+    if (!std::isfinite(cutRow)) return {};
+    if (cutRow > footRow || firstRow < trackTopRow) {
         const qreal steps = 64 * device.m22();
         const qreal stepped = std::round(height * steps) / steps;
         return {BarRoute::Kind::whole, QRectF(left, columnHeight - stepped, width, stepped), 0};
@@ -142,14 +144,20 @@ void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<
                               [&](QPainter& canvas, const QRectF& bounds) { fill(bounds)(canvas, bounds); });
             continue;
         }
+        const QRectF column(left, 0, columnWidth, columnHeight);
+        const auto paintFull = [&] {
+            PaintCache::paint(painter, column, PaintCache::colorKey("coreBarFull", color.rgba(), detail), fill(column));
+        };
+        if (route.kind == BarRoute::Kind::full) {
+            paintFull();
+            continue;
+        }
         PaintCache::paint(painter, route.top, PaintCache::colorKey("coreBarTop", color.rgba(), detail),
                           [&](QPainter& canvas, const QRectF& bounds) {
             fill(QRectF(bounds.left(), bounds.top(), bounds.width(), columnHeight - bounds.top()))(canvas, bounds);
         });
         painter.setClipRect(QRectF(left - 1, route.cut, columnWidth + 2, columnHeight - route.cut));
-        PaintCache::paint(painter, QRectF(left, 0, columnWidth, columnHeight),
-                          PaintCache::colorKey("coreBarFoot", color.rgba(), detail),
-                          fill(QRectF(left, 0, columnWidth, columnHeight)));
+        paintFull();
         painter.setClipping(false);
     }
 }

@@ -33,8 +33,9 @@ inline constexpr qreal coreBarSpacing = 4;
 // Paints the tracks and the bars of `cores` where `exposed` reaches them. Given the opaque colour
 // the card shows behind them, it paints the whole band of the columns (0, 0, width, column
 // height) opaquely, that colour included, from kept pictures: each bar from a picture of its
-// foot and one of its top per place within a device pixel, rather than filling its rounded
-// shape on every repaint. Without that colour the tracks are blended over what is there.
+// foot and one of its top per place within a device pixel, a full-height bar from one picture,
+// a short or nearly full bar from one of its height, rather than filling its rounded shape on
+// every repaint. Without that colour the tracks are blended over what is there.
 void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<MetricHeader::CoreBar>& cores,
                    const QPalette& palette, const QRegion& exposed, const std::optional<QColor>& behind);
 

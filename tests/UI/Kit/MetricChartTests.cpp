@@ -4,6 +4,7 @@
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
+#include "tests/support/ChannelDifference.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QDateTime>
@@ -211,18 +212,6 @@ TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDrawsOnTheNearestWholeP
 {
     ChartAxisText kept;
     const QStringList texts{"12:34:56", "8:05:17 PM", "Nov 15", "שעה 3", "A&B", "wider than the box"};
-    const auto channelsApart = [](const QImage& a, const QImage& b) {
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
-            }
-        }
-        return largest;
-    };
     for (const QFont& font : {Typography::font(10, QFont::Medium), Typography::font(13, QFont::Bold)}) {
         for (const qreal ratio : {1.0, 2.0}) {
             for (const QString& text : texts) {
@@ -242,7 +231,7 @@ TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDrawsOnTheNearestWholeP
                         else PaintCache::drawText(painter, box.translated(left - box.left(), 0), Qt::AlignCenter, text);
                         return image;
                     };
-                    ASSERT_LE(channelsApart(render(true), render(false)), 1)
+                    ASSERT_LE(test::channelsApart(render(true), render(false)), 1)
                         << text.toStdString() << " " << ratio << "x " << step;
                 }
                 EXPECT_LE(kept.pictureCount() - pictures, 1) << text.toStdString() << " " << ratio << "x";

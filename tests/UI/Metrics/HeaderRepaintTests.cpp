@@ -3,6 +3,7 @@
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Metrics/HeaderCard.h"
 #include "app/UI/Metrics/TopAppTile.h"
+#include "tests/support/ChannelDifference.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QApplication>
@@ -203,7 +204,8 @@ struct HeaderPage {
 
 // The pictures behind the opaque parts must follow every change of height, kind, colour, text,
 // palette and scale: each step must look exactly as the see-through parts paint it directly.
-// Heights are whole 1/128 px, where a short bar's picture has its exact height.
+// Heights are whole 1/128 px, where a short bar's picture has its exact height; a bar between
+// those steps (from a picture of the nearest step) may differ by a few levels along its curves.
 TEST(HeaderRepaint, OpaquePartsOverTheirBackdropLookAsSeeThroughOnes)
 {
     HeaderPage opaque(true);
@@ -224,14 +226,18 @@ TEST(HeaderRepaint, OpaquePartsOverTheirBackdropLookAsSeeThroughOnes)
         const char* name;
         QList<MetricHeader::CoreBar> bars;
         QString value;
+        int levels = 0; // the difference allowed in a channel of an edge pixel
     };
     // Short bars (one picture), bars split into top and foot at different places within a
-    // pixel, one reaching the track's rounded top, and the same heights in the other colour.
+    // pixel, one reaching the track's rounded top, and the same heights in the other colour; then
+    // busy cores: full bars and bars whose tops sit within the track's rounded top.
     const QList<Step> steps = {
         {"short", {{1, 2, Kind::performance}, {5, 3.5, Kind::performance}, {8, 5.25, Kind::efficiency}}, "3%"},
         {"split", {{30, 18.375, Kind::performance}, {50, 30.5, Kind::efficiency}, {60, 33.125, Kind::efficiency}}, "47%"},
         {"moved", {{30, 18.625, Kind::performance}, {55, 40.75, Kind::efficiency}, {99, 59.5, Kind::efficiency}}, "61%"},
         {"recoloured", {{30, 18.625, Kind::efficiency}, {55, 40.75, Kind::performance}, {99, 59.5, Kind::performance}}, "61%"},
+        {"full", {{100, 60, Kind::performance}, {100, 60, Kind::efficiency}, {99.8, 59.875, Kind::performance}}, "99%"},
+        {"nearly full", {{100, 60, Kind::efficiency}, {98, 58.8, Kind::performance}, {99.5, 59.7, Kind::efficiency}}, "99%", 4},
     };
     for (const QPalette& palette : {light, white, dark}) {
         for (const Step& step : steps) {
@@ -244,8 +250,16 @@ TEST(HeaderRepaint, OpaquePartsOverTheirBackdropLookAsSeeThroughOnes)
                 page->tile->setContent({QStringLiteral("Now"), step.value, std::nullopt, Qt::blue});
                 page->topApp->setTopApp({std::nullopt, QStringLiteral("editor"), QStringLiteral("editor"), step.value});
             }
-            for (const qreal ratio : {1.0, 2.0})
-                EXPECT_EQ(opaque.render(ratio), seeThrough.render(ratio)) << step.name << " at " << ratio;
+            for (const qreal ratio : {1.0, 2.0}) {
+                const QImage drawn = opaque.render(ratio);
+                const QImage direct = seeThrough.render(ratio);
+                if (step.levels == 0) {
+                    EXPECT_EQ(drawn, direct) << step.name << " at " << ratio;
+                } else {
+                    ASSERT_EQ(drawn.size(), direct.size());
+                    EXPECT_LE(test::channelsApart(drawn, direct), step.levels) << step.name << " at " << ratio;
+                }
+            }
         }
     }
 }
