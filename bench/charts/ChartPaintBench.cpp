@@ -1,6 +1,7 @@
 // The repaint of one sparkline and one metric chart with a busy series (values that swing on
 // every sample, the worst case for the line), offscreen at 1x and 2x. Processor time per paint.
 
+#include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Sparkline.h"
 
@@ -59,6 +60,36 @@ void BM_MetricChart(benchmark::State& state)
     });
 }
 
+// A chart's line alone, as a window pass draws it when the samples swing between two values:
+// about 155 samples across 769 pixels, each step an S between the two heights flattened into
+// six pieces, the area below fading out. Most columns are steep: a piece spans many rows there.
+void BM_ChartLine(benchmark::State& state)
+{
+    constexpr int samples = 155;
+    constexpr int flattened = 6;
+    constexpr qreal width = 769;
+    constexpr qreal low = 60;
+    constexpr qreal high = 12;
+    QPolygonF line;
+    for (int i = 0; i + 1 < samples; ++i) {
+        const qreal from = i % 2 ? high : low;
+        const qreal to = i % 2 ? low : high;
+        for (int k = i == 0 ? 0 : 1; k <= flattened; ++k) {
+            const qreal t = qreal(k) / flattened;
+            line.append({(i + t) * width / (samples - 1), from + (to - from) * t * t * (3 - 2 * t)});
+        }
+    }
+    const QRectF frame(0, 0, width, 64);
+    QLinearGradient fade(frame.topLeft(), frame.bottomLeft());
+    fade.setColorAt(0, QColor(10, 132, 255, 90));
+    fade.setColorAt(1, QColor(10, 132, 255, 0));
+    const LineRaster::Series series{line, frame.bottom(), fade, QColor(10, 132, 255), 2, frame};
+    repaint(state, frame.size().toSize(), [&](QPainter& painter, const QRectF&) {
+        if (!LineRaster::paint(painter, series)) state.SkipWithError("the line was left to Qt");
+    });
+}
+
+BENCHMARK(BM_ChartLine)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MetricChart)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 

@@ -36,8 +36,10 @@ public:
     {
     }
 
-    // The groups start on the column's group bounds, from the one holding `top`, the line's first
-    // row there, to the one holding the row before `bottom`; rows no piece reaches stay nought.
+    // The rows from `top`, the line's first row in the column, to before `bottom`; rows no piece
+    // reaches stay nought. A group may start on any row: each piece's groups start on its slice's
+    // first row, so a slice takes as few groups as its rows fill, where groups on fixed bounds
+    // would take one more for most slices of a steep line.
     void operator()(const LineMeasure& m, int column, int top, int bottom) const
     {
         float* const out = m.coverages + size_t(column) * m.columnStride;
@@ -45,8 +47,7 @@ public:
         const Slice* const slices = m.slices + run.slices;
         const Piece* const pieces = m.pieces + run.firstPiece;
         const size_t count = run.endPiece - run.firstPiece;
-        const int firstGroup = top / L::count * L::count;
-        if (bottom - firstGroup > 2 * L::count) {
+        if (bottom - top > 2 * L::count) {
             // A steep column: piece by piece, the coverages kept in the column (nought until a
             // piece reaches them) and the ways beside them.
             float* const wayX = ways_.data();
@@ -54,8 +55,7 @@ public:
             for (size_t i = 0; i < count; ++i) {
                 const Slice& slice = slices[i];
                 if (slice.rows <= 0) continue;
-                for (int row = slice.firstRow / L::count * L::count; row < slice.firstRow + slice.rows;
-                     row += L::count) {
+                for (int row = slice.firstRow; row < slice.firstRow + slice.rows; row += L::count) {
                     const Cover kept{L::load(out + row), L::load(wayX + row), L::load(wayY + row)};
                     const Cover covered = merged(kept, coverOf(pieces[i], slice, row - slice.firstRow));
                     L::store(out + row, covered.coverage);
@@ -67,7 +67,7 @@ public:
         }
         // One group or two, as most columns are: each group's coverages kept in registers, as
         // the first piece to reach it gives them, and added to by each after.
-        for (int row = firstGroup; row < bottom; row += L::count) {
+        for (int row = top; row < bottom; row += L::count) {
             const auto reaches = [&](const Slice& slice) {
                 return slice.rows > 0 && slice.firstRow < row + L::count && slice.firstRow + slice.rows > row;
             };

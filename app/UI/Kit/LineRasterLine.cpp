@@ -36,9 +36,9 @@ void LineRaster::measureLine(qreal radius)
     lineTop_.resize(size_t(w));
     lineBottom_.resize(size_t(w));
     // Column by column, each column whole groups of rows that start on a group's bound in memory,
-    // as the groups measuring works on do: a group never straddles two cache lines. Nought
-    // between paints, as composing clears what it reads, so only what the pieces reach is
-    // visited. A spare group past each column's rows lets composing clear whole groups.
+    // as the groups composing works on do. Nought between paints, as composing clears what it
+    // reads, so only what the pieces reach is visited. A spare group past each column's rows lets
+    // measuring and composing work out whole groups from any row.
     lineStride_ = (size_t(h) + widestGroup - 1) / widestGroup * widestGroup + widestGroup;
     const size_t cells = size_t(w) * lineStride_ + 2 * widestGroup;
     if (lineBand_.size() < cells) lineBand_.resize(cells, 0.0f);

@@ -140,6 +140,18 @@ TEST(LineRaster, EveryRouteDrawsTheSamePixels)
     opaque.area.setColorAt(0, QColor(250, 200, 20));
     opaque.area.setColorAt(1, QColor(20, 200, 250, 60));
     cases.push_back({"opaque area", opaque});
+    // Steep steps flattened into many short pieces, several to a pixel column, as a chart's
+    // curve through values that swing on every sample is drawn.
+    QPolygonF steps;
+    for (int i = 0; i < 36; ++i) {
+        const qreal from = i % 2 ? 8 : 40;
+        const qreal to = i % 2 ? 40 : 8;
+        for (int k = i == 0 ? 0 : 1; k <= 6; ++k) {
+            const qreal t = k / 6.0;
+            steps.append({6 + (i + t) * 4, from + (to - from) * t * t * (3 - 2 * t)});
+        }
+    }
+    cases.push_back({"steep steps", series(steps, QColor(200, 40, 90, 140), 2)});
     for (const LineRaster::Route route : here) {
         for (const Case& c : cases) {
             for (const qreal ratio : {1.0, 1.25, 2.0}) {
