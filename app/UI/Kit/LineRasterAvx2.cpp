@@ -32,8 +32,20 @@ struct FourColumnsAtOnce {
 
     void operator()(const LineMeasure& m, const PieceReach& r, const Piece& piece, size_t i) const
     {
+        // The first four columns apart from the rest: most pieces reach no more, and a loop over
+        // them all keeps every value its passes share, more than the registers hold.
         const int first = m.columns[i].first;
         const int last = m.columns[i].last;
+        if (first > last) return;
+        fourColumns(m, r, piece, i, first, last);
+        for (int column = first + 4; column <= last; column += 4) fourColumns(m, r, piece, i, column, last);
+    }
+
+private:
+    // The slices of the four columns from `column` on, none past `last`.
+    __attribute__((always_inline)) static void fourColumns(const LineMeasure& m, const PieceReach& r, const Piece& piece,
+                                                           size_t i, int column, int last)
+    {
         const D zero = _mm256_setzero_pd();
         const D inf = _mm256_set1_pd(INFINITY);
         const D negInf = _mm256_set1_pd(-INFINITY);
@@ -44,59 +56,56 @@ struct FourColumnsAtOnce {
         const D reachSquared = _mm256_set1_pd(r.reachSquared);
         const D startY = _mm256_set1_pd(r.startY);
         const D height = _mm256_set1_pd(r.height);
-        for (int column = first; column <= last; column += 4) {
-            const D centre = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(column), _mm256_setr_pd(0, 1, 2, 3)),
-                                           _mm256_set1_pd(0.5));
-            const D x = _mm256_sub_pd(centre, _mm256_set1_pd(r.startX));
-            D low = inf;
-            D high = negInf;
-            // min(v, a) and max(v, a) pick a on a tie, as std::min(a, v) and std::max(a, v) do.
-            if (r.runX > 0) {
-                D from = _mm256_sub_pd(_mm256_mul_pd(x, slope), half);
-                D to = _mm256_add_pd(_mm256_mul_pd(x, slope), half);
-                const D level = _mm256_mul_pd(x, back);
-                if (r.runY > 0) {
-                    from = _mm256_max_pd(level, from);
-                    to = _mm256_min_pd(_mm256_add_pd(level, beyond), to);
-                } else if (r.runY < 0) {
-                    from = _mm256_max_pd(_mm256_add_pd(level, beyond), from);
-                    to = _mm256_min_pd(level, to);
-                } else {
-                    const D outside = _mm256_or_pd(_mm256_cmp_pd(x, zero, _CMP_LT_OQ),
-                                                   _mm256_cmp_pd(x, _mm256_set1_pd(r.runX), _CMP_GT_OQ));
-                    to = _mm256_blendv_pd(to, negInf, outside);
-                }
-                const D ordered = _mm256_cmp_pd(from, to, _CMP_LE_OQ);
-                low = _mm256_blendv_pd(inf, from, ordered);
-                high = _mm256_blendv_pd(negInf, to, ordered);
+        const D centre = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(column), _mm256_setr_pd(0, 1, 2, 3)),
+                                       _mm256_set1_pd(0.5));
+        const D x = _mm256_sub_pd(centre, _mm256_set1_pd(r.startX));
+        D low = inf;
+        D high = negInf;
+        // min(v, a) and max(v, a) pick a on a tie, as std::min(a, v) and std::max(a, v) do.
+        if (r.runX > 0) {
+            D from = _mm256_sub_pd(_mm256_mul_pd(x, slope), half);
+            D to = _mm256_add_pd(_mm256_mul_pd(x, slope), half);
+            const D level = _mm256_mul_pd(x, back);
+            if (r.runY > 0) {
+                from = _mm256_max_pd(level, from);
+                to = _mm256_min_pd(_mm256_add_pd(level, beyond), to);
+            } else if (r.runY < 0) {
+                from = _mm256_max_pd(_mm256_add_pd(level, beyond), from);
+                to = _mm256_min_pd(level, to);
             } else {
-                const D near = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), _mm256_set1_pd(r.reach),
-                                             _CMP_LT_OQ);
-                low = _mm256_blendv_pd(inf, _mm256_set1_pd(std::min<qreal>(0, r.runY)), near);
-                high = _mm256_blendv_pd(negInf, _mm256_set1_pd(std::max<qreal>(0, r.runY)), near);
+                const D outside = _mm256_or_pd(_mm256_cmp_pd(x, zero, _CMP_LT_OQ),
+                                               _mm256_cmp_pd(x, _mm256_set1_pd(r.runX), _CMP_GT_OQ));
+                to = _mm256_blendv_pd(to, negInf, outside);
             }
-            const auto roundEnd = [&](D offset, D endY) {
-                const D across = _mm256_sub_pd(reachSquared, _mm256_mul_pd(offset, offset));
-                const D inside = _mm256_cmp_pd(across, zero, _CMP_GT_OQ);
-                const D root = _mm256_sqrt_pd(_mm256_and_pd(across, inside));
-                low = _mm256_blendv_pd(low, _mm256_min_pd(_mm256_sub_pd(endY, root), low), inside);
-                high = _mm256_blendv_pd(high, _mm256_max_pd(_mm256_add_pd(endY, root), high), inside);
-            };
-            roundEnd(x, zero);
-            if (r.last) roundEnd(_mm256_sub_pd(x, _mm256_set1_pd(r.runX)), _mm256_set1_pd(r.runY));
-            // As ceilWithin and floorWithin round and hold them.
-            const D half1 = _mm256_set1_pd(0.5);
-            const D firstRow = _mm256_min_pd(
-                _mm256_max_pd(_mm256_ceil_pd(_mm256_sub_pd(_mm256_add_pd(low, startY), half1)), zero), height);
-            const D lastRow =
-                _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(_mm256_sub_pd(_mm256_add_pd(high, startY), half1)),
-                                            _mm256_set1_pd(-1.0)),
-                              _mm256_sub_pd(height, _mm256_set1_pd(1.0)));
-            sliceFour(m, piece, i, column, last, _mm256_cvtpd_epi32(firstRow), _mm256_cvtpd_epi32(lastRow));
+            const D ordered = _mm256_cmp_pd(from, to, _CMP_LE_OQ);
+            low = _mm256_blendv_pd(inf, from, ordered);
+            high = _mm256_blendv_pd(negInf, to, ordered);
+        } else {
+            const D near = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), x), _mm256_set1_pd(r.reach),
+                                         _CMP_LT_OQ);
+            low = _mm256_blendv_pd(inf, _mm256_set1_pd(std::min<qreal>(0, r.runY)), near);
+            high = _mm256_blendv_pd(negInf, _mm256_set1_pd(std::max<qreal>(0, r.runY)), near);
         }
+        const auto roundEnd = [&](D offset, D endY) {
+            const D across = _mm256_sub_pd(reachSquared, _mm256_mul_pd(offset, offset));
+            const D inside = _mm256_cmp_pd(across, zero, _CMP_GT_OQ);
+            const D root = _mm256_sqrt_pd(_mm256_and_pd(across, inside));
+            low = _mm256_blendv_pd(low, _mm256_min_pd(_mm256_sub_pd(endY, root), low), inside);
+            high = _mm256_blendv_pd(high, _mm256_max_pd(_mm256_add_pd(endY, root), high), inside);
+        };
+        roundEnd(x, zero);
+        if (r.last) roundEnd(_mm256_sub_pd(x, _mm256_set1_pd(r.runX)), _mm256_set1_pd(r.runY));
+        // As ceilWithin and floorWithin round and hold them.
+        const D half1 = _mm256_set1_pd(0.5);
+        const D firstRow = _mm256_min_pd(
+            _mm256_max_pd(_mm256_ceil_pd(_mm256_sub_pd(_mm256_add_pd(low, startY), half1)), zero), height);
+        const D lastRow =
+            _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(_mm256_sub_pd(_mm256_add_pd(high, startY), half1)),
+                                        _mm256_set1_pd(-1.0)),
+                          _mm256_sub_pd(height, _mm256_set1_pd(1.0)));
+        sliceFour(m, piece, i, column, last, _mm256_cvtpd_epi32(firstRow), _mm256_cvtpd_epi32(lastRow));
     }
 
-private:
     // Piece `i`'s slices of the four columns from `column` on, none past `last`.
     static void sliceFour(const LineMeasure& m, const Piece& piece, size_t i, int column, int last, __m128i firstRow,
                           __m128i lastRow)

@@ -37,9 +37,8 @@ public:
     }
 
     // The rows from `top`, the line's first row in the column, to before `bottom`; rows no piece
-    // reaches stay nought. A group may start on any row: each piece's groups start on its slice's
-    // first row, so a slice takes as few groups as its rows fill, where groups on fixed bounds
-    // would take one more for most slices of a steep line.
+    // reaches stay nought. A group may start on any row, so a slice takes as few groups as its
+    // rows fill, where groups on fixed bounds would take one more for most slices of a steep line.
     void operator()(const LineMeasure& m, int column, int top, int bottom) const
     {
         float* const out = m.coverages + size_t(column) * m.columnStride;
@@ -55,7 +54,14 @@ public:
             for (size_t i = 0; i < count; ++i) {
                 const Slice& slice = slices[i];
                 if (slice.rows <= 0) continue;
-                for (int row = slice.firstRow; row < slice.firstRow + slice.rows; row += L::count) {
+                // On a group's bound where that takes no more groups than starting on the slice's
+                // first row: where the pieces' groups meet on the same rows, a group reads back
+                // what the one before stored whole, which the processor hands on at once, and
+                // not pieced together from two stores, which waits for both to be written.
+                const int end = slice.firstRow + slice.rows;
+                const int bound = slice.firstRow / L::count * L::count;
+                const int from = (end - bound - 1) / L::count == (slice.rows - 1) / L::count ? bound : slice.firstRow;
+                for (int row = from; row < end; row += L::count) {
                     const Cover kept{L::load(out + row), L::load(wayX + row), L::load(wayY + row)};
                     const Cover covered = merged(kept, coverOf(pieces[i], slice, row - slice.firstRow));
                     L::store(out + row, covered.coverage);
