@@ -117,17 +117,23 @@ private:
         // one to that end (only the last piece rounds its far end).
         const F zero = L::zero();
         const F one = L::set(1.0f);
-        const F past = L::greater(along, zero);
         const F y = L::add(L::set(slice.firstY), down);
-        const F endX = L::select(past, L::set(piece.alongX - slice.x), L::set(-slice.x));
-        const F endY = L::select(past, L::sub(alongY, y), L::bitXor(y, signBit()));
+        // Towards the near end, or the far end past it where the piece rounds that too: a row past
+        // the far end of any other piece is not reached, whatever its way.
+        F endX = L::set(-slice.x);
+        F endY = L::bitXor(y, signBit());
+        F rounded = L::lessOrEqual(along, zero);
+        if (piece.roundsFarEnd) {
+            const F past = L::greater(along, zero);
+            endX = L::select(past, L::set(piece.alongX - slice.x), endX);
+            endY = L::select(past, L::sub(alongY, y), endY);
+            rounded = L::allSet();
+        }
         const F squared = L::add(L::mul(endX, endX), L::mul(endY, endY));
         const F distance = L::sqrt(squared);
         const F endCoverage = L::select(L::greater(squared, wholeSquared_), L::sub(reach_, distance), one);
         const F inverse = L::bitAnd(L::greater(distance, zero), L::div(one, distance));
-        const F roundsFarEnd = piece.roundsFarEnd ? L::allSet() : zero;
-        const F endReached =
-            L::bitAnd(L::less(squared, reachSquared_), L::bitOr(L::lessOrEqual(along, zero), roundsFarEnd));
+        const F endReached = L::bitAnd(L::less(squared, reachSquared_), rounded);
 
         const F reached = L::bitAnd(L::select(levelled, L::less(across, reach_), endReached), live);
         return {L::bitAnd(reached, L::select(levelled, levelCoverage(across), endCoverage)),
