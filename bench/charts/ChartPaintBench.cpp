@@ -60,16 +60,17 @@ void BM_MetricChart(benchmark::State& state)
     });
 }
 
-// A chart's line alone, as a window pass draws it when the samples swing between two values:
-// about 155 samples across 769 pixels, each step an S between the two heights flattened into
-// six pieces, the area below fading out. Most columns are steep: a piece spans many rows there.
+// A chart's line alone, as a window pass draws it when the samples swing between two values
+// (the second argument apart, in pixels): about 155 samples across 769 pixels, each step an S
+// between the two heights flattened into six pieces, the area below fading out. The wider the
+// swing, the more columns are steep, a piece spanning many rows there.
 void BM_ChartLine(benchmark::State& state)
 {
     constexpr int samples = 155;
     constexpr int flattened = 6;
     constexpr qreal width = 769;
     constexpr qreal low = 60;
-    constexpr qreal high = 12;
+    const qreal high = low - qreal(state.range(1));
     QPolygonF line;
     for (int i = 0; i + 1 < samples; ++i) {
         const qreal from = i % 2 ? high : low;
@@ -89,7 +90,13 @@ void BM_ChartLine(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_ChartLine)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ChartLine)
+    ->Args({1, 48})
+    ->Args({2, 48})
+    ->Args({1, 8})
+    ->Args({2, 8})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MetricChart)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
