@@ -136,33 +136,43 @@ inline auto bends(Value run, Value rise, Value lift0, Value lift1, double tolera
 // curve (the ends of the pieces; its start is written already), halving it until each piece is
 // flat enough, first half first. Both halves of a stretch are judged together, side by side:
 // the two are independent, and judging one after the other made every halving wait for the one
-// before. Returns the end of what it wrote, at most 2^deepestHalving points.
+// before. Points are kept as pairs of x and y, worked on at once. Returns the end of what it
+// wrote, at most 2^deepestHalving points.
 QPointF* appendHalved(QPointF* out, const Stretch& whole, double toleranceSquared)
 {
+    // A stretch as halving sees it: its ends, each x and y side by side, and their lifts.
+    struct Piece {
+        Pair start;
+        Pair end;
+        double lift0;
+        double lift1;
+    };
     // Second halves still to come, with their depth and whether they bend; left unset until used
     // (clearing them on every call cost more than the halving).
     struct Pending {
-        Stretch stretch;
+        Piece piece;
         int depth;
         bool bends;
     };
     std::array<Pending, deepestHalving> pending;
     size_t waiting = 0;
-    Stretch s = whole; // a stretch that bends, at `depth`
+    Piece s{{whole.x0, whole.y0}, {whole.x1, whole.y1}, whole.lift0, whole.lift1}; // bends, at `depth`
     int depth = 0;
     for (;;) {
         // Each half spans half the run: its end lifts are half the whole's, and the lift at the
         // middle is that of the slope there, 3/2 · rise/run - (slope0 + slope1)/4.
-        const double x = (s.x0 + s.x1) / 2;
-        const double y = (s.y0 + s.y1) / 2 + (s.lift0 - s.lift1) / 8;
-        const double lift = 0.75 * (s.y1 - s.y0) - (s.lift0 + s.lift1) / 8;
-        const Stretch first{s.x0, s.y0, s.lift0 / 2, x, y, lift};
-        const Stretch second{x, y, lift, s.x1, s.y1, s.lift1 / 2};
+        const Pair middle = (s.start + s.end) / 2 + Pair{0, (s.lift0 - s.lift1) / 8};
+        const double lift = 0.75 * (s.end[1] - s.start[1]) - (s.lift0 + s.lift1) / 8;
+        const Piece first{s.start, middle, s.lift0 / 2, lift};
+        const Piece second{middle, s.end, lift, s.lift1 / 2};
         ++depth;
         bool firstBends = false;
         bool secondBends = false;
         if (depth < deepestHalving) {
-            const auto bending = bends(Pair{x, s.x1} - Pair{s.x0, x}, Pair{y, s.y1} - Pair{s.y0, y},
+            // Each half's run and rise, then the runs of both side by side and their rises.
+            const Pair firstSpan = middle - s.start;
+            const Pair secondSpan = s.end - middle;
+            const auto bending = bends(Pair{firstSpan[0], secondSpan[0]}, Pair{firstSpan[1], secondSpan[1]},
                                        Pair{first.lift0, lift}, Pair{lift, second.lift1}, toleranceSquared);
             firstBends = bending[0] != 0;
             secondBends = bending[1] != 0;
@@ -172,21 +182,21 @@ QPointF* appendHalved(QPointF* out, const Stretch& whole, double toleranceSquare
             s = first;
             continue;
         }
-        *out++ = {x, y};
+        *out++ = {middle[0], middle[1]};
         if (secondBends) {
             s = second;
             continue;
         }
-        *out++ = {s.x1, s.y1};
+        *out++ = {s.end[0], s.end[1]};
         for (;;) {
             if (waiting == 0) return out;
             const Pending& next = pending[--waiting];
             if (next.bends) {
-                s = next.stretch;
+                s = next.piece;
                 depth = next.depth;
                 break;
             }
-            *out++ = {next.stretch.x1, next.stretch.y1};
+            *out++ = {next.piece.end[0], next.piece.end[1]};
         }
     }
 }
