@@ -1,6 +1,7 @@
 #include "app/UI/Kit/LineOutline.h"
 
 #include "app/UI/Kit/ChartMath.h"
+#include "app/UI/Kit/Style.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -177,6 +179,28 @@ QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points)
         if (std::abs(point.y()) > farAway) point.setY(std::copysign(farAway, point.y()));
     }
     return ChartMath::monotonePolyline(held, flatness / deviceScale(painter));
+}
+
+const QLinearGradient& areaFade(const QRectF& rect, const QColor& colour, qreal topOpacity)
+{
+    struct Kept {
+        QRectF rect;
+        QColor colour;
+        qreal topOpacity = 0;
+        QLinearGradient gradient;
+    };
+    thread_local std::array<Kept, 8> kept;
+    thread_local size_t next = 0;
+    for (const Kept& entry : kept) {
+        if (entry.colour.isValid() && entry.rect == rect && entry.colour == colour && entry.topOpacity == topOpacity)
+            return entry.gradient;
+    }
+    Kept& entry = kept[next];
+    next = (next + 1) % kept.size();
+    entry = {rect, colour, topOpacity, QLinearGradient(rect.topLeft(), rect.bottomLeft())};
+    entry.gradient.setColorAt(0, Style::withOpacity(colour, topOpacity));
+    entry.gradient.setColorAt(1, Style::withOpacity(colour, 0));
+    return entry.gradient;
 }
 
 } // namespace orvalis

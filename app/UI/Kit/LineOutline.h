@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLinearGradient>
 #include <QPolygonF>
 
 class QPainter;
@@ -25,5 +26,10 @@ QPolygonF flattenedFor(const QPainter& painter, const QPainterPath& path);
 // directly: a chart's line is rebuilt on every pass. Points a pixel or two apart mostly need no
 // split at all.
 QPolygonF monotoneLineFor(const QPainter& painter, const QList<QPointF>& points);
+
+// The vertical gradient under a chart's line: `colour` at `topOpacity` at the top of `rect`, clear
+// at its bottom. The last few asked for are kept, since the charts on screen repaint on every pass
+// with the same ones.
+const QLinearGradient& areaFade(const QRectF& rect, const QColor& colour, qreal topOpacity);
 
 } // namespace orvalis

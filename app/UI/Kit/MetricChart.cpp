@@ -48,11 +48,14 @@ int seriesInkTop(const MetricChartLayout& layout, const QList<HistoryPoint>& poi
     return qFloor(std::max<qreal>(top, -1e6)) - lineInk;
 }
 
-QList<QPointF> plotted(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+// The points in the chart's coordinates, in a list kept from the last paint: a chart repaints on
+// every pass, and the curve is worked out from these before they are mapped again.
+const QList<QPointF>& plotted(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
 {
-    QList<QPointF> mapped;
-    mapped.reserve(points.size());
-    for (const HistoryPoint& point : points) mapped.append({layout.xFor(point.date), layout.yFor(point.value)});
+    thread_local QList<QPointF> mapped;
+    mapped.resize(points.size());
+    QPointF* out = mapped.data();
+    for (const HistoryPoint& point : points) *out++ = {layout.xFor(point.date), layout.yFor(point.value)};
     return mapped;
 }
 
@@ -150,11 +153,9 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
         if (shows(box, textReach)) axisText.drawCentred(painter, box, label);
     }
 
-    const QList<QPointF> mapped = plotted(layout, points);
-    QLinearGradient area(layout.plot.topLeft(), layout.plot.bottomLeft());
-    area.setColorAt(0, Style::withOpacity(colour, Style::Opacity::chartAreaTop));
-    area.setColorAt(1, Style::withOpacity(colour, 0));
-    paintSeries(painter, rect, mapped, layout.yFor(0), area, colour);
+    const QList<QPointF>& mapped = plotted(layout, points);
+    paintSeries(painter, rect, mapped, layout.yFor(0), areaFade(layout.plot, colour, Style::Opacity::chartAreaTop),
+                colour);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);

@@ -184,18 +184,6 @@ QStringList MetricChartLayout::timeLabels() const
     return labels;
 }
 
-qreal MetricChartLayout::xFor(Date date) const
-{
-    const double span = end.timeIntervalSince(start);
-    if (!(span > 0)) return plot.left();
-    return plot.left() + date.timeIntervalSince(start) / span * plot.width();
-}
-
-qreal MetricChartLayout::yFor(double value) const
-{
-    return plot.bottom() - value / yMax * plot.height();
-}
-
 std::optional<Date> MetricChartLayout::dateAt(qreal x) const
 {
     const double span = end.timeIntervalSince(start);

@@ -47,8 +47,14 @@ struct MetricChartLayout {
                                   const MetricChartLayout& previous);
     // The labels of `timeTicks`, as chartTimeLabel() writes them.
     QStringList timeLabels() const;
-    qreal xFor(Date date) const;
-    qreal yFor(double value) const;
+    // Inline: a chart maps every point through these on every pass.
+    qreal xFor(Date date) const
+    {
+        const double span = end.timeIntervalSince(start);
+        if (!(span > 0)) return plot.left();
+        return plot.left() + date.timeIntervalSince(start) / span * plot.width();
+    }
+    qreal yFor(double value) const { return plot.bottom() - value / yMax * plot.height(); }
     // The date under a horizontal position; none when there is nothing to map onto.
     std::optional<Date> dateAt(qreal x) const;
 };

@@ -24,28 +24,25 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
     // drawn whole rather than cut in half by the frame's edge.
     const QRectF rect = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     const double top = ChartMath::sparklineTop(points, maxValue);
-    const double span = points.last().date.timeIntervalSince(points.first().date);
-    QList<QPointF> mapped;
-    mapped.reserve(points.size());
+    const Date first = points.first().date;
+    const double span = points.last().date.timeIntervalSince(first);
+    // Kept from the last paint: a sparkline repaints on every pass, and the curve is worked out
+    // from these before they are mapped again.
+    thread_local QList<QPointF> mapped;
+    mapped.resize(points.size());
+    QPointF* out = mapped.data();
     for (const HistoryPoint& point : points) {
-        const qreal x = span > 0 ? rect.left() + point.date.timeIntervalSince(points.first().date) / span * rect.width()
+        const qreal x = span > 0 ? rect.left() + point.date.timeIntervalSince(first) / span * rect.width()
                                  : rect.center().x();
-        mapped.append({x, rect.bottom() - point.value / top * rect.height()});
+        *out++ = {x, rect.bottom() - point.value / top * rect.height()};
     }
 
     // The curve is flattened once, at the device's resolution, and rasterised here: a sparkline
     // repaints on every pass.
     const QPolygonF line = monotoneLineFor(painter, mapped);
     if (line.size() < 2) return; // no point or a single one: no line, no area
-    QLinearGradient fade(bounds.topLeft(), bounds.bottomLeft());
-    fade.setColorAt(0, Style::withOpacity(color, Style::Opacity::sparklineAreaTop));
-    fade.setColorAt(1, Style::withOpacity(color, 0));
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const LineRaster::Series series{line, rect.bottom(), fade, color, lineWidth, bounds};
+    const LineRaster::Series series{line, rect.bottom(), areaFade(bounds, color, Style::Opacity::sparklineAreaTop), color, lineWidth, bounds};
     if (!LineRaster::paint(painter, series)) LineRaster::paintWithQt(painter, series);
-    painter.restore();
 }
 
 Sparkline::Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent)

@@ -73,7 +73,8 @@ TEST(ChartMath, MonotonePolylineFollowsTheCurve)
     for (int i = 0; i < 60; ++i) busy.append({1.6 * i, 20 + (i % 2 ? 19 : -19) + 5 * std::sin(i * 0.2)});
     QList<QPointF> wide; // few points far apart: long gentle bends
     for (int i = 0; i < 8; ++i) wide.append({90.0 * i, 100 + 80 * std::sin(i * 1.3)});
-    const QList<QPointF> cases[] = {busy, wide, series({0, 100, 0, 100, 0}, 3), {{0, 10}, {0.01, 90}, {30, 20}, {30, 70}, {100, 0}}};
+    const QList<QPointF> cases[] = {busy, wide, series({0, 100, 0, 100, 0}, 3), series({0, 100, 0}, 30),
+                                    {{0, 10}, {0.01, 90}, {30, 20}, {30, 70}, {100, 0}}};
     const auto distanceToPolyline = [](QPointF point, const QPolygonF& line) {
         double nearest = INFINITY;
         for (qsizetype i = 0; i + 1 < line.size(); ++i) {
@@ -104,10 +105,30 @@ TEST(ChartMath, MonotonePolylineFollowsTheCurve)
             EXPECT_GT(worst, tolerance / 10) << "split far finer than needed";
         }
     }
-    // Points on a straight line need no split at all.
+    // Points on a straight line need no split at all, nor does a lone stretch.
     EXPECT_EQ(ChartMath::monotonePolyline(series({0, 10, 20, 30, 40}), 0.01), QPolygonF(series({0, 10, 20, 30, 40})));
+    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 40}), 0.01), QPolygonF(series({0, 40})));
     EXPECT_TRUE(ChartMath::monotonePolyline({}, 0.1).isEmpty());
     EXPECT_EQ(ChartMath::monotonePolyline({{0, std::numeric_limits<double>::quiet_NaN()}, {5, 5}}, 0.1).size(), 1);
+}
+
+// A line many times longer than its points, every stretch halved deeply, comes out whole and in
+// order, and a short line made after it holds nothing of it.
+TEST(ChartMath, MonotonePolylineKeepsEveryPieceOfADeeplyHalvedLine)
+{
+    QList<QPointF> steep;
+    for (int i = 0; i < 60; ++i) steep.append({400.0 * i, i % 2 ? 400.0 : 0.0});
+    const QPolygonF line = ChartMath::monotonePolyline(steep, 0.01);
+    EXPECT_GT(line.size(), 20 * steep.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (next < steep.size() && line[i] == steep[next]) ++next;
+        if (i > 0) {
+            EXPECT_GT(line[i].x(), line[i - 1].x()) << "piece " << i;
+        }
+    }
+    EXPECT_EQ(next, steep.size()) << "every point is a vertex, in order";
+    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 10, 20}), 0.01), QPolygonF(series({0, 10, 20})));
 }
 
 QList<HistoryPoint> valued(std::initializer_list<double> values)

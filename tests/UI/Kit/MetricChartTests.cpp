@@ -1,4 +1,5 @@
 #include "app/Core/Model/Format.h"
+#include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Typography.h"
@@ -411,6 +412,34 @@ TEST(MetricChartSeries, AWildValueDrawsWhatTheStrokerDraws)
             }
         }
         EXPECT_LT(visible, qint64(fast.width()) * fast.height() * 3 / 200) << wild;
+    }
+}
+
+// The kept area gradients: each frame, colour and opacity gets its own, also once more have been
+// asked for than are kept.
+TEST(MetricChartSeries, AreaFadeFollowsItsFrameColourAndOpacity)
+{
+    struct Case {
+        QRectF rect;
+        QColor colour;
+        qreal topOpacity;
+    };
+    std::vector<Case> cases = {
+        {{0, 0, 100, 50}, Qt::red, 0.3},
+        {{0, 0, 100, 60}, Qt::red, 0.3},
+        {{0, 0, 100, 50}, Qt::blue, 0.3},
+        {{0, 0, 100, 50}, Qt::red, 0.2},
+    };
+    for (int i = 0; i < 12; ++i) cases.push_back({{double(i), 10, 80, 40}, QColor(10 * i, 132, 255), 0.28});
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const QLinearGradient& fade = areaFade(c.rect, c.colour, c.topOpacity);
+            EXPECT_EQ(fade.start(), c.rect.topLeft());
+            EXPECT_EQ(fade.finalStop(), c.rect.bottomLeft());
+            ASSERT_EQ(fade.stops().size(), 2);
+            EXPECT_EQ(fade.stops()[0].second, Style::withOpacity(c.colour, c.topOpacity));
+            EXPECT_EQ(fade.stops()[1].second, Style::withOpacity(c.colour, 0));
+        }
     }
 }
 
