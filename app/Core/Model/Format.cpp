@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvalis::Format {
@@ -17,17 +19,20 @@ const QString& dash()
     return text;
 }
 
-QString withUnit(QString number, QStringView unit)
+// The figure with `decimals`, a space and the unit.
+QString withUnit(double value, int decimals, QStringView unit)
 {
-    number += u' ';
-    number += unit;
-    return number;
+    // Units are a few letters; the space and the unit go in as one suffix.
+    std::array<char16_t, 16> suffix{u' '};
+    const qsizetype length = std::min<qsizetype>(unit.size(), qsizetype(suffix.size()) - 1);
+    std::copy_n(unit.utf16(), length, suffix.begin() + 1);
+    return L10n::fixed(value, decimals, QStringView(suffix.data(), length + 1));
 }
 
 // Halves away from zero; adding 0.0 turns -0 into 0 so "-0" is never printed.
-QString wholeNumber(double value)
+QString wholeNumber(double value, QStringView suffix = {})
 {
-    return L10n::fixed(std::round(value) + 0.0, 0);
+    return L10n::fixed(std::round(value) + 0.0, 0, suffix);
 }
 
 // The shared scale of memory() and bytes(): the unit is picked from the unrounded value, so
@@ -36,7 +41,7 @@ QString scaled(double input, double step)
 {
     const double v = (std::isnan(input) || input < 0) ? 0 : input;
     if (std::isinf(v)) return dash();
-    if (v < step) return withUnit(L10n::fixed(std::trunc(v), 0), u"B");
+    if (v < step) return withUnit(std::trunc(v), 0, u"B");
     static const char16_t* const units[] = {u"KB", u"MB", u"GB", u"TB"};
     double scaledValue = v / step;
     int divisions = 1;
@@ -45,7 +50,7 @@ QString scaled(double input, double step)
         ++divisions;
     }
     const int decimals = scaledValue < 10 ? 2 : scaledValue < 100 ? 1 : 0;
-    return withUnit(L10n::fixed(scaledValue, decimals), units[divisions - 1]);
+    return withUnit(scaledValue, decimals, units[divisions - 1]);
 }
 
 qint64 epochMSecs(Date date)
@@ -58,7 +63,7 @@ qint64 epochMSecs(Date date)
 QString percent(double value)
 {
     if (!std::isfinite(value)) return dash();
-    return wholeNumber(value) + QLatin1Char('%');
+    return wholeNumber(value, u"%");
 }
 
 QString memory(double bytes)
@@ -75,7 +80,7 @@ QString rate(double bytesPerSecond)
 {
     const double v = (std::isnan(bytesPerSecond) || bytesPerSecond < 0) ? 0 : bytesPerSecond;
     if (std::isinf(v)) return dash();
-    if (v < 1000) return withUnit(L10n::fixed(std::trunc(v), 0), u"B/s");
+    if (v < 1000) return withUnit(std::trunc(v), 0, u"B/s");
     static const char16_t* const units[] = {u"kB/s", u"MB/s", u"GB/s"};
     double scaledValue = v / 1000;
     int divisions = 1;
@@ -83,7 +88,7 @@ QString rate(double bytesPerSecond)
         scaledValue /= 1000;
         ++divisions;
     }
-    return withUnit(L10n::fixed(scaledValue, scaledValue < 10 ? 1 : 0), units[divisions - 1]);
+    return withUnit(scaledValue, scaledValue < 10 ? 1 : 0, units[divisions - 1]);
 }
 
 QString value(double value, Metric metric)
@@ -96,7 +101,7 @@ QString value(double value, Metric metric)
     case Metric::network: return rate(value);
     case Metric::energy:
         if (!std::isfinite(value)) return dash();
-        return withUnit(L10n::fixed(value, value < 10 ? 1 : 0), u"W");
+        return withUnit(value, value < 10 ? 1 : 0, u"W");
     }
     return dash();
 }

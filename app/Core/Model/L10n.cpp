@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -201,13 +202,24 @@ QString tr(const QString& key)
 
 QString fixed(double value, int decimals)
 {
+    return fixed(value, decimals, {});
+}
+
+QString fixed(double value, int decimals, QStringView suffix)
+{
     decimals = std::clamp(decimals, 0, 40);
-    // Enough for the largest double printed in full plus sign, point and decimals.
-    std::array<char, 400> buffer{};
+    // Enough for the largest double printed in full plus sign, point and decimals; what
+    // to_chars writes is all that is read.
+    std::array<char, 400> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return QString();
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    const qsizetype digits = result.ptr - buffer.data();
+    QString text(digits + suffix.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < digits; ++i) out[i] = QLatin1Char(buffer[std::size_t(i)]);
+    std::copy(suffix.begin(), suffix.end(), out + digits);
+    return text;
 }
 
 QString substitute(const QString& format, std::initializer_list<Arg> args)

@@ -51,5 +51,8 @@ QString format(const char* key, const Args&... args)
 // "%.Nf" of a double, as the C library prints it in the "C" locale ("nan"/"inf" for
 // non-finite values).
 QString fixed(double value, int decimals);
+// fixed() followed by `suffix` (a unit, a sign), made as one string: figures are formatted on
+// every pass.
+QString fixed(double value, int decimals, QStringView suffix);
 
 } // namespace orvalis::L10n

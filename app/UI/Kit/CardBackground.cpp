@@ -120,11 +120,9 @@ public:
             if (open.isEmpty()) break;
             if (const auto color = fillColor()) {
                 QPainter painter(widget_);
-                if (!covered_) {
-                    painter.fillRect(widget_->rect(), *color);
-                    break;
-                }
-                // Rectangle by rectangle: the widget is clipped to its repaint region anyway.
+                // Rectangle by rectangle: the widget is clipped to its repaint region anyway, and
+                // a fill that lies within one of its rectangles is a plain fill rather than one
+                // cut against the whole region row by row.
                 for (const QRect& rect : open) painter.fillRect(rect, *color);
             }
             break;

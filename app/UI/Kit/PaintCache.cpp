@@ -135,11 +135,48 @@ QImage rasterise(const QPainter& painter, const Placement& place, const QRectF& 
     return image;
 }
 
+// Draws the pixels of `image` within `shown` (in device pixels relative to the image), where
+// `place` puts the image.
+void drawPicture(QPainter& painter, const Placement& place, const QImage& image, const QRect& shown)
+{
+    // Mapped back to the painter's coordinates, the part covers exactly its device pixels.
+    const QRectF target = place.device.inverted().mapRect(QRectF(shown.translated(place.origin.toPoint())));
+    const QRectF source(shown);
+    drawPerRepaintRect(painter, target, [&] { painter.drawImage(target, image, source); });
+}
+
 void drawPicture(QPainter& painter, const Placement& place, const QImage& image)
 {
-    // Mapped back to the painter's coordinates, the image covers exactly its device pixels.
-    const QRectF target = place.device.inverted().mapRect(QRectF(place.origin, QSizeF(place.pixels)));
-    drawPerRepaintRect(painter, target, [&] { painter.drawImage(target, image); });
+    drawPicture(painter, place, image, image.rect());
+}
+
+// The device pixels of `part`, whose edges lie on whole device pixels: rounding keeps a
+// mapping's last bits off them.
+QRect partPixels(const QPainter& painter, const QRectF& part)
+{
+    const QRectF mapped = painter.deviceTransform().mapRect(part);
+    return QRect(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                 QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
+}
+
+// The cached picture for `place`, rasterised on first use.
+const QImage& pictureFor(const QPainter& painter, const Placement& place, const QRectF& rect,
+                         const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    Cache& store = cache();
+    auto it = store.images.constFind(place.key);
+    if (it == store.images.cend()) {
+        QImage image = rasterise(painter, place, rect, draw);
+        const qint64 size = image.sizeInBytes();
+        if (store.bytes + size > byteLimit) {
+            store.images.clear();
+            store.bytes = 0;
+        }
+        store.bytes += size;
+        ++store.renders;
+        it = store.images.insert(place.key, std::move(image));
+    }
+    return *it;
 }
 
 } // namespace
@@ -152,20 +189,23 @@ void paint(QPainter& painter, const QRectF& rect, const QString& key,
         draw(painter, rect);
         return;
     }
-    Cache& store = cache();
-    auto it = store.images.constFind(place->key);
-    if (it == store.images.cend()) {
-        QImage image = rasterise(painter, *place, rect, draw);
-        const qint64 size = image.sizeInBytes();
-        if (store.bytes + size > byteLimit) {
-            store.images.clear();
-            store.bytes = 0;
-        }
-        store.bytes += size;
-        ++store.renders;
-        it = store.images.insert(place->key, std::move(image));
+    drawPicture(painter, *place, pictureFor(painter, *place, rect, draw));
+}
+
+void paintPart(QPainter& painter, const QRectF& rect, const QString& key,
+               const std::function<void(QPainter&, const QRectF&)>& draw, const QRectF& part)
+{
+    const std::optional<Placement> place = placementFor(painter, rect, key);
+    if (!place) {
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        draw(painter, rect);
+        painter.restore();
+        return;
     }
-    drawPicture(painter, *place, *it);
+    const QImage& image = pictureFor(painter, *place, rect, draw);
+    const QRect shown = partPixels(painter, part).translated(-place->origin.toPoint()) & image.rect();
+    if (!shown.isEmpty()) drawPicture(painter, *place, image, shown);
 }
 
 void KeptPicture::paint(QPainter& painter, const QRectF& rect, const QString& key,

@@ -18,6 +18,10 @@ namespace orvalis::PaintCache {
 // shearing transform `draw` paints directly. For the GUI thread.
 void paint(QPainter& painter, const QRectF& rect, const QString& key,
            const std::function<void(QPainter&, const QRectF&)>& draw);
+// As `paint`, showing only the picture's pixels within `part` (in the painter's coordinates, on
+// whole device pixels): the same pixels as `paint` clipped to `part`, without a clip to set up.
+void paintPart(QPainter& painter, const QRectF& rect, const QString& key,
+               const std::function<void(QPainter&, const QRectF&)>& draw, const QRectF& part);
 
 // The key "<name>|<color>|<detail>", made once per name, colour and detail: for a drawing asked
 // for on every paint, whose key would otherwise be built each time. `name` is a string literal.

@@ -33,9 +33,16 @@ struct LayoutKey {
     bool operator==(const LayoutKey&) const = default;
 };
 
+// A font's size, weight and slant: enough to tell the few fonts in use apart (equality decides),
+// for a fraction of hashing the whole font with its families.
+size_t fontHash(const QFont& font, size_t seed) noexcept
+{
+    return qHashMulti(seed, font.pixelSize(), font.pointSizeF(), font.weight(), font.italic());
+}
+
 size_t qHash(const LayoutKey& key, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, key.text, key.font, key.dpi, int(key.direction));
+    return qHashMulti(fontHash(key.font, seed), key.text, key.dpi, int(key.direction));
 }
 
 struct ElideKey {
@@ -48,7 +55,7 @@ struct ElideKey {
 
 size_t qHash(const ElideKey& key, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, key.text, key.font, key.mode, key.width);
+    return qHashMulti(fontHash(key.font, seed), key.text, key.mode, key.width);
 }
 
 // How a line is drawn on an unscaled painter: its pen colour, render hints and origin within a
@@ -255,8 +262,9 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
 }
 
 // Draws `line` with its origin at `origin` from a picture of it, made the second time in a row
-// the line is drawn the same way; false where the painter is to draw it itself.
-bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QPointF origin)
+// the line is drawn the same way, clipped to `clip` when given; false where the painter is to
+// draw it itself.
+bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QPointF origin, const QRectF* clip)
 {
     const std::optional<quint64> color = pictureColor(painter);
     const QTransform device = painter.deviceTransform();
@@ -286,9 +294,32 @@ bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QP
         picture = &text.pictures.back();
         ++textCache().pictures;
     }
-    // Moved back to the painter's coordinates, each layer covers exactly its device pixels.
+    // A clip that leaves all the ink whole changes no pixel: the device pixels wholly inside it
+    // are inside it however the painter rounds its edges.
+    bool clipped = false;
+    if (clip) {
+        const QRectF onPixels = device.mapRect(*clip);
+        const QRect inside(QPoint(int(std::ceil(onPixels.left())), int(std::ceil(onPixels.top()))),
+                           QPoint(int(std::floor(onPixels.right())) - 1, int(std::floor(onPixels.bottom())) - 1));
+        clipped = std::any_of(picture->layers.cbegin(), picture->layers.cend(), [&](const TextLayer& layer) {
+            return !inside.contains(QRect(whole + layer.offset, layer.image.size()));
+        });
+    }
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(*clip, Qt::IntersectClip);
+    }
+    // Moved back to the painter's coordinates, each layer covers exactly its device pixels. A
+    // layer wholly outside what the paint under way repaints is left out: a line beside the
+    // one that changed is often asked for only because the room kept for its ink overlaps.
     const QPointF moved(device.dx(), device.dy());
-    for (const TextLayer& layer : picture->layers) painter.drawImage(QPointF(whole + layer.offset) - moved, layer.image);
+    const QRegion repainted = painter.paintEngine()->systemClip();
+    for (const TextLayer& layer : picture->layers) {
+        const QPoint at = whole + layer.offset;
+        if (!repainted.isEmpty() && !repainted.intersects(QRect(at, layer.image.size()))) continue;
+        painter.drawImage(QPointF(at) - moved, layer.image);
+    }
+    if (clipped) painter.restore();
     return true;
 }
 
@@ -312,17 +343,18 @@ void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& t
     else if (flags & Qt::AlignHCenter) left = (rect.width() - width) / 2;
     // Like the painter, clip only a text that runs out of its rectangle.
     const bool clip = !(flags & Qt::TextDontClip) && !rect.contains(QRectF(rect.x() + left, rect.y() + top, width, height));
-    if (clip) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
-    }
     // The line is placed by its advance, trailing spaces and all.
     const qreal advance = line.horizontalAdvance();
     left = 0;
     if (flags & Qt::AlignRight) left = rect.width() - advance;
     else if (flags & Qt::AlignHCenter) left = (rect.width() - advance) / 2;
     const QPointF origin(rect.x() + left, rect.y() + top);
-    if (!drawPicture(painter, laidOut, line, origin)) line.draw(&painter, origin);
+    if (drawPicture(painter, laidOut, line, origin, clip ? &rect : nullptr)) return;
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&painter, origin);
     if (clip) painter.restore();
 }
 

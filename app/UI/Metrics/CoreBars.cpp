@@ -103,6 +103,8 @@ void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<
         tracks(canvas);
         more(canvas);
     };
+    // Tracks and bars lie within the band's pixels.
+    if (!exposed.intersects(band.toAlignedRect().adjusted(-1, -1, 1, 1))) return;
     if (behind) {
         PaintCache::paint(painter, band,
                           PaintCache::colorKey("coreTracksOn", track.rgba(), colorsDetail(behind->rgba(), quint32(count))),
@@ -145,20 +147,18 @@ void paintCoreBars(QPainter& painter, const CoreBarsLayout& layout, const QList<
             continue;
         }
         const QRectF column(left, 0, columnWidth, columnHeight);
-        const auto paintFull = [&] {
-            PaintCache::paint(painter, column, PaintCache::colorKey("coreBarFull", color.rgba(), detail), fill(column));
-        };
+        const QString& fullKey = PaintCache::colorKey("coreBarFull", color.rgba(), detail);
         if (route.kind == BarRoute::Kind::full) {
-            paintFull();
+            PaintCache::paint(painter, column, fullKey, fill(column));
             continue;
         }
         PaintCache::paint(painter, route.top, PaintCache::colorKey("coreBarTop", color.rgba(), detail),
                           [&](QPainter& canvas, const QRectF& bounds) {
             fill(QRectF(bounds.left(), bounds.top(), bounds.width(), columnHeight - bounds.top()))(canvas, bounds);
         });
-        painter.setClipRect(QRectF(left - 1, route.cut, columnWidth + 2, columnHeight - route.cut));
-        paintFull();
-        painter.setClipping(false);
+        // The foot: the full bar's rows from the cut down.
+        PaintCache::paintPart(painter, column, fullKey, fill(column),
+                              QRectF(left - 1, route.cut, columnWidth + 2, columnHeight - route.cut));
     }
 }
 

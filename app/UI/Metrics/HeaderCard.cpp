@@ -95,12 +95,14 @@ QRegion HeaderCardContent::changedArea(const MetricHeader& before, const MetricH
     case MetricHeader::Card::none: return {};
     case MetricHeader::Card::cores: {
         if (before.cores.size() != after.cores.size()) return rect();
-        QRegion bars;
+        // One rectangle over the bars that moved: most move together, and a repaint of several
+        // rectangles would draw each picture once per rectangle, clipped to it.
+        QRect bars;
         for (qsizetype i = 0; i < after.cores.size(); ++i) {
             const MetricHeader::CoreBar& was = before.cores[i];
             const MetricHeader::CoreBar& is = after.cores[i];
             if (was.kind != is.kind) return rect(); // the label under it changes
-            if (was.height != is.height) bars += CoreBarsLayout{qreal(width()), after.cores.size()}.columnPixels(i);
+            if (was.height != is.height) bars |= CoreBarsLayout{qreal(width()), after.cores.size()}.columnPixels(i);
         }
         return bars;
     }

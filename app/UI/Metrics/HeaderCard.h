@@ -26,8 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What a change from `before` to `after` repaints: only the bars that moved when the card's
-    // labels and colours hold still, and of a legend only the entries that changed or moved.
+    // What a change from `before` to `after` repaints: the span of the bars that moved when the
+    // card's labels and colours hold still, and of a legend only the entries that changed or moved.
     QRegion changedArea(const MetricHeader& before, const MetricHeader& after) const;
     CoreBarsLayout coreLayout() const;
     // The pixels of the memory bar's track and capsules, along the top.

@@ -111,12 +111,18 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
     // Marked as one area: each mark of its own walks up to the window.
     const Parts parts = layoutParts();
     QRegion changed;
-    if (tile.value != before.value)
-        changed += lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value, valueWidth_);
-    if (tile.detail != before.detail)
+    const bool valueChanged = tile.value != before.value;
+    const bool detailChanged = tile.detail != before.detail;
+    if (valueChanged) changed += lineChangeArea(valueLine(parts), valueFont_, before.value, tile.value, valueWidth_);
+    if (detailChanged)
         changed += lineChangeArea(detailLine(parts), detailFont_, before.detail, tile.detail, detailWidth_);
     if (line) changed += paintedArea(parts.sparkline);
-    if (!changed.isEmpty()) update(changed);
+    if (changed.isEmpty()) return;
+    // The value, the detail and the line lie one under the other: parts that change together
+    // with none unchanged between them go out as one rectangle, which the tile's picture and
+    // the line are drawn into whole rather than once per rectangle, clipped to it.
+    const bool gap = valueChanged && line && !detailChanged;
+    update(gap ? changed : QRegion(changed.boundingRect()));
 }
 
 QRectF OverviewTileButton::valueLine(const Parts& parts) const

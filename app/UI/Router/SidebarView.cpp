@@ -5,7 +5,6 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QRegion>
 
 #include <utility>
 
@@ -95,13 +94,16 @@ void SidebarView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         QListView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QRegion area;
+    // The rows of a range are neighbours with their badges one above the other: their areas go
+    // out as one rectangle, which each badge is drawn into as a plain copy rather than once per
+    // rectangle of a region, clipped to it.
+    QRect area;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QModelIndex index = model()->index(row, 0);
         QString badge = index.data(SidebarModel::BadgeRole).toString();
         const QString before = std::exchange(badges_[row], badge);
         if (!isVisible() || before == badge) continue;
-        area += delegate_->badgeChangeArea(visualRect(index), index, before, badge);
+        area |= delegate_->badgeChangeArea(visualRect(index), index, before, badge);
     }
     if (!area.isEmpty()) viewport()->update(area);
 }

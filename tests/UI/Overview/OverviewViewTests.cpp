@@ -280,6 +280,10 @@ TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
     before.cpu.total = 12;
     SystemSnapshot after = before;
     after.cpu.total = 87;
+    SystemSnapshot loaded = after;
+    loaded.cpu.load1 = 3.5;
+    SystemSnapshot loadedOnly = before;
+    loadedOnly.cpu.load1 = 3.5;
 
     struct Change {
         const char* name;
@@ -290,6 +294,9 @@ TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
         {"line only", overviewTile(Metric::cpu, before), series(30, 20)},
         {"value and line", overviewTile(Metric::cpu, after), series(30, 20)},
         {"value only", overviewTile(Metric::cpu, after), series(10, 5)},
+        // Parts that touch are repainted as one rectangle.
+        {"value, detail and line", overviewTile(Metric::cpu, loaded), series(30, 20)},
+        {"detail and line", overviewTile(Metric::cpu, loadedOnly), series(30, 20)},
     };
     for (const Change& change : changes) {
         QWidget shown;
