@@ -67,12 +67,16 @@ AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<
 {
     const AppUsage* was = appAt(beforeApps, before);
     const AppUsage* is = appAt(apps_, after);
-    if (was && is && before.kind == Kind::app && after.kind == Kind::app && before.lastOfApp == after.lastOfApp
-        && isExpanded(before.appId) == isExpanded(after.appId) && sameIcon(*was, *is)
-        && (!(keyOf(before) == keyOf(after)) || before.name != after.name || was->name != is->name
-            || was->processes.size() != is->processes.size()))
+    // Most places keep their row, name and counts; what only another row could change is
+    // looked at after those.
+    const bool sameRow = before.kind == after.kind && before.pid == after.pid && before.appId == after.appId;
+    if (was && is && before.kind == Kind::app && after.kind == Kind::app
+        && (!sameRow || before.name != after.name || was->name != is->name
+            || was->processes.size() != is->processes.size())
+        && before.lastOfApp == after.lastOfApp && isExpanded(before.appId) == isExpanded(after.appId)
+        && sameIcon(*was, *is))
         return Change::label;
-    if (!(keyOf(before) == keyOf(after)) || before.name != after.name || before.lastOfApp != after.lastOfApp
+    if (!sameRow || before.name != after.name || before.lastOfApp != after.lastOfApp
         || before.hidden != after.hidden)
         return Change::whole;
     if (!was != !is) return Change::whole;
@@ -116,6 +120,7 @@ QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
     rows.reserve(listed.size());
     // Ids identify rows, so a repeated id or pid (which a pass should never hold) is listed once.
     QSet<QString> seenApps;
+    seenApps.reserve(listed.size());
     for (const qsizetype index : listed) {
         const AppUsage& app = apps[index];
         if (seenApps.contains(app.id)) continue;
