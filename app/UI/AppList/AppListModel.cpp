@@ -67,12 +67,16 @@ AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<
 {
     const AppUsage* was = appAt(beforeApps, before);
     const AppUsage* is = appAt(apps_, after);
-    if (was && is && before.kind == Kind::app && after.kind == Kind::app && before.lastOfApp == after.lastOfApp
-        && isExpanded(before.appId) == isExpanded(after.appId) && sameIcon(*was, *is)
-        && (!(keyOf(before) == keyOf(after)) || before.name != after.name || was->name != is->name
-            || was->processes.size() != is->processes.size()))
+    // Most places keep their row, name and counts; what only another row could change is
+    // looked at after those.
+    const bool sameRow = before.kind == after.kind && before.pid == after.pid && before.appId == after.appId;
+    if (was && is && before.kind == Kind::app && after.kind == Kind::app
+        && (!sameRow || before.name != after.name || was->name != is->name
+            || was->processes.size() != is->processes.size())
+        && before.lastOfApp == after.lastOfApp && isExpanded(before.appId) == isExpanded(after.appId)
+        && sameIcon(*was, *is))
         return Change::label;
-    if (!(keyOf(before) == keyOf(after)) || before.name != after.name || before.lastOfApp != after.lastOfApp
+    if (!sameRow || before.name != after.name || before.lastOfApp != after.lastOfApp
         || before.hidden != after.hidden)
         return Change::whole;
     if (!was != !is) return Change::whole;
@@ -116,19 +120,23 @@ QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
     rows.reserve(listed.size());
     // Ids identify rows, so a repeated id or pid (which a pass should never hold) is listed once.
     QSet<QString> seenApps;
+    seenApps.reserve(listed.size());
     for (const qsizetype index : listed) {
         const AppUsage& app = apps[index];
-        if (seenApps.contains(app.id)) continue;
+        const qsizetype appsSeen = seenApps.size();
         seenApps.insert(app.id);
+        if (seenApps.size() == appsSeen) continue;
         rows.append(Row{Kind::app, app.id, 0, index, 0, 0, app.value(metric_), app.displayName(), true});
         if (!expanded_.contains(app.id)) continue;
         const QList<qsizetype> order = AppListing::processOrder(app, metric_);
         const qsizetype shown = std::min<qsizetype>(order.size(), AppListing::maximumProcessRows);
         QSet<qint32> seenPids;
+        seenPids.reserve(shown);
         for (qsizetype i = 0; i < shown; ++i) {
             const ProcessUsage& process = app.processes[order[i]];
-            if (seenPids.contains(process.pid)) continue;
+            const qsizetype pidsSeen = seenPids.size();
             seenPids.insert(process.pid);
+            if (seenPids.size() == pidsSeen) continue;
             rows.append(Row{Kind::process, app.id, process.pid, index, order[i], 0, process.value(metric_), process.name, false});
         }
         if (order.size() > shown) rows.append(Row{Kind::more, app.id, 0, index, 0, order.size() - shown, 0, {}, false});
@@ -191,28 +199,38 @@ void AppListModel::reshape(QList<Row>& next, QList<AppUsage>& apps)
     QHash<Key, int> nextRow;
     nextRow.reserve(next.size());
     for (int i = 0; i < next.size(); ++i) nextRow.insert(keyOf(next[i]), i);
+    // Where each row on record goes (-1: it leaves) and which coming rows are on record, each
+    // key looked up once.
+    QList<int> target(rows_.size());
+    QList<bool> onRecord(next.size(), false);
+    for (int i = 0; i < rows_.size(); ++i) {
+        const auto found = nextRow.constFind(keyOf(rows_[i]));
+        target[i] = found == nextRow.cend() ? -1 : *found;
+        if (target[i] >= 0) onRecord[target[i]] = true;
+    }
 
     // 1. Rows that left, removed bottom-up in runs so each run is one signal.
     for (int end = int(rows_.size()) - 1; end >= 0;) {
-        if (nextRow.contains(keyOf(rows_[end]))) {
+        if (target[end] >= 0) {
             --end;
             continue;
         }
         int begin = end;
-        while (begin > 0 && !nextRow.contains(keyOf(rows_[begin - 1]))) --begin;
+        while (begin > 0 && target[begin - 1] < 0) --begin;
         beginRemoveRows({}, begin, end);
         rows_.remove(begin, end - begin + 1);
+        target.remove(begin, end - begin + 1);
         endRemoveRows();
         end = begin - 1;
     }
 
     // 2. Rows that came, appended at the end in one block; step 3 puts them in place.
-    QSet<Key> present;
-    present.reserve(rows_.size());
-    for (const Row& row : std::as_const(rows_)) present.insert(keyOf(row));
     QList<Row> added;
-    for (const Row& row : std::as_const(next))
-        if (!present.contains(keyOf(row))) added.append(row);
+    for (int i = 0; i < next.size(); ++i) {
+        if (onRecord[i]) continue;
+        added.append(next[i]);
+        target.append(i);
+    }
     if (!added.isEmpty()) {
         beginInsertRows({}, int(rows_.size()), int(rows_.size() + added.size()) - 1);
         rows_.append(added);
@@ -221,13 +239,13 @@ void AppListModel::reshape(QList<Row>& next, QList<AppUsage>& apps)
 
     // 3. The new order, moving persistent indexes with their rows.
     bool reordered = false;
-    for (int i = 0; i < rows_.size() && !reordered; ++i) reordered = !(keyOf(rows_[i]) == keyOf(next[i]));
+    for (int i = 0; i < target.size() && !reordered; ++i) reordered = target[i] != i;
     if (reordered) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
-        for (const QModelIndex& index : from) to.append(this->index(nextRow.value(keyOf(rows_[index.row()])), index.column()));
+        for (const QModelIndex& index : from) to.append(this->index(target[index.row()], index.column()));
         apps_ = std::move(apps);
         rows_ = std::move(next);
         changePersistentIndexList(from, to);

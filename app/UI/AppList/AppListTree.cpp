@@ -8,12 +8,108 @@
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <utility>
 
 namespace orvalis {
 
 AppListTree::AppListTree(QWidget* parent) : QTreeView(parent)
 {
     setUpAsList(*this);
+    // Rows stand from the top: a tree grown or shrunk in height shows the same rows as before,
+    // so a resize repaints only the strip it uncovers (a change of width repaints it all).
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
+}
+
+void AppListTree::setModel(QAbstractItemModel* model)
+{
+    relayout_ = Relayout::whole;
+    for (const QMetaObject::Connection& connection : std::as_const(listConnections_)) disconnect(connection);
+    listConnections_.clear();
+    QTreeView::setModel(model);
+    if (!qobject_cast<AppListModel*>(model)) return;
+    // Told before the tree hears of the change, so the layout it schedules finds it noted.
+    const auto passing = [this] {
+        if (relayout_ == Relayout::none) relayout_ = Relayout::announced;
+    };
+    listConnections_ = {connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, passing),
+                        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                [this, passing](const QModelIndex&, int first, int last) {
+                                    passing();
+                                    clearLeavingRows(first, last);
+                                }),
+                        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, passing),
+                        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                                [this] { relayout_ = Relayout::whole; })};
+}
+
+void AppListTree::setRootIndex(const QModelIndex& index)
+{
+    relayout_ = Relayout::whole;
+    QTreeView::setRootIndex(index);
+}
+
+void AppListTree::reset()
+{
+    relayout_ = Relayout::whole;
+    QTreeView::reset();
+}
+
+void AppListTree::doItemsLayout()
+{
+    const Relayout relayout = std::exchange(relayout_, Relayout::none);
+    QWidget& rows = *viewport();
+    const auto* list = qobject_cast<const AppListModel*>(model());
+    // Rows all of one kind (no app open) are all as tall: the tree then measures one row, not
+    // every row each time it lays them out or is resized.
+    bool oneKind = list != nullptr;
+    for (int i = 1, count = list ? list->rowCount() : 0; i < count && oneKind; ++i)
+        oneKind = list->row(i).kind == list->row(0).kind;
+    setUniformRowHeights(oneKind);
+    if (relayout != Relayout::announced || !list || !isVisible() || !rows.updatesEnabled()) {
+        QTreeView::doItemsLayout();
+        return;
+    }
+    // The tree's layout ends in repainting the whole viewport. The list has announced (or is
+    // about to) every place whose picture changed, and rows keep their heights by kind, so that
+    // repaint is held back as the viewport's own setUpdatesEnabled(false) would hold it, without
+    // the whole repaint that turning updates back on adds.
+    rows.setUpdatesEnabled(false);
+    QTreeView::doItemsLayout();
+    rows.setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    rows.setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+void AppListTree::clearLeavingRows(int first, int last)
+{
+    // The places below move up over the rows that leave (the list announces them); the strip
+    // at the end that no row reaches any more shows nothing from now on.
+    const auto* list = qobject_cast<const AppListModel*>(model());
+    if (!list || !isVisible() || first > last || last >= list->rowCount()) return;
+    const RowHeights heights;
+    const QRect end = rowAt(*list, list->rowCount(), heights);
+    int leaving = 0;
+    for (int i = first; i <= last; ++i) leaving += heights.of(list->row(i).kind);
+    const QRect strip = QRect(0, end.top() - leaving, viewport()->width(), leaving) & shownArea();
+    if (!strip.isEmpty()) viewport()->update(strip);
+}
+
+void AppListTree::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // Figures keep to the right edge, so a change of width moves them.
+    if (event->size().width() != event->oldSize().width()) viewport()->update();
+}
+
+void AppListTree::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        relayout_ = Relayout::whole;
+    QTreeView::changeEvent(event);
 }
 
 void AppListTree::setUpAsList(QTreeView& tree)
@@ -56,16 +152,12 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
     if (hasFocus() && isActiveWindow()) base |= QStyle::State_Active;
     if (base & QStyle::State_Enabled)
         option.palette.setCurrentColorGroup(base & QStyle::State_Active ? QPalette::Active : QPalette::Inactive);
-    const int heights[] = {AppListDelegate::height(AppListModel::Kind::app),
-                           AppListDelegate::height(AppListModel::Kind::process),
-                           AppListDelegate::height(AppListModel::Kind::more)};
-    const int left = columnViewportPosition(0);
-    const int width = header()->sectionSize(0);
+    const RowHeights heights;
     const QRect bounds = exposed_.boundingRect();
-    // Every row is as tall as its kind (the delegate's size hint), so places follow from the top.
-    int y = -verticalOffset();
+    const QRect first = rowAt(list, 0, heights);
+    int y = first.top();
     for (int i = 0, count = list.rowCount(); i < count && y <= bounds.bottom(); ++i) {
-        const QRect row(left, y, width, heights[int(list.row(i).kind)]);
+        const QRect row(first.left(), y, first.width(), heights.of(list.row(i).kind));
         y += row.height();
         if (row.bottom() < bounds.top() || !exposed_.intersects(row)) continue;
         const QModelIndex index = list.index(i);
@@ -82,6 +174,29 @@ QStyle::State AppListTree::rowState(const QModelIndex& index, QStyle::State base
     if (selectionModel() && selectionModel()->isSelected(index)) state |= QStyle::State_Selected;
     if (hasFocus() && currentIndex() == index) state |= QStyle::State_HasFocus;
     return state;
+}
+
+AppListTree::RowHeights::RowHeights()
+    : heights{AppListDelegate::height(AppListModel::Kind::app),
+              AppListDelegate::height(AppListModel::Kind::process),
+              AppListDelegate::height(AppListModel::Kind::more)}
+{
+}
+
+int AppListTree::rowsAbove(const AppListModel& list, int index, const RowHeights& heights)
+{
+    // Every row is as tall as its kind (the delegate's size hint), so places follow from the top.
+    int height = 0;
+    for (int i = 0; i < index; ++i) height += heights.of(list.row(i).kind);
+    return height;
+}
+
+QRect AppListTree::rowAt(const AppListModel& list, int index, const RowHeights& heights) const
+{
+    // Unscrolled (as the list always is) the offset is known without asking the tree, which
+    // first lays out every row anew when rows came or went.
+    const int offset = verticalScrollBar()->value() == 0 ? 0 : verticalOffset();
+    return {columnViewportPosition(0), rowsAbove(list, index, heights) - offset, header()->sectionSize(0), 0};
 }
 
 QRect AppListTree::shownArea() const
@@ -122,26 +237,40 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     // The rows keep their kinds, so their heights: nothing to measure or lay out anew. Only the
     // rows on screen are repainted; the others are painted when they are scrolled into view.
     if (!isVisible()) return;
-    QRect row = visualRect(topLeft);
-    if (!row.isValid()) {
+    if (header()->count() != 1) {
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
+    // Placed from the rows above rather than by the tree, which would first lay out every row
+    // anew after rows came or went, and look the row up among them.
+    const RowHeights heights;
+    QRect row = rowAt(*list, topLeft.row(), heights);
     const QRect shown = shownArea();
     // A selected or hovered row's backdrop goes with it to its new place: whole rows then.
     const bool labels = labelsOnly && !(selectionModel() && selectionModel()->hasSelection()) && !viewport()->underMouse();
-    QRect changed;
+    // Parts of neighbouring rows that line up are repainted as one rectangle: each update costs
+    // the window's repaint bookkeeping.
+    QRect pending;
+    const auto repaint = [&](const QRect& part) {
+        if (!pending.isEmpty() && part.left() == pending.left() && part.right() == pending.right()
+            && part.top() == pending.bottom() + 1) {
+            pending.setBottom(part.bottom());
+            return;
+        }
+        if (!pending.isEmpty()) viewport()->update(pending);
+        pending = part;
+    };
     for (int i = topLeft.row(); i <= bottomRight.row() && row.top() <= shown.bottom(); ++i) {
         const AppListModel::Kind kind = list->row(i).kind;
-        row.setHeight(AppListDelegate::height(kind));
+        row.setHeight(heights.of(kind));
         if (row.bottom() >= shown.top()) {
-            if (figuresOnly) viewport()->update(AppListDelegate::figureArea(row, kind));
-            else if (labels) changed |= AppListDelegate::labelArea(row, kind);
-            else changed |= row;
+            if (figuresOnly) repaint(AppListDelegate::figureArea(row, kind));
+            else if (labels) repaint(AppListDelegate::labelArea(row, kind));
+            else repaint(row);
         }
         row.translate(0, row.height());
     }
-    if (!changed.isEmpty()) viewport()->update(changed);
+    if (!pending.isEmpty()) viewport()->update(pending);
 }
 
 void AppListTree::treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)

@@ -4,10 +4,97 @@
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
 
 namespace orvalis {
+namespace {
+
+// A bar's pictures for one colour, track and height: the empty track, the fill as long as the
+// track (a shorter fill shows its columns up to where its own round end begins), and the
+// fill's round ends by how far it reaches past their first column, in 1024ths of a pixel.
+struct MeterPictureKey {
+    QRgb color;
+    int width;
+    int height;
+    int end; // -1: the track; 0: the long fill
+    bool operator==(const MeterPictureKey&) const = default;
+};
+
+size_t qHash(const MeterPictureKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.color, key.width, key.height, key.end);
+}
+
+constexpr int endSteps = 1024;
+constexpr int trackPicture = -1;
+
+// `columns` pixel columns of a capsule `length` long and `height` high, from column `first` on:
+// the fill's gradient, or the track's flat colour.
+QImage capsuleColumns(const QColor& color, bool gradient, qreal length, int height, int first, int columns)
+{
+    QImage image(columns, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter canvas(&image);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(-first, 0, length, height);
+    if (gradient) {
+        fillGradientRoundedRect(canvas, bounds, height / 2.0, color);
+    } else {
+        QPainterPath track;
+        track.addRoundedRect(bounds, height / 2.0, height / 2.0);
+        canvas.fillPath(track, color);
+    }
+    return image;
+}
+
+const QImage& meterPicture(const MeterPictureKey& key, const QColor& color)
+{
+    // A few colours, tracks and heights with up to 1024 ends of a few pixels each; started
+    // afresh should many looks and colours have come by.
+    static QHash<MeterPictureKey, QImage> kept;
+    if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+    if (kept.size() >= 8 * endSteps) kept.clear();
+    if (key.end <= 0)
+        return *kept.insert(key, capsuleColumns(color, key.end == 0, key.width, key.height, 0, key.width));
+    // Any capsule whose left end lies wholly before the picture shows the same round end.
+    const int lead = (key.height + 1) / 2;
+    const qreal reach = qreal(key.end) / endSteps;
+    return *kept.insert(key, capsuleColumns(color, true, lead + reach, key.height, lead, qCeil(reach)));
+}
+
+// True when the painter puts `rect` on whole pixels at their own size, where a bar is copied
+// from kept pictures: a path, and one with a gradient most of all, costs several times that.
+bool onWholePixels(const QPainter& painter, const QRectF& rect)
+{
+    const QTransform transform = painter.deviceTransform();
+    const QPointF origin = transform.map(rect.topLeft());
+    return transform.type() <= QTransform::TxTranslate
+           && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+           && origin == QPointF(origin.toPoint()) && rect.size() == QSizeF(rect.size().toSize()) && rect.height() >= 2;
+}
+
+// The fill `fill` long, as the long fill's columns left of its round end and the end's picture;
+// the end lands within a 1024th of a pixel of the path's, two levels of colour at most on a
+// few of its edge pixels. No columns when the fill is so short that its two ends share some.
+struct KeptFill {
+    int body = 0;
+    int end = 0;
+};
+KeptFill keptFill(qreal fill, int height)
+{
+    const qreal length = std::round(fill * endSteps) / endSteps;
+    const int body = qFloor(length - height / 2.0);
+    if (body < (height + 1) / 2) return {};
+    return {body, qRound((length - body) * endSteps)};
+}
+
+} // namespace
+
 std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height)
 {
     if (!(fraction > 0)) return std::nullopt;
@@ -17,21 +104,32 @@ std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height)
 void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
                    const QPalette& palette)
 {
+    const QColor trackColor = Style::meterTrack(palette);
+    const auto fill = meterFillWidth(fraction, rect.width(), rect.height());
+    const KeptFill kept = fill ? keptFill(*fill, int(rect.height())) : KeptFill{};
+    if (onWholePixels(painter, rect) && (!fill || kept.body > 0)) {
+        const int width = int(rect.width());
+        const int height = int(rect.height());
+        painter.drawImage(rect.topLeft(), meterPicture({trackColor.rgba(), width, height, trackPicture}, trackColor));
+        if (!fill) return;
+        painter.drawImage(rect.topLeft(), meterPicture({color.rgba(), width, height, 0}, color),
+                          QRectF(0, 0, kept.body, height));
+        painter.drawImage(QPointF(rect.left() + kept.body, rect.top()),
+                          meterPicture({color.rgba(), 0, height, kept.end}, color));
+        return;
+    }
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = rect.height() / 2;
     // The empty track is the same on every repaint; only the fill moves.
-    const QColor trackColor = Style::meterTrack(palette);
     PaintCache::paint(painter, rect, PaintCache::colorKey("meterTrack", trackColor.rgba()),
                       [&](QPainter& canvas, const QRectF& bounds) {
         QPainterPath track;
         track.addRoundedRect(bounds, radius, radius);
         canvas.fillPath(track, trackColor);
     });
-
-    if (const auto fill = meterFillWidth(fraction, rect.width(), rect.height())) {
-        fillGradientRoundedRect(painter, QRectF(rect.left(), rect.top(), *fill, rect.height()), radius, color);
-    }
+    if (fill) fillGradientRoundedRect(painter, QRectF(rect.left(), rect.top(), *fill, rect.height()), radius, color);
     painter.restore();
 }
 

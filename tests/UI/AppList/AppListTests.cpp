@@ -5,9 +5,12 @@
 #include "app/UI/AppList/CountsLabel.h"
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Kit/Animations.h"
+#include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
 #include "tests/UI/AppList/AppListFixtures.h"
+#include "tests/support/ChannelDifference.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QAbstractButton>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -202,6 +206,36 @@ TEST(AppListModel, AllZeroFiguresDrawEmptyBars)
     model.setApps({app("a", {process(1, "a", 0)}), app("b", {process(2, "b", 0)})});
     EXPECT_EQ(model.scale(), 0.0001);
     EXPECT_EQ(model.row(0).figure, 0);
+}
+
+// An app's bar lands on the pixels a path with its gradient gives: within two levels of colour
+// at scale 1, wherever its round end falls, and exactly so where the painter does not map it
+// onto whole pixels.
+TEST(AppListBar, DrawsAsItsPathDoes)
+{
+    const QColor colour(90, 140, 230, 200);
+    const QPalette palette;
+    const QRectF track(5, 2, AppListing::barWidth, AppListing::barHeight);
+    const auto render = [&](qreal scale, double fraction, bool asPath) {
+        const QSize size = (QSizeF(track.right() + 5, track.bottom() + 2) * scale).toSize();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(QColor(30, 30, 30));
+        QPainter painter(&image);
+        paintMeterBar(painter, track, asPath ? 0 : fraction, colour, palette);
+        const auto fill = meterFillWidth(fraction, track.width(), track.height());
+        if (asPath && fill) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            fillGradientRoundedRect(painter, QRectF(track.topLeft(), QSizeF(*fill, track.height())),
+                                    track.height() / 2, colour);
+        }
+        return image;
+    };
+    for (const double fraction : {0.0, 0.0001, 0.05, 0.0712345, 0.1234567, 1 / 3.0, 0.5, 0.7777777, 0.999, 1.0,
+                                  2.0}) {
+        EXPECT_LE(test::channelsApart(render(1, fraction, false), render(1, fraction, true)), 2) << fraction;
+        EXPECT_EQ(render(1.5, fraction, false), render(1.5, fraction, true)) << fraction;
+    }
 }
 
 class AppListViewTest : public testing::Test {

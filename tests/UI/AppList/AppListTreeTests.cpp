@@ -47,6 +47,38 @@ void setUpLikeTheList(QTreeView& tree, AppListModel& model)
     tree.resize(560, 520);
 }
 
+// A list's tree alone in a window, away from the pointer: what it repaints, and what the window
+// shows against what a whole repaint shows.
+struct ShownTree {
+    explicit ShownTree(AppListModel& model)
+    {
+        setUpLikeTheList(tree, model);
+        tree.move(700, 400);
+        tree.show();
+    }
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowExposed(&tree) || tree.viewport()->underMouse()) return false;
+        settle();
+        return true;
+    }
+    // Runs the repaint the window has asked for.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&tree, &request);
+    }
+    QImage onScreen() const
+    {
+        return tree.screen()->grabWindow(tree.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage whole() { return tree.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRect place(int row) const { return tree.visualRect(tree.model()->index(row, 0)); }
+
+    AppListTree tree;
+};
+
 // While no row is under the pointer the list's tree paints its rows itself; what it paints is
 // what the stock tree paints through the same delegate, whatever the rows hold and whichever is
 // selected, and a change of icon shows at once.
@@ -138,32 +170,21 @@ TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
                        app("c", {process(4, "c", 1)})});
     };
     pass(40, 30);
-    AppListTree tree;
-    setUpLikeTheList(tree, model);
-    tree.move(700, 400); // away from the pointer
-    tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-    ASSERT_FALSE(tree.viewport()->underMouse());
-    const auto settle = [&] {
-        QCoreApplication::processEvents();
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(&tree, &request);
-    };
-    settle();
+    ShownTree shown(model);
+    ASSERT_TRUE(shown.ready());
+    AppListTree& tree = shown.tree;
+    const auto settle = [&] { shown.settle(); };
     test::PaintedRegion painted(tree.viewport());
-    const QRect first = tree.visualRect(model.index(0));
-    const QRect second = tree.visualRect(model.index(1));
+    const QRect first = shown.place(0);
+    const QRect second = shown.place(1);
     const auto label = [](const QRect& row) { return AppListDelegate::labelArea(row, AppListModel::Kind::app); };
     ASSERT_LT(label(first).width(), first.width() - 40);
-    const auto onScreen = [&] {
-        return tree.screen()->grabWindow(tree.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
 
     pass(30, 40);
     settle();
     EXPECT_EQ(painted.take(), QRegion(label(first) | label(second)));
     EXPECT_EQ(model.row(0).appId, QStringLiteral("proc:b"));
-    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown.onScreen(), shown.whole());
     painted.take();
 
     // An app with an icon of its own takes the second place: that place is repainted whole.
@@ -172,7 +193,7 @@ TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
                    app("c", {process(4, "c", 1)})});
     settle();
     EXPECT_EQ(painted.take() & second, QRegion(second));
-    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown.onScreen(), shown.whole());
     pass(30, 40);
     settle();
     painted.take();
@@ -183,7 +204,44 @@ TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
     pass(40, 30);
     settle();
     EXPECT_EQ(painted.take(), QRegion(first | second));
-    EXPECT_EQ(onScreen(), tree.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown.onScreen(), shown.whole());
+}
+
+// An app that starts or ends moves the places below it: those are repainted, the places above
+// it are not (the tree lays its rows out anew, which would repaint every row), a place the
+// list no longer reaches is cleared, and the window shows what a whole repaint shows.
+TEST(AppListTree, AppsComingAndGoingRepaintOnlyThePlacesBelow)
+{
+    setCpuCoresForTesting(1);
+    AppListModel model(Metric::cpu);
+    const auto pass = [&](bool withNewcomer) {
+        QList<AppUsage> apps{app("a", {process(1, "a", 40)}), app("b", {process(2, "b", 30)}),
+                             app("c", {process(3, "c", 20)})};
+        if (withNewcomer) apps.append(app("n", {process(4, "n", 25)}));
+        model.setApps(apps);
+    };
+    pass(false);
+    ShownTree shown(model);
+    ASSERT_TRUE(shown.ready());
+    test::PaintedRegion painted(shown.tree.viewport());
+    const QRect above = shown.place(0) | shown.place(1);
+    const QRect third = shown.place(2);
+
+    pass(true);
+    shown.settle();
+    ASSERT_EQ(model.rowCount(), 4);
+    const QRect fourth = shown.place(3);
+    EXPECT_EQ(painted.take(), QRegion(AppListDelegate::labelArea(third, AppListModel::Kind::app)) + fourth);
+    EXPECT_EQ(shown.onScreen(), shown.whole());
+    painted.take();
+
+    pass(false);
+    shown.settle();
+    const QRegion repainted = painted.take();
+    EXPECT_TRUE((repainted & above).isEmpty());
+    EXPECT_TRUE(repainted.contains(AppListDelegate::labelArea(third, AppListModel::Kind::app)));
+    EXPECT_TRUE(repainted.contains(fourth));
+    EXPECT_EQ(shown.onScreen(), shown.whole());
 }
 
 } // namespace
