@@ -21,6 +21,10 @@ struct Scene {
 
 std::vector<Scene>& scenes();
 
+// A folder of this run's own for a scene's settings and history, `name` apart from the others';
+// it and all it holds are removed when the gallery exits.
+QString scratchFolder(const QString& name);
+
 // Registers scenes from a file's static initialisation:
 //   static const gallery::Registration kit{{ {"meter-bars", {320, 120}, [] { ... }}, ... }};
 struct Registration {

@@ -96,7 +96,7 @@ AIUsageStore& fixtureStore(std::optional<AIUsageSummary> found, bool publish)
     ManualExecutor& main = *executors.back();
     static FakeNotificationCenter notifications;
     static const QString folder =
-        QDir::temp().filePath(QStringLiteral("orvalis-gallery-aiusage-%1").arg(QCoreApplication::applicationPid()));
+        gallery::scratchFolder(QStringLiteral("aiusage"));
     static Settings settings(folder + QStringLiteral("/settings.conf"));
     AIUsageStore::Environment environment;
     environment.open = [found] {

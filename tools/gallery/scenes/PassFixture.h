@@ -5,6 +5,7 @@
 #include "app/Model/AppModel.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/ManualExecutor.h"
+#include "tools/gallery/GalleryRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,7 @@ inline AppModel& passFixture(const QString& name, const std::function<Tick()>& m
     if (Fixture* existing = fixtures.value(name)) return *existing->model;
 
     auto* fixture = new Fixture;
-    const QString folder = QDir::temp().filePath(
-        QStringLiteral("orvalis-gallery-%1-%2").arg(QCoreApplication::applicationPid()).arg(name));
+    const QString folder = gallery::scratchFolder(QStringLiteral("pass-%1").arg(name));
     fixture->clock.setNow(Date::fromSecondsSince1970(fixtureSeconds));
     fixture->settings = std::make_unique<Settings>(folder + QStringLiteral("/settings.conf"));
     AppModel::Environment env;

@@ -28,7 +28,7 @@ AppModel& fixtureModel()
 {
     static FakeClock clock;
     static ManualExecutor main;
-    static const QString folder = QDir::temp().filePath(QStringLiteral("orvalis-gallery-%1").arg(QCoreApplication::applicationPid()));
+    static const QString folder = gallery::scratchFolder(QStringLiteral("shell"));
     static Settings settings(folder + QStringLiteral("/settings.conf"));
     static AppModel* model = [] {
         AppModel::Environment env;

@@ -90,7 +90,7 @@ StorageScanner* fixtureScanner(Findings findings, bool finished)
 {
     ManualExecutor& main = sceneExecutor();
     static const QString folder =
-        QDir::temp().filePath(QStringLiteral("orvalis-gallery-storage-%1").arg(QCoreApplication::applicationPid()));
+        gallery::scratchFolder(QStringLiteral("storage"));
     static Settings settings(folder + QStringLiteral("/settings.conf"));
     settings.setInt64(QStringLiteral("storage.freedTotal"), 14'800'000'000);
     StorageScanner::Environment environment;

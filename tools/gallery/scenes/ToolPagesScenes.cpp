@@ -28,7 +28,7 @@ AppModel& model(bool filled)
 {
     static ManualExecutor main;
     static const QString folder =
-        QDir::temp().filePath(QStringLiteral("orvalis-gallery-tools-%1").arg(QCoreApplication::applicationPid()));
+        gallery::scratchFolder(QStringLiteral("tools"));
     auto make = [](bool withData, const QString& name) {
         static QList<Settings*> keep;
         auto* settings = new Settings(folder + QLatin1Char('/') + name + QStringLiteral(".conf"));
