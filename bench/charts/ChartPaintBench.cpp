@@ -1,6 +1,7 @@
 // The repaint of one sparkline and one metric chart with a busy series (values that swing on
 // every sample, the worst case for the line), offscreen at 1x and 2x. Processor time per paint.
 
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Sparkline.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,27 @@ void BM_MetricChart(benchmark::State& state)
     });
 }
 
+// A live chart's repaint on a card, as a page's pass paints it: its backdrop filled first,
+// points that swing between two passes' values. With the second argument the chart fills its
+// own backdrop and paints its series opaque over it.
+void BM_ChartOnCard(benchmark::State& state)
+{
+    QWidget page;
+    page.setAutoFillBackground(true);
+    page.resize(800, 200);
+    auto* chart = new MetricChart({}, Metric::cpu, 180, &page);
+    chart->setGeometry(10, 10, 780, 180);
+    installBackdrop(chart, Backdrop::cardInterior);
+    if (state.range(1) != 0) chart->takeOverBackdrop();
+    const QList<HistoryPoint> passes[2] = {busySeries(150), busySeries(151).mid(1)};
+    QImage image = target(chart->size(), qreal(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        chart->setPoints(passes[++i % 2]);
+        chart->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+}
+
 // A chart's line alone, as a window pass draws it when the samples swing between two values
 // (the second argument apart, in pixels): about 155 samples across 769 pixels, each step an S
 // between the two heights flattened into six pieces, the area below fading out. The wider the
@@ -99,6 +122,13 @@ BENCHMARK(BM_ChartLine)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Sparkline)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MetricChart)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ChartOnCard)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace orvalis

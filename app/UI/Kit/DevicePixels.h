@@ -21,18 +21,24 @@ inline std::optional<qreal> evenScale(const QPainter& painter)
     return scale;
 }
 
-// Blends the top-left width × height of `picture` with its first pixel on device pixel
-// (left, top), through a painter transform that is a plain move by whole device pixels: Qt's
-// fastest route for a picture.
-inline void blendAt(QPainter& painter, const QImage& picture, int left, int top, int width, int height)
+// Draws the `source` pixels of `picture` with their first on device pixel `at`, through a
+// painter transform that is a plain move by whole device pixels: Qt's fastest route for a
+// picture, a copy for an opaque one.
+inline void drawAt(QPainter& painter, const QImage& picture, const QRect& source, QPoint at)
 {
     painter.save();
     painter.resetTransform();
     const QTransform belowWorld = painter.deviceTransform();
-    painter.setTransform(QTransform::fromTranslate(left, top) * belowWorld.inverted());
-    const QRectF area(0, 0, width, height);
-    painter.drawImage(area, picture, area);
+    painter.setTransform(QTransform::fromTranslate(at.x(), at.y()) * belowWorld.inverted());
+    painter.drawImage(QRectF(0, 0, source.width(), source.height()), picture, QRectF(source));
     painter.restore();
+}
+
+// Blends the top-left width × height of `picture` with its first pixel on device pixel
+// (left, top).
+inline void blendAt(QPainter& painter, const QImage& picture, int left, int top, int width, int height)
+{
+    drawAt(painter, picture, QRect(0, 0, width, height), QPoint(left, top));
 }
 
 } // namespace orvalis::DevicePixels

@@ -7,6 +7,10 @@
 #include <QPen>
 #include <QTransform>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -55,6 +59,8 @@ Channels channels(const Premultiplied& c)
     return {c.b, c.g, c.r, c.a};
 }
 
+std::atomic<qint64> opaqueCount{0};
+
 // The widest route the processor has, or the one a test asked for.
 std::atomic<const LineRasterSteps::Route*> chosenRoute{nullptr};
 
@@ -94,6 +100,72 @@ Premultiplied gradientAt(const QLinearGradient& gradient, const QGradientStops& 
     return premultiplied(stops.last().second);
 }
 
+// Source over an opaque pixel, to the bit as Qt blends premultiplied pixels: each channel of
+// `under` times 255 less the source's alpha, divided by 255 with Qt's rounding.
+inline QRgb sourceOver(QRgb source, QRgb under)
+{
+    const quint32 alpha = 255 - qAlpha(source);
+    quint32 redBlue = (under & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 alphaGreen = ((under >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return source + (alphaGreen | redBlue);
+}
+
+// One row of a run of columns over the ground, in place: each pixel `under` where the row lies
+// above the column's first that is not clear, `plainOver` from the column's first plain row on,
+// and between them the blended pixel source over `under`. Four pixels at a time where SSE2 is
+// there, each as the one at a time.
+void settleRow(QRgb* __restrict out, const QRgb* __restrict under, const QRgb* __restrict plainOver,
+               const int* __restrict clearAbove, const int* __restrict plainFrom, size_t width, int row)
+{
+    size_t c = 0;
+#if defined(__SSE2__)
+    const __m128i rowNumber = _mm_set1_epi32(row);
+    const __m128i redBlue = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi32(255);
+    for (; c + 4 <= width; c += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + c));
+        const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plainOver + c));
+        const __m128i clear =
+            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clearAbove + c)), rowNumber);
+        const __m128i blended =
+            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plainFrom + c)), rowNumber);
+        // 255 less the source's alpha in both halves of each pixel's word.
+        __m128i alpha = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(below, redBlue), alpha);
+        __m128i ag = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(below, 8), redBlue), alpha);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+        const __m128i over = _mm_add_epi32(source, _mm_or_si128(rb, _mm_andnot_si128(redBlue, ag)));
+        const __m128i notClear = _mm_andnot_si128(clear, _mm_or_si128(_mm_and_si128(blended, over),
+                                                                     _mm_andnot_si128(blended, plain)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_and_si128(clear, below), notClear));
+    }
+#endif
+    for (; c < width; ++c) {
+        if (row < clearAbove[c])
+            out[c] = under[c];
+        else if (row >= plainFrom[c])
+            out[c] = plainOver[c];
+        else
+            out[c] = sourceOver(out[c], under[c]);
+    }
+}
+
+// What lies in `whole` around `inner`, which it holds: the rows above and below it, and
+// beside it the columns left and right.
+std::array<QRect, 4> around(const QRect& whole, const QRect& inner)
+{
+    return {QRect(whole.left(), whole.top(), whole.width(), inner.top() - whole.top()),
+            QRect(whole.left(), inner.bottom() + 1, whole.width(), whole.bottom() - inner.bottom()),
+            QRect(whole.left(), inner.top(), inner.left() - whole.left(), inner.height()),
+            QRect(inner.right() + 1, inner.top(), whole.right() - inner.right(), inner.height())};
+}
+
 bool isFinite(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -102,36 +174,40 @@ bool isFinite(const QPointF& p)
 } // namespace
 
 // Where the picture lies: device = painter coordinates × scale + offset, and the picture's
-// top-left device pixel.
+// device pixels.
 struct LineRaster::Placement {
     qreal scale = 1;
     qreal dx = 0;
     qreal dy = 0;
     int left = 0;
     int top = 0;
+    int width = 0;
+    int height = 0;
+
+    QRect pixels() const { return {left, top, width, height}; }
 };
 
-bool LineRaster::paint(QPainter& painter, const Series& series)
+std::optional<LineRaster::Placement> LineRaster::placed(const QPainter& painter, const Series& series)
 {
     const std::optional<qreal> evenScale = DevicePixels::evenScale(painter);
-    if (!evenScale) return false;
+    if (!evenScale) return std::nullopt;
     const qreal scale = *evenScale;
     const QTransform device = painter.deviceTransform();
     const QPolygonF& line = series.line;
-    if (line.size() < 2) return false;
+    if (line.size() < 2) return std::nullopt;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (!isFinite(line[i]) || (i > 0 && line[i].x() < line[i - 1].x())) return false;
+        if (!isFinite(line[i]) || (i > 0 && line[i].x() < line[i - 1].x())) return std::nullopt;
     }
     if (series.area.coordinateMode() != QGradient::LogicalMode || series.area.start().x() != series.area.finalStop().x())
-        return false;
+        return std::nullopt;
     const qreal lineWidth = series.lineWidth * scale;
-    if (!(lineWidth > 0) || !std::isfinite(lineWidth) || !std::isfinite(series.baselineY)) return false;
+    if (!(lineWidth > 0) || !std::isfinite(lineWidth) || !std::isfinite(series.baselineY)) return std::nullopt;
 
     const QRectF frame = device.mapRect(series.frame);
     if (!isFinite(frame.topLeft()) || !isFinite(frame.bottomRight()) || std::abs(frame.left()) > farAway
         || std::abs(frame.top()) > farAway || frame.width() > farAway || frame.height() > farAway
         || frame.width() * frame.height() > largestPicture)
-        return false;
+        return std::nullopt;
 
     // The frame's device pixels, narrowed to what the line and the area can reach.
     qreal lowest = -INFINITY;
@@ -147,16 +223,46 @@ bool LineRaster::paint(QPainter& painter, const Series& series)
     const qreal top = std::max(std::floor(frame.top()), std::floor(highest * scale + device.dy() - reach));
     const qreal bottom =
         std::min(std::ceil(frame.bottom()), std::ceil(std::max(lowest * scale + device.dy() + reach, baseline)));
-    if (!(right > left && bottom > top)) return true; // nothing of it inside the frame
+    Placement place{scale, device.dx(), device.dy(), int(left), int(top), 0, 0};
+    if (right > left && bottom > top) { // else nothing of it inside the frame
+        place.width = int(right - left);
+        place.height = int(bottom - top);
+    }
+    return place;
+}
 
-    const Placement place{scale, device.dx(), device.dy(), int(left), int(top)};
+std::optional<QRect> LineRaster::pictureRect(const QPainter& painter, const Series& series)
+{
+    const std::optional<Placement> place = placed(painter, series);
+    if (!place) return std::nullopt;
+    return place->pixels();
+}
+
+bool LineRaster::paint(QPainter& painter, const Series& series, Ground* ground)
+{
+    const std::optional<Placement> place = placed(painter, series);
+    if (!place) return false;
+    if (place->width <= 0) return true;
+
     thread_local LineRaster raster;
-    raster.width_ = int(right - left);
-    raster.height_ = int(bottom - top);
-    raster.rasterise(series, place);
-
-    DevicePixels::blendAt(painter, raster.image_, place.left, place.top, raster.width_, raster.height_);
+    raster.width_ = place->width;
+    raster.height_ = place->height;
+    // The opaque part, in the picture's pixels: within the ground's pixels.
+    QRect opaque;
+    if (ground && ground->under_.format() == QImage::Format_RGB32) {
+        const QRect under(ground->origin_, ground->under_.size());
+        opaque = ground->opaque.intersected(under).intersected(place->pixels()).translated(-place->left, -place->top);
+        if (opaque.isEmpty()) opaque = QRect();
+    }
+    if (!opaque.isEmpty()) opaqueCount.fetch_add(1, std::memory_order_relaxed);
+    raster.rasterise(series, *place, opaque.isEmpty() ? nullptr : ground, opaque);
+    raster.show(painter, *place, opaque);
     return true;
+}
+
+qint64 LineRaster::opaquePaints()
+{
+    return opaqueCount.load(std::memory_order_relaxed);
 }
 
 std::vector<LineRaster::Route> LineRaster::routesHere()
@@ -192,7 +298,7 @@ void LineRaster::paintWithQt(QPainter& painter, const Series& series)
     painter.restore();
 }
 
-void LineRaster::rasterise(const Series& series, const Placement& place)
+void LineRaster::rasterise(const Series& series, const Placement& place, Ground* ground, const QRect& opaque)
 {
     points_.clear();
     points_.reserve(size_t(series.line.size()));
@@ -205,10 +311,11 @@ void LineRaster::rasterise(const Series& series, const Placement& place)
     steps_ = &currentRoute();
     measureArea(baseline);
     measureLine(series.lineWidth * place.scale / 2);
-    compose(series, place, baseline);
+    compose(series, place, baseline, ground, opaque);
 }
 
-void LineRaster::compose(const Series& series, const Placement& place, qreal baseline)
+void LineRaster::compose(const Series& series, const Placement& place, qreal baseline, Ground* ground,
+                         const QRect& opaque)
 {
     const int w = width_;
     const int h = height_;
@@ -239,27 +346,22 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // area alone, and between them the rows where the line and the area blend. The clear and
     // plain rows go first, as they fill a run of columns at a time: blending then overwrites what
     // they spill into its rows.
-    uchar* const bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
-    int clearRows = 0;
-    int firstPlainRow = h;
-    int clearEverywhere = h;
-    int plainEverywhere = 0;
     for (size_t c = 0; c < size_t(w); ++c) {
-        const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
-        const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
-        clearAbove_[c] = clearAbove;
-        plainFrom_[c] = plainFrom;
-        clearRows = std::max(clearRows, clearAbove);
-        firstPlainRow = std::min(firstPlainRow, plainFrom);
-        clearEverywhere = std::min(clearEverywhere, clearAbove);
-        plainEverywhere = std::max(plainEverywhere, plainFrom);
+        clearAbove_[c] = std::min(areaTop_[c], lineTop_[c]);
+        plainFrom_[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
     }
     RasterLanes::clearUpperHalves();
-    steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
-                           clearEverywhere, plainEverywhere, bits, stride});
+    const QRect whole(0, 0, w, h);
+    if (ground) {
+        for (const QRect& part : around(whole, opaque)) {
+            if (!part.isEmpty()) fillPlainPart(part);
+        }
+        blendPlainOverGround(opaque, *ground, place);
+    } else {
+        fillPlainPart(whole);
+    }
     // Blending clears the line's coverages it reads, all the picture has: the line lies between
     // the clear rows and the plain ones.
     const std::array<const float*, 4> rowArea{rowArea_[0].data(), rowArea_[1].data(), rowArea_[2].data(),
@@ -278,9 +380,119 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     blend.clearAbove = clearAbove_.data();
     blend.plainFrom = plainFrom_.data();
     blend.width = w;
-    blend.bits = bits;
-    blend.stride = stride;
+    blend.bits = image_.bits();
+    blend.stride = image_.bytesPerLine();
     steps_->blendColumns(blend);
+    if (ground) settleOverGround(opaque, *ground, place);
+}
+
+void LineRaster::fillPlainPart(const QRect& part)
+{
+    // Per column: the clear rows above the line and the area, the plain ones wholly under the
+    // area alone, and between them the rows where the line and the area blend. The clear and
+    // plain rows go first, as they fill a run of columns at a time: blending then overwrites what
+    // they spill into its rows.
+    const int rows = part.height();
+    partClearAbove_.resize(size_t(part.width()));
+    partPlainFrom_.resize(size_t(part.width()));
+    int clearRows = 0;
+    int firstPlainRow = rows;
+    int clearEverywhere = rows;
+    int plainEverywhere = 0;
+    for (size_t i = 0; i < size_t(part.width()); ++i) {
+        const size_t c = size_t(part.left()) + i;
+        const int clearAbove = std::clamp(clearAbove_[c] - part.top(), 0, rows);
+        const int plainFrom = std::clamp(plainFrom_[c] - part.top(), 0, rows);
+        partClearAbove_[i] = clearAbove;
+        partPlainFrom_[i] = plainFrom;
+        clearRows = std::max(clearRows, clearAbove);
+        firstPlainRow = std::min(firstPlainRow, plainFrom);
+        clearEverywhere = std::min(clearEverywhere, clearAbove);
+        plainEverywhere = std::max(plainEverywhere, plainFrom);
+    }
+    uchar* const first = image_.bits() + part.top() * image_.bytesPerLine() + part.left() * qsizetype(sizeof(QRgb));
+    steps_->fillPlainRows({partClearAbove_.data(), partPlainFrom_.data(), rowPlain_.data() + part.top(), part.width(),
+                           rows, clearRows, firstPlainRow, clearEverywhere, plainEverywhere, first,
+                           image_.bytesPerLine()});
+}
+
+void LineRaster::blendPlainOverGround(const QRect& part, Ground& ground, const Placement& place)
+{
+    const QImage& under = ground.under_;
+    if (ground.plainOver_.size() != under.size()) {
+        ground.plainOver_ = QImage(under.size(), QImage::Format_RGB32);
+        ground.plainOverColour_.assign(size_t(under.height()), std::nullopt);
+    }
+    const int underTop = place.top - ground.origin_.y();
+    for (int row = part.top(); row <= part.bottom(); ++row) {
+        const int underRow = underTop + row;
+        const QRgb plain = rowPlain_[size_t(row)];
+        std::optional<QRgb>& blended = ground.plainOverColour_[size_t(underRow)];
+        if (blended == plain) continue;
+        const auto* from = reinterpret_cast<const QRgb*>(under.constScanLine(underRow));
+        auto* to = reinterpret_cast<QRgb*>(ground.plainOver_.scanLine(underRow));
+        for (int c = 0, end = under.width(); c < end; ++c) to[c] = sourceOver(plain, from[c]);
+        blended = plain;
+    }
+}
+
+void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const Placement& place)
+{
+    const QImage& under = ground.under_;
+    const QImage& plainOver = ground.plainOver_;
+    const int underLeft = place.left - ground.origin_.x();
+    const int underTop = place.top - ground.origin_.y();
+    const qsizetype underStride = under.bytesPerLine();
+    const qsizetype stride = image_.bytesPerLine();
+    // A run of columns at a time: above its columns' first rows that are not clear, the under
+    // pixels; below their plain rows, the plain ones over them; per pixel between.
+    constexpr int run = 32;
+    for (int left = part.left(); left <= part.right(); left += run) {
+        const size_t width = size_t(std::min(run, part.right() + 1 - left));
+        const int* const clearAbove = clearAbove_.data() + left;
+        const int* const plainFrom = plainFrom_.data() + left;
+        const int clearLow = *std::min_element(clearAbove, clearAbove + width);
+        const int plainHigh = *std::max_element(plainFrom, plainFrom + width);
+        const size_t underAt = size_t(underLeft + left);
+        const uchar* below = under.constBits() + (underTop + part.top()) * underStride;
+        const uchar* plain = plainOver.constBits() + (underTop + part.top()) * underStride;
+        uchar* out = image_.bits() + part.top() * stride;
+        for (int row = part.top(); row <= part.bottom(); ++row, below += underStride, plain += underStride, out += stride) {
+            const QRgb* const belowRow = reinterpret_cast<const QRgb*>(below) + underAt;
+            const QRgb* const plainRow = reinterpret_cast<const QRgb*>(plain) + underAt;
+            QRgb* const outRow = reinterpret_cast<QRgb*>(out) + left;
+            if (row < clearLow)
+                std::copy_n(belowRow, width, outRow);
+            else if (row >= plainHigh)
+                std::copy_n(plainRow, width, outRow);
+            else
+                settleRow(outRow, belowRow, plainRow, clearAbove, plainFrom, width, row);
+        }
+    }
+}
+
+void LineRaster::show(QPainter& painter, const Placement& place, const QRect& opaque) const
+{
+    const QPoint at(place.left, place.top);
+    if (opaque.isEmpty()) {
+        DevicePixels::drawAt(painter, image_, QRect(0, 0, width_, height_), at);
+        return;
+    }
+    // The same pixels read as opaque: a copy where Qt would blend each one.
+    const QImage copied(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(),
+                        QImage::Format_RGB32);
+    DevicePixels::drawAt(painter, copied, opaque, at + opaque.topLeft());
+    for (const QRect& part : around(QRect(0, 0, width_, height_), opaque)) {
+        if (!part.isEmpty()) DevicePixels::drawAt(painter, image_, part, at + part.topLeft());
+    }
+}
+
+void LineRaster::Ground::setUnder(QImage under, QPoint origin)
+{
+    under_ = std::move(under);
+    origin_ = origin;
+    plainOver_ = QImage();
+    plainOverColour_.clear();
 }
 
 } // namespace orvalis

@@ -5,10 +5,13 @@
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPoint>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -33,11 +36,41 @@ public:
         QRectF frame;           // nothing is drawn outside it
     };
 
+    // What lies under a series where the caller knows it: the device pixels under the frame as
+    // the device shows them before the series, opaque, which the caller keeps while they hold,
+    // and the device pixels of the picture that may be painted opaque, the series over those
+    // pixels, and copied rather than blended. Pixels outside that part are blended as without a
+    // ground: whatever the caller draws there between the ground and the series stays under it.
+    class Ground {
+    public:
+        // `under` is Format_RGB32, its first pixel on device pixel `origin`.
+        void setUnder(QImage under, QPoint origin);
+        const QImage& under() const { return under_; }
+        QPoint origin() const { return origin_; }
+
+        QRect opaque; // device pixels, for the next paint
+
+    private:
+        friend class LineRaster;
+        QImage under_;
+        QPoint origin_;
+        // The under pixels with a row's plain area colour blended over them, and that colour
+        // per row of `under_`; none for a row not blended yet.
+        QImage plainOver_;
+        std::vector<std::optional<QRgb>> plainOverColour_;
+    };
+
     // Paints `series`, or paints nothing and returns false where it cannot: a painter that
     // rotates, shears or scales unevenly, a line that turns back in x or has a point that is not
     // a number, fewer than two points, a gradient that is not vertical, or a frame too large.
-    // The caller then draws it with `paintWithQt`.
-    static bool paint(QPainter& painter, const Series& series);
+    // The caller then draws it with `paintWithQt`. Over `ground`, where given, its opaque part
+    // is painted opaque.
+    static bool paint(QPainter& painter, const Series& series, Ground* ground = nullptr);
+    // The device pixels `paint` would paint on: empty where nothing of the series lies in the
+    // frame, none where it cannot paint.
+    static std::optional<QRect> pictureRect(const QPainter& painter, const Series& series);
+    // How many paints so far painted part of their picture opaque over a ground.
+    static qint64 opaquePaints();
     // Paints `series` through Qt's rasteriser, under any painter.
     static void paintWithQt(QPainter& painter, const Series& series);
 
@@ -50,11 +83,20 @@ public:
 
 private:
     struct Placement;
-    void rasterise(const Series& series, const Placement& place);
+    static std::optional<Placement> placed(const QPainter& painter, const Series& series);
+    void rasterise(const Series& series, const Placement& place, Ground* ground, const QRect& opaque);
     void sampleArea();
     void measureArea(qreal baseline);
     void measureLine(qreal radius);
-    void compose(const Series& series, const Placement& place, qreal baseline);
+    void compose(const Series& series, const Placement& place, qreal baseline, Ground* ground, const QRect& opaque);
+    // The clear and plain pixels of `part` of the picture, as without a ground.
+    void fillPlainPart(const QRect& part);
+    // For the ground's opaque `part`: the plain colour of each of its rows over the ground's,
+    // made where it is not yet; once blended, every pixel of the part over the ground.
+    void blendPlainOverGround(const QRect& part, Ground& ground, const Placement& place);
+    void settleOverGround(const QRect& part, const Ground& ground, const Placement& place);
+    // The picture on the painter's device: `opaque` copied, the rest blended.
+    void show(QPainter& painter, const Placement& place, const QRect& opaque) const;
 
     const LineRasterSteps::Route* steps_ = nullptr; // the route of the paint under way
     int width_ = 0;
@@ -103,6 +145,9 @@ private:
     // Per column: the first row that is not clear, and the first wholly under the area alone.
     std::vector<int> clearAbove_;
     std::vector<int> plainFrom_;
+    // The same for a part of the picture, from its first row.
+    std::vector<int> partClearAbove_;
+    std::vector<int> partPlainFrom_;
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };

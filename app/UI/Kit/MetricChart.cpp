@@ -1,6 +1,7 @@
 #include "app/UI/Kit/MetricChart.h"
 
 #include "app/Core/Model/Format.h"
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/LineRaster.h"
@@ -14,11 +15,31 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvalis {
+
+// A chart filling its own backdrop: the colour, and what lies under its series (that colour and
+// the value axis's rules) as it was made last, with what it was made from.
+struct ChartBackdrop {
+    struct Key {
+        QRect pixels;
+        QTransform onGround;
+        QList<QRectF> rules;
+        QRgb ruleColour = 0;
+        QRgb colour = 0;
+        bool operator==(const Key&) const = default;
+    };
+    QColor colour;
+    Key key;
+    LineRaster::Ground ground;
+};
+
 namespace {
 
 constexpr qreal axisGap = MetricChartLayout::axisGap;
@@ -93,69 +114,151 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, QPointF anchor, const
                      time);
 }
 
-// The area under the series and its line, rasterised by the kit where the painter allows it.
-// A painter that scales on its own (not just by the screen's ratio) gets Qt's rasteriser.
-void paintSeries(QPainter& painter, const QRectF& bounds, const QList<QPointF>& mapped, qreal baselineY,
-                 const QLinearGradient& area, const QColor& colour)
+// The value axis's rules and labels and the time axis's labels, where they are drawn.
+struct AxisMarks {
+    QList<QRectF> rules;
+    QList<QRectF> valueLabels; // one per value tick
+    QList<QRectF> timeLabels;  // one per time tick
+    QStringList timeTexts;
+};
+
+AxisMarks axisMarks(const QRectF& rect, const MetricChartLayout& layout, const QFont& font, ChartAxisText& axisText)
 {
-    const LineRaster::Series series{monotoneLineFor(painter, mapped), baselineY, area, colour,
-                                    lineWidth, bounds};
-    if (painter.transform().type() > QTransform::TxTranslate || !LineRaster::paint(painter, series))
-        LineRaster::paintWithQt(painter, series);
+    const qreal lineHeight = MetricChartLayout::axisLineHeight();
+    AxisMarks marks;
+    for (const double tick : layout.valueTicks) {
+        const qreal y = layout.yFor(tick);
+        // A half-pixel rule with square ends, filled as the rectangle it covers: stroking it
+        // costs ten times as much.
+        marks.rules.append(QRectF(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5));
+        marks.valueLabels.append(QRectF(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight));
+    }
+    marks.timeTexts = layout.timeLabels();
+    for (qsizetype i = 0; i < layout.timeTicks.size(); ++i) {
+        const qreal width = axisText.advance(font, marks.timeTexts[i]);
+        const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
+        // Centred under its tick, but kept inside the chart at both ends.
+        const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
+        marks.timeLabels.append(QRectF(left, layout.plot.bottom() + axisGap, width + 1, lineHeight));
+    }
+    return marks;
 }
 
-} // namespace
-
-void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
-                      const std::optional<HistoryPoint>& hover, const QPalette& palette)
+// The device pixels of the series' picture that no label's ink can reach, cut down on the side
+// that keeps the most of it, label by label: the series may be painted opaque there, over the
+// backdrop and the rules, without covering a label it would blend over. A label moved to a
+// whole device pixel moves by less than one.
+QRect opaquePart(const QPainter& painter, const LineRaster::Series& series, const AxisMarks& marks, qreal inkReach)
 {
-    ChartAxisText axisText;
-    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette,
-                     axisText);
+    const std::optional<QRect> picture = LineRaster::pictureRect(painter, series);
+    if (!picture || picture->isEmpty()) return {};
+    QRect part = *picture;
+    const QTransform device = painter.deviceTransform();
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
+    const auto keepClearOf = [&](const QRectF& label) {
+        const qreal reach = inkReach + 1;
+        const QRect ink = device.mapRect(label.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+        if (!ink.intersects(part)) return;
+        const std::array<QRect, 4> cuts{QRect(part.topLeft(), QPoint(part.right(), ink.top() - 1)),
+                                        QRect(QPoint(part.left(), ink.bottom() + 1), part.bottomRight()),
+                                        QRect(part.topLeft(), QPoint(ink.left() - 1, part.bottom())),
+                                        QRect(QPoint(ink.right() + 1, part.top()), part.bottomRight())};
+        part = *std::max_element(cuts.cbegin(), cuts.cend(),
+                                 [&](const QRect& a, const QRect& b) { return area(a) < area(b); });
+    };
+    for (const QRectF& label : marks.valueLabels) keepClearOf(label);
+    for (const QRectF& label : marks.timeLabels) keepClearOf(label);
+    return part.isEmpty() ? QRect() : part;
 }
 
-void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
-                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
-                      const QPalette& palette, ChartAxisText& axisText, const QRectF& exposed)
+// Fills `repaint` with the backdrop's colour, as the backdrop fills it, but for the whole
+// pixels of the painter's coordinates that the series' `opaque` device pixels cover.
+void fillBackdrop(QPainter& painter, const QRegion& repaint, const QRect& opaque, const QColor& colour)
+{
+    QRegion open = repaint;
+    if (!opaque.isEmpty()) {
+        const QRectF covered = painter.deviceTransform().inverted().mapRect(QRectF(opaque));
+        const QPoint topLeft(qCeil(covered.left()), qCeil(covered.top()));
+        const QPoint end(qFloor(covered.right()), qFloor(covered.bottom()));
+        if (end.x() > topLeft.x() && end.y() > topLeft.y()) open -= QRect(topLeft, end - QPoint(1, 1));
+    }
+    for (const QRect& rect : open) painter.fillRect(rect, colour);
+}
+
+// What lies under the series: the backdrop's colour and the rules over it, in the device pixels
+// of `rect`, drawn by the same fills as on the painter at a whole device pixel's move, so that
+// every pixel is the same. Made again only when the rules, their colours or the placement change.
+void groundFor(ChartBackdrop& backdrop, const QPainter& painter, const QRectF& rect, const QList<QRectF>& rules,
+               const QColor& ruleColour)
+{
+    const QTransform device = painter.deviceTransform();
+    const QRect pixels = device.mapRect(rect).toAlignedRect();
+    const QTransform onGround = device * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    ChartBackdrop::Key key{pixels, onGround, rules, ruleColour.rgba(), backdrop.colour.rgba()};
+    if (key == backdrop.key) return;
+    backdrop.key = std::move(key);
+    QImage under(pixels.size(), QImage::Format_RGB32);
+    under.fill(backdrop.colour);
+    {
+        QPainter canvas(&under);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setTransform(onGround);
+        for (const QRectF& rule : rules) canvas.fillRect(rule, ruleColour);
+    }
+    backdrop.ground.setUnder(std::move(under), pixels.topLeft());
+}
+
+// Paints the chart; over its own backdrop, `repaint` filled with the backdrop's colour first.
+void paintChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                const QPalette& palette, ChartAxisText& axisText, const QRectF& exposed, ChartBackdrop* backdrop,
+                const QRegion& repaint)
 {
     // A text's ink may reach a little past its box.
     const auto shows = [&](const QRectF& box, qreal reach) {
         return exposed.isNull() || exposed.intersects(box.adjusted(-reach, -reach, reach, reach));
     };
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = Style::metricColor(metric, palette);
+    const QColor ruleColour = Style::separator(palette);
     const QFont& font = MetricChartLayout::axisFont();
-    const qreal lineHeight = MetricChartLayout::axisLineHeight();
-    const qreal textReach = lineHeight / 2;
+    const qreal textReach = MetricChartLayout::axisLineHeight() / 2;
     painter.setFont(font);
+    const AxisMarks marks = axisMarks(rect, layout, font, axisText);
 
-    for (qsizetype i = 0; i < layout.valueTicks.size(); ++i) {
-        const qreal y = layout.yFor(layout.valueTicks[i]);
-        // A half-pixel rule with square ends, filled as the rectangle it covers: stroking it
-        // costs ten times as much.
-        const QRectF rule(layout.plot.left() - 0.25, y - 0.25, layout.plot.width() + 0.5, 0.5);
-        if (shows(rule, 1)) painter.fillRect(rule, Style::separator(palette));
-        const QRectF label(layout.plot.right() + axisGap, y - lineHeight / 2, rect.right(), lineHeight);
-        if (!shows(label, textReach)) continue;
+    // The area under the series and its line, rasterised by the kit where the painter allows it.
+    // A painter that scales on its own (not just by the screen's ratio) gets Qt's rasteriser.
+    const QList<QPointF>& mapped = plotted(layout, points);
+    const LineRaster::Series series{monotoneLineFor(painter, mapped), layout.yFor(0),
+                                    areaFade(layout.plot, colour, Style::Opacity::chartAreaTop), colour, lineWidth,
+                                    rect};
+    const bool viaRaster = painter.transform().type() <= QTransform::TxTranslate;
+    QRect opaque;
+    if (backdrop) {
+        if (viaRaster) opaque = opaquePart(painter, series, marks, textReach);
+        fillBackdrop(painter, repaint, opaque, backdrop->colour);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype i = 0; i < marks.rules.size(); ++i) {
+        if (shows(marks.rules[i], 1)) painter.fillRect(marks.rules[i], ruleColour);
+        if (!shows(marks.valueLabels[i], textReach)) continue;
         painter.setPen(Style::secondaryText(palette));
-        PaintCache::drawText(painter, label, Qt::AlignLeft | Qt::AlignVCenter, layout.valueLabels.value(i));
+        PaintCache::drawText(painter, marks.valueLabels[i], Qt::AlignLeft | Qt::AlignVCenter,
+                             layout.valueLabels.value(i));
     }
     painter.setPen(Style::secondaryText(palette));
-    const QStringList timeLabels = layout.timeLabels();
-    for (qsizetype i = 0; i < layout.timeTicks.size(); ++i) {
-        const QString& label = timeLabels[i];
-        const qreal width = axisText.advance(font, label);
-        const qreal x = layout.xFor(Date::fromSecondsSince1970(layout.timeTicks[i]));
-        // Centred under its tick, but kept inside the chart at both ends.
-        const qreal left = std::clamp(x - width / 2, rect.left(), std::max(rect.left(), layout.plot.right() - width));
-        const QRectF box(left, layout.plot.bottom() + axisGap, width + 1, lineHeight);
-        if (shows(box, textReach)) axisText.drawCentred(painter, box, label);
+    for (qsizetype i = 0; i < marks.timeLabels.size(); ++i) {
+        if (shows(marks.timeLabels[i], textReach)) axisText.drawCentred(painter, marks.timeLabels[i], marks.timeTexts[i]);
     }
 
-    const QList<QPointF>& mapped = plotted(layout, points);
-    paintSeries(painter, rect, mapped, layout.yFor(0), areaFade(layout.plot, colour, Style::Opacity::chartAreaTop),
-                colour);
+    LineRaster::Ground* ground = nullptr;
+    if (!opaque.isEmpty()) {
+        groundFor(*backdrop, painter, rect, marks.rules, ruleColour);
+        backdrop->ground.opaque = opaque;
+        ground = &backdrop->ground;
+    }
+    if (!viaRaster || !LineRaster::paint(painter, series, ground)) LineRaster::paintWithQt(painter, series);
 
     if (hover) {
         const qreal x = layout.xFor(hover->date);
@@ -177,12 +280,37 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
     painter.restore();
 }
 
+} // namespace
+
+void paintMetricChart(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, Metric metric,
+                      const std::optional<HistoryPoint>& hover, const QPalette& palette)
+{
+    ChartAxisText axisText;
+    paintMetricChart(painter, rect, MetricChartLayout::make(rect, points, metric), points, metric, hover, palette,
+                     axisText);
+}
+
+void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& layout,
+                      const QList<HistoryPoint>& points, Metric metric, const std::optional<HistoryPoint>& hover,
+                      const QPalette& palette, ChartAxisText& axisText, const QRectF& exposed)
+{
+    paintChart(painter, rect, layout, points, metric, hover, palette, axisText, exposed, nullptr, QRegion());
+}
+
 MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent)
     : QWidget(parent), points_(std::move(points)), metric_(metric), height_(height)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(qCeil(height));
+}
+
+MetricChart::~MetricChart() = default;
+
+void MetricChart::takeOverBackdrop()
+{
+    backdrop_ = std::make_unique<ChartBackdrop>();
+    setBackdropCover(this, [this] { return QRegion(rect()); });
 }
 
 void MetricChart::setPoints(const QList<HistoryPoint>& points)
@@ -236,8 +364,11 @@ QSize MetricChart::sizeHint() const
 void MetricChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintMetricChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), axisText_,
-                     QRectF(event->rect()));
+    // The backdrop's colour, as the backdrop would fill it: none while the chart stays see-through.
+    const std::optional<QColor> backdrop = backdrop_ ? backdropColor(this) : std::nullopt;
+    if (backdrop) backdrop_->colour = *backdrop;
+    paintChart(painter, QRectF(rect()), layoutForSize(), points_, metric_, hover_, palette(), axisText_,
+               QRectF(event->rect()), backdrop ? backdrop_.get() : nullptr, event->region());
 }
 
 void MetricChart::mouseMoveEvent(QMouseEvent* event)

@@ -8,11 +8,14 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 
 namespace orvalis {
+
+struct ChartBackdrop;
 
 // A metric's chart: area and monotone line on a fixed scale, a trailing value axis, time labels
 // below and, for `hover`, a dashed rule, a dot and a tooltip kept inside the chart.
@@ -28,6 +31,12 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
 class MetricChart : public QWidget {
 public:
     MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent = nullptr);
+    ~MetricChart() override;
+
+    // Takes over the filling of the backdrop installed on it (installBackdrop): the chart fills
+    // its repaint with the backdrop's colour itself, and leaves out the pixels its series then
+    // paints opaque, over that colour and the value axis's rules.
+    void takeOverBackdrop();
 
     // New points keep the readout: it follows the pointer, not the data.
     void setPoints(const QList<HistoryPoint>& points);
@@ -56,6 +65,7 @@ private:
     mutable QSize layoutSize_;
     mutable int inkTop_ = 0; // the highest row the series reaches in the layout last made
     ChartAxisText axisText_;
+    std::unique_ptr<ChartBackdrop> backdrop_; // while it fills its own backdrop
 };
 
 } // namespace orvalis

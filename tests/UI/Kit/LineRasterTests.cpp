@@ -168,6 +168,57 @@ TEST(LineRaster, EveryRouteDrawsTheSamePixels)
     LineRaster::useRoute(here.back());
 }
 
+// Over a ground, the part it may paint opaque is copied from pixels worked out over the ground's:
+// the same, to the bit, as the series blended over those pixels, whatever they hold, on every
+// route, with the rest of the picture blended as it is. One ground serves all the series, as a
+// chart's serves every pass.
+TEST(LineRaster, OverAGroundPaintsWhatBlendingOverItPaints)
+{
+    const std::vector<Case> cases = seriesCases();
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
+        const QSize pixels = canvas(ratio).size();
+        QImage under(pixels, QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) under.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 3 % 256));
+        }
+        LineRaster::Ground ground;
+        ground.setUnder(under, QPoint(0, 0));
+        for (const LineRaster::Route route : LineRaster::routesHere()) {
+            ASSERT_TRUE(LineRaster::useRoute(route));
+            for (const Case& c : cases) {
+                const QPointF shift(0.3, 0.15);
+                QImage blended = under.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                blended.setDevicePixelRatio(ratio);
+                QImage copied = blended;
+                QRect picture;
+                {
+                    QPainter painter(&blended);
+                    painter.translate(shift);
+                    ASSERT_TRUE(LineRaster::paint(painter, c.series)) << c.name;
+                    picture = LineRaster::pictureRect(painter, c.series).value_or(QRect());
+                }
+                // Strips of the picture left to blending on three sides; nothing of the target
+                // under the opaque part shows.
+                ground.opaque = QRect(QPoint(int(12 * ratio), -5), QPoint(pixels.width() - int(20 * ratio), pixels.height() - 4));
+                const QRect opaque = ground.opaque.intersected(picture);
+                ASSERT_FALSE(opaque.isEmpty()) << c.name;
+                for (int y = opaque.top(); y <= opaque.bottom(); ++y) {
+                    for (int x = opaque.left(); x <= opaque.right(); ++x) copied.setPixel(x, y, qRgb(255, 0, 255));
+                }
+                const qint64 before = LineRaster::opaquePaints();
+                {
+                    QPainter painter(&copied);
+                    painter.translate(shift);
+                    ASSERT_TRUE(LineRaster::paint(painter, c.series, &ground)) << c.name;
+                }
+                EXPECT_EQ(LineRaster::opaquePaints(), before + 1) << c.name;
+                EXPECT_EQ(copied, blended) << c.name << " at " << ratio << "x, route " << int(route);
+            }
+        }
+    }
+    LineRaster::useRoute(LineRaster::routesHere().back());
+}
+
 TEST(LineRaster, NothingIsDrawnOutsideTheFrame)
 {
     // Points far off the frame on every side, one far off any scale.

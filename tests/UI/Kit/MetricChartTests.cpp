@@ -1,4 +1,6 @@
 #include "app/Core/Model/Format.h"
+#include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/PaintCache.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orvalis {
 namespace {
@@ -417,6 +420,52 @@ TEST(MetricChartSeries, AWildValueDrawsWhatTheStrokerDraws)
 
 // The kept area gradients: each frame, colour and opacity gets its own, also once more have been
 // asked for than are kept.
+// A chart that fills its own backdrop and paints its series opaque over it shows the very pixels
+// of the backdrop filling its repaint and the series blended over that: with rules under the line,
+// the line on the baseline, a first point left of the plot (the line then left to Qt), at 1x and 2x.
+TEST(MetricChartSeries, AnOpaqueSeriesShowsWhatTheBackdropAndTheBlendShow)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    const auto series = [&](const std::function<double(int)>& value) {
+        QList<HistoryPoint> points;
+        for (int i = 0; i < 60; ++i) points.append({start.addingSeconds(2 * i), value(i)});
+        return points;
+    };
+    QList<HistoryPoint> leftOfPlot = series([](int i) { return 50 + 30 * std::sin(i * 0.3); });
+    leftOfPlot.move(1, 0);
+    const struct {
+        const char* name;
+        QList<HistoryPoint> points;
+        bool opaque;
+    } cases[] = {
+        {"rules under the line", series([](int i) { return i % 2 ? 95.0 : 5.0 + i; }), true},
+        {"line on the baseline", series([](int) { return 0.0; }), true},
+        {"first point left of the plot", leftOfPlot, false},
+    };
+    const auto render = [](const QList<HistoryPoint>& points, bool ownBackdrop, qreal ratio) {
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(430, 200);
+        auto* chart = new MetricChart(points, Metric::cpu, 180, &page);
+        chart->setGeometry(13, 9, 400, 180);
+        installBackdrop(chart, Backdrop::cardInterior);
+        if (ownBackdrop) chart->takeOverBackdrop();
+        QImage image((QSizeF(page.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        page.render(&image);
+        return image;
+    };
+    for (const auto& c : cases) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage blended = render(c.points, false, ratio);
+            const qint64 before = LineRaster::opaquePaints();
+            EXPECT_EQ(render(c.points, true, ratio), blended) << c.name << " at " << ratio << "x";
+            EXPECT_EQ(LineRaster::opaquePaints() > before, c.opaque) << c.name << " at " << ratio << "x";
+        }
+    }
+}
+
 TEST(MetricChartSeries, AreaFadeFollowsItsFrameColourAndOpacity)
 {
     struct Case {
