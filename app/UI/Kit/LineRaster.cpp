@@ -7,10 +7,6 @@
 #include <QPen>
 #include <QTransform>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -98,62 +94,6 @@ Premultiplied gradientAt(const QLinearGradient& gradient, const QGradientStops& 
         return mixed(premultiplied(stops[i - 1].second), premultiplied(stops[i].second), f);
     }
     return premultiplied(stops.last().second);
-}
-
-// Source over an opaque pixel, to the bit as Qt blends premultiplied pixels: each channel of
-// `under` times 255 less the source's alpha, divided by 255 with Qt's rounding.
-inline QRgb sourceOver(QRgb source, QRgb under)
-{
-    const quint32 alpha = 255 - qAlpha(source);
-    quint32 redBlue = (under & 0xff00ff) * alpha;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    quint32 alphaGreen = ((under >> 8) & 0xff00ff) * alpha;
-    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return source + (alphaGreen | redBlue);
-}
-
-// One row of a run of columns over the ground, in place: each pixel `under` where the row lies
-// above the column's first that is not clear, `plainOver` from the column's first plain row on,
-// and between them the blended pixel source over `under`. Four pixels at a time where SSE2 is
-// there, each as the one at a time.
-void settleRow(QRgb* __restrict out, const QRgb* __restrict under, const QRgb* __restrict plainOver,
-               const int* __restrict clearAbove, const int* __restrict plainFrom, size_t width, int row)
-{
-    size_t c = 0;
-#if defined(__SSE2__)
-    const __m128i rowNumber = _mm_set1_epi32(row);
-    const __m128i redBlue = _mm_set1_epi32(0x00ff00ff);
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i full = _mm_set1_epi32(255);
-    for (; c + 4 <= width; c += 4) {
-        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
-        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + c));
-        const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plainOver + c));
-        const __m128i clear =
-            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clearAbove + c)), rowNumber);
-        const __m128i blended =
-            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plainFrom + c)), rowNumber);
-        // 255 less the source's alpha in both halves of each pixel's word.
-        __m128i alpha = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
-        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-        __m128i rb = _mm_mullo_epi16(_mm_and_si128(below, redBlue), alpha);
-        __m128i ag = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(below, 8), redBlue), alpha);
-        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
-        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-        const __m128i over = _mm_add_epi32(source, _mm_or_si128(rb, _mm_andnot_si128(redBlue, ag)));
-        const __m128i notClear = _mm_andnot_si128(clear, _mm_or_si128(_mm_and_si128(blended, over),
-                                                                     _mm_andnot_si128(blended, plain)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(_mm_and_si128(clear, below), notClear));
-    }
-#endif
-    for (; c < width; ++c) {
-        if (row < clearAbove[c])
-            out[c] = under[c];
-        else if (row >= plainFrom[c])
-            out[c] = plainOver[c];
-        else
-            out[c] = sourceOver(out[c], under[c]);
-    }
 }
 
 // What lies in `whole` around `inner`, which it holds: the rows above and below it, and
@@ -431,7 +371,7 @@ void LineRaster::blendPlainOverGround(const QRect& part, Ground& ground, const P
         if (blended == plain) continue;
         const auto* from = reinterpret_cast<const QRgb*>(under.constScanLine(underRow));
         auto* to = reinterpret_cast<QRgb*>(ground.plainOver_.scanLine(underRow));
-        for (int c = 0, end = under.width(); c < end; ++c) to[c] = sourceOver(plain, from[c]);
+        for (int c = 0, end = under.width(); c < end; ++c) to[c] = LineRasterSteps::sourceOver(plain, from[c]);
         blended = plain;
     }
 }
@@ -439,34 +379,48 @@ void LineRaster::blendPlainOverGround(const QRect& part, Ground& ground, const P
 void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const Placement& place)
 {
     const QImage& under = ground.under_;
-    const QImage& plainOver = ground.plainOver_;
     const int underLeft = place.left - ground.origin_.x();
     const int underTop = place.top - ground.origin_.y();
     const qsizetype underStride = under.bytesPerLine();
     const qsizetype stride = image_.bytesPerLine();
-    // A run of columns at a time: above its columns' first rows that are not clear, the under
-    // pixels; below their plain rows, the plain ones over them; per pixel between.
-    constexpr int run = 32;
+    // Runs of columns: above a run's columns' first rows that are not clear, the under pixels;
+    // below their plain rows, the plain ones over them; per pixel between. Row by row, each
+    // stretch of runs that take the same copies at once.
+    constexpr int run = 64;
+    runClearFrom_.clear();
+    runPlainFrom_.clear();
     for (int left = part.left(); left <= part.right(); left += run) {
-        const size_t width = size_t(std::min(run, part.right() + 1 - left));
-        const int* const clearAbove = clearAbove_.data() + left;
-        const int* const plainFrom = plainFrom_.data() + left;
-        const int clearLow = *std::min_element(clearAbove, clearAbove + width);
-        const int plainHigh = *std::max_element(plainFrom, plainFrom + width);
-        const size_t underAt = size_t(underLeft + left);
-        const uchar* below = under.constBits() + (underTop + part.top()) * underStride;
-        const uchar* plain = plainOver.constBits() + (underTop + part.top()) * underStride;
-        uchar* out = image_.bits() + part.top() * stride;
-        for (int row = part.top(); row <= part.bottom(); ++row, below += underStride, plain += underStride, out += stride) {
-            const QRgb* const belowRow = reinterpret_cast<const QRgb*>(below) + underAt;
-            const QRgb* const plainRow = reinterpret_cast<const QRgb*>(plain) + underAt;
-            QRgb* const outRow = reinterpret_cast<QRgb*>(out) + left;
-            if (row < clearLow)
-                std::copy_n(belowRow, width, outRow);
-            else if (row >= plainHigh)
-                std::copy_n(plainRow, width, outRow);
+        const int* const from = clearAbove_.data() + left;
+        const int width = std::min(run, part.right() + 1 - left);
+        runClearFrom_.push_back(*std::min_element(from, from + width));
+        runPlainFrom_.push_back(*std::max_element(plainFrom_.data() + left, plainFrom_.data() + left + width));
+    }
+    enum class Take { under, plain, each };
+    const size_t runs = runClearFrom_.size();
+    uchar* const bits = image_.bits();
+    for (int row = part.top(); row <= part.bottom(); ++row) {
+        const auto* const below = reinterpret_cast<const QRgb*>(under.constBits() + (underTop + row) * underStride)
+            + underLeft;
+        const auto* const plain =
+            reinterpret_cast<const QRgb*>(ground.plainOver_.constBits() + (underTop + row) * underStride) + underLeft;
+        auto* const out = reinterpret_cast<QRgb*>(bits + row * stride);
+        const auto take = [&](size_t k) {
+            return row < runClearFrom_[k] ? Take::under : row >= runPlainFrom_[k] ? Take::plain : Take::each;
+        };
+        for (size_t k = 0; k < runs;) {
+            const Take taken = take(k);
+            size_t end = k + 1;
+            while (end < runs && take(end) == taken) ++end;
+            const int from = part.left() + int(k) * run;
+            const size_t width = size_t(std::min(part.left() + int(end) * run, part.right() + 1) - from);
+            if (taken == Take::under)
+                std::copy_n(below + from, width, out + from);
+            else if (taken == Take::plain)
+                std::copy_n(plain + from, width, out + from);
             else
-                settleRow(outRow, belowRow, plainRow, clearAbove, plainFrom, width, row);
+                steps_->settleRow({out + from, below + from, plain + from, clearAbove_.data() + from,
+                                   plainFrom_.data() + from, width, row});
+            k = end;
         }
     }
 }

@@ -330,9 +330,40 @@ void fillPlainRows(const PlainRows& p)
     }
 }
 
+// Source over the ground's pixels, a word per pixel: 255 less the source's alpha in both halves
+// of each word multiplies red and blue, then alpha and green, as 16-bit lanes, which hold each
+// product whole.
+template <typename L>
+void settleRow(const GroundRow& r)
+{
+    using I = typename L::I;
+    const I row = L::setInt(r.row);
+    const I redBlue = L::setInt(0x00ff00ff);
+    const I half = L::setHalves(0x80);
+    const I full = L::setInt(255);
+    size_t c = 0;
+    for (; c + L::count <= r.width; c += L::count) {
+        const I source = L::loadInt(r.out + c);
+        const I under = L::loadInt(r.under + c);
+        const I clear = L::greaterInt(L::loadInt(r.clearAbove + c), row);
+        const I blended = L::greaterInt(L::loadInt(r.plainFrom + c), row);
+        I alpha = L::subInt(full, L::shiftRight(source, 24));
+        alpha = L::bitOr(alpha, L::shiftLeft(alpha, 16));
+        I rb = L::mulHalves(L::bitAnd(under, redBlue), alpha);
+        I ag = L::mulHalves(L::bitAnd(L::shiftRight(under, 8), redBlue), alpha);
+        rb = L::shiftHalvesRight(L::addHalves(L::addHalves(rb, L::shiftHalvesRight(rb, 8)), half), 8);
+        ag = L::addHalves(L::addHalves(ag, L::shiftHalvesRight(ag, 8)), half);
+        const I over = L::addInt(source, L::bitOr(rb, L::bitAndNot(redBlue, ag)));
+        const I plain = L::loadInt(r.plainOver + c);
+        const I notClear = L::bitAndNot(clear, L::bitOr(L::bitAnd(blended, over), L::bitAndNot(blended, plain)));
+        L::storeInt(r.out + c, L::bitOr(L::bitAnd(clear, under), notClear));
+    }
+    settleRowFrom(r, c);
+}
+
 template <typename L>
 const Route& laneRoute()
 {
-    static const Route route{measurePieces<L>, coverArea<L>, fillPlainRows<L>, blendColumns<L>};
+    static const Route route{measurePieces<L>, coverArea<L>, fillPlainRows<L>, blendColumns<L>, settleRow<L>};
     return route;
 }

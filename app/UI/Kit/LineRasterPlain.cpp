@@ -173,11 +173,16 @@ void fillPlainRows(const PlainRows& p)
     }
 }
 
+void settleRow(const GroundRow& row)
+{
+    settleRowFrom(row, 0);
+}
+
 } // namespace
 
 const Route& plainRoute()
 {
-    static const Route route{measurePieces, coverArea, fillPlainRows, blendColumns};
+    static const Route route{measurePieces, coverArea, fillPlainRows, blendColumns, settleRow};
     return route;
 }
 

@@ -63,6 +63,14 @@ struct FourLanes {
     static int maskInt(I a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
     static I truncated(F a) { return _mm_cvttps_epi32(a); }
     static I shiftLeft(I a, int bits) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(bits)); }
+    static I addInt(I a, I b) { return _mm_add_epi32(a, b); }
+    static I subInt(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I shiftRight(I a, int bits) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(bits)); }
+    // The same on each word's two 16-bit halves.
+    static I setHalves(short value) { return _mm_set1_epi16(value); }
+    static I addHalves(I a, I b) { return _mm_add_epi16(a, b); }
+    static I mulHalves(I a, I b) { return _mm_mullo_epi16(a, b); } // the low 16 bits of each product
+    static I shiftHalvesRight(I a, int bits) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(bits)); }
 
     // The lanes' words into the same column of successive rows.
     static void storeDown(I words, uchar* at, qsizetype stride, int rows)

@@ -157,6 +157,46 @@ struct PlainRows {
     qsizetype stride = 0;
 };
 
+// One row of a run of a picture's pixel columns over an opaque ground, settled in place: each
+// pixel the ground's where the row lies above the column's first that is not clear, the plain
+// colour over the ground's from the column's first plain row on, and between them the blended
+// pixel over the ground's.
+struct GroundRow {
+    QRgb* out = nullptr;
+    const QRgb* under = nullptr;
+    const QRgb* plainOver = nullptr;
+    const int* clearAbove = nullptr;
+    const int* plainFrom = nullptr;
+    size_t width = 0;
+    int row = 0;
+};
+
+// Premultiplied `source` over an opaque pixel, to the bit as Qt blends it: each channel of
+// `under` times 255 less the source's alpha, divided by 255 with Qt's rounding, added to the
+// source's.
+inline QRgb sourceOver(QRgb source, QRgb under)
+{
+    const quint32 alpha = 255 - qAlpha(source);
+    quint32 redBlue = (under & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 alphaGreen = ((under >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return source + (alphaGreen | redBlue);
+}
+
+// The pixels of a ground row from `c` on, one at a time.
+inline void settleRowFrom(const GroundRow& r, size_t c)
+{
+    for (; c < r.width; ++c) {
+        if (r.row < r.clearAbove[c])
+            r.out[c] = r.under[c];
+        else if (r.row >= r.plainFrom[c])
+            r.out[c] = r.plainOver[c];
+        else
+            r.out[c] = sourceOver(r.out[c], r.under[c]);
+    }
+}
+
 struct Route {
     // Works out the line's coverages from its pieces and the columns each reaches.
     void (*measurePieces)(const LineMeasure& line);
@@ -164,6 +204,7 @@ struct Route {
     void (*coverArea)(const AreaColumns& area);
     void (*fillPlainRows)(const PlainRows& rows);
     void (*blendColumns)(const BlendColumns& columns);
+    void (*settleRow)(const GroundRow& row);
 };
 
 const Route& plainRoute();

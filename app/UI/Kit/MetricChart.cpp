@@ -249,7 +249,8 @@ void paintChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& 
     }
     painter.setPen(Style::secondaryText(palette));
     for (qsizetype i = 0; i < marks.timeLabels.size(); ++i) {
-        if (shows(marks.timeLabels[i], textReach)) axisText.drawCentred(painter, marks.timeLabels[i], marks.timeTexts[i]);
+        if (shows(marks.timeLabels[i], textReach))
+            axisText.drawCentred(painter, marks.timeLabels[i], marks.timeTexts[i]);
     }
 
     LineRaster::Ground* ground = nullptr;

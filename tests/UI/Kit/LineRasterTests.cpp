@@ -179,7 +179,8 @@ TEST(LineRaster, OverAGroundPaintsWhatBlendingOverItPaints)
         const QSize pixels = canvas(ratio).size();
         QImage under(pixels, QImage::Format_RGB32);
         for (int y = 0; y < pixels.height(); ++y) {
-            for (int x = 0; x < pixels.width(); ++x) under.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 3 % 256));
+            for (int x = 0; x < pixels.width(); ++x)
+                under.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 3 % 256));
         }
         LineRaster::Ground ground;
         ground.setUnder(under, QPoint(0, 0));
@@ -199,7 +200,8 @@ TEST(LineRaster, OverAGroundPaintsWhatBlendingOverItPaints)
                 }
                 // Strips of the picture left to blending on three sides; nothing of the target
                 // under the opaque part shows.
-                ground.opaque = QRect(QPoint(int(12 * ratio), -5), QPoint(pixels.width() - int(20 * ratio), pixels.height() - 4));
+                ground.opaque =
+                    QRect(QPoint(int(12 * ratio), -5), QPoint(pixels.width() - int(20 * ratio), pixels.height() - 4));
                 const QRect opaque = ground.opaque.intersected(picture);
                 ASSERT_FALSE(opaque.isEmpty()) << c.name;
                 for (int y = opaque.top(); y <= opaque.bottom(); ++y) {
