@@ -288,19 +288,30 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // they spill into its rows.
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
+    int clearRows = 0;
+    int firstPlainRow = h;
+    int clearEverywhere = h;
+    int plainEverywhere = 0;
     for (size_t c = 0; c < size_t(w); ++c) {
-        clearAbove_[c] = std::min(areaTop_[c], lineTop_[c]);
-        plainFrom_[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+        const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
+        const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
+        clearAbove_[c] = clearAbove;
+        plainFrom_[c] = plainFrom;
+        clearRows = std::max(clearRows, clearAbove);
+        firstPlainRow = std::min(firstPlainRow, plainFrom);
+        clearEverywhere = std::min(clearEverywhere, clearAbove);
+        plainEverywhere = std::max(plainEverywhere, plainFrom);
     }
     RasterLanes::clearUpperHalves();
-    const QRect whole(0, 0, w, h);
     if (ground) {
-        for (const QRect& part : around(whole, opaque)) {
+        // Around the opaque part as without a ground; over the ground once blended.
+        for (const QRect& part : around(QRect(0, 0, w, h), opaque)) {
             if (!part.isEmpty()) fillPlainPart(part);
         }
         blendPlainOverGround(opaque, *ground, place);
     } else {
-        fillPlainPart(whole);
+        steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
+                               clearEverywhere, plainEverywhere, image_.bits(), image_.bytesPerLine()});
     }
     // Blending clears the line's coverages it reads, all the picture has: the line lies between
     // the clear rows and the plain ones.
@@ -328,10 +339,7 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
 
 void LineRaster::fillPlainPart(const QRect& part)
 {
-    // Per column: the clear rows above the line and the area, the plain ones wholly under the
-    // area alone, and between them the rows where the line and the area blend. The clear and
-    // plain rows go first, as they fill a run of columns at a time: blending then overwrites what
-    // they spill into its rows.
+    // The part's columns' clear and plain rows, counted from its first row.
     const int rows = part.height();
     partClearAbove_.resize(size_t(part.width()));
     partPlainFrom_.resize(size_t(part.width()));
