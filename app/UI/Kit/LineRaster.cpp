@@ -288,30 +288,20 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
     // they spill into its rows.
     clearAbove_.resize(size_t(w));
     plainFrom_.resize(size_t(w));
-    int clearRows = 0;
-    int firstPlainRow = h;
-    int clearEverywhere = h;
-    int plainEverywhere = 0;
     for (size_t c = 0; c < size_t(w); ++c) {
-        const int clearAbove = std::min(areaTop_[c], lineTop_[c]);
-        const int plainFrom = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
-        clearAbove_[c] = clearAbove;
-        plainFrom_[c] = plainFrom;
-        clearRows = std::max(clearRows, clearAbove);
-        firstPlainRow = std::min(firstPlainRow, plainFrom);
-        clearEverywhere = std::min(clearEverywhere, clearAbove);
-        plainEverywhere = std::max(plainEverywhere, plainFrom);
+        clearAbove_[c] = std::min(areaTop_[c], lineTop_[c]);
+        plainFrom_[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
     }
     RasterLanes::clearUpperHalves();
+    const QRect whole(0, 0, w, h);
     if (ground) {
         // Around the opaque part as without a ground; over the ground once blended.
-        for (const QRect& part : around(QRect(0, 0, w, h), opaque)) {
+        for (const QRect& part : around(whole, opaque)) {
             if (!part.isEmpty()) fillPlainPart(part);
         }
         blendPlainOverGround(opaque, *ground, place);
     } else {
-        steps_->fillPlainRows({clearAbove_.data(), plainFrom_.data(), rowPlain_.data(), w, h, clearRows, firstPlainRow,
-                               clearEverywhere, plainEverywhere, image_.bits(), image_.bytesPerLine()});
+        fillPlainPart(whole);
     }
     // Blending clears the line's coverages it reads, all the picture has: the line lies between
     // the clear rows and the plain ones.
@@ -339,29 +329,34 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
 
 void LineRaster::fillPlainPart(const QRect& part)
 {
-    // The part's columns' clear and plain rows, counted from its first row.
+    // The part's columns' first rows that are not clear and first plain ones, counted from the
+    // part's first row.
     const int rows = part.height();
-    partClearAbove_.resize(size_t(part.width()));
-    partPlainFrom_.resize(size_t(part.width()));
+    const int* clearAbove = clearAbove_.data() + part.left();
+    const int* plainFrom = plainFrom_.data() + part.left();
+    if (part.top() != 0 || rows != height_) {
+        partClearAbove_.resize(size_t(part.width()));
+        partPlainFrom_.resize(size_t(part.width()));
+        for (size_t i = 0; i < size_t(part.width()); ++i) {
+            partClearAbove_[i] = std::clamp(clearAbove[i] - part.top(), 0, rows);
+            partPlainFrom_[i] = std::clamp(plainFrom[i] - part.top(), 0, rows);
+        }
+        clearAbove = partClearAbove_.data();
+        plainFrom = partPlainFrom_.data();
+    }
     int clearRows = 0;
     int firstPlainRow = rows;
     int clearEverywhere = rows;
     int plainEverywhere = 0;
     for (size_t i = 0; i < size_t(part.width()); ++i) {
-        const size_t c = size_t(part.left()) + i;
-        const int clearAbove = std::clamp(clearAbove_[c] - part.top(), 0, rows);
-        const int plainFrom = std::clamp(plainFrom_[c] - part.top(), 0, rows);
-        partClearAbove_[i] = clearAbove;
-        partPlainFrom_[i] = plainFrom;
-        clearRows = std::max(clearRows, clearAbove);
-        firstPlainRow = std::min(firstPlainRow, plainFrom);
-        clearEverywhere = std::min(clearEverywhere, clearAbove);
-        plainEverywhere = std::max(plainEverywhere, plainFrom);
+        clearRows = std::max(clearRows, clearAbove[i]);
+        firstPlainRow = std::min(firstPlainRow, plainFrom[i]);
+        clearEverywhere = std::min(clearEverywhere, clearAbove[i]);
+        plainEverywhere = std::max(plainEverywhere, plainFrom[i]);
     }
     uchar* const first = image_.bits() + part.top() * image_.bytesPerLine() + part.left() * qsizetype(sizeof(QRgb));
-    steps_->fillPlainRows({partClearAbove_.data(), partPlainFrom_.data(), rowPlain_.data() + part.top(), part.width(),
-                           rows, clearRows, firstPlainRow, clearEverywhere, plainEverywhere, first,
-                           image_.bytesPerLine()});
+    steps_->fillPlainRows({clearAbove, plainFrom, rowPlain_.data() + part.top(), part.width(), rows, clearRows,
+                           firstPlainRow, clearEverywhere, plainEverywhere, first, image_.bytesPerLine()});
 }
 
 void LineRaster::blendPlainOverGround(const QRect& part, Ground& ground, const Placement& place)
