@@ -96,6 +96,9 @@ Premultiplied gradientAt(const QLinearGradient& gradient, const QGradientStops& 
     return premultiplied(stops.last().second);
 }
 
+// The columns settled over a ground together.
+constexpr int groundRun = 64;
+
 // What lies in `whole` around `inner`, which it holds: the rows above and below it, and
 // beside it the columns left and right.
 std::array<QRect, 4> around(const QRect& whole, const QRect& inner)
@@ -196,7 +199,7 @@ bool LineRaster::paint(QPainter& painter, const Series& series, Ground* ground)
     }
     if (!opaque.isEmpty()) opaqueCount.fetch_add(1, std::memory_order_relaxed);
     raster.rasterise(series, *place, opaque.isEmpty() ? nullptr : ground, opaque);
-    raster.show(painter, *place, opaque);
+    raster.show(painter, *place, opaque, ground);
     return true;
 }
 
@@ -293,6 +296,11 @@ void LineRaster::compose(const Series& series, const Placement& place, qreal bas
         plainFrom_[c] = areaShare_[c] == 1 ? std::max(areaFull_[c], lineBottom_[c]) : h;
     }
     RasterLanes::clearUpperHalves();
+    // Where the line and the area meet in most of the opaque part's pixels (a line that swings
+    // across the plot on every sample), settling them over the ground costs more than Qt's
+    // blend of the picture: the ground is then copied and the picture blended over it.
+    groundCopied_ = ground && groundRuns(opaque) * 2 > qint64(opaque.width()) * opaque.height();
+    if (groundCopied_) ground = nullptr;
     const QRect whole(0, 0, w, h);
     if (ground) {
         // Around the opaque part as without a ground; over the ground once blended.
@@ -379,6 +387,22 @@ void LineRaster::blendPlainOverGround(const QRect& part, Ground& ground, const P
     }
 }
 
+qint64 LineRaster::groundRuns(const QRect& part)
+{
+    runClearFrom_.clear();
+    runPlainFrom_.clear();
+    qint64 between = 0;
+    for (int left = part.left(); left <= part.right(); left += groundRun) {
+        const int width = std::min(groundRun, part.right() + 1 - left);
+        const int clearFrom = *std::min_element(clearAbove_.data() + left, clearAbove_.data() + left + width);
+        const int plainFrom = *std::max_element(plainFrom_.data() + left, plainFrom_.data() + left + width);
+        runClearFrom_.push_back(clearFrom);
+        runPlainFrom_.push_back(plainFrom);
+        between += qint64(width) * std::max(0, std::min(plainFrom, part.bottom() + 1) - std::max(clearFrom, part.top()));
+    }
+    return between;
+}
+
 void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const Placement& place)
 {
     const QImage& under = ground.under_;
@@ -389,15 +413,6 @@ void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const
     // Runs of columns: above a run's columns' first rows that are not clear, the under pixels;
     // below their plain rows, the plain ones over them; per pixel between. Row by row, each
     // stretch of runs that take the same copies at once.
-    constexpr int run = 64;
-    runClearFrom_.clear();
-    runPlainFrom_.clear();
-    for (int left = part.left(); left <= part.right(); left += run) {
-        const int* const from = clearAbove_.data() + left;
-        const int width = std::min(run, part.right() + 1 - left);
-        runClearFrom_.push_back(*std::min_element(from, from + width));
-        runPlainFrom_.push_back(*std::max_element(plainFrom_.data() + left, plainFrom_.data() + left + width));
-    }
     enum class Take { under, plain, each };
     const size_t runs = runClearFrom_.size();
     uchar* const bits = image_.bits();
@@ -414,8 +429,8 @@ void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const
             const Take taken = take(k);
             size_t end = k + 1;
             while (end < runs && take(end) == taken) ++end;
-            const int from = part.left() + int(k) * run;
-            const size_t width = size_t(std::min(part.left() + int(end) * run, part.right() + 1) - from);
+            const int from = part.left() + int(k) * groundRun;
+            const size_t width = size_t(std::min(part.left() + int(end) * groundRun, part.right() + 1) - from);
             if (taken == Take::under)
                 std::copy_n(below + from, width, out + from);
             else if (taken == Take::plain)
@@ -428,10 +443,14 @@ void LineRaster::settleOverGround(const QRect& part, const Ground& ground, const
     }
 }
 
-void LineRaster::show(QPainter& painter, const Placement& place, const QRect& opaque) const
+void LineRaster::show(QPainter& painter, const Placement& place, const QRect& opaque, const Ground* ground) const
 {
     const QPoint at(place.left, place.top);
-    if (opaque.isEmpty()) {
+    if (groundCopied_) {
+        const QRect under = opaque.translated(at - ground->origin_);
+        DevicePixels::drawAt(painter, ground->under_, under, at + opaque.topLeft());
+    }
+    if (opaque.isEmpty() || groundCopied_) {
         DevicePixels::drawAt(painter, image_, QRect(0, 0, width_, height_), at);
         return;
     }

@@ -94,9 +94,13 @@ private:
     // For the ground's opaque `part`: the plain colour of each of its rows over the ground's,
     // made where it is not yet; once blended, every pixel of the part over the ground.
     void blendPlainOverGround(const QRect& part, Ground& ground, const Placement& place);
+    // Groups the part's columns in runs to settle over the ground; how many of the part's pixels
+    // lie in the runs' rows that are neither all clear nor all plain.
+    qint64 groundRuns(const QRect& part);
     void settleOverGround(const QRect& part, const Ground& ground, const Placement& place);
-    // The picture on the painter's device: `opaque` copied, the rest blended.
-    void show(QPainter& painter, const Placement& place, const QRect& opaque) const;
+    // The picture on the painter's device: `opaque` copied, the rest blended; or the ground's
+    // pixels copied there and the whole picture blended.
+    void show(QPainter& painter, const Placement& place, const QRect& opaque, const Ground* ground) const;
 
     const LineRasterSteps::Route* steps_ = nullptr; // the route of the paint under way
     int width_ = 0;
@@ -149,6 +153,7 @@ private:
     // least, and their first plain row, at the most.
     std::vector<int> runClearFrom_;
     std::vector<int> runPlainFrom_;
+    bool groundCopied_ = false; // the last picture is blended over a copy of the ground
     // The same for a part of the picture, from its first row.
     std::vector<int> partClearAbove_;
     std::vector<int> partPlainFrom_;
