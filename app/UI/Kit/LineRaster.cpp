@@ -55,6 +55,7 @@ Channels channels(const Premultiplied& c)
     return {c.b, c.g, c.r, c.a};
 }
 
+// Paints that painted part of their picture opaque, for tests to tell the routes apart.
 std::atomic<qint64> opaqueCount{0};
 
 // The widest route the processor has, or the one a test asked for.

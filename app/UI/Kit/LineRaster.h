@@ -149,14 +149,14 @@ private:
     // Per column: the first row that is not clear, and the first wholly under the area alone.
     std::vector<int> clearAbove_;
     std::vector<int> plainFrom_;
+    // The same for a part of the picture, from its first row.
+    std::vector<int> partClearAbove_;
+    std::vector<int> partPlainFrom_;
     // Per run of columns settled over a ground: their first row that is not clear, at the
     // least, and their first plain row, at the most.
     std::vector<int> runClearFrom_;
     std::vector<int> runPlainFrom_;
     bool groundCopied_ = false; // the last picture is blended over a copy of the ground
-    // The same for a part of the picture, from its first row.
-    std::vector<int> partClearAbove_;
-    std::vector<int> partPlainFrom_;
 
     QImage image_; // reused; only its top-left width_ x height_ is drawn
 };
