@@ -140,7 +140,10 @@ AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<
 
 void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale)
 {
-    // Runs of places changed alike, each one signal.
+    // Runs of places changed alike, each one signal. The roles are made once: most passes
+    // announce a few runs.
+    static const QList<int> figureRoles{FigureRole};
+    static const QList<int> labelRoles{LabelRole};
     const int count = int(rows_.size());
     const auto changeAt = [&](int i) {
         return i < before.size() ? changeBetween(before[i], beforeApps, beforeScale, rows_.at(i)) : Change::whole;
@@ -151,8 +154,8 @@ void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsag
         int end = begin;
         while (end + 1 < count && (next = changeAt(end + 1)) == change) ++end;
         if (end + 1 >= count) next = Change::none;
-        if (change == Change::figure) emit dataChanged(index(begin), index(end), {FigureRole});
-        else if (change == Change::label) emit dataChanged(index(begin), index(end), {LabelRole});
+        if (change == Change::figure) emit dataChanged(index(begin), index(end), figureRoles);
+        else if (change == Change::label) emit dataChanged(index(begin), index(end), labelRoles);
         else if (change == Change::whole) emit dataChanged(index(begin), index(end));
         begin = end + 1;
     }
