@@ -141,6 +141,14 @@ ThermalState AppModel::thermalState() const
     return thermal_->lastOrRead();
 }
 
+const QList<double>& AppModel::appFigures(Metric metric) const
+{
+    static_assert(static_cast<int>(Metric::energy) == 5, "one list per metric");
+    std::optional<QList<double>>& kept = appFigures_[static_cast<std::size_t>(metric)];
+    if (!kept) kept = figures(snapshot_.apps, metric);
+    return *kept;
+}
+
 void AppModel::setSelection(std::optional<SidebarItem> selection)
 {
     if (selection == selection_) return;
@@ -165,6 +173,7 @@ void AppModel::apply(const Tick& tick)
     updateVisibility();
 
     snapshot_ = tick.snapshot;
+    appFigures_.fill(std::nullopt);
     emit snapshotChanged();
     if (tick.sensors) {
         sensors_ = tick.sensors;

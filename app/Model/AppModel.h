@@ -34,6 +34,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ public:
     const std::optional<SidebarItem>& selection() const { return selection_; }
     // True from the second applied pass on: before it rates and processor figures are zero.
     bool hasSample() const { return hasSample_; }
+    // Each app's figure for `metric` in the snapshot, in its order (figures(snapshot().apps,
+    // metric)): summed once per pass on first request, however many views list or rank the apps.
+    const QList<double>& appFigures(Metric metric) const;
 
     // Views may set these two directly (the sidebar and links; the Alerts page's clear).
     void setSelection(std::optional<SidebarItem> selection);
@@ -189,6 +193,8 @@ private:
     Totals totals_;
     std::optional<SidebarItem> selection_ = SidebarItem::overview;
     bool hasSample_ = false;
+    // snapshot_'s app figures by metric, each summed when first asked for.
+    mutable std::array<std::optional<QList<double>>, 6> appFigures_;
 
     Environment env_;
     std::unique_ptr<HistoryStore> history_;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 
 #include "bench/RatioReporter.h"
+#include "bench/appmodel/BusyTick.h"
 #include "bench/appmodel/IdleAppModel.h"
 #include "bench/Sleepers.h"
 
@@ -68,9 +69,9 @@ void BM_SamplingPass(benchmark::State& state)
     }
 }
 
-void BM_UiPass(benchmark::State& state)
+// Applies `ticks` in turn, each followed by the repaint, on the page of range(0).
+void runUiPass(benchmark::State& state, bench::IdleAppModel& idle, Tick (&ticks)[2])
 {
-    bench::IdleAppModel idle;
     AppModel& model = *idle.model;
     Models models{model};
     PageRegistry registry;
@@ -83,9 +84,6 @@ void BM_UiPass(benchmark::State& state)
     // here, or the hidden page keeps following the model on every pass.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // Two real passes, applied in turn so that every figure moves.
-    RealPass& pass = realPass();
-    Tick ticks[2] = {pass.next(), pass.next()};
     view.show();
     // Past the live window, so the charts hold their steady number of points.
     Date date = idle.clock.now();
@@ -106,8 +104,27 @@ void BM_UiPass(benchmark::State& state)
     state.SetLabel(rawValue(pages[state.range(0)]).toStdString());
 }
 
+void BM_UiPass(benchmark::State& state)
+{
+    bench::IdleAppModel idle;
+    // Two real passes, applied in turn so that every figure moves.
+    RealPass& pass = realPass();
+    Tick ticks[2] = {pass.next(), pass.next()};
+    runUiPass(state, idle, ticks);
+}
+
+// The same with two made-up passes of 500 processes in 125 apps: the work does not depend on
+// what else runs on the machine, so instruction counts compare across runs.
+void BM_UiPassFixed(benchmark::State& state)
+{
+    bench::IdleAppModel idle;
+    Tick ticks[2] = {bench::busyTick(idle.clock.now(), 1.0), bench::busyTick(idle.clock.now(), 1.3)};
+    runUiPass(state, idle, ticks);
+}
+
 BENCHMARK(BM_SamplingPass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_UiPass)->DenseRange(0, std::size(pages) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_UiPassFixed)->DenseRange(0, std::size(pages) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

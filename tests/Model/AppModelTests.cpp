@@ -1,5 +1,7 @@
 #include "ModelRig.h"
 
+#include "app/Core/Model/CpuCores.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -213,6 +215,42 @@ TEST(AppModel, LivePointsKeepExactlyFiveMinutes)
     const auto points = rig.model->live().value(Metric::memory);
     ASSERT_EQ(points.size(), 2);
     EXPECT_EQ(points.first().date, Date::fromSecondsSince1970(1300));
+}
+
+// The apps' figures are summed once per pass and kept for the views; every pass's apps reach
+// them, whichever metric was asked for before.
+TEST(AppModel, AppFiguresFollowEveryPass)
+{
+    setCpuCoresForTesting(2);
+    ModelRig rig;
+    const auto appWith = [](const QString& id, double cpu, quint64 memory) {
+        ProcessUsage p = process(1, u"/usr/bin/"_qs + id);
+        p.cpu = cpu;
+        p.memory = memory;
+        return AppUsage{id, id, std::nullopt, std::nullopt, {p, p}};
+    };
+    struct Pass {
+        QList<AppUsage> apps;
+        QList<double> cpu;    // each app's share of the machine: two processes on two cores
+        QList<double> memory;
+    };
+    const Pass passes[] = {
+        {{appWith(u"a"_qs, 10, 100), appWith(u"b"_qs, 30, 5)}, {10, 30}, {200, 10}},
+        {{appWith(u"a"_qs, 10, 100), appWith(u"b"_qs, 30, 5)}, {10, 30}, {200, 10}},
+        {{appWith(u"b"_qs, 4, 7)}, {4}, {14}},
+        {{}, {}, {}},
+        {{appWith(u"c"_qs, 1, 1), appWith(u"a"_qs, 0, 0), appWith(u"b"_qs, 2, 3)}, {1, 0, 2}, {2, 0, 6}},
+    };
+    double seconds = 100;
+    for (const Pass& pass : passes) {
+        Tick tick = tickAt(seconds += 2);
+        tick.snapshot.apps = pass.apps;
+        rig.model->apply(tick);
+        EXPECT_EQ(rig.model->appFigures(Metric::cpu), pass.cpu) << seconds;
+        EXPECT_EQ(rig.model->appFigures(Metric::memory), pass.memory) << seconds;
+        EXPECT_EQ(rig.model->appFigures(Metric::gpu), QList<double>(pass.apps.size(), 0.0)) << seconds;
+    }
+    setCpuCoresForTesting(0);
 }
 
 TEST(AppModel, LivePointsAfterTheClockStepsBackAnHourStayWithinFiveMinutes)

@@ -42,13 +42,15 @@ public:
         application->installEventFilter(this);
     }
 
-    QString* find(const char* key)
+    // `utf8` is the key's text; `key` the same text when the caller holds it as a string.
+    QString* find(std::string_view utf8, const QString* key = nullptr)
     {
-        auto found = texts_.find(std::string_view(key));
+        auto found = texts_.find(utf8);
         if (found == texts_.end()) {
             // Texts are few; the cap only guards against a caller that makes keys up.
             if (texts_.size() >= 4096) texts_.clear();
-            found = texts_.emplace(std::string(key), lookUp(QString::fromUtf8(key))).first;
+            const QString text = key ? lookUp(*key) : lookUp(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            found = texts_.emplace(std::string(utf8), text).first;
         }
         return &found->second;
     }
@@ -68,14 +70,14 @@ private:
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
 };
 
-// The kept text for `key`; none off the application's thread or without an application.
-QString* keptText(const char* key)
+// The kept texts; none off the application's thread or without an application.
+KeptTexts* keptTexts()
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || !key || application->thread() != QThread::currentThread()) return nullptr;
+    if (!application || application->thread() != QThread::currentThread()) return nullptr;
     static QPointer<KeptTexts> kept;
     if (!kept) kept = new KeptTexts(application);
-    return kept->find(key);
+    return kept;
 }
 
 // A parsed conversion: "%[n$][flags][width][.precision][length]letter".
@@ -99,6 +101,12 @@ qsizetype readNumber(const QString& text, qsizetype i, int& out)
     return i;
 }
 
+// Whether `c` is one of the few letters of `set`: a plain loop, as formats are filled on every pass.
+bool isOneOf(QChar c, std::u16string_view set)
+{
+    return set.find(c.unicode()) != std::u16string_view::npos;
+}
+
 // Parses after the '%'; returns the index past the conversion, or -1 if this is no conversion.
 qsizetype parseConversion(const QString& text, qsizetype i, Conversion& conversion)
 {
@@ -120,10 +128,10 @@ qsizetype parseConversion(const QString& text, qsizetype i, Conversion& conversi
     if (i < text.size() && text[i] == u'.') {
         i = readNumber(text, i + 1, conversion.precision);
     }
-    while (i < text.size() && QStringView(u"hlqLzjt").contains(text[i])) ++i;
+    while (i < text.size() && isOneOf(text[i], u"hlqLzjt")) ++i;
     if (i >= text.size()) return -1;
     conversion.letter = text[i];
-    if (!QStringView(u"@sdiuDUfF").contains(conversion.letter)) return -1;
+    if (!isOneOf(conversion.letter, u"@sdiuDUfF")) return -1;
     return i + 1;
 }
 
@@ -191,13 +199,19 @@ QString render(const Conversion& conversion, const Arg::Value& value)
 
 QString tr(const char* key)
 {
-    if (QString* kept = keptText(key)) return *kept;
+    if (!key) return lookUp(QString());
+    if (KeptTexts* kept = keptTexts()) return *kept->find(key);
     return lookUp(QString::fromUtf8(key));
 }
 
 QString tr(const QString& key)
 {
-    return lookUp(key);
+    // Kept by the key's UTF-8 text, which stands for exactly one key only while the key is
+    // well-formed UTF-16; the rare other key is looked up every time.
+    KeptTexts* kept = keptTexts();
+    if (!kept || !key.isValidUtf16()) return lookUp(key);
+    const QByteArray utf8 = key.toUtf8();
+    return *kept->find(std::string_view(utf8.constData(), std::size_t(utf8.size())), &key);
 }
 
 QString fixed(double value, int decimals)
@@ -211,8 +225,15 @@ QString fixed(double value, int decimals, QStringView suffix)
     // Enough for the largest double printed in full plus sign, point and decimals; what
     // to_chars writes is all that is read.
     std::array<char, 400> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
+    std::to_chars_result result;
+    // A whole number without decimals (rounded percentages, counts) is printed as the integer it
+    // is, the same digits at a fraction of the cost; -0 keeps its sign through the general form.
+    constexpr double int64Limit = 9223372036854775808.0; // 2^63
+    if (decimals == 0 && std::abs(value) < int64Limit && std::trunc(value) == value
+        && !(value == 0 && std::signbit(value)))
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), qint64(value));
+    else
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return QString();
     const qsizetype digits = result.ptr - buffer.data();
     QString text(digits + suffix.size(), Qt::Uninitialized);

@@ -6,6 +6,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvalis {
 
@@ -96,31 +97,48 @@ quint64 AppUsage::memory() const
 
 QString AppUsage::displayName() const
 {
-    return isSystem() ? L10n::tr(systemOwnerKey.toString()) : name;
+    // The key's own letters as a C string: lists ask on every pass, and this look-up is kept.
+    static constexpr char systemKey[] = "macOS";
+    static_assert(std::size(systemKey) - 1 == std::size_t(systemOwnerKey.size()));
+    return isSystem() ? L10n::tr(systemKey) : name;
 }
+
+namespace {
+
+// One field, or two summed apart and added afterwards, over an app's processes: a loop per
+// metric, so a large app's hundreds of processes are a plain run of additions.
+template <double ProcessUsage::*Field>
+double summed(const QList<ProcessUsage>& processes)
+{
+    double total = 0;
+    for (const ProcessUsage& process : processes) total += process.*Field;
+    return total;
+}
+
+template <double ProcessUsage::*First, double ProcessUsage::*Second>
+double summed(const QList<ProcessUsage>& processes)
+{
+    double first = 0;
+    double second = 0;
+    for (const ProcessUsage& process : processes) {
+        first += process.*First;
+        second += process.*Second;
+    }
+    return first + second;
+}
+
+} // namespace
 
 double AppUsage::value(Metric metric) const
 {
     // Sums of each field, added afterwards: reads plus writes, not per-process totals.
-    double first = 0;
-    double second = 0;
-    for (const ProcessUsage& process : processes) {
-        switch (metric) {
-        case Metric::cpu: first += process.cpu; break;
-        case Metric::disk: first += process.diskRead; second += process.diskWrite; break;
-        case Metric::network: first += process.netIn; second += process.netOut; break;
-        case Metric::energy: first += process.power; break;
-        case Metric::memory:
-        case Metric::gpu: break;
-        }
-    }
     switch (metric) {
-    case Metric::cpu: return first / cpuCores();
+    case Metric::cpu: return summed<&ProcessUsage::cpu>(processes) / cpuCores();
     case Metric::memory: return double(memory());
     case Metric::gpu: return 0;
-    case Metric::disk:
-    case Metric::network:
-    case Metric::energy: return first + second;
+    case Metric::disk: return summed<&ProcessUsage::diskRead, &ProcessUsage::diskWrite>(processes);
+    case Metric::network: return summed<&ProcessUsage::netIn, &ProcessUsage::netOut>(processes);
+    case Metric::energy: return summed<&ProcessUsage::power>(processes);
     }
     return 0;
 }
@@ -133,6 +151,13 @@ size_t qHash(const AppUsage& app, size_t seed) noexcept
     seed = hashOptional(app.mainPID, seed);
     for (const ProcessUsage& process : app.processes) seed = qHash(process, seed);
     return ::qHash(app.processes.size(), seed);
+}
+
+QList<double> figures(const QList<AppUsage>& apps, Metric metric)
+{
+    QList<double> values(apps.size());
+    for (qsizetype i = 0; i < apps.size(); ++i) values[i] = apps[i].value(metric);
+    return values;
 }
 
 bool precedesInMemoryOrder(const AppUsage& a, const AppUsage& b)

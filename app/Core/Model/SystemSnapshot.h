@@ -139,6 +139,9 @@ struct AppUsage {
 };
 size_t qHash(const AppUsage& app, size_t seed = 0) noexcept;
 
+// Each app's value(metric), in the list's order.
+QList<double> figures(const QList<AppUsage>& apps, Metric metric);
+
 // Memory order: a before b exactly when a holds strictly more memory.
 bool precedesInMemoryOrder(const AppUsage& a, const AppUsage& b);
 // Stable: apps of equal memory keep their input order.

@@ -4,6 +4,7 @@
 #include "app/UI/Kit/AppIcon.h"
 
 #include <QCoreApplication>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -16,23 +17,29 @@ AppListModel::AppListModel(Metric metric, std::optional<int> limit, QObject* par
 
 void AppListModel::setApps(QList<AppUsage> apps)
 {
-    rebuild(std::move(apps));
+    QList<double> appFigures = figures(apps, metric_);
+    rebuild(std::move(apps), std::move(appFigures));
+}
+
+void AppListModel::setApps(QList<AppUsage> apps, QList<double> figures)
+{
+    rebuild(std::move(apps), std::move(figures));
 }
 
 void AppListModel::setSearch(const QString& search)
 {
     if (search == search_) return;
     search_ = search;
-    rebuild(apps_);
+    rebuild(apps_, figures_);
 }
 
 void AppListModel::toggle(const QString& appId)
 {
     if (!expanded_.remove(appId)) expanded_.insert(appId);
-    rebuild(apps_);
+    rebuild(apps_, figures_);
     // The app's chevron turns even when it has no process rows to show or hide.
     for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind == Kind::app && rows_[i].appId == appId) emit dataChanged(index(i), index(i));
+        if (rows_.at(i).kind == Kind::app && rows_.at(i).appId == appId) emit dataChanged(index(i), index(i));
     }
 }
 
@@ -60,6 +67,42 @@ bool sameIcon(const AppUsage& one, const AppUsage& other)
            && appIconFallbackSymbol(one.name) == appIconFallbackSymbol(other.name);
 }
 
+// The ids met so far while the rows are built, in a flat table sized for them: each id is
+// hashed once and compared only with ids of the same hash, so a pass of distinct ids (the usual
+// case) costs one hash each, and a list of up to a hundred apps allocates nothing.
+class SeenIds {
+public:
+    explicit SeenIds(qsizetype count)
+    {
+        qsizetype capacity = 16;
+        while (capacity < 2 * count) capacity *= 2;
+        slots_.resize(capacity);
+    }
+
+    // False when `id` was met before; `id` must outlive the table.
+    bool insert(const QString& id)
+    {
+        const size_t hash = qHash(id, seed_);
+        const size_t mask = size_t(slots_.size()) - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[qsizetype(i)];
+            if (!slot.id) {
+                slot = {hash, &id};
+                return true;
+            }
+            if (slot.hash == hash && *slot.id == id) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        const QString* id = nullptr;
+    };
+    QVarLengthArray<Slot, 256> slots_;
+    size_t seed_ = QHashSeed::globalSeed();
+};
+
 } // namespace
 
 AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<AppUsage>& beforeApps,
@@ -68,22 +111,24 @@ AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<
     const AppUsage* was = appAt(beforeApps, before);
     const AppUsage* is = appAt(apps_, after);
     // Most places keep their row, name and counts; what only another row could change is
-    // looked at after those.
+    // looked at after those. Each text is compared once: a list compares every place on
+    // every pass.
+    const bool appRows = was && is && before.kind == Kind::app && after.kind == Kind::app;
     const bool sameRow = before.kind == after.kind && before.pid == after.pid && before.appId == after.appId;
-    if (was && is && before.kind == Kind::app && after.kind == Kind::app
-        && (!sameRow || before.name != after.name || was->name != is->name
-            || was->processes.size() != is->processes.size())
+    const bool sameName = sameRow && before.name == after.name;
+    // Only asked for below while the row and its shown name are the same. A row's name is its
+    // app's shown name, which is the app's own name but for the system's entry.
+    const bool sameAppName = !(appRows && sameName) || !was->isSystem() || was->name == is->name;
+    if (appRows && (!sameName || !sameAppName || was->processes.size() != is->processes.size())
         && before.lastOfApp == after.lastOfApp && isExpanded(before.appId) == isExpanded(after.appId)
         && sameIcon(*was, *is))
         return Change::label;
-    if (!sameRow || before.name != after.name || before.lastOfApp != after.lastOfApp
-        || before.hidden != after.hidden)
-        return Change::whole;
+    if (!sameName || before.lastOfApp != after.lastOfApp || before.hidden != after.hidden) return Change::whole;
     if (!was != !is) return Change::whole;
     // Compared as values, so a figure that is not a number counts as moved on every pass.
     bool figureMoved = !(before.figure == after.figure);
     if (was && after.kind == Kind::app) {
-        if (was->processes.size() != is->processes.size() || was->bundlePath != is->bundlePath || was->name != is->name)
+        if (was->processes.size() != is->processes.size() || was->bundlePath != is->bundlePath || !sameAppName)
             return Change::whole;
         figureMoved = figureMoved
                       || !(AppListing::barFill(before.figure, beforeScale) == AppListing::barFill(after.figure, scale_));
@@ -95,10 +140,13 @@ AppListModel::Change AppListModel::changeBetween(const Row& before, const QList<
 
 void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale)
 {
-    // Runs of places changed alike, each one signal.
+    // Runs of places changed alike, each one signal. The roles are made once: most passes
+    // announce a few runs.
+    static const QList<int> figureRoles{FigureRole};
+    static const QList<int> labelRoles{LabelRole};
     const int count = int(rows_.size());
     const auto changeAt = [&](int i) {
-        return i < before.size() ? changeBetween(before[i], beforeApps, beforeScale, rows_[i]) : Change::whole;
+        return i < before.size() ? changeBetween(before[i], beforeApps, beforeScale, rows_.at(i)) : Change::whole;
     };
     Change next = count > 0 ? changeAt(0) : Change::none;
     for (int begin = 0; begin < count;) {
@@ -106,27 +154,24 @@ void AppListModel::announceChanges(const QList<Row>& before, const QList<AppUsag
         int end = begin;
         while (end + 1 < count && (next = changeAt(end + 1)) == change) ++end;
         if (end + 1 >= count) next = Change::none;
-        if (change == Change::figure) emit dataChanged(index(begin), index(end), {FigureRole});
-        else if (change == Change::label) emit dataChanged(index(begin), index(end), {LabelRole});
+        if (change == Change::figure) emit dataChanged(index(begin), index(end), figureRoles);
+        else if (change == Change::label) emit dataChanged(index(begin), index(end), labelRoles);
         else if (change == Change::whole) emit dataChanged(index(begin), index(end));
         begin = end + 1;
     }
 }
 
-QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
+QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps, const QList<double>& figures) const
 {
-    const QList<qsizetype> listed = AppListing::listed(apps, metric_, search_, limit_);
+    const QList<qsizetype> listed = AppListing::listed(apps, figures, search_, limit_);
     QList<Row> rows;
     rows.reserve(listed.size());
     // Ids identify rows, so a repeated id or pid (which a pass should never hold) is listed once.
-    QSet<QString> seenApps;
-    seenApps.reserve(listed.size());
+    SeenIds seenApps(listed.size());
     for (const qsizetype index : listed) {
         const AppUsage& app = apps[index];
-        const qsizetype appsSeen = seenApps.size();
-        seenApps.insert(app.id);
-        if (seenApps.size() == appsSeen) continue;
-        rows.append(Row{Kind::app, app.id, 0, index, 0, 0, app.value(metric_), app.displayName(), true});
+        if (!seenApps.insert(app.id)) continue;
+        rows.append(Row{Kind::app, app.id, 0, index, 0, 0, figures[index], app.displayName(), true});
         if (!expanded_.contains(app.id)) continue;
         const QList<qsizetype> order = AppListing::processOrder(app, metric_);
         const qsizetype shown = std::min<qsizetype>(order.size(), AppListing::maximumProcessRows);
@@ -147,12 +192,12 @@ QList<AppListModel::Row> AppListModel::build(const QList<AppUsage>& apps) const
     return rows;
 }
 
-void AppListModel::rebuild(QList<AppUsage> apps)
+void AppListModel::rebuild(QList<AppUsage> apps, QList<double> figures)
 {
     // Rows refer into `apps` only once they are on record; until then the rows on record still
     // describe the previous pass, and data() answers from the rows alone. The rows and apps on
     // record are kept (shared, not copied) to tell what each place showed before.
-    QList<Row> next = build(apps);
+    QList<Row> next = build(apps, figures);
     const QList<Row> before = rows_;
     const QList<AppUsage> beforeApps = apps_;
     const double beforeScale = scale_;
@@ -165,14 +210,17 @@ void AppListModel::rebuild(QList<AppUsage> apps)
     }
     scale_ = AppListing::barScale(first);
     if (!reorderInPlace(next, apps)) reshape(next, apps);
+    figures_ = std::move(figures);
     announceChanges(before, beforeApps, beforeScale);
 }
 
 bool AppListModel::reorderInPlace(QList<Row>& next, QList<AppUsage>& apps)
 {
+    // rows_ is read through at() here and in reshape(): the caller shares it with the rows it
+    // keeps from before, and a write access would copy every row.
     if (next.size() != rows_.size()) return false;
     for (int i = 0; i < next.size(); ++i)
-        if (next[i].kind != rows_[i].kind) return false;
+        if (next.at(i).kind != rows_.at(i).kind) return false;
     // Every place keeps its kind (so its height): the view's rows stay laid out as they are, and
     // only indexes held on to move. A row that left hands its place to one that came (the list
     // keeps its length), and indexes held on to it lapse, as they would with the row removed.
@@ -184,7 +232,7 @@ bool AppListModel::reorderInPlace(QList<Row>& next, QList<AppUsage>& apps)
         for (int i = 0; i < next.size(); ++i) nextRow.insert(keyOf(next[i]), i);
         to.reserve(from.size());
         for (const QModelIndex& held : from) {
-            const auto found = nextRow.constFind(keyOf(rows_[held.row()]));
+            const auto found = nextRow.constFind(keyOf(rows_.at(held.row())));
             to.append(found == nextRow.cend() ? QModelIndex() : index(*found, held.column()));
         }
     }
@@ -204,7 +252,7 @@ void AppListModel::reshape(QList<Row>& next, QList<AppUsage>& apps)
     QList<int> target(rows_.size());
     QList<bool> onRecord(next.size(), false);
     for (int i = 0; i < rows_.size(); ++i) {
-        const auto found = nextRow.constFind(keyOf(rows_[i]));
+        const auto found = nextRow.constFind(keyOf(rows_.at(i)));
         target[i] = found == nextRow.cend() ? -1 : *found;
         if (target[i] >= 0) onRecord[target[i]] = true;
     }

@@ -51,6 +51,8 @@ public:
 
     // A new pass; `apps` is the snapshot's list, kept (shared, not copied) until the next.
     void setApps(QList<AppUsage> apps);
+    // The same with each app's figure already summed: `figures` holds figures(apps, metric()).
+    void setApps(QList<AppUsage> apps, QList<double> figures);
     void setSearch(const QString& search);
     // Opens or closes an app's process rows; kept by id, also while the app is not listed.
     void toggle(const QString& appId);
@@ -90,8 +92,8 @@ private:
                          const Row& after) const;
     void announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale);
 
-    QList<Row> build(const QList<AppUsage>& apps) const;
-    void rebuild(QList<AppUsage> apps);
+    QList<Row> build(const QList<AppUsage>& apps, const QList<double>& figures) const;
+    void rebuild(QList<AppUsage> apps, QList<double> figures);
     // Puts the rows in their places when every place keeps its kind: the same rows in a new
     // order, or with some rows handing their places to new ones.
     bool reorderInPlace(QList<Row>& next, QList<AppUsage>& apps);
@@ -100,6 +102,7 @@ private:
     Metric metric_;
     std::optional<int> limit_;
     QList<AppUsage> apps_;
+    QList<double> figures_; // figures(apps_, metric_)
     QString search_;
     QSet<QString> expanded_;
     QList<Row> rows_;

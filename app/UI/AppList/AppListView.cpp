@@ -143,6 +143,8 @@ void AppListView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) recolor();
+    // The next pass words the counts in the new language.
+    if (event->type() == QEvent::LanguageChange) summaryCounts_.reset();
 }
 
 void AppListView::recolor()
@@ -158,8 +160,14 @@ void AppListView::refresh()
 {
     if (!model_) return;
     const QList<AppUsage>& apps = model_->snapshot().apps;
-    summary_->setText(AppListing::summary(apps));
-    list_->setApps(apps);
+    // The counts seldom change between two passes; their text is made only when they do.
+    const AppListing::Counts counts = AppListing::counts(apps);
+    if (counts != summaryCounts_) {
+        summaryText_ = AppListing::summary(counts);
+        summaryCounts_ = counts;
+    }
+    summary_->setText(summaryText_);
+    list_->setApps(apps, model_->appFigures(list_->metric()));
     updateHeight();
 }
 

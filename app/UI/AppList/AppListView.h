@@ -3,6 +3,7 @@
 #include "app/Core/Model/Metric.h"
 #include "app/Model/Tick.h"
 #include "app/UI/AppList/AppListModel.h"
+#include "app/UI/AppList/AppListing.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +61,9 @@ private:
     QLineEdit* search_ = nullptr;
     QTreeView* tree_ = nullptr;
     QuitConfirmation* confirmation_ = nullptr;
+    // The counts the summary line was last worded for, and that wording.
+    std::optional<AppListing::Counts> summaryCounts_;
+    QString summaryText_;
 };
 
 } // namespace orvalis

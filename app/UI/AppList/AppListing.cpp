@@ -21,6 +21,13 @@ bool matches(const AppUsage& app, const QString& search)
 
 QList<qsizetype> listed(const QList<AppUsage>& apps, Metric metric, const QString& search, std::optional<int> limit)
 {
+    return listed(apps, figures(apps, metric), search, limit);
+}
+
+QList<qsizetype> listed(const QList<AppUsage>& apps, const QList<double>& figures, const QString& search,
+                        std::optional<int> limit)
+{
+    Q_ASSERT(figures.size() == apps.size());
     struct Entry {
         qsizetype index;
         double figure;
@@ -28,7 +35,7 @@ QList<qsizetype> listed(const QList<AppUsage>& apps, Metric metric, const QStrin
     QList<Entry> entries;
     entries.reserve(apps.size());
     for (qsizetype i = 0; i < apps.size(); ++i)
-        if (matches(apps[i], search)) entries.append({i, apps[i].value(metric)});
+        if (matches(apps[i], search)) entries.append({i, figures[i]});
     // Stable, so apps equal in figure and name keep the snapshot's order.
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         if (a.figure != b.figure) return a.figure > b.figure;
@@ -71,11 +78,21 @@ QString portsText(const QList<int>& ports)
     return parts.join(u' ');
 }
 
+Counts counts(const QList<AppUsage>& apps)
+{
+    Counts counts{qint64(apps.size()), 0};
+    for (const AppUsage& app : apps) counts.processes += app.processes.size();
+    return counts;
+}
+
 QString summary(const QList<AppUsage>& apps)
 {
-    qint64 processes = 0;
-    for (const AppUsage& app : apps) processes += app.processes.size();
-    return L10n::format("%lld apps \u00b7 %lld processes", qint64(apps.size()), processes);
+    return summary(counts(apps));
+}
+
+QString summary(Counts counts)
+{
+    return L10n::format("%lld apps \u00b7 %lld processes", counts.apps, counts.processes);
 }
 
 } // namespace orvalis::AppListing

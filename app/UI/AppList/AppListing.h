@@ -22,6 +22,9 @@ bool matches(const AppUsage& app, const QString& search);
 // before every lower-case one), then in snapshot order; only the first `limit` when set.
 QList<qsizetype> listed(const QList<AppUsage>& apps, Metric metric, const QString& search,
                         std::optional<int> limit = std::nullopt);
+// The same with each app's figure already summed: `figures` holds figures(apps, metric).
+QList<qsizetype> listed(const QList<AppUsage>& apps, const QList<double>& figures, const QString& search,
+                        std::optional<int> limit = std::nullopt);
 
 // The figure that fills a bar completely: the first listed figure (1 without one), at least
 // 0.0001 so an all-zero list draws empty bars rather than dividing by zero.
@@ -39,7 +42,16 @@ QList<qsizetype> processOrder(const AppUsage& app, Metric metric);
 // The ports a process listens on, as ":3000 :5173".
 QString portsText(const QList<int>& ports);
 
+// What the summary line counts: every app and process of the snapshot, whatever the search.
+struct Counts {
+    qint64 apps = 0;
+    qint64 processes = 0;
+    bool operator==(const Counts&) const = default;
+};
+Counts counts(const QList<AppUsage>& apps);
+
 // "%lld apps · %lld processes" over the whole snapshot, whatever the search.
 QString summary(const QList<AppUsage>& apps);
+QString summary(Counts counts);
 
 } // namespace orvalis::AppListing

@@ -135,6 +135,7 @@ QList<MetricHeader::CoreBar> coreBars(const CPUStats& cpu)
     using Kind = MetricHeader::CoreKind;
     const bool known = knowsCoreKinds(cpu);
     QList<MetricHeader::CoreBar> bars;
+    bars.reserve(cpu.perCore.size());
     for (qsizetype i = 0; i < cpu.perCore.size(); ++i) {
         const double percent = std::isfinite(cpu.perCore[i]) ? cpu.perCore[i] : 0;
         const Kind kind = !known ? Kind::unknown : i < cpu.performanceCores ? Kind::performance : Kind::efficiency;
@@ -181,13 +182,15 @@ QList<MetricHeader::Device> deviceRows(const QList<PeripheralBattery>& periphera
 
 } // namespace
 
-MetricHeader::TopApp MetricHeader::topAppOf(Metric metric, const QList<AppUsage>& apps)
+MetricHeader::TopApp MetricHeader::topAppOf(Metric metric, const QList<AppUsage>& apps, const QList<double>* figures)
 {
+    Q_ASSERT(!figures || figures->size() == apps.size());
     const AppUsage* top = nullptr;
     double best = 0;
-    for (const AppUsage& app : apps) {
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const AppUsage& app = apps[i];
         if (app.isSystem()) continue;
-        const double figure = app.value(metric);
+        const double figure = figures ? (*figures)[i] : app.value(metric);
         // Only a strictly greater figure replaces the app found first.
         if (!top || figure > best) {
             top = &app;
@@ -222,7 +225,7 @@ QString MetricHeader::deviceSymbol(PeripheralBattery::Kind kind)
 
 MetricHeader MetricHeader::make(Metric metric, const SystemSnapshot& snapshot, const Totals& totals,
                                 const std::optional<SensorsSnapshot>& sensors,
-                                const QList<PeripheralBattery>& peripherals)
+                                const QList<PeripheralBattery>& peripherals, const QList<double>* appFigures)
 {
     MetricHeader header;
     switch (metric) {
@@ -257,7 +260,7 @@ MetricHeader MetricHeader::make(Metric metric, const SystemSnapshot& snapshot, c
         break;
     }
     if (metric == Metric::cpu || metric == Metric::memory || metric == Metric::disk || metric == Metric::network)
-        header.topApp = topAppOf(metric, snapshot.apps);
+        header.topApp = topAppOf(metric, snapshot.apps, appFigures);
     return header;
 }
 

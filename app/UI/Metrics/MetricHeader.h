@@ -76,13 +76,15 @@ struct MetricHeader {
 
     bool operator==(const MetricHeader&) const = default;
 
-    // The header of `metric` for this state.
+    // The header of `metric` for this state. `appFigures`, when given, holds
+    // figures(snapshot.apps, metric), so the apps' figures are not summed again.
     static MetricHeader make(Metric metric, const SystemSnapshot& snapshot, const Totals& totals,
-                             const std::optional<SensorsSnapshot>& sensors, const QList<PeripheralBattery>& peripherals);
+                             const std::optional<SensorsSnapshot>& sensors, const QList<PeripheralBattery>& peripherals,
+                             const QList<double>* appFigures = nullptr);
 
     // The app with the greatest figure other than the system's own; on equal figures the one
-    // listed first.
-    static TopApp topAppOf(Metric metric, const QList<AppUsage>& apps);
+    // listed first. `figures`, when given, holds figures(apps, metric).
+    static TopApp topAppOf(Metric metric, const QList<AppUsage>& apps, const QList<double>* figures = nullptr);
     // The battery's own temperature when it reports one above 0, else the first sensor whose
     // name contains "battery" in any letter case.
     static std::optional<double> batteryTemperature(const BatteryStats& battery,

@@ -58,7 +58,9 @@ void MetricHeaderView::refresh()
 {
     refreshPending_ = false;
     if (!model_) return;
-    show(MetricHeader::make(metric_, model_->snapshot(), model_->totals(), model_->sensors(), model_->peripherals()));
+    // Only a header with a top app ranks the apps; the others need not sum their figures.
+    show(MetricHeader::make(metric_, model_->snapshot(), model_->totals(), model_->sensors(), model_->peripherals(),
+                            topApp_ ? &model_->appFigures(metric_) : nullptr));
 }
 
 void MetricHeaderView::changeEvent(QEvent* event)

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <array>
+#include <charconv>
 #include <limits>
 
 using namespace orvalis;
@@ -38,6 +40,23 @@ TEST(L10n, NumbersIgnoreTheProcessLocale)
     CommaDecimalLocale german;
     EXPECT_EQ(L10n::format("%.1f %lld %@", 1.5, qint64{1234567}, 0.25), u"1.5 1234567 0.25");
     EXPECT_EQ(L10n::fixed(1234.5, 2), u"1234.50");
+}
+
+// Without decimals a whole number takes a shortcut; it must print what the fixed form prints,
+// at the edges of the integers too, with the suffix after it.
+TEST(L10n, WholeNumbersPrintAsTheFixedFormDoes)
+{
+    const double values[] = {0, -0.0, 1, -1, 42, -17, 0.5, 1.5, 2.5, -0.5, 1e15, 9007199254740993.0,
+                             4611686018427387904.0, 9223372036854774784.0, 9223372036854775808.0,
+                             -9223372036854775808.0, 1e300, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : values) {
+        std::array<char, 400> buffer;
+        const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0).ptr;
+        const QString expected = QString::fromLatin1(buffer.data(), end - buffer.data());
+        EXPECT_EQ(L10n::fixed(value, 0), expected) << value;
+        EXPECT_EQ(L10n::fixed(value, 0, u"%"), expected + u'%') << value;
+    }
 }
 
 TEST(L10n, LinuxWordsReplaceOtherSystemsThingsInEnglish)
@@ -95,15 +114,25 @@ TEST(L10n, InstalledTranslationWinsOverTheEnglishText)
             if (QByteArrayView(source) == "%lld things are holding your Mac back.")
                 return u"%lld Dinge bremsen deinen Mac."_qs;
             if (QByteArrayView(source) == "Memory") return u"Speicher"_qs;
+            if (QByteArrayView(source) == "macOS") return u"Betriebssystem"_qs;
+            if (QByteArrayView(source) == "Critical") return u"Kritisch"_qs;
             return QString();
         }
     } german;
+    AppUsage system;
+    system.id = system.name = AppUsage::systemOwnerKey.toString();
     // Asked for before the translation comes, as a view does on every pass.
     EXPECT_EQ(title(Metric::memory), u"Memory");
+    EXPECT_EQ(system.displayName(), u"System");
+    EXPECT_EQ(title(MemoryStats::Pressure::critical), u"Critical");
     QCoreApplication::installTranslator(&german);
     EXPECT_EQ(L10n::format("%lld things are holding your Mac back.", 2), u"2 Dinge bremsen deinen Mac.");
     EXPECT_EQ(title(Metric::memory), u"Speicher");
     EXPECT_EQ(title(Metric::cpu), u"CPU");
+    EXPECT_EQ(system.displayName(), u"Betriebssystem");
+    EXPECT_EQ(title(MemoryStats::Pressure::critical), u"Kritisch");
     QCoreApplication::removeTranslator(&german);
     EXPECT_EQ(title(Metric::memory), u"Memory");
+    EXPECT_EQ(system.displayName(), u"System");
+    EXPECT_EQ(title(MemoryStats::Pressure::critical), u"Critical");
 }

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,33 @@ TEST(AppListModel, AnnouncesOnlyRowsThatShowSomethingNew)
     EXPECT_TRUE(announcedRows().contains(2));
 }
 
+// Ids identify rows: an id a pass repeats (which the sampler never sends) is listed once, at
+// the place of its larger figure, in lists small and large.
+TEST(AppListModel, RepeatedIdsAreListedOnce)
+{
+    setCpuCoresForTesting(1);
+    struct Case {
+        int distinct;           // apps "0", "1", ... with figures ascending
+        QList<int> repeated;    // ids listed once more, with figure 1000 + id
+    };
+    const Case cases[] = {{3, {}}, {3, {1}}, {3, {0, 0, 2}}, {40, {}}, {40, {39, 7, 7, 12}}, {300, {5, 299}}};
+    for (const Case& c : cases) {
+        QList<AppUsage> apps;
+        for (int i = 0; i < c.distinct; ++i) apps.append(app(QString::number(i), {process(i + 1, u"p"_qs, i)}));
+        for (const int i : c.repeated) apps.append(app(QString::number(i), {process(i + 1, u"p"_qs, 1000 + i)}));
+        AppListModel model(Metric::cpu);
+        model.setApps(apps);
+        // Largest figure first: the repeated ids, then the others.
+        QStringList expected;
+        for (int i = c.distinct - 1; i >= 0; --i)
+            if (c.repeated.contains(i)) expected.append(u"proc:"_qs + QString::number(i));
+        for (int i = c.distinct - 1; i >= 0; --i)
+            if (!c.repeated.contains(i)) expected.append(u"proc:"_qs + QString::number(i));
+        EXPECT_EQ(rowKeys(model), expected) << c.distinct << " apps, " << c.repeated.size() << " repeated";
+    }
+    setCpuCoresForTesting(0);
+}
+
 TEST(AppListModel, AllZeroFiguresDrawEmptyBars)
 {
     AppListModel model(Metric::energy);
@@ -302,6 +330,64 @@ TEST_F(AppListViewTest, PassesKeepSearchExpansionAndSelection)
     AppListView limited(*rig.model, Metric::cpu, 1);
     EXPECT_EQ(limited.searchField(), nullptr);
     EXPECT_EQ(limited.listModel().rowCount(), 1);
+}
+
+// The summary line is worded anew only when its counts change or the language does; every pass
+// still reaches it, and the rows show each pass's figures.
+TEST_F(AppListViewTest, PassesReachTheSummaryAndTheFigures)
+{
+    setCpuCoresForTesting(1);
+    const auto apps = [](int count, int processesOfFirst, double figure) {
+        QList<AppUsage> list;
+        QList<ProcessUsage> first;
+        for (int i = 0; i < processesOfFirst; ++i) first.append(process(100 + i, u"w"_qs, i == 0 ? figure : 0));
+        list.append(app(u"first"_qs, first));
+        for (int i = 1; i < count; ++i) list.append(app(QString::number(i), {process(i, u"p"_qs, 0.5)}));
+        return list;
+    };
+    publish(apps(2, 1, 5), {});
+    AppListView view(*rig.model, Metric::cpu);
+    struct Pass {
+        int apps;
+        int processesOfFirst;
+        double figure;
+        const char16_t* summary;
+    };
+    const Pass passes[] = {
+        {2, 1, 6, u"2 apps \u00b7 2 processes"},
+        {2, 1, 7, u"2 apps \u00b7 2 processes"},
+        {2, 3, 7, u"2 apps \u00b7 4 processes"},
+        {5, 3, 8, u"5 apps \u00b7 7 processes"},
+        {1, 3, 8, u"1 apps \u00b7 3 processes"},
+        {1, 1, 9, u"1 apps \u00b7 1 processes"},
+    };
+    for (const Pass& pass : passes) {
+        publish(apps(pass.apps, pass.processesOfFirst, pass.figure), {});
+        EXPECT_EQ(view.summaryLabel()->text(), QStringView(pass.summary));
+        EXPECT_EQ(view.listModel().row(0).figure, pass.figure);
+        EXPECT_EQ(view.listModel().rowCount(), pass.apps);
+    }
+
+    // Stands in for a catalogue of the user's language.
+    class German : public QTranslator {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char* context, const char* source, const char*, int) const override
+        {
+            if (QByteArrayView(context) == "Orvalis" && QByteArrayView(source) == "%lld apps \u00b7 %lld processes")
+                return u"%lld Apps \u00b7 %lld Prozesse"_qs;
+            return QString();
+        }
+    } german;
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    publish(apps(1, 1, 9), {});
+    EXPECT_EQ(view.summaryLabel()->text(), u"1 Apps \u00b7 1 Prozesse");
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    publish(apps(1, 1, 9), {});
+    EXPECT_EQ(view.summaryLabel()->text(), u"1 apps \u00b7 1 processes");
+    setCpuCoresForTesting(0);
 }
 
 using test::PaintedRegion;

@@ -99,6 +99,9 @@ TEST(MetricHeader, TilesOfEveryMetric)
     for (const Case& c : cases) {
         const MetricHeader header = MetricHeader::make(c.metric, busy(), totals, sensors, devices);
         EXPECT_EQ(header.tiles, c.tiles) << rawValue(c.metric).toStdString();
+        // The apps' figures summed beforehand give the same header.
+        const QList<double> appFigures = figures(busy().apps, c.metric);
+        EXPECT_EQ(MetricHeader::make(c.metric, busy(), totals, sensors, devices, &appFigures), header);
         // The top app is never the system's own entry; on equal figures the first one stays.
         if (c.metric != Metric::gpu && c.metric != Metric::energy) {
             ASSERT_TRUE(header.topApp);

@@ -4,6 +4,7 @@
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/StatTile.h"
+#include "app/Core/Model/CpuCores.h"
 #include "app/UI/Metrics/MetricHeaderView.h"
 #include "app/UI/Metrics/MetricView.h"
 #include "app/UI/Metrics/RangeAppsView.h"
@@ -238,6 +239,46 @@ TEST_F(MetricViewTest, HeaderShowsTheWholePassOnce)
     const StatTileContent& now = view->header()->tiles().first()->content();
     EXPECT_EQ(now.value, QStringLiteral("42%"));
     EXPECT_EQ(now.detail, QStringLiteral("Average today 7%"));
+}
+
+// The top app is ranked by the figures the model sums once per pass; each pass's apps reach it.
+TEST_F(MetricViewTest, TheTopAppFollowsEveryPass)
+{
+    setCpuCoresForTesting(1);
+    const auto appOf = [](const QString& name, double cpu, quint64 memory) {
+        ProcessUsage process;
+        process.pid = qint32(memory);
+        process.name = name;
+        process.cpu = cpu;
+        process.memory = memory;
+        return AppUsage{u"proc:"_qs + name, name, std::nullopt, std::nullopt, {process}};
+    };
+    const auto cpu = page(Metric::cpu);
+    const auto memory = page(Metric::memory);
+    struct Pass {
+        QList<AppUsage> apps;
+        const char16_t* topByCpu;
+        const char16_t* figureByCpu;
+        const char16_t* topByMemory;
+    };
+    const Pass passes[] = {
+        {{appOf(u"a"_qs, 5, 10), appOf(u"b"_qs, 2, 20)}, u"a", u"5%", u"b"},
+        {{appOf(u"a"_qs, 5, 10), appOf(u"b"_qs, 7, 20)}, u"b", u"7%", u"b"},
+        {{appOf(u"a"_qs, 1, 30), appOf(u"b"_qs, 7, 20)}, u"b", u"7%", u"a"},
+        {{appOf(u"c"_qs, 9, 1)}, u"c", u"9%", u"c"},
+        {{}, u"\u2014", u"\u2014", u"\u2014"},
+    };
+    for (const Pass& pass : passes) {
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+        tick.snapshot.apps = pass.apps;
+        rig.model->apply(tick);
+        ASSERT_TRUE(cpu->header()->header().topApp);
+        EXPECT_EQ(cpu->header()->header().topApp->name, QStringView(pass.topByCpu));
+        EXPECT_EQ(cpu->header()->header().topApp->figure, QStringView(pass.figureByCpu));
+        EXPECT_EQ(memory->header()->header().topApp->name, QStringView(pass.topByMemory));
+    }
+    setCpuCoresForTesting(0);
 }
 
 TEST_F(MetricViewTest, EveryMetricPageIsRegistered)
