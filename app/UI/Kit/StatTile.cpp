@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 
 namespace orvalis {
@@ -51,13 +52,27 @@ const LineHeights& lineHeights()
     return heights;
 }
 
-void drawLine(QPainter& painter, const QRectF& line, const QString& text, const QFont& font, const QColor& color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    PaintCache::drawText(painter, line, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                         PaintCache::elidedText(font, text, Qt::ElideRight, line.width()));
-}
+// The colour of the card's flat inside, while every pixel of the slots of the lines still to be
+// drawn shows it: a line whose ink stays in its slot leaves the other slots untouched.
+struct LineGround {
+    std::optional<QColor> color;
+
+    // True when the line's ink stayed within `slot`.
+    bool drawLine(QPainter& painter, const QRectF& line, const QRectF& slot, const QString& shown, const QFont& font,
+                  const QColor& ink)
+    {
+        painter.setFont(font);
+        painter.setPen(ink);
+        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        if (!color) {
+            PaintCache::drawText(painter, line, flags, shown);
+            return false;
+        }
+        if (PaintCache::drawTextOnGround(painter, line, flags, shown, slot, *color)) return true;
+        color.reset();
+        return false;
+    }
+};
 
 // Room around a line for ink that reaches past its box.
 constexpr int inkMargin = 2;
@@ -93,6 +108,28 @@ QRect linePixels(const QRectF& line, const QRectF& tile)
         .adjusted(0, -inkMargin, 0, inkMargin);
 }
 
+// Where each line's ink may go over the card's flat inside: the line's box, widened into the
+// padding around it and up to the first row the next line repaints. The slots share no pixel,
+// so ink that stays in its slot leaves the pixels of the other lines as they were; the card's
+// rounded corners lie outside them.
+constexpr qreal slotReach = Style::Size::tilePadding / 2;
+// The slots' corners lie a pixel clear of the card's rounded corners.
+static_assert(2 * (Style::Size::tileRadius - slotReach) * (Style::Size::tileRadius - slotReach)
+              <= (Style::Size::tileRadius - 1) * (Style::Size::tileRadius - 1));
+
+TileLines inkSlots(const TileLines& lines, const QRectF& tile)
+{
+    const qreal reach = slotReach;
+    const qreal left = lines.label.left() - reach;
+    const qreal width = lines.label.width() + 2 * reach;
+    const qreal top = lines.label.top() - reach;
+    const qreal valueTop = linePixels(lines.value, tile).top();
+    const qreal detailTop = linePixels(lines.detail, tile).top();
+    const qreal bottom = lines.detail.bottom() + reach;
+    return {QRectF(left, top, width, valueTop - top), QRectF(left, valueTop, width, detailTop - valueTop),
+            QRectF(left, detailTop, width, bottom - detailTop)};
+}
+
 } // namespace
 
 qreal statTileHeight()
@@ -109,30 +146,74 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }
 
-void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
-                   const QRegion* exposed, const std::optional<QColor>& behind)
+// What each line showed when last painted: its text as shown in the line's width, and whether
+// its ink stayed within the line's box. Both hold while the text, the width and the painter's
+// place and scale do; the ink then lets a repaint of a neighbouring line leave the line out.
+struct StatTile::ShownLines {
+    struct Line {
+        QString text;
+        qreal width = -1;
+        QString shown;
+        qreal pixelSize = valuePixelSize;
+        QRectF inkSlot; // the slot the ink stayed in; empty while not known
+        QTransform device;
+    };
+    std::array<Line, 3> lines;
+};
+
+namespace {
+
+void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+               const QRegion* exposed, const std::optional<QColor>& behind, StatTile::ShownLines& shown)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (behind) paintCardBackgroundOn(painter, rect, Style::Size::tileRadius, palette, *behind);
     else paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
-    const TileLines lines = tileLines(rect);
-    const auto shows = [&](const QRectF& line) { return !exposed || exposed->intersects(linePixels(line, rect)); };
-    if (shows(lines.label))
-        drawLine(painter, lines.label, content.label, labelFont(), Style::secondaryText(palette));
-    if (shows(lines.value)) {
-        const qreal pixelSize = statTileValuePixelSize(content.value, lines.value.width());
-        drawLine(painter, lines.value, content.value, pixelSize == valuePixelSize ? fullValueFont() : valueFont(pixelSize),
-                 content.tint);
-    }
+    const TileLines boxes = tileLines(rect);
+    const TileLines room = inkSlots(boxes, rect);
+    const QTransform device = painter.deviceTransform();
+    LineGround ground;
+    if (behind) ground.color = cardInteriorColor(*behind, palette);
+    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QRectF& slot, const QString& text,
+                          bool value, const QFont& font, const QColor& ink) {
+        const bool same = was.text == text && was.width == box.width();
+        const bool inkKnown = same && was.inkSlot == slot && was.device == device;
+        if (exposed && !exposed->intersects(inkKnown ? slot.toAlignedRect() : linePixels(box, rect))) return;
+        if (!same) {
+            was.text = text;
+            was.width = box.width();
+            was.pixelSize = value ? statTileValuePixelSize(text, box.width()) : valuePixelSize;
+        }
+        // A value too wide for the line is shrunk, down to a floor, and elided past that.
+        std::optional<QFont> shrunk;
+        if (was.pixelSize != valuePixelSize) shrunk = valueFont(was.pixelSize);
+        const QFont& shownFont = shrunk ? *shrunk : font;
+        if (!same) was.shown = PaintCache::elidedText(shownFont, text, Qt::ElideRight, box.width());
+        const bool inSlot = ground.drawLine(painter, box, slot, was.shown, shownFont, ink);
+        was.inkSlot = inSlot ? slot : QRectF();
+        was.device = device;
+    };
+    line(shown.lines[0], boxes.label, room.label, content.label, false, labelFont(), Style::secondaryText(palette));
+    line(shown.lines[1], boxes.value, room.value, content.value, true, fullValueFont(), content.tint);
     // A missing detail still takes its line, so tiles in a row line up; it leaves the line blank.
-    if (content.detail && shows(lines.detail))
-        drawLine(painter, lines.detail, *content.detail, detailFont(), Style::secondaryText(palette));
+    if (content.detail)
+        line(shown.lines[2], boxes.detail, room.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
     painter.restore();
 }
 
-StatTile::StatTile(StatTileContent content, QWidget* parent) : QWidget(parent), content_(std::move(content))
+} // namespace
+
+void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+                   const QRegion* exposed, const std::optional<QColor>& behind)
+{
+    StatTile::ShownLines shown;
+    paintTile(painter, rect, content, palette, exposed, behind, shown);
+}
+
+StatTile::StatTile(StatTileContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), shown_(std::make_unique<ShownLines>())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -151,6 +232,8 @@ void StatTile::setContent(const StatTileContent& content)
     update(changed);
 }
 
+StatTile::~StatTile() = default;
+
 QSize StatTile::sizeHint() const
 {
     return QSize(160, int(statTileHeight()));
@@ -165,7 +248,7 @@ void StatTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRegion exposed = event->region();
-    paintStatTile(painter, QRectF(rect()), content_, palette(), &exposed, backdropColor(this));
+    paintTile(painter, QRectF(rect()), content_, palette(), &exposed, backdropColor(this), *shown_);
 }
 
 } // namespace orvalis

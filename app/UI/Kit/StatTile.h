@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -34,6 +35,7 @@ void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent&
 class StatTile : public QWidget {
 public:
     explicit StatTile(StatTileContent content = {}, QWidget* parent = nullptr);
+    ~StatTile() override;
 
     const StatTileContent& content() const { return content_; }
     void setContent(const StatTileContent& content);
@@ -44,8 +46,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+public:
+    struct ShownLines;
+
 private:
     StatTileContent content_;
+    std::unique_ptr<ShownLines> shown_;
 };
 
 } // namespace orvalis
