@@ -1,6 +1,8 @@
 #include "app/UI/Kit/AppIcon.h"
 
+#include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/IconCache.h"
+#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
@@ -17,32 +19,80 @@ QString appIconFallbackSymbol(const QString& name)
     return name == QLatin1String("macOS") ? systemSymbol : programSymbol;
 }
 
+namespace {
+
+// The icon's own picture, or none where the fallback symbol stands in for it.
+std::optional<QIcon> iconFor(const std::optional<QString>& bundlePath, const QString& name)
+{
+    std::optional<QIcon> icon = IconCache::icon(bundlePath);
+    if (!icon && name == QCoreApplication::applicationName()) icon = QGuiApplication::windowIcon();
+    if (icon && icon->isNull()) return std::nullopt;
+    return icon;
+}
+
+QRectF iconBox(const QRectF& square)
+{
+    const qreal size = qMin(square.width(), square.height());
+    return QRectF(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
+}
+
+// The fallback symbol on its rounded square, filling `box`.
+void paintFallback(QPainter& painter, const QRectF& box, const QString& name, const QPalette& palette)
+{
+    const qreal size = box.width();
+    const qreal side = Style::Size::appIconSquareRatio * size;
+    const QRectF inner(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    QPainterPath shape;
+    const qreal radius = Style::Size::appIconRadiusRatio * size;
+    shape.addRoundedRect(inner, radius, radius);
+    painter.fillPath(shape, Style::tertiaryFill(palette));
+    const qreal symbol = Style::Size::appIconSymbolRatio * size;
+    Symbols::paint(painter, QRectF(box.center().x() - symbol / 2, box.center().y() - symbol / 2, symbol, symbol),
+                   appIconFallbackSymbol(name), Style::secondaryText(palette));
+}
+
+void paintIcon(QPainter& painter, const QRectF& box, const QIcon& icon)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap image = icon.pixmap(box.size().toSize(), ratio);
+    painter.drawPixmap(box, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
+}
+
+} // namespace
+
 void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
                   const QString& name, const QPalette& palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal size = qMin(square.width(), square.height());
-    const QRectF box(square.center().x() - size / 2, square.center().y() - size / 2, size, size);
+    const QRectF box = iconBox(square);
+    if (const std::optional<QIcon> icon = iconFor(bundlePath, name)) paintIcon(painter, box, *icon);
+    else paintFallback(painter, box, name, palette);
+    painter.restore();
+}
 
-    std::optional<QIcon> icon = IconCache::icon(bundlePath);
-    if (!icon && name == QCoreApplication::applicationName()) icon = QGuiApplication::windowIcon();
-    if (icon && !icon->isNull()) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QPixmap image = icon->pixmap(box.size().toSize(), ratio);
-        painter.drawPixmap(box, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
-    } else {
-        const qreal side = Style::Size::appIconSquareRatio * size;
-        const QRectF inner(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-        QPainterPath shape;
-        const qreal radius = Style::Size::appIconRadiusRatio * size;
-        shape.addRoundedRect(inner, radius, radius);
-        painter.fillPath(shape, Style::tertiaryFill(palette));
-        const qreal symbol = Style::Size::appIconSymbolRatio * size;
-        Symbols::paint(painter, QRectF(box.center().x() - symbol / 2, box.center().y() - symbol / 2, symbol, symbol),
-                       appIconFallbackSymbol(name), Style::secondaryText(palette));
+void paintAppIconOn(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                    const QString& name, const QPalette& palette, const QColor& ground)
+{
+    if (iconFor(bundlePath, name) || ground.alpha() != 255) {
+        paintAppIcon(painter, square, bundlePath, name, palette);
+        return;
     }
+    // Painted over the ground colour in the picture as it would be over the ground on the device,
+    // at the same place within a pixel: the same pixels, edges and all.
+    const QString key = QStringLiteral("appIconOn|%1|%2|%3|%4")
+                            .arg(appIconFallbackSymbol(name))
+                            .arg(Style::tertiaryFill(palette).rgba())
+                            .arg(Style::secondaryText(palette).rgba())
+                            .arg(ground.rgba());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    PaintCache::paint(painter, iconBox(square), key, [&](QPainter& canvas, const QRectF& box) {
+        fillPixels(canvas, box, ground);
+        paintFallback(canvas, box, name, palette);
+    });
     painter.restore();
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace orvalis {
 namespace {
@@ -136,18 +137,35 @@ TEST(HeaderRepaint, StatTileLinesOverTheirBackdrop)
         tile);
 }
 
+// On its own and over the page's colour, where it copies its lines and the stand-in icon from
+// opaque pictures; figures and apps coming back are drawn from those pictures.
 TEST(HeaderRepaint, TopAppTileLines)
 {
-    TopAppTile tile;
-    tile.resize(180, tile.sizeHint().height());
-    const auto set = [&](QString name, QString figure) {
-        return [&tile, name, figure] { tile.setTopApp({std::nullopt, name, name, figure}); };
-    };
-    expectPartialRepaintsShowTheWhole(tile, {
-                                                {"first app", set(QStringLiteral("editor"), QStringLiteral("14%")), true},
-                                                {"figure", set(QStringLiteral("editor"), QStringLiteral("9%")), true},
-                                                {"other app", set(QStringLiteral("a-much-longer-name"), QStringLiteral("9%")), true},
-                                            });
+    for (const bool backdrop : {false, true}) {
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* tile = new TopAppTile(backdrop ? &page : nullptr);
+        std::unique_ptr<TopAppTile> own(backdrop ? nullptr : tile);
+        if (backdrop) {
+            installBackdrop(tile, Backdrop::page);
+            setBackdropCover(tile, [tile] { return QRegion(tile->rect()); });
+            tile->setGeometry(4, 3, 180, tile->sizeHint().height());
+            page.resize(190, tile->height() + 8);
+        } else {
+            tile->resize(180, tile->sizeHint().height());
+        }
+        const auto set = [tile](const char* name, const char* figure) {
+            return Step{figure, [tile, name, figure] { tile->setTopApp({std::nullopt, name, name, figure}); }, true};
+        };
+        expectPartialRepaintsShowTheWhole(backdrop ? page : *tile,
+                                          {
+                                              set("editor", "14%"), set("editor", "9%"), set("editor", "14%"),
+                                              set("editor", "9%"), set("a-much-longer-name", "9%"),
+                                              set("editor", "14%"), set("a-much-longer-name", "9%"),
+                                              set("editor", "14%"), set("editor", "9%"),
+                                          },
+                                          tile);
+    }
 }
 
 TEST(HeaderRepaint, CardBarsAndLegend)
