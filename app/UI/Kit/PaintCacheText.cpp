@@ -234,7 +234,32 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
     std::vector<QImage> layers;
     // How many glyphs each pixel holds so far.
     std::vector<quint8> depth(std::size_t(size.width()) * std::size_t(size.height()), 0);
-    QImage glyph(size, QImage::Format_ARGB32_Premultiplied);
+    const QRect whole(QPoint(0, 0), size);
+    // Draws a glyph into `box` of the picture's pixels, moved by whole pixels so that it lands on
+    // the same glyph image as drawn into the whole picture; false when its ink reached the edge
+    // of a box smaller than the whole, and so may have been cut off.
+    QImage glyph;
+    const auto drawGlyph = [&](const QGlyphRun& single, const QRect& box) {
+        if (glyph.size() != box.size()) glyph = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        {
+            QPainter canvas(&glyph);
+            canvas.setRenderHints(painter.renderHints());
+            canvas.setPen(painter.pen());
+            canvas.setTransform(transform * QTransform::fromTranslate(-box.left(), -box.top()));
+            canvas.drawGlyphRun(QPointF(0, 0), single);
+        }
+        if (box == whole) return true;
+        const int right = box.width() - 1;
+        const int bottom = box.height() - 1;
+        for (int y = 0; y <= bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+            if (row[0] != 0 || row[right] != 0) return false;
+            if ((y == 0 || y == bottom) && std::any_of(row, row + box.width(), [](QRgb p) { return p != 0; }))
+                return false;
+        }
+        return true;
+    };
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -242,25 +267,25 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
             QGlyphRun single = run;
             single.setGlyphIndexes({indexes[i]});
             single.setPositions({positions[i]});
-            glyph.fill(Qt::transparent);
-            {
-                QPainter canvas(&glyph);
-                canvas.setRenderHints(painter.renderHints());
-                canvas.setPen(painter.pen());
-                canvas.setTransform(transform);
-                canvas.drawGlyphRun(QPointF(0, 0), single);
+            // Only the pixels around the glyph's own box, with room for its antialiased edges;
+            // the whole picture where that box turns out too tight.
+            QRect box = transform.mapRect(single.boundingRect()).toAlignedRect().adjusted(-3, -3, 3, 3) & whole;
+            if (box.isEmpty() || !drawGlyph(single, box)) {
+                box = whole;
+                drawGlyph(single, box);
             }
-            const int width = size.width();
-            for (int y = 0; y < size.height(); ++y) {
+            for (int y = 0; y < box.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
-                for (int x = 0; x < width; ++x) {
+                const int py = box.top() + y;
+                for (int x = 0; x < box.width(); ++x) {
                     if (row[x] == 0) continue;
-                    quint8& held = depth[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)];
+                    const int px = box.left() + x;
+                    quint8& held = depth[std::size_t(py) * std::size_t(size.width()) + std::size_t(px)];
                     if (held == layers.size()) {
                         layers.emplace_back(size, QImage::Format_ARGB32_Premultiplied);
                         layers.back().fill(Qt::transparent);
                     }
-                    reinterpret_cast<QRgb*>(layers[held].scanLine(y))[x] = row[x];
+                    reinterpret_cast<QRgb*>(layers[held].scanLine(py))[px] = row[x];
                     ++held;
                 }
             }
