@@ -58,42 +58,46 @@ void paintIcon(QPainter& painter, const QRectF& box, const QIcon& icon)
     painter.drawPixmap(box, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
 }
 
-} // namespace
-
-void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
-                  const QString& name, const QPalette& palette)
+// The icon, or the fallback: over `ground`, where given and opaque, from a picture of it there.
+void paintIconOrFallback(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                         const QString& name, const QPalette& palette, const QColor* ground)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = iconBox(square);
-    if (const std::optional<QIcon> icon = iconFor(bundlePath, name)) paintIcon(painter, box, *icon);
-    else paintFallback(painter, box, name, palette);
+    if (const std::optional<QIcon> icon = iconFor(bundlePath, name)) {
+        paintIcon(painter, box, *icon);
+    } else if (!ground || ground->alpha() != 255) {
+        paintFallback(painter, box, name, palette);
+    } else {
+        // Painted over the ground colour in the picture as it would be over the ground on the
+        // device, at the same place within a pixel: the same pixels, edges and all.
+        const QString key = QStringLiteral("appIconOn|%1|%2|%3|%4")
+                                .arg(appIconFallbackSymbol(name))
+                                .arg(Style::tertiaryFill(palette).rgba())
+                                .arg(Style::secondaryText(palette).rgba())
+                                .arg(ground->rgba());
+        PaintCache::paint(painter, box, key, [&](QPainter& canvas, const QRectF& area) {
+            fillPixels(canvas, area, *ground);
+            paintFallback(canvas, area, name, palette);
+        });
+    }
     painter.restore();
+}
+
+} // namespace
+
+void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                  const QString& name, const QPalette& palette)
+{
+    paintIconOrFallback(painter, square, bundlePath, name, palette, nullptr);
 }
 
 void paintAppIconOn(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
                     const QString& name, const QPalette& palette, const QColor& ground)
 {
-    if (iconFor(bundlePath, name) || ground.alpha() != 255) {
-        paintAppIcon(painter, square, bundlePath, name, palette);
-        return;
-    }
-    // Painted over the ground colour in the picture as it would be over the ground on the device,
-    // at the same place within a pixel: the same pixels, edges and all.
-    const QString key = QStringLiteral("appIconOn|%1|%2|%3|%4")
-                            .arg(appIconFallbackSymbol(name))
-                            .arg(Style::tertiaryFill(palette).rgba())
-                            .arg(Style::secondaryText(palette).rgba())
-                            .arg(ground.rgba());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    PaintCache::paint(painter, iconBox(square), key, [&](QPainter& canvas, const QRectF& box) {
-        fillPixels(canvas, box, ground);
-        paintFallback(canvas, box, name, palette);
-    });
-    painter.restore();
+    paintIconOrFallback(painter, square, bundlePath, name, palette, &ground);
 }
 
 AppIcon::AppIcon(std::optional<QString> bundlePath, QString name, qreal size, QWidget* parent)

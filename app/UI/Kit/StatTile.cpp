@@ -52,13 +52,13 @@ const LineHeights& lineHeights()
     return heights;
 }
 
-// The colour of the card's flat inside, while every pixel of the slots of the lines still to be
-// drawn shows it: a line whose ink stays in its slot leaves the other slots untouched.
+// The colour of the card's flat inside, while every pixel of the rooms of the lines still to be
+// drawn shows it: a line whose ink stays in its room leaves the other rooms untouched.
 struct LineGround {
     std::optional<QColor> color;
 
-    // True when the line's ink stayed within `slot`.
-    bool drawLine(QPainter& painter, const QRectF& line, const QRectF& slot, const QString& shown, const QFont& font,
+    // True when the line's ink stayed within `room`.
+    bool drawLine(QPainter& painter, const QRectF& line, const QRectF& room, const QString& shown, const QFont& font,
                   const QColor& ink)
     {
         painter.setFont(font);
@@ -68,7 +68,7 @@ struct LineGround {
             PaintCache::drawText(painter, line, flags, shown);
             return false;
         }
-        if (PaintCache::drawTextOnGround(painter, line, flags, shown, slot, *color)) return true;
+        if (PaintCache::drawTextOnGround(painter, line, flags, shown, room, *color)) return true;
         color.reset();
         return false;
     }
@@ -108,18 +108,18 @@ QRect linePixels(const QRectF& line, const QRectF& tile)
         .adjusted(0, -inkMargin, 0, inkMargin);
 }
 
-// Where each line's ink may go over the card's flat inside: the line's box, widened into the
-// padding around it and up to the first row the next line repaints. The slots share no pixel,
-// so ink that stays in its slot leaves the pixels of the other lines as they were; the card's
-// rounded corners lie outside them.
-constexpr qreal slotReach = Style::Size::tilePadding / 2;
-// The slots' corners lie a pixel clear of the card's rounded corners.
-static_assert(2 * (Style::Size::tileRadius - slotReach) * (Style::Size::tileRadius - slotReach)
+// How far the room for a line's ink reaches into the padding around it.
+constexpr qreal roomReach = Style::Size::tilePadding / 2;
+// The rooms' corners lie a pixel clear of the card's rounded corners.
+static_assert(2 * (Style::Size::tileRadius - roomReach) * (Style::Size::tileRadius - roomReach)
               <= (Style::Size::tileRadius - 1) * (Style::Size::tileRadius - 1));
 
-TileLines inkSlots(const TileLines& lines, const QRectF& tile)
+// Where each line's ink may go over the card's flat inside: the line's box, widened into the
+// padding around it and up to the first row the next line repaints. No two rooms share a pixel,
+// so ink that stays in its room leaves the pixels of the other lines as they were.
+TileLines inkRooms(const TileLines& lines, const QRectF& tile)
 {
-    const qreal reach = slotReach;
+    const qreal reach = roomReach;
     const qreal left = lines.label.left() - reach;
     const qreal width = lines.label.width() + 2 * reach;
     const qreal top = lines.label.top() - reach;
@@ -147,7 +147,7 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
 }
 
 // What each line showed when last painted: its text as shown in the line's width, and whether
-// its ink stayed within the line's box. Both hold while the text, the width and the painter's
+// its ink stayed within the line's room. Both hold while the text, the width and the painter's
 // place and scale do; the ink then lets a repaint of a neighbouring line leave the line out.
 struct StatTile::ShownLines {
     struct Line {
@@ -155,7 +155,7 @@ struct StatTile::ShownLines {
         qreal width = -1;
         QString shown;
         qreal pixelSize = valuePixelSize;
-        QRectF inkSlot; // the slot the ink stayed in; empty while not known
+        QRectF inkRoom; // the room the ink stayed in; empty while not known
         QTransform device;
     };
     std::array<Line, 3> lines;
@@ -172,15 +172,15 @@ void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& con
     else paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
     const TileLines boxes = tileLines(rect);
-    const TileLines room = inkSlots(boxes, rect);
+    const TileLines rooms = inkRooms(boxes, rect);
     const QTransform device = painter.deviceTransform();
     LineGround ground;
     if (behind) ground.color = cardInteriorColor(*behind, palette);
-    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QRectF& slot, const QString& text,
+    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QRectF& room, const QString& text,
                           bool value, const QFont& font, const QColor& ink) {
         const bool same = was.text == text && was.width == box.width();
-        const bool inkKnown = same && was.inkSlot == slot && was.device == device;
-        if (exposed && !exposed->intersects(inkKnown ? slot.toAlignedRect() : linePixels(box, rect))) return;
+        const bool inkKnown = same && was.inkRoom == room && was.device == device;
+        if (exposed && !exposed->intersects(inkKnown ? room.toAlignedRect() : linePixels(box, rect))) return;
         if (!same) {
             was.text = text;
             was.width = box.width();
@@ -191,15 +191,15 @@ void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& con
         if (was.pixelSize != valuePixelSize) shrunk = valueFont(was.pixelSize);
         const QFont& shownFont = shrunk ? *shrunk : font;
         if (!same) was.shown = PaintCache::elidedText(shownFont, text, Qt::ElideRight, box.width());
-        const bool inSlot = ground.drawLine(painter, box, slot, was.shown, shownFont, ink);
-        was.inkSlot = inSlot ? slot : QRectF();
+        const bool inRoom = ground.drawLine(painter, box, room, was.shown, shownFont, ink);
+        was.inkRoom = inRoom ? room : QRectF();
         was.device = device;
     };
-    line(shown.lines[0], boxes.label, room.label, content.label, false, labelFont(), Style::secondaryText(palette));
-    line(shown.lines[1], boxes.value, room.value, content.value, true, fullValueFont(), content.tint);
+    line(shown.lines[0], boxes.label, rooms.label, content.label, false, labelFont(), Style::secondaryText(palette));
+    line(shown.lines[1], boxes.value, rooms.value, content.value, true, fullValueFont(), content.tint);
     // A missing detail still takes its line, so tiles in a row line up; it leaves the line blank.
     if (content.detail)
-        line(shown.lines[2], boxes.detail, room.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
+        line(shown.lines[2], boxes.detail, rooms.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
     painter.restore();
 }
 

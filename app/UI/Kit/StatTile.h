@@ -43,11 +43,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What the lines showed when last painted, kept between paints.
+    struct ShownLines;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-public:
-    struct ShownLines;
 
 private:
     StatTileContent content_;

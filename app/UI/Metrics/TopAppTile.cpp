@@ -8,10 +8,10 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
-#include <QPaintEvent>
-#include <QPainter>
 #include <QHash>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
