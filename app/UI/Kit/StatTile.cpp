@@ -224,11 +224,19 @@ void StatTile::setContent(const StatTileContent& content)
     // Only the lines that changed; a tile's label rarely does, its value on nearly every pass.
     const QRectF tile(rect());
     const TileLines lines = tileLines(tile);
-    QRegion changed;
-    if (content.label != content_.label) changed += linePixels(lines.label, tile);
-    if (content.value != content_.value || content.tint != content_.tint) changed += linePixels(lines.value, tile);
-    if (content.detail != content_.detail) changed += linePixels(lines.detail, tile);
+    const bool label = content.label != content_.label;
+    const bool value = content.value != content_.value || content.tint != content_.tint;
+    const bool detail = content.detail != content_.detail;
     content_ = content;
+    // The pixels of neighbouring lines overlap, so lines changed in a run are one rectangle.
+    if (label && detail && !value) {
+        update(QRegion(linePixels(lines.label, tile)) + linePixels(lines.detail, tile));
+        return;
+    }
+    QRect changed;
+    if (label) changed |= linePixels(lines.label, tile);
+    if (value) changed |= linePixels(lines.value, tile);
+    if (detail) changed |= linePixels(lines.detail, tile);
     update(changed);
 }
 

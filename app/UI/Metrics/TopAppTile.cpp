@@ -73,10 +73,11 @@ void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
     if (app == app_) return;
     // The figure moves on nearly every pass; the app itself changes far less often.
     const Lines at = lines();
-    QRegion changed;
+    // The two lines' pixels overlap: together they are one rectangle.
+    QRect changed;
     if (app.bundlePath != app_.bundlePath || app.iconName != app_.iconName || app.name != app_.name)
-        changed += linePixels(at.app);
-    if (app.figure != app_.figure) changed += linePixels(at.figure);
+        changed |= linePixels(at.app);
+    if (app.figure != app_.figure) changed |= linePixels(at.figure);
     app_ = app;
     update(changed);
 }
