@@ -19,6 +19,11 @@ QString appIconFallbackSymbol(const QString& name);
 // takes the same room.
 void paintAppIcon(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
                   const QString& name, const QPalette& palette);
+// As paintAppIcon, where every pixel `square` touches is the opaque colour `ground`: the fallback
+// symbol on its rounded square is copied from one opaque picture of it over that colour, on the
+// pixels it would be painted on, rather than filled and blended anew.
+void paintAppIconOn(QPainter& painter, const QRectF& square, const std::optional<QString>& bundlePath,
+                    const QString& name, const QPalette& palette, const QColor& ground);
 
 class AppIcon : public QWidget {
 public:

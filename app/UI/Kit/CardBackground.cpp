@@ -49,7 +49,17 @@ struct CardColors {
 
 CardColors cardColors(const QPalette& palette)
 {
-    return {Style::quinaryFill(palette), Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder)};
+    // Asked for on every paint of a card, a tile and a backdrop; a window has a palette or two.
+    thread_local struct {
+        std::optional<qint64> palette;
+        CardColors colors;
+    } last;
+    if (last.palette != palette.cacheKey()) {
+        last.colors = {Style::quinaryFill(palette),
+                       Style::withOpacity(Style::separator(palette), Style::Opacity::cardBorder)};
+        last.palette = palette.cacheKey();
+    }
+    return last.colors;
 }
 
 // The background's picture key: the edge colour with the radius in 1/64 px steps as its detail.

@@ -139,9 +139,21 @@ QImage rasterise(const QPainter& painter, const Placement& place, const QRectF& 
 // `place` puts the image.
 void drawPicture(QPainter& painter, const Placement& place, const QImage& image, const QRect& shown)
 {
-    // Mapped back to the painter's coordinates, the part covers exactly its device pixels.
-    const QRectF target = place.device.inverted().mapRect(QRectF(shown.translated(place.origin.toPoint())));
     const QRectF source(shown);
+    const QRect onDevice = shown.translated(place.origin.toPoint());
+    // Under a painter that only moves by whole pixels, the part lands on its device pixels
+    // moved back by that much; otherwise mapped back through the painter's transform.
+    const QTransform& device = place.device;
+    const bool wholeMove = device.type() <= QTransform::TxTranslate && device.dx() == std::trunc(device.dx())
+                           && device.dy() == std::trunc(device.dy());
+    const QRectF target = wholeMove ? QRectF(onDevice.translated(-int(device.dx()), -int(device.dy())))
+                                    : device.inverted().mapRect(QRectF(onDevice));
+    // Most repaints are one rectangle: drawn straight away.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->systemClip().rectCount() <= 1) {
+        painter.drawImage(target, image, source);
+        return;
+    }
     drawPerRepaintRect(painter, target, [&] { painter.drawImage(target, image, source); });
 }
 

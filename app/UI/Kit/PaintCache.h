@@ -66,6 +66,13 @@ void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::functi
 // picture of it. Texts that need more than one plain left-to-right line (breaks, tabs,
 // mnemonics, wrapping) are handed to the painter as they are. For the GUI thread.
 void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+// As drawText, for a caller that knows every pixel within `ground` (in the painter's coordinates)
+// is the opaque colour `color`, with nothing drawn over it yet: a line drawn from its picture
+// whose ink lies within `ground` is copied from one opaque picture of that ink over `color`
+// rather than blended, on the same pixels. True when it was: its ink then touched nothing past
+// `ground`; false when the ink may have reached beyond it.
+bool drawTextOnGround(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QRectF& ground,
+                      const QColor& color);
 // QFontMetricsF(font).elidedText(text, mode, width), remembered per text, font, mode and width.
 QString elidedText(const QFont& font, const QString& text, Qt::TextElideMode mode, qreal width);
 // QFontMetricsF(font).horizontalAdvance(text), remembered per text and font.

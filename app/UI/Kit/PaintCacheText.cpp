@@ -78,10 +78,23 @@ struct TextLayer {
 // where two glyphs touch the same pixel the second blends over the first: the first layer holds
 // every pixel's first glyph, the next the second glyph of the pixels two share, and so on, so
 // blending the layers in order makes the same sums, rounding and all.
+// The layers blended over one opaque colour, as one opaque picture of the box around all the
+// ink: where the pixels under the line are that colour, a copy of it lands on the same pixels
+// as the blends.
+struct GroundedPicture {
+    QRgb ground = 0;
+    QImage image;
+};
+
 struct TextPicture {
     TextLook look;
     std::vector<TextLayer> layers;
+    QRect ink; // around every layer, from the device pixel holding the line's origin
+    std::vector<GroundedPicture> grounded;
 };
+
+// Past this many grounds of one picture they start again.
+constexpr std::size_t groundsPerPicture = 2;
 
 // Past this many pictures of one line (colours, places) they start again.
 constexpr std::size_t picturesPerLine = 4;
@@ -221,7 +234,32 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
     std::vector<QImage> layers;
     // How many glyphs each pixel holds so far.
     std::vector<quint8> depth(std::size_t(size.width()) * std::size_t(size.height()), 0);
-    QImage glyph(size, QImage::Format_ARGB32_Premultiplied);
+    const QRect whole(QPoint(0, 0), size);
+    // Draws a glyph into `box` of the picture's pixels, moved by whole pixels so that it lands on
+    // the same glyph image as drawn into the whole picture; false when its ink reached the edge
+    // of a box smaller than the whole, and so may have been cut off.
+    QImage glyph;
+    const auto drawGlyph = [&](const QGlyphRun& single, const QRect& box) {
+        if (glyph.size() != box.size()) glyph = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        {
+            QPainter canvas(&glyph);
+            canvas.setRenderHints(painter.renderHints());
+            canvas.setPen(painter.pen());
+            canvas.setTransform(transform * QTransform::fromTranslate(-box.left(), -box.top()));
+            canvas.drawGlyphRun(QPointF(0, 0), single);
+        }
+        if (box == whole) return true;
+        const int right = box.width() - 1;
+        const int bottom = box.height() - 1;
+        for (int y = 0; y <= bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+            if (row[0] != 0 || row[right] != 0) return false;
+            if ((y == 0 || y == bottom) && std::any_of(row, row + box.width(), [](QRgb p) { return p != 0; }))
+                return false;
+        }
+        return true;
+    };
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -229,42 +267,86 @@ TextPicture pictureOf(const QPainter& painter, const QTextLine& line, const Text
             QGlyphRun single = run;
             single.setGlyphIndexes({indexes[i]});
             single.setPositions({positions[i]});
-            glyph.fill(Qt::transparent);
-            {
-                QPainter canvas(&glyph);
-                canvas.setRenderHints(painter.renderHints());
-                canvas.setPen(painter.pen());
-                canvas.setTransform(transform);
-                canvas.drawGlyphRun(QPointF(0, 0), single);
+            // Only the pixels around the glyph's own box, with room for its antialiased edges;
+            // the whole picture where that box turns out too tight.
+            QRect box = transform.mapRect(single.boundingRect()).toAlignedRect().adjusted(-3, -3, 3, 3) & whole;
+            if (box.isEmpty() || !drawGlyph(single, box)) {
+                box = whole;
+                drawGlyph(single, box);
             }
-            const int width = size.width();
-            for (int y = 0; y < size.height(); ++y) {
+            for (int y = 0; y < box.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
-                for (int x = 0; x < width; ++x) {
+                const int py = box.top() + y;
+                for (int x = 0; x < box.width(); ++x) {
                     if (row[x] == 0) continue;
-                    quint8& held = depth[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)];
+                    const int px = box.left() + x;
+                    quint8& held = depth[std::size_t(py) * std::size_t(size.width()) + std::size_t(px)];
                     if (held == layers.size()) {
                         layers.emplace_back(size, QImage::Format_ARGB32_Premultiplied);
                         layers.back().fill(Qt::transparent);
                     }
-                    reinterpret_cast<QRgb*>(layers[held].scanLine(y))[x] = row[x];
+                    reinterpret_cast<QRgb*>(layers[held].scanLine(py))[px] = row[x];
                     ++held;
                 }
             }
         }
     }
-    TextPicture picture{look, {}};
+    TextPicture picture{look, {}, {}, {}};
     for (const QImage& layer : layers) {
         const QRect ink = inkBounds(layer);
         picture.layers.push_back(TextLayer{layer.copy(ink), ink.topLeft() - QPoint(marginX, marginY)});
+        picture.ink |= QRect(picture.layers.back().offset, ink.size());
     }
     return picture;
 }
 
+// The picture's layers blended in order over `ground`, made once per ground.
+const QImage& groundedImage(TextPicture& picture, QRgb ground)
+{
+    const auto kept = std::find_if(picture.grounded.cbegin(), picture.grounded.cend(),
+                                   [&](const GroundedPicture& made) { return made.ground == ground; });
+    if (kept != picture.grounded.cend()) return kept->image;
+    if (picture.grounded.size() >= groundsPerPicture) picture.grounded.clear();
+    QImage image(picture.ink.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromRgba(ground));
+    {
+        QPainter canvas(&image);
+        for (const TextLayer& layer : picture.layers)
+            canvas.drawImage(layer.offset - picture.ink.topLeft(), layer.image);
+    }
+    // Opaque throughout: drawn as a copy.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    picture.grounded.push_back(GroundedPicture{ground, std::move(image)});
+    return picture.grounded.back().image;
+}
+
+// The device pixels that lie wholly inside `rect`, in the painter's coordinates.
+QRect pixelsInside(const QTransform& device, const QRectF& rect)
+{
+    const QRectF onPixels = device.mapRect(rect);
+    return QRect(QPoint(int(std::ceil(onPixels.left())), int(std::ceil(onPixels.top()))),
+                 QPoint(int(std::floor(onPixels.right())) - 1, int(std::floor(onPixels.bottom())) - 1));
+}
+
+// Pixels the caller vouches for: within `area` (in the painter's coordinates) all of the one
+// opaque colour `color`.
+struct Ground {
+    QRectF area;
+    QRgb color;
+};
+
+// How a line went onto the painter.
+enum class Drawn {
+    byPainter,   // not from a picture: the painter is to draw it
+    blended,     // from its picture's layers
+    onGround,    // copied from a picture over the ground, its ink wholly within it
+};
+
 // Draws `line` with its origin at `origin` from a picture of it, made the second time in a row
-// the line is drawn the same way, clipped to `clip` when given; false where the painter is to
-// draw it itself.
-bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QPointF origin, const QRectF* clip)
+// the line is drawn the same way, clipped to `clip` when given: over `ground`, where given and
+// the ink lies within it, as one copy.
+Drawn drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QPointF origin, const QRectF* clip,
+                  const Ground* ground)
 {
     const std::optional<quint64> color = pictureColor(painter);
     const QTransform device = painter.deviceTransform();
@@ -272,22 +354,23 @@ bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QP
     // rounding their places in its own coordinates, which a picture cannot follow to the pixel.
     if (!color || device.type() > QTransform::TxTranslate || line.naturalTextWidth() > 2048
         || line.ascent() + line.descent() > 512)
-        return false;
+        return Drawn::byPainter;
     const QPointF onDevice = device.map(origin);
     // The painter cuts a place down to its 1/64 px steps towards zero: below zero those steps
     // fall the other way within a pixel.
-    if (!(onDevice.x() >= 0) || !(onDevice.y() >= 0) || onDevice.x() > 1e6 || onDevice.y() > 1e6) return false;
+    if (!(onDevice.x() >= 0) || !(onDevice.y() >= 0) || onDevice.x() > 1e6 || onDevice.y() > 1e6)
+        return Drawn::byPainter;
     const QPoint whole(int(onDevice.x()), int(onDevice.y()));
     const QPoint fraction(int((onDevice.x() - whole.x()) * 64), int((onDevice.y() - whole.y()) * 64));
     const TextLook look{*color, int(painter.renderHints()), fraction};
 
-    const auto kept = std::find_if(text.pictures.cbegin(), text.pictures.cend(),
+    const auto kept = std::find_if(text.pictures.begin(), text.pictures.end(),
                                    [&](const TextPicture& picture) { return picture.look == look; });
-    const TextPicture* picture = kept != text.pictures.cend() ? &*kept : nullptr;
+    TextPicture* picture = kept != text.pictures.end() ? &*kept : nullptr;
     if (!picture) {
         if (text.lastDrawn != look) {
             text.lastDrawn = look;
-            return false;
+            return Drawn::byPainter;
         }
         if (text.pictures.size() >= picturesPerLine) text.pictures.clear();
         text.pictures.push_back(pictureOf(painter, line, look));
@@ -298,12 +381,18 @@ bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QP
     // are inside it however the painter rounds its edges.
     bool clipped = false;
     if (clip) {
-        const QRectF onPixels = device.mapRect(*clip);
-        const QRect inside(QPoint(int(std::ceil(onPixels.left())), int(std::ceil(onPixels.top()))),
-                           QPoint(int(std::floor(onPixels.right())) - 1, int(std::floor(onPixels.bottom())) - 1));
+        const QRect inside = pixelsInside(device, *clip);
         clipped = std::any_of(picture->layers.cbegin(), picture->layers.cend(), [&](const TextLayer& layer) {
             return !inside.contains(QRect(whole + layer.offset, layer.image.size()));
         });
+    }
+    const QPointF moved(device.dx(), device.dy());
+    const QRegion repainted = painter.paintEngine()->systemClip();
+    const QRect ink = picture->ink.translated(whole);
+    if (ground && !clipped && !ink.isEmpty() && pixelsInside(device, ground->area).contains(ink)) {
+        if (repainted.isEmpty() || repainted.intersects(ink))
+            painter.drawImage(QPointF(ink.topLeft()) - moved, groundedImage(*picture, ground->color));
+        return Drawn::onGround;
     }
     if (clipped) {
         painter.save();
@@ -312,24 +401,20 @@ bool drawPicture(QPainter& painter, LaidOutText& text, const QTextLine& line, QP
     // Moved back to the painter's coordinates, each layer covers exactly its device pixels. A
     // layer wholly outside what the paint under way repaints is left out: a line beside the
     // one that changed is often asked for only because the room kept for its ink overlaps.
-    const QPointF moved(device.dx(), device.dy());
-    const QRegion repainted = painter.paintEngine()->systemClip();
     for (const TextLayer& layer : picture->layers) {
         const QPoint at = whole + layer.offset;
         if (!repainted.isEmpty() && !repainted.intersects(QRect(at, layer.image.size()))) continue;
         painter.drawImage(QPointF(at) - moved, layer.image);
     }
     if (clipped) painter.restore();
-    return true;
+    return Drawn::blended;
 }
 
-} // namespace
-
-void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
+Drawn drawLine(QPainter& painter, const QRectF& rect, int flags, const QString& text, const Ground* ground)
 {
     if (!plainLine(painter, flags, text)) {
         painter.drawText(rect, flags, text);
-        return;
+        return Drawn::byPainter;
     }
     LaidOutText& laidOut = layoutFor(painter, flags, text);
     const QTextLine line = laidOut.layout.lineAt(0);
@@ -349,13 +434,33 @@ void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& t
     if (flags & Qt::AlignRight) left = rect.width() - advance;
     else if (flags & Qt::AlignHCenter) left = (rect.width() - advance) / 2;
     const QPointF origin(rect.x() + left, rect.y() + top);
-    if (drawPicture(painter, laidOut, line, origin, clip ? &rect : nullptr)) return;
+    const Drawn drawn = drawPicture(painter, laidOut, line, origin, clip ? &rect : nullptr, ground);
+    if (drawn != Drawn::byPainter) return drawn;
     if (clip) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
     }
     line.draw(&painter, origin);
     if (clip) painter.restore();
+    return Drawn::byPainter;
+}
+
+} // namespace
+
+void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
+{
+    drawLine(painter, rect, flags, text, nullptr);
+}
+
+bool drawTextOnGround(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QRectF& ground,
+                      const QColor& color)
+{
+    if (color.alpha() != 255) {
+        drawLine(painter, rect, flags, text, nullptr);
+        return false;
+    }
+    const Ground known{ground, color.rgba()};
+    return drawLine(painter, rect, flags, text, &known) == Drawn::onGround;
 }
 
 QString elidedText(const QFont& font, const QString& text, Qt::TextElideMode mode, qreal width)

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 
 namespace orvalis {
@@ -51,13 +52,27 @@ const LineHeights& lineHeights()
     return heights;
 }
 
-void drawLine(QPainter& painter, const QRectF& line, const QString& text, const QFont& font, const QColor& color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    PaintCache::drawText(painter, line, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                         PaintCache::elidedText(font, text, Qt::ElideRight, line.width()));
-}
+// The colour of the card's flat inside, while every pixel of the rooms of the lines still to be
+// drawn shows it: a line whose ink stays in its room leaves the other rooms untouched.
+struct LineGround {
+    std::optional<QColor> color;
+
+    // True when the line's ink stayed within `room`.
+    bool drawLine(QPainter& painter, const QRectF& line, const QRectF& room, const QString& shown, const QFont& font,
+                  const QColor& ink)
+    {
+        painter.setFont(font);
+        painter.setPen(ink);
+        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        if (!color) {
+            PaintCache::drawText(painter, line, flags, shown);
+            return false;
+        }
+        if (PaintCache::drawTextOnGround(painter, line, flags, shown, room, *color)) return true;
+        color.reset();
+        return false;
+    }
+};
 
 // Room around a line for ink that reaches past its box.
 constexpr int inkMargin = 2;
@@ -93,6 +108,28 @@ QRect linePixels(const QRectF& line, const QRectF& tile)
         .adjusted(0, -inkMargin, 0, inkMargin);
 }
 
+// How far the room for a line's ink reaches into the padding around it.
+constexpr qreal roomReach = Style::Size::tilePadding / 2;
+// The rooms' corners lie a pixel clear of the card's rounded corners.
+static_assert(2 * (Style::Size::tileRadius - roomReach) * (Style::Size::tileRadius - roomReach)
+              <= (Style::Size::tileRadius - 1) * (Style::Size::tileRadius - 1));
+
+// Where each line's ink may go over the card's flat inside: the line's box, widened into the
+// padding around it and up to the first row the next line repaints. No two rooms share a pixel,
+// so ink that stays in its room leaves the pixels of the other lines as they were.
+TileLines inkRooms(const TileLines& lines, const QRectF& tile)
+{
+    const qreal reach = roomReach;
+    const qreal left = lines.label.left() - reach;
+    const qreal width = lines.label.width() + 2 * reach;
+    const qreal top = lines.label.top() - reach;
+    const qreal valueTop = linePixels(lines.value, tile).top();
+    const qreal detailTop = linePixels(lines.detail, tile).top();
+    const qreal bottom = lines.detail.bottom() + reach;
+    return {QRectF(left, top, width, valueTop - top), QRectF(left, valueTop, width, detailTop - valueTop),
+            QRectF(left, detailTop, width, bottom - detailTop)};
+}
+
 } // namespace
 
 qreal statTileHeight()
@@ -109,30 +146,74 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }
 
-void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
-                   const QRegion* exposed, const std::optional<QColor>& behind)
+// What each line showed when last painted: its text as shown in the line's width, and whether
+// its ink stayed within the line's room. Both hold while the text, the width and the painter's
+// place and scale do; the ink then lets a repaint of a neighbouring line leave the line out.
+struct StatTile::ShownLines {
+    struct Line {
+        QString text;
+        qreal width = -1;
+        QString shown;
+        qreal pixelSize = valuePixelSize;
+        QRectF inkRoom; // the room the ink stayed in; empty while not known
+        QTransform device;
+    };
+    std::array<Line, 3> lines;
+};
+
+namespace {
+
+void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+               const QRegion* exposed, const std::optional<QColor>& behind, StatTile::ShownLines& shown)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (behind) paintCardBackgroundOn(painter, rect, Style::Size::tileRadius, palette, *behind);
     else paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
-    const TileLines lines = tileLines(rect);
-    const auto shows = [&](const QRectF& line) { return !exposed || exposed->intersects(linePixels(line, rect)); };
-    if (shows(lines.label))
-        drawLine(painter, lines.label, content.label, labelFont(), Style::secondaryText(palette));
-    if (shows(lines.value)) {
-        const qreal pixelSize = statTileValuePixelSize(content.value, lines.value.width());
-        drawLine(painter, lines.value, content.value, pixelSize == valuePixelSize ? fullValueFont() : valueFont(pixelSize),
-                 content.tint);
-    }
+    const TileLines boxes = tileLines(rect);
+    const TileLines rooms = inkRooms(boxes, rect);
+    const QTransform device = painter.deviceTransform();
+    LineGround ground;
+    if (behind) ground.color = cardInteriorColor(*behind, palette);
+    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QRectF& room, const QString& text,
+                          bool value, const QFont& font, const QColor& ink) {
+        const bool same = was.text == text && was.width == box.width();
+        const bool inkKnown = same && was.inkRoom == room && was.device == device;
+        if (exposed && !exposed->intersects(inkKnown ? room.toAlignedRect() : linePixels(box, rect))) return;
+        if (!same) {
+            was.text = text;
+            was.width = box.width();
+            was.pixelSize = value ? statTileValuePixelSize(text, box.width()) : valuePixelSize;
+        }
+        // A value too wide for the line is shrunk, down to a floor, and elided past that.
+        std::optional<QFont> shrunk;
+        if (was.pixelSize != valuePixelSize) shrunk = valueFont(was.pixelSize);
+        const QFont& shownFont = shrunk ? *shrunk : font;
+        if (!same) was.shown = PaintCache::elidedText(shownFont, text, Qt::ElideRight, box.width());
+        const bool inRoom = ground.drawLine(painter, box, room, was.shown, shownFont, ink);
+        was.inkRoom = inRoom ? room : QRectF();
+        was.device = device;
+    };
+    line(shown.lines[0], boxes.label, rooms.label, content.label, false, labelFont(), Style::secondaryText(palette));
+    line(shown.lines[1], boxes.value, rooms.value, content.value, true, fullValueFont(), content.tint);
     // A missing detail still takes its line, so tiles in a row line up; it leaves the line blank.
-    if (content.detail && shows(lines.detail))
-        drawLine(painter, lines.detail, *content.detail, detailFont(), Style::secondaryText(palette));
+    if (content.detail)
+        line(shown.lines[2], boxes.detail, rooms.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
     painter.restore();
 }
 
-StatTile::StatTile(StatTileContent content, QWidget* parent) : QWidget(parent), content_(std::move(content))
+} // namespace
+
+void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent& content, const QPalette& palette,
+                   const QRegion* exposed, const std::optional<QColor>& behind)
+{
+    StatTile::ShownLines shown;
+    paintTile(painter, rect, content, palette, exposed, behind, shown);
+}
+
+StatTile::StatTile(StatTileContent content, QWidget* parent)
+    : QWidget(parent), content_(std::move(content)), shown_(std::make_unique<ShownLines>())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -143,13 +224,23 @@ void StatTile::setContent(const StatTileContent& content)
     // Only the lines that changed; a tile's label rarely does, its value on nearly every pass.
     const QRectF tile(rect());
     const TileLines lines = tileLines(tile);
-    QRegion changed;
-    if (content.label != content_.label) changed += linePixels(lines.label, tile);
-    if (content.value != content_.value || content.tint != content_.tint) changed += linePixels(lines.value, tile);
-    if (content.detail != content_.detail) changed += linePixels(lines.detail, tile);
+    const bool label = content.label != content_.label;
+    const bool value = content.value != content_.value || content.tint != content_.tint;
+    const bool detail = content.detail != content_.detail;
     content_ = content;
+    // The pixels of neighbouring lines overlap, so lines changed in a run are one rectangle.
+    if (label && detail && !value) {
+        update(QRegion(linePixels(lines.label, tile)) + linePixels(lines.detail, tile));
+        return;
+    }
+    QRect changed;
+    if (label) changed |= linePixels(lines.label, tile);
+    if (value) changed |= linePixels(lines.value, tile);
+    if (detail) changed |= linePixels(lines.detail, tile);
     update(changed);
 }
+
+StatTile::~StatTile() = default;
 
 QSize StatTile::sizeHint() const
 {
@@ -165,7 +256,7 @@ void StatTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRegion exposed = event->region();
-    paintStatTile(painter, QRectF(rect()), content_, palette(), &exposed, backdropColor(this));
+    paintTile(painter, QRectF(rect()), content_, palette(), &exposed, backdropColor(this), *shown_);
 }
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -34,6 +35,7 @@ void paintStatTile(QPainter& painter, const QRectF& rect, const StatTileContent&
 class StatTile : public QWidget {
 public:
     explicit StatTile(StatTileContent content = {}, QWidget* parent = nullptr);
+    ~StatTile() override;
 
     const StatTileContent& content() const { return content_; }
     void setContent(const StatTileContent& content);
@@ -41,11 +43,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What the lines showed when last painted, kept between paints.
+    struct ShownLines;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     StatTileContent content_;
+    std::unique_ptr<ShownLines> shown_;
 };
 
 } // namespace orvalis

@@ -8,6 +8,8 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +28,37 @@ constexpr qreal iconSize = 18;
 constexpr qreal iconSpacing = 6;
 // Room around a line for ink that reaches past its box.
 constexpr int inkMargin = 2;
+// How far the room for a line's ink reaches into the padding around it.
+constexpr qreal roomReach = padding / 2;
+// The rooms' corners lie a pixel clear of the tile's rounded corners.
+static_assert(2 * (radius - roomReach) * (radius - roomReach) <= (radius - 1) * (radius - 1));
+
+// The opaque colour of the tile's flat inside over `behind`, as its picture blends the fill there.
+QColor insideColor(const QColor& behind, const QColor& fill)
+{
+    static QHash<QPair<QRgb, QRgb>, QColor> known;
+    const QPair<QRgb, QRgb> key(behind.rgba(), fill.rgba());
+    if (const auto found = known.constFind(key); found != known.cend()) return *found;
+    constexpr int side = 32;
+    QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+        painter.fillPath(path, fill);
+    }
+    QImage inside(1, 1, QImage::Format_ARGB32_Premultiplied);
+    inside.fill(behind);
+    {
+        QPainter painter(&inside);
+        painter.drawImage(QPointF(0, 0), shape, QRectF(side / 2, side / 2, 1, 1));
+    }
+    // Colours in use are few; the cap only guards against a caller that animates them.
+    if (known.size() >= 64) known.clear();
+    return *known.insert(key, inside.pixelColor(0, 0));
+}
 
 } // namespace
 
@@ -40,10 +73,11 @@ void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
     if (app == app_) return;
     // The figure moves on nearly every pass; the app itself changes far less often.
     const Lines at = lines();
-    QRegion changed;
+    // The two lines' pixels overlap: together they are one rectangle.
+    QRect changed;
     if (app.bundlePath != app_.bundlePath || app.iconName != app_.iconName || app.name != app_.name)
-        changed += linePixels(at.app);
-    if (app.figure != app_.figure) changed += linePixels(at.figure);
+        changed |= linePixels(at.app);
+    if (app.figure != app_.figure) changed |= linePixels(at.figure);
     app_ = app;
     update(changed);
 }
@@ -67,6 +101,20 @@ TopAppTile::Lines TopAppTile::lines() const
 QRect TopAppTile::linePixels(const QRectF& line) const
 {
     return QRectF(0, line.top(), width(), line.height()).toAlignedRect().adjusted(0, -inkMargin, 0, inkMargin);
+}
+
+TopAppTile::Lines TopAppTile::inkRooms(const Lines& at) const
+{
+    const qreal left = at.caption.left() - roomReach;
+    const qreal right = at.caption.right() + roomReach;
+    const qreal top = at.caption.top() - roomReach;
+    const qreal appTop = linePixels(at.app).top();
+    const qreal figureTop = linePixels(at.figure).top();
+    const qreal bottom = at.figure.bottom() + roomReach;
+    // The name's room starts past the icon beside it.
+    const qreal nameLeft = at.app.left() + iconSize + iconSpacing / 2;
+    return {QRectF(QPointF(left, top), QPointF(right, appTop)), QRectF(QPointF(nameLeft, appTop), QPointF(right, figureTop)),
+            QRectF(QPointF(left, figureTop), QPointF(right, bottom))};
 }
 
 QSize TopAppTile::sizeHint() const
@@ -94,7 +142,8 @@ void TopAppTile::paintEvent(QPaintEvent* event)
         PaintCache::paint(on, QRectF(rect()), PaintCache::colorKey("topAppTile", fill.rgba()), background);
     };
     // Over the page's colour the tile covers its pixels whole from one opaque picture.
-    if (const std::optional<QColor> behind = backdropColor(this)) {
+    const std::optional<QColor> behind = backdropColor(this);
+    if (behind) {
         PaintCache::paint(painter, QRectF(rect()), PaintCache::colorKey("topAppTileOn", fill.rgba(), behind->rgba()),
                           [&](QPainter& canvas, const QRectF& area) {
             fillPixels(canvas, area, *behind);
@@ -105,21 +154,32 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     }
 
     const Lines at = lines();
+    const Lines rooms = inkRooms(at);
     const QRegion& exposed = event->region();
-    const auto line = [&](const QRectF& box, const QString& text, TextStyle style, const QColor& colour) {
+    // Over the page's colour the lines are copied over the tile's flat inside while each line's
+    // ink stays in its room, which leaves the rooms of the lines after it as they were.
+    std::optional<QColor> ground;
+    if (behind) ground = insideColor(*behind, fill);
+    const auto line = [&](const QRectF& box, const QRectF& room, const QString& text, TextStyle style,
+                          const QColor& colour) {
         if (!exposed.intersects(linePixels(box))) return;
         const QFont& font = Typography::font(style);
         painter.setFont(font);
         painter.setPen(colour);
-        PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                             PaintCache::elidedText(font, text, Qt::ElideRight, box.width()));
+        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+        const QString shown = PaintCache::elidedText(font, text, Qt::ElideRight, box.width());
+        if (!ground) PaintCache::drawText(painter, box, flags, shown);
+        else if (!PaintCache::drawTextOnGround(painter, box, flags, shown, room, *ground)) ground.reset();
     };
-    line(at.caption, L10n::tr("Top app"), TextStyle::caption, Style::secondaryText(colours));
-    if (exposed.intersects(linePixels(at.app)))
-        paintAppIcon(painter, QRectF(at.app.left(), at.app.top() + (at.app.height() - iconSize) / 2, iconSize, iconSize),
-                     app_.bundlePath, app_.iconName, colours);
-    line(at.app.adjusted(iconSize + iconSpacing, 0, 0, 0), app_.name, TextStyle::headline, Style::primaryText(colours));
-    line(at.figure, app_.figure, TextStyle::caption, Style::secondaryText(colours));
+    line(at.caption, rooms.caption, L10n::tr("Top app"), TextStyle::caption, Style::secondaryText(colours));
+    if (exposed.intersects(linePixels(at.app))) {
+        const QRectF icon(at.app.left(), at.app.top() + (at.app.height() - iconSize) / 2, iconSize, iconSize);
+        if (ground) paintAppIconOn(painter, icon, app_.bundlePath, app_.iconName, colours, *ground);
+        else paintAppIcon(painter, icon, app_.bundlePath, app_.iconName, colours);
+    }
+    line(at.app.adjusted(iconSize + iconSpacing, 0, 0, 0), rooms.app, app_.name, TextStyle::headline,
+         Style::primaryText(colours));
+    line(at.figure, rooms.figure, app_.figure, TextStyle::caption, Style::secondaryText(colours));
 }
 
 } // namespace orvalis

@@ -59,6 +59,20 @@ SidebarDelegate::RowLayout SidebarDelegate::rowLayout(const QRect& row, const QS
     return layout;
 }
 
+const QString& SidebarDelegate::pictureKey(const RowLook& look) const
+{
+    for (const auto& [known, key] : keys_) {
+        if (known == look) return key;
+    }
+    // Rows and their looks are few; the cap only guards against a caller that animates them.
+    if (keys_.size() >= 64) keys_.clear();
+    const QString key = QStringLiteral("sidebarRow|") + QString::number(look.fill) + u'|' + look.symbol + u'|' +
+                        QString::number(look.tint) + u'|' + QString::number(look.titleColour) + u'|' +
+                        QString::number(look.titleOffset) + u'|' + look.title;
+    keys_.append({look, key});
+    return keys_.back().second;
+}
+
 QString SidebarDelegate::shownTitle(const QString& title, int width) const
 {
     return PaintCache::elidedText(titleFont_, title, Qt::ElideRight, width);
@@ -129,9 +143,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QColor titleColour = Style::primaryText(palette);
         const int titleOffset = layout.title.left() - layout.bounds.left();
         // Everything but the badge, which is the one part that changes between passes.
-        const QString key = QStringLiteral("sidebarRow|") + QString::number(fill.rgba()) + u'|' + symbol + u'|' +
-                            QString::number(tint.rgba()) + u'|' + QString::number(titleColour.rgba()) + u'|' +
-                            QString::number(titleOffset) + u'|' + title;
+        const QString& key = pictureKey({fill.rgba(), symbol, tint.rgba(), titleColour.rgba(), titleOffset, title});
         PaintCache::paint(*painter, QRectF(pictureArea), key, [&](QPainter& canvas, const QRectF& area) {
             const QRect bounds = area.toRect();
             if (highlight != Highlight::none) {

@@ -1,7 +1,11 @@
 #pragma once
 
 
+#include <QColor>
 #include <QFont>
+#include <QList>
+
+#include <utility>
 #include <QStyledItemDelegate>
 
 namespace orvalis {
@@ -39,10 +43,23 @@ private:
     RowLayout rowLayout(const QRect& row, const QString& badge) const;
     // The title as shown in `width`: whole, or elided when it does not fit.
     QString shownTitle(const QString& title, int width) const;
+    // What a row's picture shows: its highlight, glyph and title.
+    struct RowLook {
+        QRgb fill;
+        QString symbol;
+        QRgb tint;
+        QRgb titleColour;
+        int titleOffset;
+        QString title;
+        bool operator==(const RowLook&) const = default;
+    };
+    // The picture's key for a look, made once per look: rows are painted on every pass.
+    const QString& pictureKey(const RowLook& look) const;
 
     QFont titleFont_;
     QFont badgeFont_;
     QFont headerFont_;
+    mutable QList<std::pair<RowLook, QString>> keys_;
 };
 
 } // namespace orvalis

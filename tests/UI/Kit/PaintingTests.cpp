@@ -404,6 +404,56 @@ TEST(PaintCache, TextPicturesLandWhereThePainterPutsTheLineAtEveryPlaceWithinAPi
     EXPECT_EQ(differing, 0);
 }
 
+// Over pixels of one known colour a line is copied from a picture of its ink over that colour:
+// the pixels must be those of the line blended there, whether the ink fits the ground or not,
+// and the answer must say whether the ink stayed within it.
+TEST(PaintCache, TextOverAKnownGroundLandsOnThePixelsOfDrawText)
+{
+    using Typography::TextStyle;
+    struct Case {
+        const char* name;
+        QRectF box;
+        QRectF ground;
+        QColor pen;
+        int flags;
+        qreal scale;
+        bool copied; // once a picture is kept
+    };
+    const QColor ground(236, 236, 240);
+    const int line = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    const QList<Case> cases{
+        {"room around it", {10.25, 8.5, 150, 20}, {4, 4, 200, 30}, QColor(20, 30, 200), line, 1, true},
+        {"translucent pen", {10, 8, 150, 20}, {4, 4, 200, 30}, QColor(0, 0, 0, 140), line, 1, true},
+        {"ground as tight as the box", {10, 8.5, 150, 20}, {10, 8.5, 150, 20}, QColor(20, 30, 200), line, 1, true},
+        {"ground lower than the ink", {10, 8, 150, 20}, {4, 17, 200, 30}, QColor(20, 30, 200), line, 1, false},
+        {"ground ending mid-line", {10, 8, 150, 20}, {4, 4, 60, 30}, QColor(20, 30, 200), line, 1, false},
+        {"clipped to its box", {10, 8, 40, 20}, {4, 4, 200, 30}, QColor(20, 30, 200), line, 1, false},
+        {"scaled painter", {10, 8, 150, 20}, {4, 4, 200, 30}, QColor(20, 30, 200), line, 2, false},
+    };
+    const QString text = QStringLiteral("Average today 12%");
+    const QFont font = Typography::font(TextStyle::caption);
+    for (const Case& c : cases) {
+        const auto draw = [&](bool onGround, bool* copied) {
+            QImage image = canvas(c.scale);
+            image.fill(QColor(90, 20, 20)); // outside the ground: never the ground's colour
+            QPainter painter(&image);
+            painter.fillRect(c.ground, ground);
+            painter.setFont(font);
+            painter.setPen(c.pen);
+            if (onGround) *copied = PaintCache::drawTextOnGround(painter, c.box, c.flags, text, c.ground, ground);
+            else painter.drawText(c.box, c.flags, text);
+            return image;
+        };
+        bool copied = false;
+        const QImage direct = draw(false, &copied);
+        for (int time = 0; time < 3; ++time) {
+            EXPECT_TRUE(samePixels(draw(true, &copied), direct)) << c.name << ", draw " << time;
+        }
+        // The first draws of a line are the painter's own; by the third a picture is kept.
+        EXPECT_EQ(copied, c.copied) << c.name;
+    }
+}
+
 TEST(PaintCache, RememberedMeasuresFollowTextFontAndWidth)
 {
     const QFont body = Typography::font(Typography::TextStyle::body);

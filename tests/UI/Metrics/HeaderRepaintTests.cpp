@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace orvalis {
 namespace {
@@ -28,13 +29,15 @@ struct Step {
 };
 
 // Shows `widget` as a window, then takes each step: the window must look as if painted whole,
-// and the steps that change one line or bar repaint only part of it.
-void expectPartialRepaintsShowTheWhole(QWidget& widget, const QList<Step>& steps)
+// and the steps that change one line or bar repaint only part of `part` (the widget itself
+// unless given).
+void expectPartialRepaintsShowTheWhole(QWidget& widget, const QList<Step>& steps, QWidget* part = nullptr)
 {
+    if (!part) part = &widget;
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     QCoreApplication::processEvents();
-    PaintedRegion painted(&widget);
+    PaintedRegion painted(part);
     const auto onScreen = [&] {
         return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
@@ -45,10 +48,23 @@ void expectPartialRepaintsShowTheWhole(QWidget& widget, const QList<Step>& steps
         const QRegion region = painted.take();
         EXPECT_FALSE(region.isEmpty()) << step.name;
         if (step.partial) {
-            EXPECT_NE(region, QRegion(widget.rect())) << step.name;
+            EXPECT_NE(region, QRegion(part->rect())) << step.name;
         }
         EXPECT_EQ(onScreen(), widget.grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
     }
+}
+
+// A step to a dark palette, which repaints the whole of `widget`.
+Step darkPalette(QWidget& widget)
+{
+    return {"palette",
+            [&widget] {
+                QPalette palette = widget.palette();
+                palette.setColor(QPalette::Window, QColor(30, 30, 34));
+                palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+                widget.setPalette(palette);
+            },
+            false};
 }
 
 TEST(HeaderRepaint, StatTileLines)
@@ -70,29 +86,86 @@ TEST(HeaderRepaint, StatTileLines)
                   {"detail", change([](StatTileContent& c) { c.detail = QStringLiteral("8 cores"); }), true},
                   {"no detail", change([](StatTileContent& c) { c.detail.reset(); }), true},
                   {"label", change([](StatTileContent& c) { c.label = QStringLiteral("System"); }), true},
-                  {"palette",
-                   [&] {
-                       QPalette palette = tile.palette();
-                       palette.setColor(QPalette::Window, QColor(30, 30, 34));
-                       palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
-                       tile.setPalette(palette);
-                   },
-                   false},
+                  darkPalette(tile),
               });
 }
 
+// Over the page's colour a tile paints opaquely and copies its lines over the card's inside
+// from pictures, and a repaint of one line leaves out the lines whose ink it cannot reach:
+// values coming back (and so drawn from pictures) must still show the whole tile.
+TEST(HeaderRepaint, StatTileLinesOverTheirBackdrop)
+{
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto* tile = new StatTile({QStringLiteral("Your apps"), QStringLiteral("38%"), QStringLiteral("Average today 2%"),
+                               Qt::blue},
+                              &page);
+    installBackdrop(tile, Backdrop::page);
+    setBackdropCover(tile, [tile] { return QRegion(tile->rect()); });
+    tile->setGeometry(6, 5, 180, tile->sizeHint().height());
+    page.resize(192, tile->height() + 10);
+    const auto change = [tile](auto edit) {
+        return [tile, edit] {
+            StatTileContent content = tile->content();
+            edit(content);
+            tile->setContent(content);
+        };
+    };
+    const auto value = [&](const char* text) {
+        return Step{text, change([text](StatTileContent& c) { c.value = QString::fromUtf8(text); }), true};
+    };
+    const auto detail = [&](const char* text) {
+        return Step{text, change([text](StatTileContent& c) { c.detail = QString::fromUtf8(text); }), true};
+    };
+    expectPartialRepaintsShowTheWhole(
+        page,
+        {
+            value("7%"), value("38%"), value("7%"), value("38%"), value("7%"),
+            detail("Average today 3%"), detail("Average today 2%"), detail("Average today 3%"),
+            detail("Average today 2%"),
+            // Ink reaching past its line: a glyph hanging below, a value shrunk to fit, a detail
+            // cut short.
+            {"label", change([](StatTileContent& c) { c.label = QStringLiteral("Typography gjpqy"); }), true},
+            value("100.0 GB of 128 GB"), value("7%"), value("100.0 GB of 128 GB"), value("7%"),
+            detail("Average today 3% over a day of very long texts"), value("38%"), value("7%"), value("38%"),
+            {"tint", change([](StatTileContent& c) { c.tint = Qt::red; }), true},
+            {"no detail", change([](StatTileContent& c) { c.detail.reset(); }), true},
+            value("7%"),
+            darkPalette(page),
+            value("38%"), value("7%"), value("38%"),
+        },
+        tile);
+}
+
+// On its own and over the page's colour, where it copies its lines and the stand-in icon from
+// opaque pictures; figures and apps coming back are drawn from those pictures.
 TEST(HeaderRepaint, TopAppTileLines)
 {
-    TopAppTile tile;
-    tile.resize(180, tile.sizeHint().height());
-    const auto set = [&](QString name, QString figure) {
-        return [&tile, name, figure] { tile.setTopApp({std::nullopt, name, name, figure}); };
-    };
-    expectPartialRepaintsShowTheWhole(tile, {
-                                                {"first app", set(QStringLiteral("editor"), QStringLiteral("14%")), true},
-                                                {"figure", set(QStringLiteral("editor"), QStringLiteral("9%")), true},
-                                                {"other app", set(QStringLiteral("a-much-longer-name"), QStringLiteral("9%")), true},
-                                            });
+    for (const bool backdrop : {false, true}) {
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* tile = new TopAppTile(backdrop ? &page : nullptr);
+        std::unique_ptr<TopAppTile> own(backdrop ? nullptr : tile);
+        if (backdrop) {
+            installBackdrop(tile, Backdrop::page);
+            setBackdropCover(tile, [tile] { return QRegion(tile->rect()); });
+            tile->setGeometry(4, 3, 180, tile->sizeHint().height());
+            page.resize(190, tile->height() + 8);
+        } else {
+            tile->resize(180, tile->sizeHint().height());
+        }
+        const auto set = [tile](const char* name, const char* figure) {
+            return Step{figure, [tile, name, figure] { tile->setTopApp({std::nullopt, name, name, figure}); }, true};
+        };
+        expectPartialRepaintsShowTheWhole(backdrop ? page : *tile,
+                                          {
+                                              set("editor", "14%"), set("editor", "9%"), set("editor", "14%"),
+                                              set("editor", "9%"), set("a-much-longer-name", "9%"),
+                                              set("editor", "14%"), set("a-much-longer-name", "9%"),
+                                              set("editor", "14%"), set("editor", "9%"),
+                                          },
+                                          tile);
+    }
 }
 
 TEST(HeaderRepaint, CardBarsAndLegend)
