@@ -97,6 +97,21 @@ bool hasPicture(const AppUsage& app)
     return icon && !icon->isNull();
 }
 
+// A painter makes its font and pen anew even when handed the ones it has, and rows mostly hand
+// it those of the row painted before.
+void useFont(QPainter& painter, const QFont& font)
+{
+    if (painter.font() != font) painter.setFont(font);
+}
+
+void usePen(QPainter& painter, const QColor& color)
+{
+    const QPen& pen = painter.pen();
+    if (pen.color() != color || pen.brush().style() != Qt::SolidPattern || pen.style() != Qt::SolidLine
+        || pen.widthF() != 1)
+        painter.setPen(color);
+}
+
 // True when the paint under way reaches the columns [left, right] of a row.
 bool reaches(const QRegion* exposed, const QRect& row, int left, int right)
 {
@@ -160,29 +175,34 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     const auto* model = qobject_cast<const AppListModel*>(index.model());
     if (!model || index.row() >= model->rowCount()) return;
-    const AppListModel::Row& row = model->row(index.row());
-    const QPalette& palette = option.palette;
     const auto* tree = dynamic_cast<const AppListTree*>(option.widget);
-    const QRegion* exposed = tree ? tree->exposed() : nullptr;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    paintRow(*painter, option, *model, index.row(), tree ? tree->exposed() : nullptr);
+    painter->restore();
+}
+
+void AppListDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option, const AppListModel& model,
+                               int index, const QRegion* exposed) const
+{
+    const AppListModel::Row& row = model.row(index);
+    const QPalette& palette = option.palette;
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, Style::withOpacity(Style::accent(palette), 0.18));
+        painter.fillRect(option.rect, Style::withOpacity(Style::accent(palette), 0.18));
     else if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(option.rect, Style::quaternaryFill(palette));
+        painter.fillRect(option.rect, Style::quaternaryFill(palette));
     switch (row.kind) {
-    case AppListModel::Kind::app: paintApp(*painter, option.rect, *model, row, palette, exposed); break;
-    case AppListModel::Kind::process: paintProcess(*painter, option.rect, *model, row, palette, exposed); break;
-    case AppListModel::Kind::more: paintMore(*painter, option.rect, row, palette); break;
+    case AppListModel::Kind::app: paintApp(painter, option.rect, model, row, palette, exposed); break;
+    case AppListModel::Kind::process: paintProcess(painter, option.rect, model, row, palette, exposed); break;
+    case AppListModel::Kind::more: paintMore(painter, option.rect, row, palette); break;
     }
     if (row.lastOfApp) {
         // A one-pixel line along the bottom pixel row, square ends half a pixel past the row;
         // filled as a rectangle, which costs a fraction of stroking it.
         const QRect& r = option.rect;
-        painter->fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
-                          Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
+        painter.fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
+                         Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
     }
-    painter->restore();
 }
 
 void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppListModel& model,
@@ -224,8 +244,8 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
         paintMeterBar(painter, meterRect, row.figure / model.scale(), barColor(model.metric(), palette), palette);
-        painter.setFont(rowFonts().body);
-        painter.setPen(Style::primaryText(palette));
+        useFont(painter, rowFonts().body);
+        usePen(painter, Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
                              Format::value(row.figure, model.metric()));
     }
@@ -236,11 +256,11 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const RowFonts& fonts = rowFonts();
     const int textHeight = fonts.bodyHeight + 1 + fonts.captionHeight;
     const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), fonts.bodyHeight);
-    painter.setFont(fonts.body);
-    painter.setPen(Style::primaryText(palette));
+    useFont(painter, fonts.body);
+    usePen(painter, Style::primaryText(palette));
     drawElided(painter, nameRect, app.displayName(), Qt::ElideRight);
-    painter.setFont(fonts.caption);
-    painter.setPen(Style::secondaryText(palette));
+    useFont(painter, fonts.caption);
+    usePen(painter, Style::secondaryText(palette));
     const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), fonts.captionHeight);
     drawElided(painter, countRect, L10n::format("%lld processes", qint64(app.processes.size())), Qt::ElideRight);
 }
@@ -252,8 +272,8 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const QRect inner = processInner(rect);
     const QRect figureRect = figureBox(inner);
     const RowFonts& fonts = rowFonts();
-    painter.setFont(fonts.callout);
-    painter.setPen(Style::secondaryText(palette));
+    useFont(painter, fonts.callout);
+    usePen(painter, Style::secondaryText(palette));
     PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
     if (!reaches(exposed, rect, rect.left(), figureRect.left() - 1)) return;
 
@@ -269,16 +289,16 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const int nameWidth = std::max(0, std::min(qRound(PaintCache::horizontalAdvance(painter.font(), process.name)) + 4,
                                                available - pidWidth - portsWidth - processSpacing));
     int x = inner.left();
-    painter.setPen(Style::primaryText(palette));
+    usePen(painter, Style::primaryText(palette));
     drawElided(painter, QRect(x, inner.top(), nameWidth, inner.height()), process.name, Qt::ElideMiddle);
     x += nameWidth + processSpacing;
-    painter.setFont(detailFont);
-    painter.setPen(Style::tertiaryText(palette));
+    useFont(painter, detailFont);
+    usePen(painter, Style::tertiaryText(palette));
     PaintCache::drawText(painter, QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
-        painter.setFont(portFont);
-        painter.setPen(Style::legibleText(Style::NamedColor::teal, palette));
+        useFont(painter, portFont);
+        usePen(painter, Style::legibleText(Style::NamedColor::teal, palette));
         drawElided(painter, QRect(x, inner.top(), std::max(0, figureRect.left() - processSpacing - x), inner.height()),
                    ports, Qt::ElideRight);
     }
@@ -288,8 +308,8 @@ void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppL
                                 const QPalette& palette) const
 {
     const QRect inner = processInner(rect);
-    painter.setFont(rowFonts().caption);
-    painter.setPen(Style::tertiaryText(palette));
+    useFont(painter, rowFonts().caption);
+    usePen(painter, Style::tertiaryText(palette));
     drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);
 }
 

@@ -26,6 +26,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // paint() for a painter of the list's own that paints nothing but rows: antialiased already,
+    // and left with the pen and font of the row (paint() saves and restores them around it).
+    // `exposed` is what the paint under way covers (null: everything).
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const AppListModel& model, int index,
+                  const QRegion* exposed) const;
+
 private:
     // `exposed` is what the paint under way covers (null: everything); parts outside it are skipped.
     void paintApp(QPainter& painter, const QRect& rect, const AppListModel& model, const AppListModel::Row& row,

@@ -141,6 +141,8 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
 {
     executeDelayedItemsLayout();
     QPainter painter(viewport());
+    // Set for every row at once: each change of hints costs the painter a pass over its state.
+    painter.setRenderHint(QPainter::Antialiasing);
     // What the delegate reads of the tree's own item options (which also fill in fonts, locale and
     // decoration sizes it has no use for): the palette, in the colour group of a focused or
     // unfocused view, and the enabled and active states.
@@ -155,16 +157,45 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
     const RowHeights heights;
     const QRect bounds = exposed_.boundingRect();
     const QRect first = rowAt(list, 0, heights);
+    // A repaint of several rectangles clips every picture copied into it span by span; most rows
+    // meet one rectangle of it, and clipped to that alone a picture is copied whole.
+    const bool severalParts = exposed_.rectCount() > 1;
+    QRect clip;
     int y = first.top();
     for (int i = 0, count = list.rowCount(); i < count && y <= bounds.bottom(); ++i) {
         const QRect row(first.left(), y, first.width(), heights.of(list.row(i).kind));
         y += row.height();
-        if (row.bottom() < bounds.top() || !exposed_.intersects(row)) continue;
-        const QModelIndex index = list.index(i);
+        if (row.bottom() < bounds.top()) continue;
+        if (severalParts) {
+            const QRect part = onlyPartIn(exposed_, row);
+            if (part.isNull() && !exposed_.intersects(row)) continue;
+            if (part != clip) {
+                if (part.isNull()) painter.setClipping(false);
+                else painter.setClipRect(part);
+                clip = part;
+            }
+        } else if (!exposed_.intersects(row)) {
+            continue;
+        }
         option.rect = row;
-        option.state = rowState(index, base);
-        delegate.paint(&painter, option, index);
+        option.state = rowState(list.index(i), base);
+        delegate.paintRow(painter, option, list, i, &exposed_);
     }
+}
+
+QRect AppListTree::onlyPartIn(const QRegion& region, const QRect& row)
+{
+    // The region's rectangles run in bands from the top, each band's from the left, with
+    // neighbours in a band joined and bands alike stacked into one: a row meets one rectangle
+    // when a single one reaches into it.
+    QRect part;
+    for (const QRect& rect : region) {
+        if (rect.top() > row.bottom()) break;
+        if (!rect.intersects(row)) continue;
+        if (!part.isNull()) return {};
+        part = rect;
+    }
+    return part;
 }
 
 QStyle::State AppListTree::rowState(const QModelIndex& index, QStyle::State base) const

@@ -63,6 +63,8 @@ private:
     // Repaints the strip at the end of the rows that rows `first` to `last`, about to leave, free.
     void clearLeavingRows(int first, int last);
     void paintRows(const AppListModel& list, const AppListDelegate& delegate);
+    // The one rectangle of `region` that reaches into `row`; null when none or several do.
+    static QRect onlyPartIn(const QRegion& region, const QRect& row);
     // The state the tree's row painting gives the place at `index`, on top of `base`.
     QStyle::State rowState(const QModelIndex& index, QStyle::State base) const;
 
