@@ -118,6 +118,23 @@ bool reaches(const QRegion* exposed, const QRect& row, int left, int right)
     return !exposed || exposed->intersects(QRect(QPoint(left - inkMargin, row.top()), QPoint(right + inkMargin, row.bottom())));
 }
 
+// An app row's figure line and bar, across the middle of the row: a figure's move changes
+// nothing above or below them, where the row's name and count, and its divider, stay.
+QRect appFigureBand(const QRect& row, int left)
+{
+    const QRect inner = appInner(row);
+    const int line = rowFonts().bodyHeight;
+    const int top = inner.top() + (inner.height() - line) / 2;
+    const int barTop = inner.center().y() - int(meterHeight) / 2;
+    return QRect(QPoint(left, std::min(top, barTop) - inkMargin),
+                 QPoint(row.right(), std::max(top + line, barTop + int(meterHeight)) + inkMargin));
+}
+
+int appMeterLeft(const QRect& row)
+{
+    return figureBox(appInner(row)).left() - spacing - meterWidth;
+}
+
 } // namespace
 
 void AppListDelegate::drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const
@@ -146,15 +163,20 @@ int AppListDelegate::height(AppListModel::Kind kind)
 QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
 {
     switch (kind) {
-    case AppListModel::Kind::app: {
-        const int meterLeft = figureBox(appInner(row)).left() - spacing - meterWidth;
-        return QRect(QPoint(meterLeft - inkMargin, row.top()), row.bottomRight());
-    }
+    case AppListModel::Kind::app: return appFigureBand(row, appMeterLeft(row) - inkMargin);
     case AppListModel::Kind::process:
         return QRect(QPoint(figureBox(processInner(row)).left() - inkMargin, row.top()), row.bottomRight());
     case AppListModel::Kind::more: break;
     }
     return row;
+}
+
+QRect AppListDelegate::figureMoveArea(const QRect& row, double from, double to)
+{
+    const int meterLeft = appMeterLeft(row);
+    const auto columns = meterChangedColumns(from, to, meterWidth, meterHeight);
+    const int left = columns ? meterLeft + int(columns->first) : figureBox(appInner(row)).left();
+    return appFigureBand(row, left - inkMargin);
 }
 
 QRect AppListDelegate::labelArea(const QRect& row, AppListModel::Kind kind)
@@ -196,10 +218,10 @@ void AppListDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& op
     case AppListModel::Kind::process: paintProcess(painter, option.rect, model, row, palette, exposed); break;
     case AppListModel::Kind::more: paintMore(painter, option.rect, row, palette); break;
     }
-    if (row.lastOfApp) {
+    const QRect& r = option.rect;
+    if (row.lastOfApp && (!exposed || exposed->intersects(QRect(r.left() - 1, r.bottom(), r.width() + 2, 1)))) {
         // A one-pixel line along the bottom pixel row, square ends half a pixel past the row;
         // filled as a rectangle, which costs a fraction of stroking it.
-        const QRect& r = option.rect;
         painter.fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
                          Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
     }
@@ -243,7 +265,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        paintMeterBar(painter, meterRect, row.figure / model.scale(), barColor(model.metric(), palette), palette);
+        paintMeterBar(painter, meterRect, barFraction(model, row), barColor(model.metric(), palette), palette);
         useFont(painter, rowFonts().body);
         usePen(painter, Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),

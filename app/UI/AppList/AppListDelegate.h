@@ -18,6 +18,14 @@ public:
 
     // The part of a row that shows its figure and bar: what a figure's move repaints.
     static QRect figureArea(const QRect& row, AppListModel::Kind kind);
+    // The part of an app's row that its figure's move repaints while its bar goes from filling
+    // `from` to filling `to` of its length: the figure, and the bar only where the two differ.
+    static QRect figureMoveArea(const QRect& row, double from, double to);
+    // How much of its bar an app's row fills.
+    static double barFraction(const AppListModel& model, const AppListModel::Row& row)
+    {
+        return row.figure / model.scale();
+    }
 
     // The part of an app's row right of its chevron and icon: its texts, bar and figure, what
     // another app taking the place changes when neither place is selected or hovered.

@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <QTreeView>
 
+#include <optional>
+
 class QStyleOptionViewItem;
 
 namespace orvalis {
@@ -70,6 +72,13 @@ private:
 
     // The tree's own handling of changed rows, which measures the first row when it is among them.
     void treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+
+    // How much of its bar each place shows, as far as the tree told the window to repaint it:
+    // a figure's move then repaints the bar only where it changes. Kept by place, as the list
+    // announces its changes; unknown (none, or past the end) after anything else.
+    QList<std::optional<double>> shownBars_;
+    void noteBar(int index, std::optional<double> fraction);
+    std::optional<double> shownBar(int index) const;
 
     QRegion exposed_;
     bool painting_ = false;
