@@ -78,14 +78,41 @@ QRect processInner(const QRect& row)
     return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
 }
 
-// The bars' colour: the metric's named colour in the light or dark look, which is looked up by
-// name; the same for every row, so kept per metric and look.
-QColor barColor(Metric metric, const QPalette& palette)
+// The bars' colours, the metric's named one and the track's, for the palette of the paint under
+// way: looked up by name and mixed, the same for every row, so kept while the palette holds.
+struct BarColors {
+    qint64 palette = 0;
+    int group = -1;
+    int metric = -1;
+    QColor fill;
+    QColor track;
+};
+
+const BarColors& barColors(Metric metric, const QPalette& palette)
 {
-    static QHash<std::pair<int, bool>, QColor> known;
-    const std::pair<int, bool> key{int(metric), Style::isDark(palette)};
-    if (const auto found = known.constFind(key); found != known.cend()) return *found;
-    return *known.insert(key, Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter));
+    static BarColors kept;
+    if (kept.palette != palette.cacheKey() || kept.group != int(palette.currentColorGroup())
+        || kept.metric != int(metric))
+        kept = {palette.cacheKey(), int(palette.currentColorGroup()), int(metric),
+                Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter),
+                Style::meterTrack(palette)};
+    return kept;
+}
+
+// An app's count line. Counts repeat from pass to pass, and filling in the localized format
+// costs more than looking the line up.
+QString processCountText(qint64 count)
+{
+    static QString format;
+    static QHash<qint64, QString> made;
+    const QString now = L10n::tr("%lld processes");
+    if (now != format) {
+        format = now;
+        made.clear();
+    }
+    if (const auto found = made.constFind(count); found != made.cend()) return *found;
+    if (made.size() >= 1024) made.clear();
+    return *made.insert(count, L10n::substitute(format, {L10n::Arg(count)}));
 }
 
 // True when the app's icon is a picture (its entry's, or the window's for this app's own
@@ -265,7 +292,8 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        paintMeterBar(painter, meterRect, barFraction(model, row), barColor(model.metric(), palette), palette);
+        const BarColors& colors = barColors(model.metric(), palette);
+        paintMeterBar(painter, meterRect, barFraction(model, row), colors.fill, colors.track);
         useFont(painter, rowFonts().body);
         usePen(painter, Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
@@ -284,7 +312,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     useFont(painter, fonts.caption);
     usePen(painter, Style::secondaryText(palette));
     const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), fonts.captionHeight);
-    drawElided(painter, countRect, L10n::format("%lld processes", qint64(app.processes.size())), Qt::ElideRight);
+    drawElided(painter, countRect, processCountText(app.processes.size()), Qt::ElideRight);
 }
 
 void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model,

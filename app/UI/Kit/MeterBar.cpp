@@ -119,7 +119,12 @@ std::optional<std::pair<qreal, qreal>> meterChangedColumns(double from, double t
 void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
                    const QPalette& palette)
 {
-    const QColor trackColor = Style::meterTrack(palette);
+    paintMeterBar(painter, rect, fraction, color, Style::meterTrack(palette));
+}
+
+void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
+                   const QColor& trackColor)
+{
     const auto fill = meterFillWidth(fraction, rect.width(), rect.height());
     const KeptFill kept = fill ? keptFill(*fill, int(rect.height())) : KeptFill{};
     if (onWholePixels(painter, rect) && (!fill || kept.body > 0)) {

@@ -20,6 +20,9 @@ std::optional<std::pair<qreal, qreal>> meterChangedColumns(double from, double t
 
 void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
                    const QPalette& palette);
+// With the track's colour as the palette gives it (Style::meterTrack), for a caller painting many.
+void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
+                   const QColor& trackColor);
 
 // A capsule filled to a fraction.
 class MeterBar : public QWidget {
