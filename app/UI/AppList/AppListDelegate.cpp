@@ -210,7 +210,8 @@ QRect AppListDelegate::labelArea(const QRect& row, AppListModel::Kind kind)
 {
     if (kind != AppListModel::Kind::app) return row;
     const int textLeft = appInner(row).left() + chevronSize + spacing + iconSize + spacing;
-    return QRect(QPoint(textLeft - inkMargin, row.top()), row.bottomRight());
+    // Above the divider along the bottom pixel row, which stays with the place.
+    return QRect(QPoint(textLeft - inkMargin, row.top()), QPoint(row.right(), row.bottom() - 1));
 }
 
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

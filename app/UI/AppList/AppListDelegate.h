@@ -27,8 +27,9 @@ public:
         return row.figure / model.scale();
     }
 
-    // The part of an app's row right of its chevron and icon: its texts, bar and figure, what
-    // another app taking the place changes when neither place is selected or hovered.
+    // The part of an app's row right of its chevron and icon and above its divider: its texts,
+    // bar and figure, what another app taking the place changes when neither place is selected
+    // or hovered.
     static QRect labelArea(const QRect& row, AppListModel::Kind kind);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

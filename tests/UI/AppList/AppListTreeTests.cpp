@@ -182,7 +182,7 @@ TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
 
     pass(30, 40);
     settle();
-    EXPECT_EQ(painted.take(), QRegion(label(first) | label(second)));
+    EXPECT_EQ(painted.take(), QRegion(label(first)) + label(second));
     EXPECT_EQ(model.row(0).appId, QStringLiteral("proc:b"));
     EXPECT_EQ(shown.onScreen(), shown.whole());
     painted.take();
