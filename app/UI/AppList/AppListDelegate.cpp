@@ -226,9 +226,14 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const auto* model = qobject_cast<const AppListModel*>(index.model());
     if (!model || index.row() >= model->rowCount()) return;
     const auto* tree = dynamic_cast<const AppListTree*>(option.widget);
+    const QRegion* exposed = tree ? tree->exposed() : nullptr;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    paintRow(*painter, option, *model, index.row(), tree ? tree->exposed() : nullptr);
+    // As the list's tree clips the rows it paints itself (see AppListTree::onlyPartIn).
+    if (exposed && exposed->rectCount() > 1)
+        if (const QRect part = AppListTree::onlyPartIn(*exposed, option.rect); !part.isNull())
+            painter->setClipRect(part, Qt::IntersectClip);
+    paintRow(*painter, option, *model, index.row(), exposed);
     painter->restore();
 }
 

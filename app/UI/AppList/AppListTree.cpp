@@ -166,8 +166,7 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
     const RowHeights heights;
     const QRect bounds = exposed_.boundingRect();
     const QRect first = rowAt(list, 0, heights);
-    // A repaint of several rectangles clips every picture copied into it span by span; most rows
-    // meet one rectangle of it, and clipped to that alone a picture is copied whole.
+    // Rows meeting one rectangle of a repaint of several are clipped to it (see onlyPartIn).
     const bool severalParts = exposed_.rectCount() > 1;
     QRect clip;
     int y = first.top();

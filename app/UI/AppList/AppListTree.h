@@ -41,6 +41,11 @@ public:
     // The pixels of the viewport the paint under way covers; null outside a paint.
     const QRegion* exposed() const { return painting_ ? &exposed_ : nullptr; }
 
+    // The one rectangle of `region` that reaches into `row`; null when none or several do. A
+    // repaint of several rectangles clips every picture copied into it span by span; clipped
+    // to one rectangle a picture is copied whole, so a row meeting one is clipped to it.
+    static QRect onlyPartIn(const QRegion& region, const QRect& row);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -65,8 +70,6 @@ private:
     // Repaints the strip at the end of the rows that rows `first` to `last`, about to leave, free.
     void clearLeavingRows(int first, int last);
     void paintRows(const AppListModel& list, const AppListDelegate& delegate);
-    // The one rectangle of `region` that reaches into `row`; null when none or several do.
-    static QRect onlyPartIn(const QRegion& region, const QRect& row);
     // The state the tree's row painting gives the place at `index`, on top of `base`.
     QStyle::State rowState(const QModelIndex& index, QStyle::State base) const;
 

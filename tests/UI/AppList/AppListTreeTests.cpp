@@ -301,6 +301,15 @@ TEST(AppListTree, MovingFiguresRepaintTheirBarsOnlyBetweenTheEnds)
              pass(82, true);
          }, false},
         {"after the scale", [&] { pass(60, true); }, true},
+        // Painted through the stock tree's own row painting, which shows the row hovered.
+        {"hovered", [&] {
+             QTest::mouseMove(shown.tree.viewport(), moverPlace().center());
+             ASSERT_TRUE(QTest::qWaitFor([&] { return shown.tree.viewport()->underMouse(); }));
+             shown.settle();
+             painted.take();
+             top = 130;
+             pass(64, true);
+         }, false},
     };
     for (const Step& step : steps) {
         step.change();
