@@ -320,8 +320,9 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         }
         row.translate(0, row.height());
     }
-    // Places out of sight are painted afresh when they come into view.
-    for (; i <= bottomRight.row(); ++i) noteBar(i, std::nullopt);
+    // Places out of sight are painted afresh when they come into view; those below the rows on
+    // screen are all out of sight.
+    if (i <= bottomRight.row() && shownBars_.size() > i) shownBars_.resize(i);
     if (pending.size() == 1) {
         viewport()->update(pending.front());
     } else if (!pending.isEmpty()) {
