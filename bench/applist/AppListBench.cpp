@@ -5,6 +5,7 @@
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListTree.h"
+#include "app/UI/Kit/PaintCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,13 +102,68 @@ void BM_AppListViewPass(benchmark::State& state)
     openSome(model);
     view.show();
     QApplication::processEvents();
+    const qint64 pictures = PaintCache::textPictureCount();
     qsizetype i = 0;
     for (auto _ : state) {
         model.setApps(inputs[++i % inputs.size()]);
         QApplication::processEvents();
     }
+    // Text pictures made while timing: a steady list redraws the ones it has.
+    state.counters["text pictures"] =
+        benchmark::Counter(double(PaintCache::textPictureCount() - pictures), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AppListViewPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a page's list does on every pass: a few dozen apps, every figure moving and neighbours
+// trading places, two passes in turn, with the list as tall as its rows inside a page that shows
+// only its first rows. Argument: the apps that trade places each pass (pairs from the top).
+QList<AppUsage> pageApps(double scale, int trading)
+{
+    constexpr int count = 40;
+    QList<AppUsage> apps;
+    qint32 pid = 100;
+    for (int a = 0; a < count; ++a) {
+        AppUsage app;
+        app.id = QStringLiteral("proc:app%1").arg(a);
+        app.name = QStringLiteral("Application number %1").arg(a);
+        for (int p = 0; p <= a % 3; ++p) {
+            ProcessUsage process;
+            process.pid = pid++;
+            process.name = QStringLiteral("helper%1").arg(p);
+            // Apart enough that only the trading pairs change order.
+            const bool swaps = a < 2 * trading && scale > 1;
+            const int rank = swaps ? (a % 2 == 0 ? a + 1 : a - 1) : a;
+            process.cpu = (60.0 - rank) * (swaps ? 1 : scale) / (1 + a % 3);
+            app.processes.append(process);
+        }
+        apps.append(std::move(app));
+    }
+    return apps;
+}
+
+void BM_AppListPagePass(benchmark::State& state)
+{
+    setCpuCoresForTesting(8);
+    const int trading = int(state.range(0));
+    const QList<AppUsage> ticks[2] = {pageApps(1.0, trading), pageApps(1.013, trading)};
+    AppListModel model(Metric::cpu);
+    QWidget page;
+    page.resize(700, 300);
+    AppListTree view(&page);
+    view.setModel(&model);
+    view.setItemDelegate(new AppListDelegate(&view));
+    model.setApps(ticks[0]);
+    view.resize(700, AppListDelegate::height(AppListModel::Kind::app) * model.rowCount());
+    view.move(0, 40);
+    page.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        model.setApps(ticks[++i % 2]);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_AppListPagePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

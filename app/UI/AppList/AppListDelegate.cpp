@@ -78,14 +78,41 @@ QRect processInner(const QRect& row)
     return row.adjusted(processIndent, processVerticalPadding, -horizontalPadding, -processVerticalPadding);
 }
 
-// The bars' colour: the metric's named colour in the light or dark look, which is looked up by
-// name; the same for every row, so kept per metric and look.
-QColor barColor(Metric metric, const QPalette& palette)
+// The bars' colours, the metric's named one and the track's, for the palette of the paint under
+// way: looked up by name and mixed, the same for every row, so kept while the palette holds.
+struct BarColors {
+    qint64 palette = 0;
+    int group = -1;
+    int metric = -1;
+    QColor fill;
+    QColor track;
+};
+
+const BarColors& barColors(Metric metric, const QPalette& palette)
 {
-    static QHash<std::pair<int, bool>, QColor> known;
-    const std::pair<int, bool> key{int(metric), Style::isDark(palette)};
-    if (const auto found = known.constFind(key); found != known.cend()) return *found;
-    return *known.insert(key, Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter));
+    static BarColors kept;
+    if (kept.palette != palette.cacheKey() || kept.group != int(palette.currentColorGroup())
+        || kept.metric != int(metric))
+        kept = {palette.cacheKey(), int(palette.currentColorGroup()), int(metric),
+                Style::withOpacity(Style::metricColor(metric, palette), Style::Opacity::listMeter),
+                Style::meterTrack(palette)};
+    return kept;
+}
+
+// An app's count line. Counts repeat from pass to pass, and filling in the localized format
+// costs more than looking the line up.
+QString processCountText(qint64 count)
+{
+    static QString format;
+    static QHash<qint64, QString> made;
+    const QString now = L10n::tr("%lld processes");
+    if (now != format) {
+        format = now;
+        made.clear();
+    }
+    if (const auto found = made.constFind(count); found != made.cend()) return *found;
+    if (made.size() >= 1024) made.clear();
+    return *made.insert(count, L10n::substitute(format, {L10n::Arg(count)}));
 }
 
 // True when the app's icon is a picture (its entry's, or the window's for this app's own
@@ -97,10 +124,42 @@ bool hasPicture(const AppUsage& app)
     return icon && !icon->isNull();
 }
 
+// A painter makes its font and pen anew even when handed the ones it has, and rows mostly hand
+// it those of the row painted before.
+void useFont(QPainter& painter, const QFont& font)
+{
+    if (painter.font() != font) painter.setFont(font);
+}
+
+void usePen(QPainter& painter, const QColor& color)
+{
+    const QPen& pen = painter.pen();
+    if (pen.color() != color || pen.brush().style() != Qt::SolidPattern || pen.style() != Qt::SolidLine
+        || pen.widthF() != 1)
+        painter.setPen(color);
+}
+
 // True when the paint under way reaches the columns [left, right] of a row.
 bool reaches(const QRegion* exposed, const QRect& row, int left, int right)
 {
     return !exposed || exposed->intersects(QRect(QPoint(left - inkMargin, row.top()), QPoint(right + inkMargin, row.bottom())));
+}
+
+// An app row's figure line and bar, across the middle of the row: a figure's move changes
+// nothing above or below them, where the row's name and count, and its divider, stay.
+QRect appFigureBand(const QRect& row, int left)
+{
+    const QRect inner = appInner(row);
+    const int line = rowFonts().bodyHeight;
+    const int top = inner.top() + (inner.height() - line) / 2;
+    const int barTop = inner.center().y() - int(meterHeight) / 2;
+    return QRect(QPoint(left, std::min(top, barTop) - inkMargin),
+                 QPoint(row.right(), std::max(top + line, barTop + int(meterHeight)) + inkMargin));
+}
+
+int appMeterLeft(const QRect& row)
+{
+    return figureBox(appInner(row)).left() - spacing - meterWidth;
 }
 
 } // namespace
@@ -131,10 +190,7 @@ int AppListDelegate::height(AppListModel::Kind kind)
 QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
 {
     switch (kind) {
-    case AppListModel::Kind::app: {
-        const int meterLeft = figureBox(appInner(row)).left() - spacing - meterWidth;
-        return QRect(QPoint(meterLeft - inkMargin, row.top()), row.bottomRight());
-    }
+    case AppListModel::Kind::app: return appFigureBand(row, appMeterLeft(row) - inkMargin);
     case AppListModel::Kind::process:
         return QRect(QPoint(figureBox(processInner(row)).left() - inkMargin, row.top()), row.bottomRight());
     case AppListModel::Kind::more: break;
@@ -142,11 +198,20 @@ QRect AppListDelegate::figureArea(const QRect& row, AppListModel::Kind kind)
     return row;
 }
 
+QRect AppListDelegate::figureMoveArea(const QRect& row, double from, double to)
+{
+    const int meterLeft = appMeterLeft(row);
+    const auto columns = meterChangedColumns(from, to, meterWidth, meterHeight);
+    const int left = columns ? meterLeft + int(columns->first) : figureBox(appInner(row)).left();
+    return appFigureBand(row, left - inkMargin);
+}
+
 QRect AppListDelegate::labelArea(const QRect& row, AppListModel::Kind kind)
 {
     if (kind != AppListModel::Kind::app) return row;
     const int textLeft = appInner(row).left() + chevronSize + spacing + iconSize + spacing;
-    return QRect(QPoint(textLeft - inkMargin, row.top()), row.bottomRight());
+    // Above the divider along the bottom pixel row, which stays with the place.
+    return QRect(QPoint(textLeft - inkMargin, row.top()), QPoint(row.right(), row.bottom() - 1));
 }
 
 QSize AppListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -160,29 +225,39 @@ void AppListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     const auto* model = qobject_cast<const AppListModel*>(index.model());
     if (!model || index.row() >= model->rowCount()) return;
-    const AppListModel::Row& row = model->row(index.row());
-    const QPalette& palette = option.palette;
     const auto* tree = dynamic_cast<const AppListTree*>(option.widget);
     const QRegion* exposed = tree ? tree->exposed() : nullptr;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // As the list's tree clips the rows it paints itself (see AppListTree::onlyPartIn).
+    if (exposed && exposed->rectCount() > 1)
+        if (const QRect part = AppListTree::onlyPartIn(*exposed, option.rect); !part.isNull())
+            painter->setClipRect(part, Qt::IntersectClip);
+    paintRow(*painter, option, *model, index.row(), exposed);
+    painter->restore();
+}
+
+void AppListDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option, const AppListModel& model,
+                               int index, const QRegion* exposed) const
+{
+    const AppListModel::Row& row = model.row(index);
+    const QPalette& palette = option.palette;
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, Style::withOpacity(Style::accent(palette), 0.18));
+        painter.fillRect(option.rect, Style::withOpacity(Style::accent(palette), 0.18));
     else if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(option.rect, Style::quaternaryFill(palette));
+        painter.fillRect(option.rect, Style::quaternaryFill(palette));
     switch (row.kind) {
-    case AppListModel::Kind::app: paintApp(*painter, option.rect, *model, row, palette, exposed); break;
-    case AppListModel::Kind::process: paintProcess(*painter, option.rect, *model, row, palette, exposed); break;
-    case AppListModel::Kind::more: paintMore(*painter, option.rect, row, palette); break;
+    case AppListModel::Kind::app: paintApp(painter, option.rect, model, row, palette, exposed); break;
+    case AppListModel::Kind::process: paintProcess(painter, option.rect, model, row, palette, exposed); break;
+    case AppListModel::Kind::more: paintMore(painter, option.rect, row, palette); break;
     }
-    if (row.lastOfApp) {
+    const QRect& r = option.rect;
+    if (row.lastOfApp && (!exposed || exposed->intersects(QRect(r.left() - 1, r.bottom(), r.width() + 2, 1)))) {
         // A one-pixel line along the bottom pixel row, square ends half a pixel past the row;
         // filled as a rectangle, which costs a fraction of stroking it.
-        const QRect& r = option.rect;
-        painter->fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
-                          Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
+        painter.fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
+                         Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
     }
-    painter->restore();
 }
 
 void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppListModel& model,
@@ -223,9 +298,10 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        paintMeterBar(painter, meterRect, row.figure / model.scale(), barColor(model.metric(), palette), palette);
-        painter.setFont(rowFonts().body);
-        painter.setPen(Style::primaryText(palette));
+        const BarColors& colors = barColors(model.metric(), palette);
+        paintMeterBar(painter, meterRect, barFraction(model, row), colors.fill, colors.track);
+        useFont(painter, rowFonts().body);
+        usePen(painter, Style::primaryText(palette));
         PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
                              Format::value(row.figure, model.metric()));
     }
@@ -236,13 +312,13 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const RowFonts& fonts = rowFonts();
     const int textHeight = fonts.bodyHeight + 1 + fonts.captionHeight;
     const QRect nameRect(x, midY - textHeight / 2, std::max(0, textRight - x), fonts.bodyHeight);
-    painter.setFont(fonts.body);
-    painter.setPen(Style::primaryText(palette));
+    useFont(painter, fonts.body);
+    usePen(painter, Style::primaryText(palette));
     drawElided(painter, nameRect, app.displayName(), Qt::ElideRight);
-    painter.setFont(fonts.caption);
-    painter.setPen(Style::secondaryText(palette));
+    useFont(painter, fonts.caption);
+    usePen(painter, Style::secondaryText(palette));
     const QRect countRect(x, nameRect.bottom() + 2, nameRect.width(), fonts.captionHeight);
-    drawElided(painter, countRect, L10n::format("%lld processes", qint64(app.processes.size())), Qt::ElideRight);
+    drawElided(painter, countRect, processCountText(app.processes.size()), Qt::ElideRight);
 }
 
 void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const AppListModel& model,
@@ -252,8 +328,8 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const QRect inner = processInner(rect);
     const QRect figureRect = figureBox(inner);
     const RowFonts& fonts = rowFonts();
-    painter.setFont(fonts.callout);
-    painter.setPen(Style::secondaryText(palette));
+    useFont(painter, fonts.callout);
+    usePen(painter, Style::secondaryText(palette));
     PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
     if (!reaches(exposed, rect, rect.left(), figureRect.left() - 1)) return;
 
@@ -269,16 +345,16 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const int nameWidth = std::max(0, std::min(qRound(PaintCache::horizontalAdvance(painter.font(), process.name)) + 4,
                                                available - pidWidth - portsWidth - processSpacing));
     int x = inner.left();
-    painter.setPen(Style::primaryText(palette));
+    usePen(painter, Style::primaryText(palette));
     drawElided(painter, QRect(x, inner.top(), nameWidth, inner.height()), process.name, Qt::ElideMiddle);
     x += nameWidth + processSpacing;
-    painter.setFont(detailFont);
-    painter.setPen(Style::tertiaryText(palette));
+    useFont(painter, detailFont);
+    usePen(painter, Style::tertiaryText(palette));
     PaintCache::drawText(painter, QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
-        painter.setFont(portFont);
-        painter.setPen(Style::legibleText(Style::NamedColor::teal, palette));
+        useFont(painter, portFont);
+        usePen(painter, Style::legibleText(Style::NamedColor::teal, palette));
         drawElided(painter, QRect(x, inner.top(), std::max(0, figureRect.left() - processSpacing - x), inner.height()),
                    ports, Qt::ElideRight);
     }
@@ -288,8 +364,8 @@ void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppL
                                 const QPalette& palette) const
 {
     const QRect inner = processInner(rect);
-    painter.setFont(rowFonts().caption);
-    painter.setPen(Style::tertiaryText(palette));
+    useFont(painter, rowFonts().caption);
+    usePen(painter, Style::tertiaryText(palette));
     drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);
 }
 

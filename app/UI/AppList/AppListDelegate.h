@@ -18,13 +18,28 @@ public:
 
     // The part of a row that shows its figure and bar: what a figure's move repaints.
     static QRect figureArea(const QRect& row, AppListModel::Kind kind);
+    // The part of an app's row that its figure's move repaints while its bar goes from filling
+    // `from` to filling `to` of its length: the figure, and the bar only where the two differ.
+    static QRect figureMoveArea(const QRect& row, double from, double to);
+    // How much of its bar an app's row fills.
+    static double barFraction(const AppListModel& model, const AppListModel::Row& row)
+    {
+        return row.figure / model.scale();
+    }
 
-    // The part of an app's row right of its chevron and icon: its texts, bar and figure, what
-    // another app taking the place changes when neither place is selected or hovered.
+    // The part of an app's row right of its chevron and icon and above its divider: its texts,
+    // bar and figure, what another app taking the place changes when neither place is selected
+    // or hovered.
     static QRect labelArea(const QRect& row, AppListModel::Kind kind);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // paint() for a painter of the list's own that paints nothing but rows: antialiased already,
+    // and left with the pen and font of the row (paint() saves and restores them around it).
+    // `exposed` is what the paint under way covers (null: everything).
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const AppListModel& model, int index,
+                  const QRegion* exposed) const;
 
 private:
     // `exposed` is what the paint under way covers (null: everything); parts outside it are skipped.

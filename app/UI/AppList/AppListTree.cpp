@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QVarLengthArray>
 
 #include <utility>
 
@@ -40,6 +41,10 @@ void AppListTree::setModel(QAbstractItemModel* model)
                                 [this, passing](const QModelIndex&, int first, int last) {
                                     passing();
                                     clearLeavingRows(first, last);
+                                    // The places past the new end leave with them.
+                                    if (const auto* list = qobject_cast<const AppListModel*>(this->model()))
+                                        shownBars_.resize(std::min<qsizetype>(
+                                            shownBars_.size(), list->rowCount() - std::max(0, last - first + 1)));
                                 }),
                         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, passing),
                         connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -69,6 +74,7 @@ void AppListTree::doItemsLayout()
     for (int i = 1, count = list ? list->rowCount() : 0; i < count && oneKind; ++i)
         oneKind = list->row(i).kind == list->row(0).kind;
     setUniformRowHeights(oneKind);
+    if (relayout != Relayout::announced) shownBars_.clear();
     if (relayout != Relayout::announced || !list || !isVisible() || !rows.updatesEnabled()) {
         QTreeView::doItemsLayout();
         return;
@@ -101,7 +107,10 @@ void AppListTree::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     // Figures keep to the right edge, so a change of width moves them.
-    if (event->size().width() != event->oldSize().width()) viewport()->update();
+    if (event->size().width() != event->oldSize().width()) {
+        shownBars_.clear();
+        viewport()->update();
+    }
 }
 
 void AppListTree::changeEvent(QEvent* event)
@@ -141,6 +150,8 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
 {
     executeDelayedItemsLayout();
     QPainter painter(viewport());
+    // Set for every row at once: each change of hints costs the painter a pass over its state.
+    painter.setRenderHint(QPainter::Antialiasing);
     // What the delegate reads of the tree's own item options (which also fill in fonts, locale and
     // decoration sizes it has no use for): the palette, in the colour group of a focused or
     // unfocused view, and the enabled and active states.
@@ -155,16 +166,44 @@ void AppListTree::paintRows(const AppListModel& list, const AppListDelegate& del
     const RowHeights heights;
     const QRect bounds = exposed_.boundingRect();
     const QRect first = rowAt(list, 0, heights);
+    // Rows meeting one rectangle of a repaint of several are clipped to it (see onlyPartIn).
+    const bool severalParts = exposed_.rectCount() > 1;
+    QRect clip;
     int y = first.top();
     for (int i = 0, count = list.rowCount(); i < count && y <= bounds.bottom(); ++i) {
         const QRect row(first.left(), y, first.width(), heights.of(list.row(i).kind));
         y += row.height();
-        if (row.bottom() < bounds.top() || !exposed_.intersects(row)) continue;
-        const QModelIndex index = list.index(i);
+        if (row.bottom() < bounds.top()) continue;
+        if (severalParts) {
+            const QRect part = onlyPartIn(exposed_, row);
+            if (part.isNull() && !exposed_.intersects(row)) continue;
+            if (part != clip) {
+                if (part.isNull()) painter.setClipping(false);
+                else painter.setClipRect(part);
+                clip = part;
+            }
+        } else if (!exposed_.intersects(row)) {
+            continue;
+        }
         option.rect = row;
-        option.state = rowState(index, base);
-        delegate.paint(&painter, option, index);
+        option.state = rowState(list.index(i), base);
+        delegate.paintRow(painter, option, list, i, &exposed_);
     }
+}
+
+QRect AppListTree::onlyPartIn(const QRegion& region, const QRect& row)
+{
+    // The region's rectangles run in bands from the top, each band's from the left, with
+    // neighbours in a band joined and bands alike stacked into one: a row meets one rectangle
+    // when a single one reaches into it.
+    QRect part;
+    for (const QRect& rect : region) {
+        if (rect.top() > row.bottom()) break;
+        if (!rect.intersects(row)) continue;
+        if (!part.isNull()) return {};
+        part = rect;
+    }
+    return part;
 }
 
 QStyle::State AppListTree::rowState(const QModelIndex& index, QStyle::State base) const
@@ -236,8 +275,12 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     }
     // The rows keep their kinds, so their heights: nothing to measure or lay out anew. Only the
     // rows on screen are repainted; the others are painted when they are scrolled into view.
-    if (!isVisible()) return;
+    if (!isVisible()) {
+        shownBars_.clear();
+        return;
+    }
     if (header()->count() != 1) {
+        shownBars_.clear();
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
@@ -248,33 +291,64 @@ void AppListTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     const QRect shown = shownArea();
     // A selected or hovered row's backdrop goes with it to its new place: whole rows then.
     const bool labels = labelsOnly && !(selectionModel() && selectionModel()->hasSelection()) && !viewport()->underMouse();
-    // Parts of neighbouring rows that line up are repainted as one rectangle: each update costs
-    // the window's repaint bookkeeping.
-    QRect pending;
+    // One update for all the parts, each of which costs the window's repaint bookkeeping, with
+    // parts of neighbouring rows that line up joined. The rows run down the viewport apart from
+    // each other, so the parts are already the bands of a region.
+    QVarLengthArray<QRect, 32> pending;
     const auto repaint = [&](const QRect& part) {
-        if (!pending.isEmpty() && part.left() == pending.left() && part.right() == pending.right()
-            && part.top() == pending.bottom() + 1) {
-            pending.setBottom(part.bottom());
-            return;
-        }
-        if (!pending.isEmpty()) viewport()->update(pending);
-        pending = part;
+        if (!pending.isEmpty() && part.left() == pending.back().left() && part.right() == pending.back().right()
+            && part.top() == pending.back().bottom() + 1)
+            pending.back().setBottom(part.bottom());
+        else
+            pending.append(part);
     };
-    for (int i = topLeft.row(); i <= bottomRight.row() && row.top() <= shown.bottom(); ++i) {
-        const AppListModel::Kind kind = list->row(i).kind;
-        row.setHeight(heights.of(kind));
-        if (row.bottom() >= shown.top()) {
-            if (figuresOnly) repaint(AppListDelegate::figureArea(row, kind));
-            else if (labels) repaint(AppListDelegate::labelArea(row, kind));
+    int i = topLeft.row();
+    for (; i <= bottomRight.row() && row.top() <= shown.bottom(); ++i) {
+        const AppListModel::Row& changed = list->row(i);
+        row.setHeight(heights.of(changed.kind));
+        const bool app = changed.kind == AppListModel::Kind::app;
+        const double bar = app ? AppListDelegate::barFraction(*list, changed) : 0;
+        if (row.bottom() < shown.top()) {
+            noteBar(i, std::nullopt);
+        } else {
+            const std::optional<double> before = shownBar(i);
+            if (figuresOnly && app && before) repaint(AppListDelegate::figureMoveArea(row, *before, bar));
+            else if (figuresOnly) repaint(AppListDelegate::figureArea(row, changed.kind));
+            else if (labels) repaint(AppListDelegate::labelArea(row, changed.kind));
             else repaint(row);
+            noteBar(i, app ? std::optional<double>(bar) : std::nullopt);
         }
         row.translate(0, row.height());
     }
-    if (!pending.isEmpty()) viewport()->update(pending);
+    // Places out of sight are painted afresh when they come into view; those below the rows on
+    // screen are all out of sight.
+    if (i <= bottomRight.row() && shownBars_.size() > i) shownBars_.resize(i);
+    if (pending.size() == 1) {
+        viewport()->update(pending.front());
+    } else if (!pending.isEmpty()) {
+        QRegion parts;
+        parts.setRects(pending.constData(), int(pending.size()));
+        viewport()->update(parts);
+    }
+}
+
+void AppListTree::noteBar(int index, std::optional<double> fraction)
+{
+    if (index >= shownBars_.size()) {
+        if (!fraction) return;
+        shownBars_.resize(index + 1);
+    }
+    shownBars_[index] = fraction;
+}
+
+std::optional<double> AppListTree::shownBar(int index) const
+{
+    return index < shownBars_.size() ? shownBars_[index] : std::nullopt;
 }
 
 void AppListTree::treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
+    shownBars_.clear();
     QTreeView::dataChanged(topLeft, bottomRight, roles);
     const auto* list = qobject_cast<const AppListModel*>(model());
     if (list && topLeft.isValid() && topLeft.row() == 0 && list->rowCount() > 0)

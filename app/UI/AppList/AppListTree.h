@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <QTreeView>
 
+#include <optional>
+
 class QStyleOptionViewItem;
 
 namespace orvalis {
@@ -39,6 +41,11 @@ public:
     // The pixels of the viewport the paint under way covers; null outside a paint.
     const QRegion* exposed() const { return painting_ ? &exposed_ : nullptr; }
 
+    // The one rectangle of `region` that reaches into `row`; null when none or several do. A
+    // repaint of several rectangles clips every picture copied into it span by span; clipped
+    // to one rectangle a picture is copied whole, so a row meeting one is clipped to it.
+    static QRect onlyPartIn(const QRegion& region, const QRect& row);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -68,6 +75,13 @@ private:
 
     // The tree's own handling of changed rows, which measures the first row when it is among them.
     void treeDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+
+    // How much of its bar each place shows, as far as the tree told the window to repaint it:
+    // a figure's move then repaints the bar only where it changes. Kept by place, as the list
+    // announces its changes; unknown (none, or past the end) after anything else.
+    QList<std::optional<double>> shownBars_;
+    void noteBar(int index, std::optional<double> fraction);
+    std::optional<double> shownBar(int index) const;
 
     QRegion exposed_;
     bool painting_ = false;

@@ -101,10 +101,30 @@ std::optional<qreal> meterFillWidth(double fraction, qreal width, qreal height)
     return qMax(height, fraction > 1 ? width : fraction * width);
 }
 
+std::optional<std::pair<qreal, qreal>> meterChangedColumns(double from, double to, qreal width, qreal height)
+{
+    const std::optional<qreal> before = meterFillWidth(from, width, height);
+    const std::optional<qreal> after = meterFillWidth(to, width, height);
+    if (before == after) return std::nullopt;
+    if (!before || !after) return std::pair<qreal, qreal>(0, std::ceil(before ? *before : *after));
+    // Left of where the shorter fill's round end begins, both show the same columns of the long
+    // fill, or the same straight stretch of a path; a fill too short for the kept pictures is a
+    // path all along, whose pixels stray a level or two from theirs.
+    const int rows = int(height);
+    const bool bothKept = keptFill(*before, rows).body > 0 && keptFill(*after, rows).body > 0;
+    const qreal left = bothKept ? std::max<qreal>(0, std::floor(std::min(*before, *after) - height / 2) - 1) : 0;
+    return std::pair<qreal, qreal>(left, std::ceil(std::max(*before, *after)) + 1);
+}
+
 void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
                    const QPalette& palette)
 {
-    const QColor trackColor = Style::meterTrack(palette);
+    paintMeterBar(painter, rect, fraction, color, Style::meterTrack(palette));
+}
+
+void paintMeterBar(QPainter& painter, const QRectF& rect, double fraction, const QColor& color,
+                   const QColor& trackColor)
+{
     const auto fill = meterFillWidth(fraction, rect.width(), rect.height());
     const KeptFill kept = fill ? keptFill(*fill, int(rect.height())) : KeptFill{};
     if (onWholePixels(painter, rect) && (!fill || kept.body > 0)) {

@@ -546,13 +546,27 @@ TEST_F(AppListViewTest, PlacesOutOfSightShowTheirNewContentWhenScrolledIn)
         QCoreApplication::processEvents();
         EXPECT_TRUE(painted.take().isEmpty()) << count;
     }
-    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
+    const auto scrollTo = [&](int value) {
+        scroll.verticalScrollBar()->setValue(value);
+        QCoreApplication::processEvents();
+    };
+    const int bottom = scroll.verticalScrollBar()->maximum();
+    scrollTo(bottom);
     EXPECT_TRUE(painted.take().intersects(last));
     const auto onScreen = [&] {
         return scroll.screen()->grabWindow(scroll.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
-    EXPECT_EQ(onScreen(), scroll.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const auto whole = [&] { return scroll.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(onScreen(), whole());
+
+    // Its bar seen at one length, made short out of sight, then moved near the length seen: the
+    // place shows the new bar whole, not what was seen before with the new end on it.
+    for (const auto& [figure, seen] : {std::pair{12.0, true}, std::pair{2.0, false}, std::pair{11.5, true}}) {
+        scrollTo(seen ? bottom : 0);
+        publish(apps(figure, 2), {});
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(onScreen(), whole());
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST(AppListTree, AppsTradingPlacesRepaintWhatTheyShowAnew)
 
     pass(30, 40);
     settle();
-    EXPECT_EQ(painted.take(), QRegion(label(first) | label(second)));
+    EXPECT_EQ(painted.take(), QRegion(label(first)) + label(second));
     EXPECT_EQ(model.row(0).appId, QStringLiteral("proc:b"));
     EXPECT_EQ(shown.onScreen(), shown.whole());
     painted.take();
@@ -242,6 +242,91 @@ TEST(AppListTree, AppsComingAndGoingRepaintOnlyThePlacesBelow)
     EXPECT_TRUE(repainted.contains(AppListDelegate::labelArea(third, AppListModel::Kind::app)));
     EXPECT_TRUE(repainted.contains(fourth));
     EXPECT_EQ(shown.onScreen(), shown.whole());
+}
+
+// A figure that moves repaints its line and, of its bar, only the stretch between the old and
+// the new end, wherever those ends fall (no fill, a dot drawn as a path, a fill copied from
+// pictures); the window then shows what a whole repaint shows, also after places changed hands,
+// the scale moved or the row was selected.
+TEST(AppListTree, MovingFiguresRepaintTheirBarsOnlyBetweenTheEnds)
+{
+    setCpuCoresForTesting(1);
+    AppListModel model(Metric::cpu);
+    double top = 100;
+    QList<AppUsage> apps;
+    const auto pass = [&](double mover, bool newcomer = false) {
+        apps = {app("top", {process(1, "top", top)}), app("mover", {process(2, "mover", mover)}),
+                app("low", {process(3, "low", 0.2)})};
+        if (newcomer) apps.append(app("new", {process(4, "new", 99)}));
+        model.setApps(apps);
+    };
+    pass(50);
+    ShownTree shown(model);
+    ASSERT_TRUE(shown.ready());
+    test::PaintedRegion painted(shown.tree.viewport());
+    const auto moverPlace = [&] {
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.row(row).appId == QStringLiteral("proc:mover")) return shown.place(row);
+        return QRect();
+    };
+    // The first move finds nothing known of the bars shown, and repaints them whole.
+    pass(51);
+    shown.settle();
+    ASSERT_EQ(shown.onScreen(), shown.whole());
+    painted.take();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool barStartKept; // the bar's first columns hold still
+    };
+    const QList<Step> steps = {
+        {"grows a little", [&] { pass(53.4); }, true},
+        {"shrinks a little", [&] { pass(47.25); }, true},
+        {"to none", [&] { pass(0); }, false},
+        {"from none", [&] { pass(30); }, false},
+        {"to a dot", [&] { pass(0.4); }, false},
+        {"from a dot", [&] { pass(70); }, false},
+        {"nearly full", [&] { pass(99.9); }, true},
+        {"selected", [&] {
+             shown.tree.setCurrentIndex(model.index(1));
+             shown.settle();
+             painted.take();
+             pass(90);
+         }, true},
+        {"a newcomer takes its place", [&] { pass(80, true); }, false},
+        {"then moves in its new place", [&] { pass(82, true); }, true},
+        {"the scale moves", [&] {
+             top = 120;
+             pass(82, true);
+         }, false},
+        {"after the scale", [&] { pass(60, true); }, true},
+        // Painted through the stock tree's own row painting, which shows the row hovered.
+        {"hovered", [&] {
+             QTest::mouseMove(shown.tree.viewport(), moverPlace().center());
+             ASSERT_TRUE(QTest::qWaitFor([&] { return shown.tree.viewport()->underMouse(); }));
+             shown.settle();
+             painted.take();
+             top = 130;
+             pass(64, true);
+         }, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        shown.settle();
+        const QRegion repainted = painted.take();
+        const QRect place = moverPlace();
+        const QRect figure = AppListDelegate::figureArea(place, AppListModel::Kind::app);
+        EXPECT_TRUE(repainted.intersects(figure)) << step.name;
+        if (step.barStartKept) {
+            // The bar begins a little right of the figure area's left edge, half-way down it.
+            const QPoint barStart(figure.left() + 8, figure.center().y());
+            EXPECT_TRUE(((repainted & place) - figure).isEmpty()) << step.name;
+            EXPECT_FALSE(repainted.contains(barStart)) << step.name;
+        }
+        EXPECT_EQ(shown.onScreen(), shown.whole()) << step.name;
+        painted.take();
+    }
 }
 
 } // namespace
