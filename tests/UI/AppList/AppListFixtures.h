@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/Model/SystemSnapshot.h"
+#include "app/UI/AppList/AppListModel.h"
 
 #include <optional>
 
@@ -22,6 +23,21 @@ inline AppUsage app(const QString& name, QList<ProcessUsage> processes, std::opt
 {
     const QString id = bundle ? *bundle : (name == AppUsage::systemOwnerKey ? name : QStringLiteral("proc:") + name);
     return AppUsage{id, name, bundle, std::nullopt, std::move(processes)};
+}
+
+// The rows as keys: an app by its id, a process by its app and pid, a "more" row by its app and count.
+inline QStringList rowKeys(const AppListModel& model)
+{
+    QStringList keys;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const AppListModel::Row& row = model.row(i);
+        switch (row.kind) {
+        case AppListModel::Kind::app: keys.append(row.appId); break;
+        case AppListModel::Kind::process: keys.append(row.appId + u':' + QString::number(row.pid)); break;
+        case AppListModel::Kind::more: keys.append(row.appId + QStringLiteral(":+") + QString::number(row.hidden)); break;
+        }
+    }
+    return keys;
 }
 
 } // namespace orvalis::test
