@@ -19,7 +19,10 @@
 
 #include <QApplication>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,12 +107,29 @@ void runUiPass(benchmark::State& state, bench::IdleAppModel& idle, Tick (&ticks)
     state.SetLabel(rawValue(pages[state.range(0)]).toStdString());
 }
 
+// Two real passes read as the app reads them with a window open, two seconds apart, kept for
+// every page. Passes read a few milliseconds apart measure the processors over a scheduler tick
+// or two: they read 0 % or 100 % for a core and swing the whole machine's figure by tens of
+// points, which no window at that cadence shows.
+const std::array<Tick, 2>& cadenceTicks()
+{
+    static const std::array<Tick, 2> ticks = [] {
+        constexpr auto cadence = std::chrono::seconds(2);
+        RealPass& pass = realPass();
+        pass.next();
+        std::this_thread::sleep_for(cadence);
+        Tick first = pass.next();
+        std::this_thread::sleep_for(cadence);
+        return std::array<Tick, 2>{std::move(first), pass.next()};
+    }();
+    return ticks;
+}
+
 void BM_UiPass(benchmark::State& state)
 {
     bench::IdleAppModel idle;
-    // Two real passes, applied in turn so that every figure moves.
-    RealPass& pass = realPass();
-    Tick ticks[2] = {pass.next(), pass.next()};
+    // Applied in turn so that every figure moves.
+    Tick ticks[2] = {cadenceTicks()[0], cadenceTicks()[1]};
     runUiPass(state, idle, ticks);
 }
 
