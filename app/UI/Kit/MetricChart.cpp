@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace orvalis {
 
@@ -49,24 +50,55 @@ constexpr qreal tooltipGap = 8;
 constexpr qreal tooltipRadius = 8;
 constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
 
-// The highest row the series' line and area can reach: the curve never rises above its highest
-// point, and the area reaches from it to the baseline. The baseline at the most, so the time
-// labels below are always within.
-int seriesInkTop(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+// The rows the series' line can reach: the curve never rises above its highest point nor
+// falls below its lowest. The top is the baseline at the most, so the time labels below are
+// always within. The bottom is out of reach unless the area runs from the plot's first column
+// to its last under a line of values that are all numbers: two points at least, in strict date
+// order.
+struct SeriesInk {
+    int top = 0;
+    int bottom = 0; // the row below the line's lowest ink
+};
+
+SeriesInk seriesInk(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
 {
     // A value's place moves one way with the value, so the highest place is that of the largest
-    // or, on a plot turned upside down, of the smallest value.
+    // or, on a plot turned upside down, of the smallest value; the lowest the other's.
     double lowest = qInf();
     double highest = -qInf();
-    for (const HistoryPoint& point : points) {
-        if (!std::isfinite(point.value)) continue;
+    bool unplaced = points.size() < 2;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const HistoryPoint& point = points[i];
+        if (i > 0 && !(point.date > points[i - 1].date)) unplaced = true;
+        if (!std::isfinite(point.value)) {
+            unplaced = true;
+            continue;
+        }
         lowest = std::min(lowest, point.value);
         highest = std::max(highest, point.value);
     }
     qreal top = layout.plot.bottom();
     if (highest >= lowest) top = std::min({top, layout.yFor(lowest), layout.yFor(highest)});
     // Far above the scale is the top; held there, a value's place always fits the cast.
-    return qFloor(std::max<qreal>(top, -1e6)) - lineInk;
+    const int inkTop = qFloor(std::max<qreal>(top, -1e6)) - lineInk;
+    if (unplaced) return {inkTop, std::numeric_limits<int>::max()};
+    const qreal bottom = std::max(layout.yFor(lowest), layout.yFor(highest));
+    if (!(bottom < 1e6)) return {inkTop, std::numeric_limits<int>::max()};
+    return {inkTop, qCeil(std::max<qreal>(bottom, -1e6)) + lineInk};
+}
+
+// The series' picture is worked out down to the lowest row of `repaint` above the baseline, the
+// rows below it being either below the area or not repainted. Nothing is left out of a repaint
+// that reaches the baseline, nor where `repaint` is empty (a whole paint).
+QRectF seriesFrame(const QRectF& rect, const QRegion& repaint, qreal baselineY)
+{
+    if (repaint.isEmpty() || !std::isfinite(baselineY)) return rect;
+    const QRect whole = rect.toAlignedRect();
+    const int belowArea = std::clamp<qreal>(std::ceil(baselineY), whole.top(), whole.bottom() + 1);
+    const QRect above = (repaint & QRect(whole.left(), whole.top(), whole.width(), belowArea - whole.top())).boundingRect();
+    QRectF frame = rect;
+    frame.setBottom(above.isEmpty() ? rect.top() : std::min<qreal>(rect.bottom(), above.bottom() + 1));
+    return frame;
 }
 
 // The points in the chart's coordinates, in a list kept from the last paint: a chart repaints on
@@ -231,7 +263,7 @@ void paintChart(QPainter& painter, const QRectF& rect, const MetricChartLayout& 
     const QList<QPointF>& mapped = plotted(layout, points);
     const LineRaster::Series series{monotoneLineFor(painter, mapped), layout.yFor(0),
                                     areaFade(layout.plot, colour, Style::Opacity::chartAreaTop), colour, lineWidth,
-                                    rect};
+                                    seriesFrame(rect, repaint, layout.yFor(0))};
     const bool viaRaster = painter.transform().type() <= QTransform::TxTranslate;
     QRect opaque;
     if (backdrop) {
@@ -318,16 +350,18 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
     const std::optional<MetricChartLayout> before = std::move(layout_);
     const bool sameSize = layoutSize_ == size();
-    const int inkBefore = inkTop_;
+    const SeriesInk inkBefore{inkTop_, inkBottom_};
     points_ = points;
     layout_.reset();
     const MetricChartLayout& after = layoutForSize(before);
     // A live chart moves its series and time labels on every pass while its value axis mostly
     // holds still: then the axis labels, right of the plot and its line's ink, are left as they
     // are, and so is the plot above the highest ink of the old and the new series, where only the
-    // axis's rules lie. Only points in strict date order keep the line inside the plot: one
-    // dated after the last (the clock was set back) or two at the same instant take it past the
-    // plot's right end.
+    // axis's rules lie, and below their lowest ink down to the baseline, where every row is the
+    // area's fill over those rules from the plot's first column to its last, as it was. Only
+    // points in strict date order keep the line inside the plot and the area's ends on the
+    // plot's: one dated after the last (the clock was set back) or two at the same instant take
+    // it past the plot's right end.
     const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
                             return !(b.date > a.date);
                         }) == points_.cend();
@@ -336,8 +370,16 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
         update();
         return;
     }
-    const int top = std::clamp(std::min(inkBefore, inkTop_), 0, height());
-    update(QRect(0, top, qFloor(after.plot.right()) + lineInk, height() - top));
+    const int width = qFloor(after.plot.right()) + lineInk;
+    const int top = std::clamp(std::min(inkBefore.top, inkTop_), 0, height());
+    const int bandBottom = std::clamp(std::max(inkBefore.bottom, inkBottom_), top, height());
+    const int labelsTop = std::clamp(qCeil(after.yFor(0)), top, height());
+    if (bandBottom >= labelsTop) {
+        update(QRect(0, top, width, height() - top));
+        return;
+    }
+    update(QRect(0, top, width, bandBottom - top));
+    update(QRect(0, labelsTop, width, height() - labelsTop));
 }
 
 const MetricChartLayout& MetricChart::layoutForSize() const
@@ -352,7 +394,9 @@ const MetricChartLayout& MetricChart::layoutForSize(const std::optional<MetricCh
         layout_ = previous ? MetricChartLayout::make(bounds, points_, metric_, *previous)
                            : MetricChartLayout::make(bounds, points_, metric_);
         layoutSize_ = size();
-        inkTop_ = seriesInkTop(*layout_, points_);
+        const SeriesInk ink = seriesInk(*layout_, points_);
+        inkTop_ = ink.top;
+        inkBottom_ = ink.bottom;
     }
     return *layout_;
 }

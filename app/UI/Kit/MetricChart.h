@@ -63,7 +63,8 @@ private:
     std::optional<HistoryPoint> hover_;
     mutable std::optional<MetricChartLayout> layout_;
     mutable QSize layoutSize_;
-    mutable int inkTop_ = 0; // the highest row the series reaches in the layout last made
+    mutable int inkTop_ = 0;    // the highest row the series reaches in the layout last made
+    mutable int inkBottom_ = 0; // and the row below its lowest
     ChartAxisText axisText_;
     std::unique_ptr<ChartBackdrop> backdrop_; // while it fills its own backdrop
 };

@@ -11,6 +11,7 @@
 #include "tests/support/PaintedRegion.h"
 
 #include <QDateTime>
+#include <QtMath>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
@@ -89,13 +90,18 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
         QCoreApplication::processEvents();
         return painted.take();
     };
+    // The first series on the empty chart's scale: its area below the line is new, so painted.
     pass(4000);
     const QRegion moved = pass(4500);
     EXPECT_FALSE(moved.isEmpty());
     const QRectF plot = chart.layoutForSize().plot;
     EXPECT_LT(moved.boundingRect().right(), plot.right() + 6);
-    // Values up to half the scale leave the upper part of the plot as it is.
+    // Values up to half the scale leave the upper part of the plot as it is, and the rows below
+    // the line's lowest ink (about 1000) down to the baseline, but not the time labels below.
     EXPECT_GT(moved.boundingRect().top(), plot.top() + plot.height() / 3);
+    const int belowLine = qCeil(chart.layoutForSize().yFor(900)) + 4;
+    EXPECT_FALSE(moved.intersects(QRect(0, belowLine, qRound(plot.right()), qFloor(plot.bottom()) - belowLine)));
+    EXPECT_TRUE(moved.contains(QPoint(qRound(plot.center().x()), qCeil(plot.bottom()) + 8)));
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
     // A peak near the top of the same scale, then gone again: painted, then wiped.
     for (const double last : {8000.0, 4500.0}) {
@@ -109,6 +115,57 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
     // Points out of date order may take the line past the plot: the whole chart again.
     EXPECT_EQ(pass(97'000, true), QRegion(chart.rect()));
     EXPECT_EQ(onScreen(), chart.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// A page's chart over its own backdrop, passes moving its series and its time labels: what it
+// repaints of each pass, over what it showed, is what a whole paint shows, at 1x and 2x.
+TEST(MetricChartRepaint, RepaintsOverItsOwnBackdropShowWhatAWholePaintShows)
+{
+    const Date start = Date::fromSecondsSince1970(1'700'000'000);
+    // Values moving under the same largest one, so the scale holds and only the series moves.
+    const auto pointsOfPass = [&](int k) {
+        QList<HistoryPoint> points;
+        for (int i = 0; i < 60; ++i) points.append({start.addingSeconds(2 * (i + k)), 6e9 + 1e8 * ((i + k) % 3)});
+        return points;
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(430, 200);
+        // A single point first, on the same scale: no area yet, so the first pass paints its
+        // rows below the line.
+        auto* chart = new MetricChart({{start, 6.2e9}}, Metric::memory, 180, &page);
+        chart->setGeometry(13, 9, 400, 180);
+        installBackdrop(chart, Backdrop::cardInterior);
+        chart->takeOverBackdrop();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        test::PaintedRegion painted(chart);
+        const auto render = [&](const QRegion& region, QImage* onto) {
+            if (onto->isNull()) {
+                *onto = QImage((QSizeF(page.size()) * ratio).toSize(), QImage::Format_RGB32);
+                onto->setDevicePixelRatio(ratio);
+            }
+            page.render(onto, region.boundingRect().topLeft(), region); // the region lands where it lies
+        };
+        QImage shown;
+        render(QRegion(page.rect()), &shown);
+        bool leftBelowTheLine = false;
+        for (int k = 1; k <= 6; ++k) {
+            painted.take();
+            chart->setPoints(pointsOfPass(k));
+            QCoreApplication::processEvents();
+            const QRegion region = painted.take();
+            ASSERT_FALSE(region.isEmpty()) << k;
+            const QRectF plot = chart->layoutForSize().plot;
+            leftBelowTheLine |= !region.contains(QPoint(qRound(plot.center().x()), qFloor(plot.bottom()) - 4));
+            render(region.translated(chart->pos()), &shown);
+            QImage whole;
+            render(QRegion(page.rect()), &whole);
+            EXPECT_EQ(shown, whole) << "pass " << k << " at " << ratio << "x";
+        }
+        EXPECT_TRUE(leftBelowTheLine) << ratio << "x";
+    }
 }
 
 TEST_F(MetricChartTest, HalfwayBetweenTwoPointsSelectsTheEarlier)
