@@ -8,13 +8,31 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
+
 namespace orvalis {
 
 namespace {
 
 constexpr qreal lineWidth = 1.5;
 
+// The value every point holds, where they all hold one and follow one another in time.
+std::optional<double> levelValue(const QList<HistoryPoint>& points)
+{
+    if (points.size() < 2 || !std::isfinite(points.first().value)) return std::nullopt;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        if (points[i].value != points.first().value || !(points[i].date > points[i - 1].date)) return std::nullopt;
+    }
+    return points.first().value;
+}
+
 } // namespace
+
+bool sameLevelSparkline(const QList<HistoryPoint>& before, const QList<HistoryPoint>& after)
+{
+    const std::optional<double> level = levelValue(before);
+    return level && levelValue(after) == level;
+}
 
 void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<HistoryPoint>& points, const QColor& color,
                     std::optional<double> maxValue)

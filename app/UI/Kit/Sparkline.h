@@ -16,6 +16,11 @@ namespace orvalis {
 void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
                     std::optional<double> maxValue);
 
+// Whether `before` and `after` paint the same sparkline in the same frame, colour and scale,
+// though their dates differ: both level at one value, two points at least in strict date order.
+// Such a line and its area run straight across the whole frame, whatever the dates between.
+bool sameLevelSparkline(const QList<HistoryPoint>& before, const QList<HistoryPoint>& after);
+
 class Sparkline : public QWidget {
 public:
     Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent = nullptr);

@@ -93,13 +93,15 @@ void OverviewTileButton::paintBackdrop(QPainter& painter) const
 
 void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPoint>& points)
 {
-    const bool line = points != points_;
-    if (!line && tile == tile_) return;
+    const bool newPoints = points != points_;
+    if (!newPoints && tile == tile_) return;
+    // A line level at the value it held paints the same, though its points moved on in time.
+    const bool line = newPoints && !sameLevelSparkline(points_, points);
     const bool header =
         tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
     const bool named = header || tile.value != tile_.value || accessibleName().isEmpty();
     const OverviewTile before = std::exchange(tile_, tile);
-    if (line) points_ = points;
+    if (newPoints) points_ = points;
     if (named) setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
 
     // Only the parts whose content changed are repainted: on most passes the line moves and

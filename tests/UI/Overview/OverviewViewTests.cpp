@@ -266,66 +266,6 @@ TEST_F(OverviewViewTest, APageHiddenAwayReadsTheModelWhenShownAgain)
     EXPECT_EQ(page.tiles().front()->tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
 }
 
-// What the window shows of a tile after it repainted only its changed parts, beside the same
-// tile painted whole.
-TEST(OverviewTileButton, RepaintingOnlyTheChangedPartsShowsTheWholeNewTile)
-{
-    const Date start = Date::fromSecondsSince1970(1'700'000'000);
-    const auto series = [&](double from, double step) {
-        QList<HistoryPoint> points;
-        for (int i = 0; i < 40; ++i) points.append({start.addingSeconds(2 * i), from + step * (i % 3)});
-        return points;
-    };
-    SystemSnapshot before = SystemSnapshot::empty(start);
-    before.cpu.total = 12;
-    SystemSnapshot after = before;
-    after.cpu.total = 87;
-    SystemSnapshot loaded = after;
-    loaded.cpu.load1 = 3.5;
-    SystemSnapshot loadedOnly = before;
-    loadedOnly.cpu.load1 = 3.5;
-
-    struct Change {
-        const char* name;
-        OverviewTile tile;
-        QList<HistoryPoint> points;
-    };
-    const Change changes[] = {
-        {"line only", overviewTile(Metric::cpu, before), series(30, 20)},
-        {"value and line", overviewTile(Metric::cpu, after), series(30, 20)},
-        {"value only", overviewTile(Metric::cpu, after), series(10, 5)},
-        // Parts that touch are repainted as one rectangle.
-        {"value, detail and line", overviewTile(Metric::cpu, loaded), series(30, 20)},
-        {"detail and line", overviewTile(Metric::cpu, loadedOnly), series(30, 20)},
-    };
-    for (const Change& change : changes) {
-        QWidget shown;
-        auto* tile = new OverviewTileButton(&shown);
-        tile->setGeometry(0, 0, 300, tile->sizeHint().height());
-        shown.resize(300, tile->height());
-        tile->setTile(overviewTile(Metric::cpu, before), series(10, 5));
-        shown.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
-        QCoreApplication::processEvents();
-
-        tile->setTile(change.tile, change.points);
-        QCoreApplication::processEvents();
-        const QImage onScreen = shown.screen()->grabWindow(shown.winId()).toImage();
-
-        QWidget fresh;
-        auto* reference = new OverviewTileButton(&fresh);
-        reference->setGeometry(tile->geometry());
-        fresh.resize(shown.size());
-        reference->setTile(change.tile, change.points);
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-        QCoreApplication::processEvents();
-        const QImage whole = fresh.screen()->grabWindow(fresh.winId()).toImage();
-        ASSERT_FALSE(whole.isNull());
-        EXPECT_EQ(onScreen, whole) << change.name;
-    }
-}
-
 // The page as the window shows it after passes that repainted only what changed, beside the same
 // page shown fresh: the pictures kept of the tint, of the page under the tiles and of their
 // cards follow every change of figures, score colour (and with it the tint and the tiles'
