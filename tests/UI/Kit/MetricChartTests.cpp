@@ -118,7 +118,7 @@ TEST(MetricChartRepaint, NewPointsRepaintTheAxisOnlyWhenItChanges)
 }
 
 // A page's chart over its own backdrop, passes moving its series and its time labels: what it
-// repaints of each pass, over what it showed, is what a whole paint shows, at 1x and 2x.
+// repaints of each pass, over what it showed, is what a whole paint shows, at 1x, 1.25x and 2x.
 TEST(MetricChartRepaint, RepaintsOverItsOwnBackdropShowWhatAWholePaintShows)
 {
     const Date start = Date::fromSecondsSince1970(1'700'000'000);
@@ -128,7 +128,7 @@ TEST(MetricChartRepaint, RepaintsOverItsOwnBackdropShowWhatAWholePaintShows)
         for (int i = 0; i < 60; ++i) points.append({start.addingSeconds(2 * (i + k)), 6e9 + 1e8 * ((i + k) % 3)});
         return points;
     };
-    for (const qreal ratio : {1.0, 2.0}) {
+    for (const qreal ratio : {1.0, 1.25, 2.0}) {
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(430, 200);
