@@ -50,43 +50,6 @@ constexpr qreal tooltipGap = 8;
 constexpr qreal tooltipRadius = 8;
 constexpr int lineInk = 3; // half the line, its antialiased edge and a pixel to spare
 
-// The rows the series' line can reach: the curve never rises above its highest point nor
-// falls below its lowest. The top is the baseline at the most, so the time labels below are
-// always within. The bottom is out of reach unless the area runs from the plot's first column
-// to its last under a line of values that are all numbers: two points at least, in strict date
-// order.
-struct SeriesInk {
-    int top = 0;
-    int bottom = 0; // the row below the line's lowest ink
-};
-
-SeriesInk seriesInk(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
-{
-    // A value's place moves one way with the value, so the highest place is that of the largest
-    // or, on a plot turned upside down, of the smallest value; the lowest the other's.
-    double lowest = qInf();
-    double highest = -qInf();
-    bool unplaced = points.size() < 2;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const HistoryPoint& point = points[i];
-        if (i > 0 && !(point.date > points[i - 1].date)) unplaced = true;
-        if (!std::isfinite(point.value)) {
-            unplaced = true;
-            continue;
-        }
-        lowest = std::min(lowest, point.value);
-        highest = std::max(highest, point.value);
-    }
-    qreal top = layout.plot.bottom();
-    if (highest >= lowest) top = std::min({top, layout.yFor(lowest), layout.yFor(highest)});
-    // Far above the scale is the top; held there, a value's place always fits the cast.
-    const int inkTop = qFloor(std::max<qreal>(top, -1e6)) - lineInk;
-    if (unplaced) return {inkTop, std::numeric_limits<int>::max()};
-    const qreal bottom = std::max(layout.yFor(lowest), layout.yFor(highest));
-    if (!(bottom < 1e6)) return {inkTop, std::numeric_limits<int>::max()};
-    return {inkTop, qCeil(std::max<qreal>(bottom, -1e6)) + lineInk};
-}
-
 // The series' picture is worked out down to the lowest row of `repaint` above the baseline, the
 // rows below it being either below the area or not repainted. Nothing is left out of a repaint
 // that reaches the baseline, nor where `repaint` is empty (a whole paint).
@@ -330,6 +293,39 @@ void paintMetricChart(QPainter& painter, const QRectF& rect, const MetricChartLa
     paintChart(painter, rect, layout, points, metric, hover, palette, axisText, exposed, nullptr, QRegion());
 }
 
+// The curve never rises above its highest point nor falls below its lowest. The top is the
+// baseline at the most, so the time labels below are always within. The bottom is out of reach
+// unless the area runs from the plot's first column to its last under a line of values that are
+// all numbers: two points at least, in strict date order.
+MetricChart::Ink MetricChart::inkOf(const MetricChartLayout& layout, const QList<HistoryPoint>& points)
+{
+    // A value's place moves one way with the value, so the highest place is that of the largest
+    // or, on a plot turned upside down, of the smallest value; the lowest the other's.
+    double lowest = qInf();
+    double highest = -qInf();
+    bool inOrder = true;
+    bool allNumbers = true;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const HistoryPoint& point = points[i];
+        if (i > 0 && !(point.date > points[i - 1].date)) inOrder = false;
+        if (!std::isfinite(point.value)) {
+            allNumbers = false;
+            continue;
+        }
+        lowest = std::min(lowest, point.value);
+        highest = std::max(highest, point.value);
+    }
+    qreal top = layout.plot.bottom();
+    if (highest >= lowest) top = std::min({top, layout.yFor(lowest), layout.yFor(highest)});
+    // Far above the scale is the top; held there, a value's place always fits the cast.
+    const int inkTop = qFloor(std::max<qreal>(top, -1e6)) - lineInk;
+    constexpr int outOfReach = std::numeric_limits<int>::max();
+    if (points.size() < 2 || !inOrder || !allNumbers) return {inkTop, outOfReach, inOrder};
+    const qreal bottom = std::max(layout.yFor(lowest), layout.yFor(highest));
+    if (!(bottom < 1e6)) return {inkTop, outOfReach, inOrder};
+    return {inkTop, qCeil(std::max<qreal>(bottom, -1e6)) + lineInk, inOrder};
+}
+
 MetricChart::MetricChart(QList<HistoryPoint> points, Metric metric, qreal height, QWidget* parent)
     : QWidget(parent), points_(std::move(points)), metric_(metric), height_(height)
 {
@@ -350,7 +346,7 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
 {
     const std::optional<MetricChartLayout> before = std::move(layout_);
     const bool sameSize = layoutSize_ == size();
-    const SeriesInk inkBefore{inkTop_, inkBottom_};
+    const Ink inkBefore = ink_;
     points_ = points;
     layout_.reset();
     const MetricChartLayout& after = layoutForSize(before);
@@ -362,17 +358,14 @@ void MetricChart::setPoints(const QList<HistoryPoint>& points)
     // points in strict date order keep the line inside the plot and the area's ends on the
     // plot's: one dated after the last (the clock was set back) or two at the same instant take
     // it past the plot's right end.
-    const bool inPlot = std::adjacent_find(points_.cbegin(), points_.cend(), [](const HistoryPoint& a, const HistoryPoint& b) {
-                            return !(b.date > a.date);
-                        }) == points_.cend();
-    if (hover_ || !before || !sameSize || !inPlot || before->plot != after.plot || before->valueTicks != after.valueTicks
+    if (hover_ || !before || !sameSize || !ink_.inOrder || before->plot != after.plot || before->valueTicks != after.valueTicks
         || before->valueLabels != after.valueLabels || before->yMax != after.yMax) {
         update();
         return;
     }
     const int width = qFloor(after.plot.right()) + lineInk;
-    const int top = std::clamp(std::min(inkBefore.top, inkTop_), 0, height());
-    const int bandBottom = std::clamp(std::max(inkBefore.bottom, inkBottom_), top, height());
+    const int top = std::clamp(std::min(inkBefore.top, ink_.top), 0, height());
+    const int bandBottom = std::clamp(std::max(inkBefore.bottom, ink_.bottom), top, height());
     const int labelsTop = std::clamp(qCeil(after.yFor(0)), top, height());
     if (bandBottom >= labelsTop) {
         update(QRect(0, top, width, height() - top));
@@ -394,9 +387,7 @@ const MetricChartLayout& MetricChart::layoutForSize(const std::optional<MetricCh
         layout_ = previous ? MetricChartLayout::make(bounds, points_, metric_, *previous)
                            : MetricChartLayout::make(bounds, points_, metric_);
         layoutSize_ = size();
-        const SeriesInk ink = seriesInk(*layout_, points_);
-        inkTop_ = ink.top;
-        inkBottom_ = ink.bottom;
+        ink_ = inkOf(*layout_, points_);
     }
     return *layout_;
 }

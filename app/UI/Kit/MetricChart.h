@@ -63,8 +63,15 @@ private:
     std::optional<HistoryPoint> hover_;
     mutable std::optional<MetricChartLayout> layout_;
     mutable QSize layoutSize_;
-    mutable int inkTop_ = 0;    // the highest row the series reaches in the layout last made
-    mutable int inkBottom_ = 0; // and the row below its lowest
+    // Where the series lies in a layout: the rows it reaches, from the highest to the one below
+    // the lowest, and whether its points follow one another strictly in time.
+    struct Ink {
+        int top = 0;
+        int bottom = 0;
+        bool inOrder = true;
+    };
+    static Ink inkOf(const MetricChartLayout& layout, const QList<HistoryPoint>& points);
+    mutable Ink ink_; // in the layout last made
     ChartAxisText axisText_;
     std::unique_ptr<ChartBackdrop> backdrop_; // while it fills its own backdrop
 };
