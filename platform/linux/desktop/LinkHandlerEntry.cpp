@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace orvalis {
 namespace {
 
@@ -65,9 +67,21 @@ LinkHandlerEntry::Desktop LinkHandlerEntry::currentDesktop()
 LinkHandlerEntry::Outcome LinkHandlerEntry::ensure(const QString& program, const Desktop& desktop)
 {
     const QStringList folders = applicationFolders(desktop);
+    const QString own = QString::fromLatin1(localId);
+    const QString ownPath = folders.first() + QLatin1Char('/') + own;
+    const auto writeOwnEntry = [&] {
+        const QByteArray text = entryText(program);
+        if (text.isEmpty() || !QDir().mkpath(folders.first())) return false;
+        // An entry an older version wrote is brought up to date; an unchanged one is left be.
+        if (DesktopEntryFile::readBytes(ownPath) == text) return true;
+        return RegularFile::writeAtomically(QFile::encodeName(ownPath).toStdString(), text.toStdString());
+    };
+
     const QString current = desktop.queryDefault ? desktop.queryDefault() : QString();
-    if (!current.isEmpty() && programOf(current, folders, desktop.searchPath) == program)
+    if (!current.isEmpty() && programOf(current, folders, desktop.searchPath) == program) {
+        if (current == own && !writeOwnEntry()) return Outcome::failed;
         return Outcome::alreadyHandled;
+    }
 
     // A package's entry that starts this binary is the one to use: it also shows in menus.
     const QString installed = QString::fromLatin1(installedId);
@@ -76,14 +90,7 @@ LinkHandlerEntry::Outcome LinkHandlerEntry::ensure(const QString& program, const
                                                                    : Outcome::failed;
     }
 
-    const QString own = QString::fromLatin1(localId);
-    const QString ownPath = folders.first() + QLatin1Char('/') + own;
-    if (programOf(own, {folders.first()}, desktop.searchPath) != program) {
-        const QByteArray text = entryText(program);
-        if (text.isEmpty() || !QDir().mkpath(folders.first())) return Outcome::failed;
-        if (!RegularFile::writeAtomically(QFile::encodeName(ownPath).toStdString(), text.toStdString()))
-            return Outcome::failed;
-    }
+    if (!writeOwnEntry()) return Outcome::failed;
     return desktop.setDefault && desktop.setDefault(own) ? Outcome::wroteOwnEntry : Outcome::failed;
 }
 
@@ -107,6 +114,10 @@ QByteArray LinkHandlerEntry::entryText(const QString& program)
 std::optional<QString> LinkHandlerEntry::quotedForExec(const QString& path)
 {
     if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return std::nullopt;
+    // A plain path is written as it is: the generic xdg-open takes the Exec line's first word
+    // without unquoting it.
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`%");
+    if (std::none_of(path.cbegin(), path.cend(), [](QChar c) { return reserved.contains(c); })) return path;
     QString word = QStringLiteral("\"");
     for (const QChar c : path) {
         // Inside double quotes these four take a backslash; "%" is a field code unless doubled.

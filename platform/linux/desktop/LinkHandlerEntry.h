@@ -44,8 +44,9 @@ public:
 
     // The hidden entry that hands links to `program`.
     static QByteArray entryText(const QString& program);
-    // `path` as one word of an Exec= value: double-quoted, with the characters the format
-    // reserves escaped; none for a path no entry can hold (a line break).
+    // `path` as one word of an Exec= value: as it is when it holds none of the characters the
+    // format reserves, else double-quoted with them escaped; none for a path no entry can hold
+    // (a line break).
     static std::optional<QString> quotedForExec(const QString& path);
 
 private:

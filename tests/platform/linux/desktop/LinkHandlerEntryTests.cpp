@@ -106,14 +106,31 @@ TEST_F(LinkHandlerEntryTest, ExecHoldsAnyPathAsOneWord)
     EXPECT_FALSE(LinkHandlerEntry::quotedForExec(QStringLiteral("/a\nb")));
 }
 
-TEST_F(LinkHandlerEntryTest, TheDesktopsOwnToolHandsLinksToTheWrittenEntry)
+TEST_F(LinkHandlerEntryTest, TheDesktopsOwnToolsHandALinkToTheRunningBinary)
 {
-    // The test's HOME and XDG folders are private, so xdg-mime writes only there.
+    // The test's HOME and XDG folders are private, so xdg-mime writes only there. The "app"
+    // notes the link it was started with.
     const QString binary = program(QStringLiteral("build/Orvalis"));
+    QFile script(binary);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    script.close();
     const LinkHandlerEntry::Desktop desktop = LinkHandlerEntry::currentDesktop();
     ASSERT_EQ(LinkHandlerEntry::ensure(binary, desktop), LinkHandlerEntry::Outcome::wroteOwnEntry);
     EXPECT_EQ(desktop.queryDefault(), QStringLiteral("com.tolvanero.Orvalis.Links.desktop"));
     EXPECT_EQ(LinkHandlerEntry::ensure(binary, desktop), LinkHandlerEntry::Outcome::alreadyHandled);
+
+    QProcess open;
+    // xdg-open looks for scheme handlers only in a graphical session; the variable is enough.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    open.setProcessEnvironment(environment);
+    open.start(QStringLiteral("xdg-open"), {QStringLiteral("orvalis://page/cpu")});
+    ASSERT_TRUE(open.waitForFinished(30000));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().constData();
+    QFile opened(path(QStringLiteral("build/opened")));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), "orvalis://page/cpu");
 }
 
 } // namespace
