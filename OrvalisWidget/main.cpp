@@ -2,15 +2,16 @@
 #include "OrvalisWidget/Components/AppIconImage.h"
 #include "platform/linux/freedesktop/DesktopEntryIcons.h"
 #include "OrvalisWidget/Host/HostArguments.h"
+#include "OrvalisWidget/Host/LinkOpener.h"
 #include "OrvalisWidget/Host/WidgetChooser.h"
 #include "OrvalisWidget/Host/WidgetHost.h"
 #include "OrvalisWidget/Host/WidgetWindow.h"
+#include "platform/linux/notifications/LinuxNotificationCenter.h"
 #include "platform/linux/widgetcenter/WidgetRegistry.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 
 #include <cstdio>
 
@@ -24,9 +25,10 @@ int addForRunningHost(orvalis::WidgetFamily family)
 {
     using namespace orvalis;
     const QString path = WidgetRegistry::path();
-    auto widgets = WidgetRegistry::read(path);
+    const WidgetRegistry::Reading reading = WidgetRegistry::inspect(path);
+    auto widgets = reading.widgets;
     if (!widgets) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(reading.problem));
         return 1;
     }
     widgets->append({{QString::fromLatin1(OrvalisWidget::kind), rawValue(family)}, std::nullopt});
@@ -58,10 +60,19 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A click whose link does not reach the app is said, on stderr and on the desktop.
+    LinkOpener links;
+    LinuxNotificationCenter notifications(bus);
+    QObject::connect(&links, &LinkOpener::failed, &app, [&notifications](const QUrl& url, const QString& reason) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(url.toString()), qPrintable(reason));
+        notifications.add({QStringLiteral("com.tolvanero.Orvalis.Widget.link"), QStringLiteral("Orvalis did not open"),
+                           reason, true});
+    });
+
     WidgetHost::Setup setup;
     setup.program = QApplication::applicationFilePath();
     setup.bus = bus;
-    setup.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    setup.openURL = [&links](const QUrl& url) { links.open(url); };
     WidgetHost host(std::move(setup));
 
     std::unique_ptr<WidgetChooser> chooser;

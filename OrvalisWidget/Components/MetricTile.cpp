@@ -97,7 +97,10 @@ void MetricTile::paint(WidgetCanvas& canvas, const QRectF& rect) const
     painter.fillPath(background, Style::quaternaryFill(palette));
     painter.restore();
 
-    const QColor headerColor = tinted ? Style::secondaryText(palette) : pageColor;
+    // The tile's texts stand on its fill, not on the widget's base.
+    const QColor widgetGround = canvas.ground();
+    canvas.setGround(Style::composited(Style::quaternaryFill(palette), widgetGround));
+    const QColor headerColor = canvas.legible(tinted ? Style::secondaryText(palette) : pageColor);
     const QFont header = headerFont();
     const qreal symbolSize = header.pixelSize();
     Symbols::paint(painter,
@@ -107,6 +110,7 @@ void MetricTile::paint(WidgetCanvas& canvas, const QRectF& rect) const
     canvas.drawShrinkingText(parts.value, tile.value, valueFont(compact), valueMinimumScale,
                              Style::primaryText(palette));
     if (parts.detail) canvas.drawText(*parts.detail, tile.detail, detailFont(), Style::secondaryText(palette));
+    canvas.setGround(widgetGround);
     Spark{tile.points, pageColor, tile.maxValue, tinted}.paint(canvas, parts.spark);
 }
 

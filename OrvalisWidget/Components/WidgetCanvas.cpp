@@ -1,6 +1,7 @@
 #include "OrvalisWidget/Components/WidgetCanvas.h"
 
 #include "OrvalisWidget/Provider/PageLink.h"
+#include "app/UI/Kit/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,6 +13,8 @@ namespace {
 // No line of the widget holds more than a few dozen characters; a longer text from the file is
 // cut before it is measured, so a huge label cannot slow painting down.
 constexpr qsizetype longestMeasuredText = 200;
+// 4.5:1 for small text, with room for the score's faint glow behind the top-left texts.
+constexpr qreal minimumContrast = 4.8;
 
 QString measurable(const QString& text)
 {
@@ -20,7 +23,15 @@ QString measurable(const QString& text)
 
 } // namespace
 
-WidgetCanvas::WidgetCanvas(QPainter& painter, QPalette palette) : painter_(painter), palette_(std::move(palette)) {}
+WidgetCanvas::WidgetCanvas(QPainter& painter, QPalette palette)
+    : painter_(painter), palette_(std::move(palette)), ground_(palette_.color(QPalette::Base))
+{
+}
+
+QColor WidgetCanvas::legible(const QColor& ink) const
+{
+    return Style::legibleOn(Style::composited(ink, ground_), ground_, minimumContrast);
+}
 
 void WidgetCanvas::link(const QRectF& rect, const QString& page)
 {
@@ -48,10 +59,11 @@ void WidgetCanvas::drawText(const QRectF& rect, const QString& text, const QFont
     const QString shown = QFontMetricsF(font).elidedText(measurable(text), Qt::ElideRight, rect.width());
     painter_.save();
     painter_.setFont(font);
-    painter_.setPen(color);
+    const QColor ink = legible(color);
+    painter_.setPen(ink);
     painter_.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
     painter_.restore();
-    texts_.append({shown, color, rect});
+    texts_.append({shown, ink, rect});
 }
 
 void WidgetCanvas::drawShrinkingText(const QRectF& rect, const QString& text, QFont font, qreal minimumScale,

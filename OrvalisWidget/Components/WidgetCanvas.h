@@ -47,6 +47,13 @@ public:
     // The page of the innermost link at `point`, or none outside every link.
     std::optional<QString> pageAt(const QPointF& point) const;
 
+    // What the texts are drawn over (the widget's base colour unless a view says otherwise):
+    // every text is deepened or lightened until it reads at least 4.5:1 on it.
+    const QColor& ground() const { return ground_; }
+    void setGround(const QColor& ground) { ground_ = ground; }
+    // `ink` as a text on the ground is drawn.
+    QColor legible(const QColor& ink) const;
+
     // One line of text in `rect`, elided at the end when it is too wide.
     void drawText(const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
@@ -64,6 +71,7 @@ public:
 private:
     QPainter& painter_;
     QPalette palette_;
+    QColor ground_;
     QList<PageRegion> regions_;
     QList<DrawnText> texts_;
 };

@@ -1,6 +1,8 @@
 #include "OrvalisWidget/Host/WidgetHost.h"
 
 #include "OrvalisWidget/Host/AutostartEntry.h"
+#include "OrvalisWidget/Host/CompositingManager.h"
+#include "OrvalisWidget/Host/WidgetPlacement.h"
 #include "OrvalisWidget/Host/WidgetWindow.h"
 #include "OrvalisWidget/Provider/PageLink.h"
 #include "OrvalisWidget/Views/HealthWidgetContent.h"
@@ -17,7 +19,8 @@
 namespace orvalis {
 namespace {
 
-constexpr int screenMargin = 24;
+// The app writes the snapshot with a rename; the notices of one write settle within this.
+constexpr int snapshotSettleMs = 200;
 // The timer is armed for at most this long and checks the clock again, so a wall clock that
 // was changed (or a machine that slept) delays a reload by at most this much.
 constexpr double longestWait = 60;
@@ -43,9 +46,14 @@ WidgetHost::WidgetHost(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), provider_(*setup_.clock, setup_.snapshotPath)
 {
     if (setup_.autostartPath.isEmpty()) setup_.autostartPath = AutostartEntry::path();
+    if (!setup_.compositing) setup_.compositing = compositingManagerRunning;
     reloadTimer_.setSingleShot(true);
     connect(&reloadTimer_, &QTimer::timeout, this, &WidgetHost::checkSchedule);
-    connect(&registryWatcher_, &QFileSystemWatcher::directoryChanged, this, &WidgetHost::onRegistryFolderChanged);
+    snapshotChanged_.setSingleShot(true);
+    snapshotChanged_.setInterval(snapshotSettleMs);
+    connect(&snapshotChanged_, &QTimer::timeout, this, &WidgetHost::requestTimeline);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &WidgetHost::onWatchedPathChanged);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &WidgetHost::onWatchedPathChanged);
 }
 
 WidgetHost::~WidgetHost() = default;
@@ -57,9 +65,10 @@ void WidgetHost::start()
                            QString::fromLatin1(LinuxWidgetCenter::reloadInterface),
                            QString::fromLatin1(LinuxWidgetCenter::reloadSignal), this, SLOT(requestTimeline()));
     }
-    registered_ = WidgetRegistry::read(setup_.registryPath).value_or(QList<RegisteredWidget>{});
-    const QString folder = QFileInfo(setup_.registryPath).absolutePath();
-    if (QFileInfo(folder).isDir()) registryWatcher_.addPath(folder);
+    const WidgetRegistry::Reading reading = WidgetRegistry::inspect(setup_.registryPath);
+    if (!reading.widgets) warnOnce(QStringLiteral("cannot read the widget registry %1: %2").arg(setup_.registryPath, reading.problem));
+    registered_ = reading.widgets.value_or(QList<RegisteredWidget>{});
+    watchFiles();
     showRegistered();
     requestTimeline();
 }
@@ -73,17 +82,24 @@ void WidgetHost::showRegistered()
     }
     windows_.clear();
     entryOfWindow_.clear();
+    const bool translucent = setup_.compositing();
+    const QList<QRect> areas = screens();
     bool placedNew = false;
     for (qsizetype i = 0; i < registered_.size(); ++i) {
         if (!isOurs(registered_[i])) continue;
         const WidgetFamily family = *widgetFamilyFrom(registered_[i].configuration.family);
-        auto window = std::make_unique<WidgetWindow>(family);
-        WidgetWindow* raw = window.get();
-        window->setEntry(entry_);
+        const QSize size = widgetSize(family).toSize();
         if (!registered_[i].position) {
-            registered_[i].position = defaultPosition(family);
+            registered_[i].position = freePosition(family);
+            placedNew = true;
+        } else if (const QPoint shown = WidgetPlacement::onScreen(*registered_[i].position, size, areas);
+                   shown != *registered_[i].position) {
+            registered_[i].position = shown;
             placedNew = true;
         }
+        auto window = std::make_unique<WidgetWindow>(family, translucent);
+        WidgetWindow* raw = window.get();
+        window->setEntry(entry_);
         window->move(*registered_[i].position);
         connect(raw, &WidgetWindow::pageClicked, this, [this](const QString& page) {
             const QUrl url = WidgetShared::pageURL(page);
@@ -102,13 +118,14 @@ void WidgetHost::showRegistered()
         windows_.push_back(std::move(window));
         entryOfWindow_.push_back(i);
     }
-    // Widgets added without a place (by another host process) keep the one they got here.
+    // Places given here (to widgets added by another host process, or pulled back onto a
+    // screen) are kept.
     if (placedNew) saveRegistry();
 }
 
 void WidgetHost::addWidget(WidgetFamily family)
 {
-    RegisteredWidget widget{{QString::fromLatin1(OrvalisWidget::kind), rawValue(family)}, defaultPosition(family)};
+    RegisteredWidget widget{{QString::fromLatin1(OrvalisWidget::kind), rawValue(family)}, freePosition(family)};
     registered_.append(widget);
     saveRegistry();
     showRegistered();
@@ -129,21 +146,65 @@ void WidgetHost::removeWidget(WidgetWindow* window)
 bool WidgetHost::saveRegistry()
 {
     const bool saved = WidgetRegistry::write(setup_.registryPath, registered_);
+    if (!saved) warnOnce(QStringLiteral("cannot write the widget registry %1").arg(setup_.registryPath));
     const bool anyOurs = std::any_of(registered_.cbegin(), registered_.cend(), isOurs);
     AutostartEntry::update(setup_.autostartPath, setup_.program, anyOurs);
-    const QString folder = QFileInfo(setup_.registryPath).absolutePath();
-    if (!registryWatcher_.directories().contains(folder) && QFileInfo(folder).isDir()) registryWatcher_.addPath(folder);
+    watchFiles();
     return saved;
 }
 
-void WidgetHost::onRegistryFolderChanged()
+void WidgetHost::watchFiles()
 {
-    // Another host process (`--add`) may have changed the registry; show what it says now.
-    const auto now = WidgetRegistry::read(setup_.registryPath);
-    if (!now || *now == registered_) return;
-    registered_ = *now;
+    QStringList paths;
+    for (const QString& file : {setup_.registryPath, setup_.snapshotPath}) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!paths.contains(folder) && QFileInfo(folder).isDir()) paths.append(folder);
+        if (QFileInfo(file).isFile()) paths.append(file);
+    }
+    const QStringList watched = watcher_.directories() + watcher_.files();
+    for (const QString& path : paths) {
+        if (!watched.contains(path)) watcher_.addPath(path);
+    }
+}
+
+void WidgetHost::onWatchedPathChanged(const QString& path)
+{
+    watchFiles();
+    const QString snapshotFolder = QFileInfo(setup_.snapshotPath).absolutePath();
+    if (path == setup_.snapshotPath || path == snapshotFolder) snapshotChanged_.start();
+    if (path == setup_.registryPath || path == QFileInfo(setup_.registryPath).absolutePath()) reloadRegistry();
+}
+
+void WidgetHost::reloadRegistry()
+{
+    // Another host process (`--add`) or the user may have changed the registry.
+    const WidgetRegistry::Reading reading = WidgetRegistry::inspect(setup_.registryPath);
+    if (reading.missing && !windows_.empty()) {
+        // The widgets are still on the desktop; the file that remembers them comes back.
+        warnOnce(QStringLiteral("the widget registry %1 was removed; writing it again for the %2 widgets shown")
+                     .arg(setup_.registryPath)
+                     .arg(windows_.size()));
+        saveRegistry();
+        return;
+    }
+    if (!reading.widgets) {
+        warnOnce(QStringLiteral("cannot read the widget registry %1: %2; the widgets shown stay as they are")
+                     .arg(setup_.registryPath, reading.problem));
+        return;
+    }
+    lastWarning_.clear();
+    if (*reading.widgets == registered_) return;
+    registered_ = *reading.widgets;
     showRegistered();
-    AutostartEntry::update(setup_.autostartPath, setup_.program, std::any_of(now->cbegin(), now->cend(), isOurs));
+    AutostartEntry::update(setup_.autostartPath, setup_.program, std::any_of(registered_.cbegin(), registered_.cend(), isOurs));
+}
+
+void WidgetHost::warnOnce(const QString& message)
+{
+    // The same fault seen at every change notice is said once.
+    if (message == lastWarning_) return;
+    lastWarning_ = message;
+    qCWarning(widgetProviderLog, "%s", qUtf8Printable(message));
 }
 
 void WidgetHost::requestTimeline()
@@ -176,21 +237,25 @@ void WidgetHost::armTimer()
     reloadTimer_.start(int(std::ceil(bounded * 1000)));
 }
 
-QPoint WidgetHost::defaultPosition(WidgetFamily family) const
+QList<QRect> WidgetHost::screens() const
 {
-    // New widgets go in a column down the right edge of the screen, below the ones shown, and
-    // start a new column to the left when the screen is full.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const QSize size = widgetSize(family).toSize();
-    QPoint position(available.right() + 1 - screenMargin - size.width(), available.top() + screenMargin);
-    for (const auto& window : windows_) {
-        position.ry() += window->height() + screenMargin;
-        if (position.y() + size.height() > available.bottom()) {
-            position = QPoint(position.x() - size.width() - screenMargin, available.top() + screenMargin);
-        }
+    if (setup_.screens) return setup_.screens();
+    QList<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) areas.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (!areas.contains(screen->availableGeometry())) areas.append(screen->availableGeometry());
     }
-    return position;
+    return areas;
+}
+
+QPoint WidgetHost::freePosition(WidgetFamily family) const
+{
+    QList<QRect> occupied;
+    for (const RegisteredWidget& widget : registered_) {
+        if (!isOurs(widget) || !widget.position) continue;
+        occupied.append(QRect(*widget.position, widgetSize(*widgetFamilyFrom(widget.configuration.family)).toSize()));
+    }
+    return WidgetPlacement::freePosition(widgetSize(family).toSize(), occupied, screens());
 }
 
 } // namespace orvalis

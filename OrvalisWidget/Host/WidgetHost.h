@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,10 +22,11 @@ namespace orvalis {
 
 class WidgetWindow;
 
-// Shows one window per registered widget, asks the provider for their content at start, at
-// each timeline's reload date and when the app signals a reload on the session bus, and
-// repaints only when what a widget shows changed. It keeps the registry (written atomically)
-// and the login autostart entry in step with the widgets; it never writes the snapshot.
+// Shows one window per registered widget, asks the provider for their content at start, when
+// the snapshot file changes, at each timeline's reload date and when the app signals a reload
+// on the session bus, and repaints only when what a widget shows changed. It keeps the
+// registry (written atomically) and the login autostart entry in step with the widgets, and
+// follows changes others make to the registry; it never writes the snapshot.
 class WidgetHost : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         // Opens a page link; the desktop hands it to the app's scheme handler.
         std::function<void(const QUrl&)> openURL;
+        // The screens' available areas, primary first; empty: ask Qt.
+        std::function<QList<QRect>()> screens;
+        // Whether translucent windows are blended; empty: a compositing manager is asked.
+        std::function<bool()> compositing;
     };
 
     explicit WidgetHost(Setup setup, QObject* parent = nullptr);
@@ -67,13 +73,17 @@ signals:
     void lastWidgetRemoved();
 
 private slots:
-    void onRegistryFolderChanged();
+    void onWatchedPathChanged(const QString& path);
 
 private:
     void showRegistered();
     bool saveRegistry();
+    void reloadRegistry();
+    void watchFiles();
+    void warnOnce(const QString& message);
     void armTimer();
-    QPoint defaultPosition(WidgetFamily family) const;
+    QList<QRect> screens() const;
+    QPoint freePosition(WidgetFamily family) const;
 
     Setup setup_;
     HealthProvider provider_;
@@ -85,7 +95,12 @@ private:
     Date reloadDate_;
     int timelineRequests_ = 0;
     QTimer reloadTimer_;
-    QFileSystemWatcher registryWatcher_;
+    // The folders of the registry and the snapshot, and the files themselves (an edit in place
+    // changes no folder; an atomic replace drops the file's watch, so it is added again).
+    QFileSystemWatcher watcher_;
+    // Several change notices in a row (a write, then a rename) read the snapshot once.
+    QTimer snapshotChanged_;
+    QString lastWarning_;
 };
 
 } // namespace orvalis

@@ -1,6 +1,8 @@
 #include "OrvalisWidget/Host/WidgetWindow.h"
 
+#include "OrvalisWidget/Views/HealthWidgetContent.h"
 #include "OrvalisWidget/Views/HealthWidgetView.h"
+#include "OrvalisWidget/Views/SummaryLine.h"
 #include "app/Core/Model/L10n.h"
 
 #include <QApplication>
@@ -12,17 +14,28 @@
 
 namespace orvalis {
 
-WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), family_(family)
+WidgetWindow::WidgetWindow(WidgetFamily family, bool translucent, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint),
+      family_(family),
+      translucent_(translucent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(OrvalisWidget::displayName());
     setFixedSize(widgetSize(family).toSize());
+    setEntry({});
 }
 
 void WidgetWindow::setEntry(const HealthEntry& entry)
 {
     entry_ = entry;
+    if (const auto& snapshot = entry_.snapshot) {
+        setAccessibleName(L10n::format("Orvalis health score %lld, %@", qint64(snapshot->score), snapshot->label));
+        const bool stale = HealthWidgetContent::isStale(snapshot->date, entry_.date);
+        setAccessibleDescription(SummaryLine{*snapshot, stale}.text());
+    } else {
+        setAccessibleName(L10n::tr("Orvalis health"));
+        setAccessibleDescription(L10n::tr("Open Orvalis to see your computer's health"));
+    }
     update();
 }
 
@@ -35,6 +48,8 @@ void WidgetWindow::layOutRegions()
 
 void WidgetWindow::paintWidget(QPainter& painter)
 {
+    // Square and opaque where nothing blends the corners: the widget's own ground fills them.
+    if (!translucent_) painter.fillRect(rect(), palette().color(QPalette::Base));
     WidgetCanvas canvas(painter, palette());
     HealthWidgetView{entry_, family_, false}.paint(canvas, QRectF(rect()));
     regions_ = canvas.regions();

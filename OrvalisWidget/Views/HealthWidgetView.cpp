@@ -38,6 +38,8 @@ void HealthWidgetView::paint(WidgetCanvas& canvas, const QRectF& rect) const
         glow.setColorAt(0, Style::withOpacity(colour, tintOpacity));
         glow.setColorAt(1, Style::withOpacity(colour, 0));
         painter.fillPath(shape, glow);
+        // Texts must read where the glow is strongest too.
+        canvas.setGround(Style::composited(Style::withOpacity(colour, tintOpacity), palette.color(QPalette::Base)));
     }
     painter.setClipPath(shape, Qt::IntersectClip);
     const QRectF content = rect.adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin);

@@ -30,6 +30,7 @@ QString shortTime(Date date)
 QString SummaryLine::text() const
 {
     if (stale) return L10n::format("Updated %@", shortTime(snapshot.date));
+    if (snapshot.fixes.size() == 1) return L10n::tr("1 thing to fix");
     if (!snapshot.fixes.isEmpty()) return L10n::format("%lld things to fix", qint64(snapshot.fixes.size()));
     return L10n::tr("All good");
 }

@@ -1,5 +1,6 @@
 #include "app/App/Shell/OrvalisApp.h"
 #include "app/App/Shell/SingleInstance.h"
+#include "app/App/Wiring/MachineParts.h"
 #include "app/UI/Kit/ControlStyle.h"
 #include "platform/TerminationSignals.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     }
 
+    orvalis::registerPageLinkHandler();
     orvalis::OrvalisApp orvalis(instance);
     orvalis.start(links);
     // A terminating signal quits like the Quit command, so the teardown on quit still runs.

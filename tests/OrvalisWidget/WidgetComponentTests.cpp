@@ -107,8 +107,11 @@ TEST(MetricTile, TintedHeaderUsesTheSecondaryStyle)
             MetricTile{tile, tinted, 16, false}.paint(canvas, rect);
         });
         ASSERT_NE(drawn.text(QStringLiteral("CPU")), nullptr);
-        EXPECT_EQ(drawn.text(QStringLiteral("CPU"))->color,
-                  tinted ? Style::secondaryText(palette) : Style::color(Style::NamedColor::blue, palette));
+        // The style's hue, deepened as far as the tile's ground needs.
+        const QColor style = tinted ? Style::secondaryText(palette) : Style::color(Style::NamedColor::blue, palette);
+        const QColor shown = drawn.text(QStringLiteral("CPU"))->color;
+        if (tinted) EXPECT_LT(shown.hsvSaturation(), 32) << "a grey, not the page's colour";
+        else EXPECT_EQ(shown.hsvHue(), style.hsvHue());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "OrvalisWidget/Provider/WidgetPreview.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/widgetcenter/LinuxWidgetCenter.h"
+#include "tests/OrvalisWidget/WidgetHostFixture.h"
 #include "tests/support/PrivateBus.h"
 
 #include <gtest/gtest.h>
@@ -17,36 +18,6 @@
 
 namespace orvalis {
 namespace {
-
-class WidgetHostTest : public ::testing::Test {
-protected:
-    QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-
-    WidgetHost::Setup setup(QDBusConnection bus = QDBusConnection(QString()))
-    {
-        WidgetHost::Setup s;
-        s.clock = &clock_;
-        s.snapshotPath = file("Widget/widget.json");
-        s.registryPath = file("Widget/instances.json");
-        s.autostartPath = file("autostart/com.tolvanero.Orvalis.Widget.desktop");
-        s.program = QStringLiteral("/opt/orvalis/bin/OrvalisWidget");
-        s.bus = std::move(bus);
-        s.openURL = [this](const QUrl& url) { opened_.append(url); };
-        return s;
-    }
-
-    void writeSnapshot(int score)
-    {
-        WidgetSnapshot snapshot = widgetSnapshotPreview();
-        snapshot.score = score;
-        snapshot.date = clock_.now();
-        ASSERT_TRUE(WidgetShared::writeSnapshot(snapshot, file("Widget/widget.json")));
-    }
-
-    QTemporaryDir dir_;
-    FakeClock clock_;
-    QList<QUrl> opened_;
-};
 
 TEST_F(WidgetHostTest, AddingWritesTheRegistryTheAppReadsAndTheAutostartEntry)
 {

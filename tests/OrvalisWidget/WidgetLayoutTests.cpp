@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QPainter>
+
 namespace orvalis {
 namespace {
 
@@ -35,7 +38,9 @@ TEST(SummaryLine, StaleThenFixesThenAllGood)
 {
     WidgetSnapshot snapshot = sample();
     snapshot.fixes.resize(1);
-    EXPECT_EQ((SummaryLine{snapshot, false}.text()), QStringLiteral("1 things to fix"));
+    EXPECT_EQ((SummaryLine{snapshot, false}.text()), QStringLiteral("1 thing to fix"));
+    snapshot.fixes.resize(3);
+    EXPECT_EQ((SummaryLine{snapshot, false}.text()), QStringLiteral("3 things to fix"));
     EXPECT_TRUE((SummaryLine{snapshot, true}.text().startsWith(QStringLiteral("Updated "))));
     EXPECT_GT((SummaryLine{snapshot, true}.text().size()), QStringLiteral("Updated ").size());
     snapshot.fixes.clear();
@@ -45,7 +50,7 @@ TEST(SummaryLine, StaleThenFixesThenAllGood)
     WidgetSnapshot one = sample();
     one.fixes.resize(1);
     one.date = Date::fromSecondsSince1970(now.secondsSince1970 - 900);
-    EXPECT_NE(renderWidget({now, one}, WidgetFamily::systemSmall).text(QStringLiteral("1 things to fix")), nullptr);
+    EXPECT_NE(renderWidget({now, one}, WidgetFamily::systemSmall).text(QStringLiteral("1 thing to fix")), nullptr);
     one.date = Date::fromSecondsSince1970(now.secondsSince1970 - 901);
     EXPECT_TRUE(renderWidget({now, one}, WidgetFamily::systemSmall).allText().contains(QStringLiteral("Updated ")));
 }
@@ -100,7 +105,8 @@ TEST(LargeView, NoFixesShowsTheGreenLine)
         const auto drawn = renderWidget({now, snapshot}, WidgetFamily::systemLarge, tinted);
         const DrawnText* line = drawn.text(QStringLiteral("Nothing needs your attention"));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->color, tinted ? Style::primaryText(palette) : Style::color(Style::NamedColor::green, palette));
+        const QColor style = tinted ? Style::primaryText(palette) : Style::color(Style::NamedColor::green, palette);
+        EXPECT_EQ(line->color.hsvHue(), style.hsvHue());
         EXPECT_EQ(drawn.text(QStringLiteral("Memory is under pressure")), nullptr);
     }
 }
@@ -141,6 +147,52 @@ TEST(LargeView, AFileFarLargerThanUsualDrawsOnlyWhatFits)
     EXPECT_LE(counts.tiles, 5);
     EXPECT_LT(drawn.texts.size(), 80);
     EXPECT_LT(drawn.regions.size(), 20);
+}
+
+// The colour most of a text's box shows: the ground under the text, whatever tint or tile it is.
+QColor groundOf(const QImage& image, const QRectF& box)
+{
+    QHash<int, QList<QRgb>> buckets;
+    const QRect pixels = box.toAlignedRect().intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            buckets[(qRed(p) >> 4) << 8 | (qGreen(p) >> 4) << 4 | (qBlue(p) >> 4)].append(p);
+        }
+    QList<QRgb> most;
+    for (const auto& bucket : std::as_const(buckets))
+        if (bucket.size() > most.size()) most = bucket;
+    return most.isEmpty() ? QColor() : QColor::fromRgb(most.first());
+}
+
+TEST(HealthWidgetView, EveryTextReadsAtFourAndAHalfToOneInLightAndDark)
+{
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF7));
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::WindowText, QColor(0x1D, 0x1D, 0x1F));
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+    dark.setColor(QPalette::WindowText, QColor(0xF5, 0xF5, 0xF7));
+    for (const QPalette& palette : {light, dark}) {
+        for (const WidgetFamily family : OrvalisWidget::supportedFamilies()) {
+            const QSizeF size = widgetSize(family);
+            QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(palette.color(QPalette::Base));
+            QPainter painter(&image);
+            WidgetCanvas canvas(painter, palette);
+            HealthWidgetView{{now, sample()}, family, false}.paint(canvas, QRectF(QPointF(0, 0), size));
+            painter.end();
+            for (const DrawnText& text : canvas.texts()) {
+                const QColor ground = groundOf(image, text.rect);
+                const QColor ink = Style::composited(text.color, ground);
+                EXPECT_GE(Style::contrastRatio(ink, ground), 4.5)
+                    << qPrintable(text.text) << " in " << (Style::isDark(palette) ? "dark" : "light") << " ink "
+                    << qPrintable(ink.name()) << " on " << qPrintable(ground.name());
+            }
+        }
+    }
 }
 
 } // namespace

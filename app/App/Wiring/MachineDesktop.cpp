@@ -3,8 +3,15 @@
 #include "app/Core/Processes/Shell.h"
 #include "app/UI/Kit/DesktopIconProvider.h"
 #include "app/UI/Kit/IconCache.h"
+#include "platform/linux/desktop/LinkHandlerEntry.h"
 #include "platform/linux/freedesktop/DesktopEntryIcons.h"
 #include "platform/linux/startup/LinuxStartupSources.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <cstdio>
 
 namespace orvalis {
 
@@ -24,6 +31,18 @@ void useMachineAppIcons()
 {
     static DesktopEntryIcons names;
     IconCache::setProvider(std::make_unique<DesktopIconProvider>(&names));
+}
+
+void registerPageLinkHandler()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // xdg-mime is a shell script that may ask the desktop's own tools: off the main thread.
+    QThreadPool::globalInstance()->start([program] {
+        if (LinkHandlerEntry::ensure(program, LinkHandlerEntry::currentDesktop()) == LinkHandlerEntry::Outcome::failed) {
+            std::fprintf(stderr, "Orvalis could not register as the handler of orvalis:// page links; links from the "
+                                 "desktop widget may not reach it.\n");
+        }
+    });
 }
 
 } // namespace orvalis

@@ -29,6 +29,9 @@ StartupEnvironment machineStartupEnvironment();
 // Lets the views show the icons this machine's apps name for themselves (IconCache's provider).
 void useMachineAppIcons();
 
+// Makes orvalis:// page links start this binary (or reach it, once running), in the background.
+void registerPageLinkHandler();
+
 // What the Settings window reads and changes on this machine: the stored menu-bar style (the
 // tray restyles at once), the autostart entry, the updater, the helper and the command-line tool.
 SettingsEnvironment machineSettingsEnvironment();

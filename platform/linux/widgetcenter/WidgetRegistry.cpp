@@ -13,7 +13,9 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvalis::WidgetRegistry {
 namespace {
@@ -52,18 +54,30 @@ std::optional<QList<RegisteredWidget>> parse(const QByteArray& json)
     return widgets;
 }
 
-std::optional<QList<RegisteredWidget>> read(const QString& path)
+Reading inspect(const QString& path)
 {
     const std::string name = QFile::encodeName(path).toStdString();
     struct stat status {};
     // Only a registry that is not there means "no widgets"; one we cannot read is a failure.
-    if (::stat(name.c_str(), &status) != 0) {
-        if (errno == ENOENT) return QList<RegisteredWidget>{};
-        return std::nullopt;
+    if (::lstat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT) return {QList<RegisteredWidget>{}, true, {}};
+        return {std::nullopt, false, QString::fromLocal8Bit(std::strerror(errno))};
     }
+    if (S_ISLNK(status.st_mode)) return {std::nullopt, false, QStringLiteral("it is a symbolic link, not a regular file")};
+    if (!S_ISREG(status.st_mode)) return {std::nullopt, false, QStringLiteral("it is not a regular file")};
+    if (std::size_t(status.st_size) > maxBytes)
+        return {std::nullopt, false, QStringLiteral("it is larger than %1 bytes").arg(maxBytes)};
+    if (::access(name.c_str(), R_OK) != 0) return {std::nullopt, false, QString::fromLocal8Bit(std::strerror(errno))};
     const auto contents = SmallFile::readUserFile(name.c_str(), maxBytes);
-    if (!contents) return std::nullopt;
-    return parse(QByteArray::fromStdString(*contents));
+    if (!contents) return {std::nullopt, false, QStringLiteral("it cannot be read")};
+    auto widgets = parse(QByteArray::fromStdString(*contents));
+    if (!widgets) return {std::nullopt, false, QStringLiteral("it is not a list of widgets")};
+    return {std::move(widgets), false, {}};
+}
+
+std::optional<QList<RegisteredWidget>> read(const QString& path)
+{
+    return inspect(path).widgets;
 }
 
 QByteArray encode(const QList<RegisteredWidget>& widgets)

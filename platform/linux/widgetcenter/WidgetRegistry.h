@@ -33,6 +33,13 @@ QString path();
 // A list of objects with string "kind" and "family", else no value. A position that is not two
 // whole numbers in range is left out, without failing the list.
 std::optional<QList<RegisteredWidget>> parse(const QByteArray& json);
+// What reading the file found: its widgets, or why there are none to take.
+struct Reading {
+    std::optional<QList<RegisteredWidget>> widgets;  // none when the file cannot be used
+    bool missing = false;                            // no file: an empty registry
+    QString problem;                                 // why the file cannot be used
+};
+Reading inspect(const QString& path);
 // A missing file is an empty registry; one that cannot be read (not a regular file, too
 // large, malformed) gives no value.
 std::optional<QList<RegisteredWidget>> read(const QString& path);
