@@ -112,8 +112,12 @@ TEST(StorageReach, ADownloadFolderAtOrAboveHomeMeansNoDownloads)
         {"XDG_DOWNLOAD_DIR=\"/\"\n", ""},
         {"XDG_DOWNLOAD_DIR=\"" + tree.base + "\"\n", ""},
         {"XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", realPath(tree.home) + "/Fetched"},
+        // A download folder that is a link to the user's own folder is used where it leads.
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Linked\"\n", tree.base + "/downloads-disk"},
     };
     tree.makeFolder("Fetched");
+    StorageTestHome::makeFolders(tree.base + "/downloads-disk");
+    tree.symlink(tree.base + "/downloads-disk", "Linked");
     for (const auto& [line, expected] : cases) {
         StorageTestHome::writeAbsolute(tree.path(".config/user-dirs.dirs"), 0);
         QFile file(QString::fromUtf8(tree.path(".config/user-dirs.dirs")));
@@ -124,10 +128,18 @@ TEST(StorageReach, ADownloadFolderAtOrAboveHomeMeansNoDownloads)
         EXPECT_EQ(tree.folders.downloads, expected) << line.constData();
         EXPECT_EQ(StorageScan::scan(StorageKind::downloads, environment), std::nullopt) << line.constData();
     }
-    // The same file inside a real download folder is offered: the fixture finds it.
-    ASSERT_EQ(::rename(tree.path("backup.img").constData(), tree.path("Fetched/backup.img").constData()), 0);
-    EXPECT_EQ(tree.offered(StorageKind::downloads, tree.resolvedAt(tree.home)),
-              QList<QByteArray>{realPath(tree.home) + "/Fetched/backup.img"});
+    // The same file in the linked download folder is offered there, and moves from there.
+    const QByteArray offered = tree.base + "/downloads-disk/backup.img";
+    ASSERT_EQ(::rename(tree.path("backup.img").constData(), offered.constData()), 0);
+    const StorageEnvironment linked = tree.resolvedAt(tree.home);
+    const auto category = StorageScan::scan(StorageKind::downloads, linked);
+    ASSERT_TRUE(category);
+    ASSERT_EQ(category->items.size(), 1);
+    EXPECT_EQ(category->items[0].urls[0].path, offered);
+    const StorageCleanReport report = StorageScan::perform(StorageAction::trash(), category->items, linked);
+    EXPECT_TRUE(report.left.isEmpty());
+    EXPECT_EQ(report.moved, category->bytes);
+    EXPECT_EQ(report.moved, test::diskUsage(tree.folders.dataHome + "/Trash/files/backup.img"));
     // A table built by hand with home as the download folder gives nothing either.
     StorageEnvironment byHand = tree.environment();
     byHand.places.downloads = tree.home;
