@@ -60,10 +60,11 @@ bool isSingleComponent(const QByteArray& name)
 Descriptor openTrusted(const QByteArray& path, bool createMissing)
 {
     if (!path.startsWith('/') || path.contains('\0')) return Descriptor();
-    if (createMissing)
+    if (createMissing) {
         for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
             ::mkdir(path.first(slash).constData(), 0700);
-    if (createMissing) ::mkdir(path.constData(), 0700);
+        ::mkdir(path.constData(), 0700);
+    }
     return Descriptor(::open(path.constData(), kFolderFlags & ~O_NOFOLLOW));
 }
 
