@@ -39,6 +39,8 @@ struct FileStat {
     std::optional<Date> modified;
     // The file's birth time where the file system records it.
     std::optional<Date> born;
+    // The object is the root of a mount (a drive, or a folder bound elsewhere).
+    bool mountRoot = false;
 
     FileIdentity identity() const { return {type, device, inode}; }
 };

@@ -3,6 +3,7 @@
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Core/Storage/StorageLog.h"
+#include "app/Core/Storage/StorageReach.h"
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ struct StorageScanner::CleanOutcome {
     QSet<StorageKind> rescanned;
     QHash<StorageKind, StorageCategory> after;
     QHash<StorageKind, qint64> before;
+    // What the moves and Trash deletions reported, summed over the actions.
+    StorageCleanReport report;
 };
 
 StorageScanner::StorageScanner(Environment environment, QObject* parent)
@@ -199,8 +202,13 @@ void StorageScanner::clean(const QList<StorageItem>& items, const QHash<StorageK
     auto measure = environment_.measure;
     auto perform = environment_.perform;
     startWorker([=, this, alive = alive_](std::stop_token stop) mutable {
-        for (const auto& [action, chosenItems] : work)
-            if (perform) perform(action, chosenItems, stop);
+        for (const auto& [action, chosenItems] : work) {
+            if (!perform) continue;
+            const StorageCleanReport done = perform(action, chosenItems, stop);
+            outcome.report.moved = saturatingAdd(int64_t{outcome.report.moved}, int64_t{done.moved});
+            outcome.report.removed = saturatingAdd(int64_t{outcome.report.removed}, int64_t{done.removed});
+            outcome.report.left += done.left;
+        }
         // Measured in catalogue order, whatever order the set keeps.
         for (StorageKind kind : allCases<StorageKind>()) {
             if (!outcome.rescanned.contains(kind) || !measure) continue;
@@ -232,14 +240,17 @@ void StorageScanner::finish(const CleanOutcome& outcome)
     setResult(std::move(result));
     setSelection(selection_ & ids);
 
-    qint64 moved = 0, emptied = 0, freed = 0;
+    // Moves and deletions count what they took; a whole kind measured again would also count
+    // what others wrote or restored meanwhile. A command reports nothing, so its kind's
+    // shrinking is what it freed.
+    const qint64 moved = outcome.report.moved;
+    const qint64 emptied = outcome.report.removed;
+    qint64 freed = 0;
     for (StorageKind kind : outcome.cleaned) {
-        const qint64 after = outcome.after.contains(kind) ? outcome.after.value(kind).bytes : 0;
-        const qint64 delta = std::max<qint64>(0, outcome.before.value(kind, 0) - after);
         const auto action = outcome.actions.constFind(kind);
-        const StorageAction::Type type = action == outcome.actions.cend() ? StorageAction::Type::command : action->type;
-        qint64& bucket = type == StorageAction::Type::trash ? moved : type == StorageAction::Type::emptyTrash ? emptied : freed;
-        bucket = saturatingAdd(int64_t{bucket}, int64_t{delta});
+        if (action != outcome.actions.cend() && action->type != StorageAction::Type::command) continue;
+        const qint64 after = outcome.after.contains(kind) ? outcome.after.value(kind).bytes : 0;
+        freed = saturatingAdd(int64_t{freed}, int64_t{std::max<qint64>(0, outcome.before.value(kind, 0) - after)});
     }
     // Emptied bytes were counted when they were moved to the Trash.
     StorageLog::record(saturatingAdd(int64_t{moved}, int64_t{freed}), environment_.clock->now(), *environment_.settings);
@@ -248,18 +259,19 @@ void StorageScanner::finish(const CleanOutcome& outcome)
         freedTotal_ = total;
         emit freedTotalChanged();
     }
-    feedback_ = feedbackText(moved, emptied, freed);
+    feedback_ = feedbackText(moved, emptied, freed, leftBehindText(outcome.report.left, environment_.places));
     emit feedbackChanged();
 }
 
-QString StorageScanner::feedbackText(qint64 moved, qint64 emptied, qint64 freed)
+QString StorageScanner::feedbackText(qint64 moved, qint64 emptied, qint64 freed, const QString& left)
 {
     QStringList parts;
     const qint64 gone = saturatingAdd(int64_t{freed}, int64_t{emptied});
     if (gone >= 1) parts << L10n::format("Freed %@.", Format::bytes(double(gone)));
     if (moved >= 1)
         parts << L10n::format("Moved %@ to the Trash. Empty the Trash to get the space back.", Format::bytes(double(moved)));
-    if (parts.isEmpty()) return L10n::tr("Nothing changed. The files may be in use or protected.");
+    if (parts.isEmpty() && left.isEmpty()) return L10n::tr("Nothing changed. The files may be in use or protected.");
+    if (!left.isEmpty()) parts << left;
     return parts.join(QLatin1Char(' '));
 }
 

@@ -27,8 +27,10 @@ namespace orvalis {
 
 // The storage cleaner's published state: measures kinds one after another on a worker thread
 // and publishes each category as it arrives, keeps the user's choice of items, runs clean-ups,
-// measures the touched kinds again and says in one sentence what was gained. Every published
-// field changes on the main thread and has its own change signal.
+// measures the touched kinds again and says in one sentence what was gained and what was left.
+// Moves and Empty Trash count the bytes their clean-up reports for the items it took; only a
+// command's gain is found by measuring its kind before and after. Every published field changes
+// on the main thread and has its own change signal.
 class StorageScanner final : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
         // Measures one kind (StorageScan::scan in the app); called off the main thread.
         std::function<std::optional<StorageCategory>(StorageKind, std::stop_token)> measure;
         // Carries out one action (StorageScan::perform in the app); called off the main thread.
-        std::function<void(const StorageAction&, const QList<StorageItem>&, std::stop_token)> perform;
+        std::function<StorageCleanReport(const StorageAction&, const QList<StorageItem>&, std::stop_token)> perform;
         Settings* settings = nullptr;
         const Clock* clock = nullptr;
         MainExecutor* mainExecutor = nullptr;
@@ -70,8 +72,9 @@ public:
     // and only kinds whose action is still the one `confirmedActions` showed the user.
     void clean(const QList<StorageItem>& items, const QHash<StorageKind, StorageAction>& confirmedActions);
 
-    // The outcome sentence of a clean-up from its moved, emptied and freed bytes.
-    static QString feedbackText(qint64 moved, qint64 emptied, qint64 freed);
+    // The outcome sentence of a clean-up from its moved, emptied and freed bytes, followed by
+    // `left` (what it left where it was, and why).
+    static QString feedbackText(qint64 moved, qint64 emptied, qint64 freed, const QString& left = {});
 
 signals:
     void resultChanged();

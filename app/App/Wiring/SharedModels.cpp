@@ -114,7 +114,7 @@ StorageScanner& sharedStorageScanner()
             return StorageScan::scan(kind, environment, stop);
         };
         parts.perform = [environment](const StorageAction& action, const QList<StorageItem>& items,
-                                      std::stop_token stop) { StorageScan::perform(action, items, environment, stop); };
+                                      std::stop_token stop) { return StorageScan::perform(action, items, environment, stop); };
         return new StorageScanner(std::move(parts), QCoreApplication::instance());
     }();
     return *scanner;

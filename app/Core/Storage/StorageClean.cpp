@@ -1,5 +1,8 @@
 #include "app/Core/Storage/StorageScan.h"
 
+#include "app/Core/Storage/StorageReach.h"
+#include "Helper/Shared/Base/Numeric.h"
+
 namespace orvalis::StorageScan {
 namespace {
 
@@ -32,45 +35,82 @@ bool isMovable(const QByteArray& path, const StoragePlaces& places)
     return !isInside(path, cleanPath(trashRoot(places)));
 }
 
-void removeItems(const QList<StorageFile>& files, const QByteArray& folder, const StorageEnvironment& environment,
-                 std::stop_token stop)
+qint64 removeItems(const QList<StorageFile>& files, const QByteArray& folder, const StorageEnvironment& environment,
+                   std::stop_token stop)
 {
-    if (!environment.trash) return;
+    if (!environment.trash) return 0;
     const QByteArray inside = cleanPath(folder);
-    if (inside != cleanPath(environment.places.trashFiles)) return;
+    if (inside != cleanPath(environment.places.trashFiles)) return 0;
+    qint64 freed = 0;
     for (const StorageFile& file : files) {
-        if (stop.stop_requested()) return;
+        if (stop.stop_requested()) break;
         if (!file.path.startsWith('/')) continue;
         const QByteArray path = cleanPath(file.path);
         if (path == inside || parentPath(path) != inside) continue;
-        environment.trash->removeEntry(lastComponent(path), file.identity);
+        freed = saturatingAdd(int64_t{freed}, int64_t{environment.trash->removeEntry(lastComponent(path), file.identity)});
+    }
+    return freed;
+}
+
+namespace {
+
+StorageObstacle obstacleOf(TrashRefusal refusal)
+{
+    switch (refusal) {
+    case TrashRefusal::changed: return StorageObstacle::changed;
+    case TrashRefusal::linked: return StorageObstacle::linked;
+    case TrashRefusal::otherDrive: return StorageObstacle::otherDrive;
+    case TrashRefusal::holdsMount: return StorageObstacle::holdsMount;
+    case TrashRefusal::failed: break;
+    }
+    return StorageObstacle::failed;
+}
+
+void moveItems(const QList<StorageItem>& items, const StorageEnvironment& environment, std::stop_token stop,
+               StorageCleanReport& report)
+{
+    const StorageReach reach(environment);
+    for (const StorageItem& item : items) {
+        for (const StorageFile& file : item.urls) {
+            if (stop.stop_requested()) return;
+            const std::optional<QByteArray> start = reach.startOf(file.path);
+            if (!start || !isMovable(file.path, environment.places)) {
+                report.left.append({file.path, StorageObstacle::outside});
+                continue;
+            }
+            const TrashMove move = environment.trash->moveToTrash(*start, file.path, file.identity);
+            if (!move.entry) {
+                report.left.append({file.path, obstacleOf(move.refusal)});
+                continue;
+            }
+            // What moved is what now lies in the Trash, whatever was written to it since the scan.
+            const qint64 bytes = size(environment.places.trashFiles + '/' + *move.entry, *environment.files);
+            report.moved = saturatingAdd(int64_t{report.moved}, int64_t{bytes});
+        }
     }
 }
 
-void perform(const StorageAction& action, const QList<StorageItem>& items, const StorageEnvironment& environment,
-             std::stop_token stop)
+} // namespace
+
+StorageCleanReport perform(const StorageAction& action, const QList<StorageItem>& items,
+                           const StorageEnvironment& environment, std::stop_token stop)
 {
-    switch (action.type) {
-    case StorageAction::Type::command:
+    StorageCleanReport report;
+    if (action.type == StorageAction::Type::command) {
         if (environment.run && action.path.startsWith(QLatin1Char('/')))
             environment.run(action.path, action.arguments, action.timeout);
-        return;
-    case StorageAction::Type::emptyTrash: {
+        return report;
+    }
+    if (!environment.trash) return report;
+    environment.trash->removeOrphanRecords(orphanRecordAge);
+    if (action.type == StorageAction::Type::emptyTrash) {
         QList<StorageFile> files;
         for (const StorageItem& item : items) files += item.urls;
-        removeItems(files, environment.places.trashFiles, environment, stop);
-        return;
+        report.removed = removeItems(files, environment.places.trashFiles, environment, stop);
+    } else {
+        moveItems(items, environment, stop, report);
     }
-    case StorageAction::Type::trash:
-        if (!environment.trash) return;
-        for (const StorageItem& item : items) {
-            for (const StorageFile& file : item.urls) {
-                if (stop.stop_requested()) return;
-                if (isMovable(file.path, environment.places)) environment.trash->moveToTrash(file.path, file.identity);
-            }
-        }
-        return;
-    }
+    return report;
 }
 
 } // namespace orvalis::StorageScan

@@ -1,5 +1,7 @@
 #include "app/Core/Storage/StorageScan.h"
 
+#include "app/Core/Storage/StorageReach.h"
+
 #include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
 
@@ -21,28 +23,33 @@ std::optional<StorageCategory> appCaches(const StorageEnvironment& environment, 
 
     qint64 total = 0;
     QList<StorageItem> items;
+    StorageReach reach(environment);
     for (const DirectoryEntry& entry : candidates) {
         if (stop.stop_requested()) return std::nullopt;
         const QByteArray path = places.appCaches + '/' + entry.name;
-        const qint64 bytes = size(path, *environment.files, stop);
-        total = saturatingAdd(int64_t{total}, int64_t{bytes});
+        const TreeSize tree = measure(path, *environment.files, stop);
+        total = saturatingAdd(int64_t{total}, int64_t{tree.bytes});
         // The system's own caches count towards the total but are never offered.
-        if (bytes < 1 || entry.name.startsWith("com.apple.") || entry.stat.type == FileType::symlink) continue;
-        items.append(StorageItem{storageItemId(path), StorageKind::appCaches, displayPath(entry.name), std::nullopt, bytes,
-                                 {StorageFile{path, entry.stat.identity()}}, entry.stat.modified});
+        if (tree.contentBytes < 1 || entry.name.startsWith("com.apple.") || entry.stat.type == FileType::symlink) continue;
+        if (!reach.admit(path, entry.stat, tree.holdsMount)) continue;
+        items.append(StorageItem{storageItemId(path), StorageKind::appCaches, displayPath(entry.name), std::nullopt,
+                                 tree.bytes, {StorageFile{path, entry.stat.identity()}}, entry.stat.modified});
     }
     if (total < 1) return std::nullopt;
     std::stable_sort(items.begin(), items.end(),
                      [](const StorageItem& a, const StorageItem& b) { return a.bytes > b.bytes; });
     if (items.size() > kShownAppCaches) items.resize(kShownAppCaches);
-    return StorageCategory{StorageKind::appCaches, total, std::move(items), StorageAction::trash(),
-                           L10n::format("Showing the 10 largest of %lld folders. macOS caches are left alone.",
-                                        qint64(candidates.size()))};
+    QString note = L10n::format("Showing the 10 largest of %lld folders. macOS caches are left alone.",
+                                qint64(candidates.size()));
+    if (const std::optional<QString> left = reach.note()) note += QLatin1Char(' ') + *left;
+    return StorageCategory{StorageKind::appCaches, total, std::move(items), StorageAction::trash(), note};
 }
 
 std::optional<StorageCategory> trash(const StorageEnvironment& environment, std::stop_token stop)
 {
     const QByteArray& folder = environment.places.trashFiles;
+    // Records a mover or an emptier killed half-way left behind go first.
+    if (environment.trash) environment.trash->removeOrphanRecords(orphanRecordAge);
     const std::optional<QList<DirectoryEntry>> entries = environment.files->list(folder);
     if (!entries) {
         // No Trash folder yet is an empty Trash; one that exists but cannot be read is told.
@@ -67,7 +74,7 @@ std::optional<StorageCategory> trash(const StorageEnvironment& environment, std:
 }
 
 QList<StorageItem> largeOldDownloads(const QByteArray& folder, qint64 minimum, Date now,
-                                     const StorageEnvironment& environment, std::stop_token stop)
+                                     const StorageEnvironment& environment, std::stop_token stop, StorageReach* reach)
 {
     QList<StorageItem> items;
     bool stopped = false;
@@ -85,6 +92,7 @@ QList<StorageItem> largeOldDownloads(const QByteArray& folder, qint64 minimum, D
             if (entry.stat.allocatedBytes < minimum || now.timeIntervalSince(date) < stalenessSeconds)
                 return WalkStep::skip;
             const QByteArray path(entry.path.data(), qsizetype(entry.path.size()));
+            if (reach && !reach->admit(path, entry.stat, false)) return WalkStep::skip;
             items.append(StorageItem{storageItemId(path), StorageKind::downloads,
                                      displayPath(QByteArray(entry.name.data(), qsizetype(entry.name.size()))),
                                      environment.places.homeRelative(parentPath(path)), entry.stat.allocatedBytes,

@@ -75,6 +75,41 @@ struct StorageScanResult {
     bool operator==(const StorageScanResult&) const = default;
 };
 
+// Why the clean-up cannot take a file to the Trash, or did not.
+enum class StorageObstacle {
+    // Gone, or no longer the object that was measured.
+    changed,
+    // The way to it from the trusted folder passes through a symbolic link.
+    linked,
+    // It lies on another drive than the Trash.
+    otherDrive,
+    // A drive is mounted inside it.
+    holdsMount,
+    // It lies outside the folders the clean-up trusts.
+    outside,
+    // The system refused (permissions, a busy file).
+    failed,
+};
+
+// A file a clean-up left where it was, or a place a scan left out.
+struct StorageLeft {
+    QByteArray path;
+    StorageObstacle why = StorageObstacle::failed;
+
+    bool operator==(const StorageLeft&) const = default;
+};
+
+// What one clean-up did: the bytes of the items it moved to the Trash (measured in the Trash
+// right after each move) and of the Trash entries it deleted (counted as they left the disk),
+// and the files it left.
+struct StorageCleanReport {
+    qint64 moved = 0;
+    qint64 removed = 0;
+    QList<StorageLeft> left;
+
+    bool operator==(const StorageCleanReport&) const = default;
+};
+
 // The id of a file item: the path itself when it is valid UTF-8, else "%" and the
 // percent-encoded bytes. Two paths never share an id (an absolute path starts with "/").
 QString storageItemId(const QByteArray& path);

@@ -1,5 +1,7 @@
 #include "app/Core/Storage/StorageScan.h"
 
+#include "app/Core/Storage/StorageReach.h"
+
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -52,13 +54,13 @@ QByteArrayList cachePaths(StorageKind kind, const StoragePlaces& places)
 std::optional<StorageCategory> packageCache(StorageKind kind, const StorageEnvironment& environment, std::stop_token stop)
 {
     QList<StorageItem> items;
-    for (const QByteArray& relative : cachePaths(kind, environment.places)) {
-        if (auto item = fileItem(kind, environment.places.inHome(relative),
-                                 QStringLiteral("~/") + displayPath(relative), std::nullopt, std::nullopt,
-                                 environment, stop))
+    StorageReach reach(environment);
+    for (const QByteArray& path : cachePaths(kind, environment.places)) {
+        if (auto item = fileItem(kind, path, environment.places.homeRelative(path), std::nullopt, std::nullopt,
+                                 environment, stop, &reach))
             items.append(std::move(*item));
     }
-    return category(kind, std::move(items));
+    return category(kind, std::move(items), reach.note());
 }
 
 bool isUsableHomebrewCache(const QByteArray& path, const StorageEnvironment& environment)

@@ -56,16 +56,20 @@ StoragePlaces StoragePlaces::macLayout(const QByteArray& home)
     places.appCaches = places.inHome("Library/Caches");
     places.xcode = places.inHome("Library/Developer/Xcode");
     places.simulator = places.inHome("Library/Developer/CoreSimulator");
+    const auto inHome = [&](QByteArrayList relative) {
+        for (QByteArray& path : relative) path = places.inHome(path);
+        return relative;
+    };
     places.packageCaches = {
-        {StorageKind::npm, {".npm/_cacache"}},
-        {StorageKind::pnpm, {"Library/pnpm/store", "Library/Caches/pnpm"}},
-        {StorageKind::yarn, {"Library/Caches/Yarn", ".yarn/berry/cache"}},
-        {StorageKind::pip, {"Library/Caches/pip"}},
-        {StorageKind::uv, {".cache/uv", "Library/Caches/uv"}},
-        {StorageKind::cargo, {".cargo/registry/cache", ".cargo/registry/src"}},
-        {StorageKind::go, {"Library/Caches/go-build"}},
-        {StorageKind::cocoapods, {"Library/Caches/CocoaPods"}},
-        {StorageKind::gradle, {".gradle/caches"}},
+        {StorageKind::npm, inHome({".npm/_cacache"})},
+        {StorageKind::pnpm, inHome({"Library/pnpm/store", "Library/Caches/pnpm"})},
+        {StorageKind::yarn, inHome({"Library/Caches/Yarn", ".yarn/berry/cache"})},
+        {StorageKind::pip, inHome({"Library/Caches/pip"})},
+        {StorageKind::uv, inHome({".cache/uv", "Library/Caches/uv"})},
+        {StorageKind::cargo, inHome({".cargo/registry/cache", ".cargo/registry/src"})},
+        {StorageKind::go, inHome({"Library/Caches/go-build"})},
+        {StorageKind::cocoapods, inHome({"Library/Caches/CocoaPods"})},
+        {StorageKind::gradle, inHome({".gradle/caches"})},
     };
     places.homebrewCache = places.inHome("Library/Caches/Homebrew");
     places.homebrewExecutables = {"/opt/homebrew/bin/brew", "/usr/local/bin/brew"};
@@ -85,23 +89,25 @@ StoragePlaces StoragePlaces::linuxLayout(const UserFolders& folders)
     places.trashInfo = join(folders.dataHome, "Trash/info");
     places.downloads = folders.downloads;
     places.appCaches = folders.cacheHome;
+    // The caches that live in the XDG cache folder are looked for there, wherever it is.
+    const auto inCache = [&](const QByteArray& name) { return join(folders.cacheHome, name); };
     places.packageCaches = {
-        {StorageKind::npm, {".npm/_cacache"}},
-        {StorageKind::pnpm, {".local/share/pnpm/store", ".cache/pnpm"}},
-        {StorageKind::yarn, {".cache/yarn", ".yarn/berry/cache"}},
-        {StorageKind::pip, {".cache/pip"}},
-        {StorageKind::uv, {".cache/uv"}},
-        {StorageKind::cargo, {".cargo/registry/cache", ".cargo/registry/src"}},
-        {StorageKind::go, {".cache/go-build"}},
-        {StorageKind::cocoapods, {".cache/CocoaPods"}},
-        {StorageKind::gradle, {".gradle/caches"}},
+        {StorageKind::npm, {places.inHome(".npm/_cacache")}},
+        {StorageKind::pnpm, {join(folders.dataHome, "pnpm/store"), inCache("pnpm")}},
+        {StorageKind::yarn, {inCache("yarn"), places.inHome(".yarn/berry/cache")}},
+        {StorageKind::pip, {inCache("pip")}},
+        {StorageKind::uv, {inCache("uv")}},
+        {StorageKind::cargo, {places.inHome(".cargo/registry/cache"), places.inHome(".cargo/registry/src")}},
+        {StorageKind::go, {inCache("go-build")}},
+        {StorageKind::cocoapods, {inCache("CocoaPods")}},
+        {StorageKind::gradle, {places.inHome(".gradle/caches")}},
     };
-    places.homebrewCache = places.inHome(".cache/Homebrew");
+    places.homebrewCache = inCache("Homebrew");
     places.homebrewExecutables = {"/home/linuxbrew/.linuxbrew/bin/brew", places.inHome(".linuxbrew/bin/brew"),
                                   "/opt/homebrew/bin/brew", "/usr/local/bin/brew"};
     places.dockerExecutables = {"/usr/bin/docker", "/usr/local/bin/docker", places.inHome(".docker/bin/docker"),
                                 places.inHome("bin/docker"), "/snap/bin/docker"};
-    // Every package cache directly below ~/.cache, so no path belongs to two kinds.
+    // Every package cache directly below the cache folder, so no path belongs to two kinds.
     places.devCacheFolders = {"Homebrew", "pip", "go-build", "CocoaPods", "yarn", "pnpm", "uv"};
     places.projectRootsIgnoreCase = true;
     return places;

@@ -24,7 +24,7 @@ struct StoragePlaces {
     QByteArray appCaches;
     QByteArray xcode;
     QByteArray simulator;
-    // Package-manager caches, relative to home, in order.
+    // Package-manager caches, in order.
     QHash<StorageKind, QByteArrayList> packageCaches;
     // The default download cache of Homebrew when brew names none.
     QByteArray homebrewCache;

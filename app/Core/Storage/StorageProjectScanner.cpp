@@ -82,7 +82,7 @@ Date lastActivity(const QByteArray& project, const StorageEnvironment& environme
 }
 
 QList<StorageItem> staleNodeModules(const std::optional<QByteArrayList>& givenRoots, Date now,
-                                    const StorageEnvironment& environment, std::stop_token stop)
+                                    const StorageEnvironment& environment, std::stop_token stop, StorageReach* reach)
 {
     QByteArrayList roots;
     if (givenRoots) {
@@ -127,7 +127,7 @@ QList<StorageItem> staleNodeModules(const std::optional<QByteArrayList>& givenRo
             }
         }
         if (auto item = fileItem(StorageKind::nodeModules, candidate, title, environment.places.homeRelative(project),
-                                 activity, environment, stop))
+                                 activity, environment, stop, reach))
             items.append(std::move(*item));
     }
     return items;

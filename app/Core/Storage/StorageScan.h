@@ -11,6 +11,8 @@
 
 namespace orvalis {
 
+class StorageReach;
+
 // Measures reclaimable storage, one kind at a time. Every function is synchronous, may take
 // long (walks and external programs) and only reads: nothing here changes the disk. A kind that
 // finds nothing, or whose folders or commands fail, gives no category; there are no errors.
@@ -32,16 +34,32 @@ std::optional<StorageCategory> scan(StorageKind kind, const StorageEnvironment& 
 
 // ---- Shared rules
 
-// Bytes allocated on disk by a file or a whole tree. A regular file with two or more links counts
-// 0 (removing this link frees nothing); links and special files count 0; the walk stays on the
-// path's file system and never follows a link.
+// What removing a file or a whole tree would give back.
+struct TreeSize {
+    // Blocks on disk of every object that would go: files, links and the folders themselves,
+    // as du counts them. An object other than a folder with two or more links counts 0
+    // (removing this link frees nothing).
+    qint64 bytes = 0;
+    // The part of `bytes` held by objects other than folders.
+    qint64 contentBytes = 0;
+    // A drive (or a folder bound elsewhere) is mounted inside the tree; it is not measured.
+    bool holdsMount = false;
+};
+// Measures a file or a tree: the walk stays on the path's file system and never follows a link;
+// a link at `path` itself measures 0.
+TreeSize measure(const QByteArray& path, const FileTree& files, std::stop_token stop = {});
+// measure(…).bytes.
 qint64 size(const QByteArray& path, const FileTree& files, std::stop_token stop = {});
-// An item for an existing file or folder (never a link) whose size is above 0.
+// An item for an existing file or folder (never a link) that holds bytes beyond its folders'
+// own. With a `reach`, only one the clean-up can move to the Trash.
 std::optional<StorageItem> fileItem(StorageKind kind, const QByteArray& path, QString title,
                                     std::optional<QString> detail, std::optional<Date> date,
-                                    const StorageEnvironment& environment, std::stop_token stop = {});
-// Nothing for no items; else the sum, the items largest first (ties keep their order), `trash`.
-std::optional<StorageCategory> category(StorageKind kind, QList<StorageItem> items);
+                                    const StorageEnvironment& environment, std::stop_token stop = {},
+                                    StorageReach* reach = nullptr);
+// Nothing for no items and no note; else the sum, the items largest first (ties keep their
+// order), `trash` and the note (a place left out, say).
+std::optional<StorageCategory> category(StorageKind kind, QList<StorageItem> items,
+                                        std::optional<QString> note = std::nullopt);
 // The first path that is a regular file the user may execute.
 std::optional<QByteArray> executable(const QByteArrayList& paths, const FileTree& files);
 
@@ -64,9 +82,10 @@ QString derivedDataTitle(const QByteArray& name);
 // by the user); it is then searched at its target.
 QByteArrayList projectRootFolders(const StorageEnvironment& environment);
 // The node_modules folders of projects untouched for 30 days, in discovery order; no roots
-// means the standard roots.
+// means the standard roots. With a `reach`, only those the clean-up can move.
 QList<StorageItem> staleNodeModules(const std::optional<QByteArrayList>& roots, Date now,
-                                    const StorageEnvironment& environment, std::stop_token stop = {});
+                                    const StorageEnvironment& environment, std::stop_token stop = {},
+                                    StorageReach* reach = nullptr);
 // The newest modification date of a project: the folder, its entries, one level further, and
 // the git state of the nearest enclosing repository inside home.
 Date lastActivity(const QByteArray& project, const StorageEnvironment& environment);
@@ -74,7 +93,7 @@ Date lastActivity(const QByteArray& project, const StorageEnvironment& environme
 // ---- Package managers and Docker
 
 std::optional<StorageCategory> homebrew(const StorageEnvironment& environment, std::stop_token stop = {});
-// The kind's cache folders relative to home; none for other kinds.
+// The kind's cache folders (absolute); none for other kinds.
 QByteArrayList cachePaths(StorageKind kind, const StoragePlaces& places);
 std::optional<StorageCategory> packageCache(StorageKind kind, const StorageEnvironment& environment,
                                             std::stop_token stop = {});
@@ -91,22 +110,28 @@ qint64 dockerBytes(QStringView text);
 std::optional<StorageCategory> appCaches(const StorageEnvironment& environment, std::stop_token stop = {});
 std::optional<StorageCategory> trash(const StorageEnvironment& environment, std::stop_token stop = {});
 // Files of at least `minimum` bytes below `folder` added at least 30 days before `now`, in walk
-// order; hidden entries are skipped; empty when stopped.
+// order; hidden entries are skipped; empty when stopped. With a `reach`, only those the
+// clean-up can move.
 QList<StorageItem> largeOldDownloads(const QByteArray& folder, qint64 minimum, Date now,
-                                     const StorageEnvironment& environment, std::stop_token stop = {});
+                                     const StorageEnvironment& environment, std::stop_token stop = {},
+                                     StorageReach* reach = nullptr);
 
 // ---- Clean-up
 
+// Deletion records older than this whose Trash entry is missing are tidied away (seconds).
+inline constexpr double orphanRecordAge = 60;
+
 // Carries out one action on the chosen items: runs the command (the items are not looked at),
 // moves every path of the items to the Trash, or deletes the Trash entries among them. Failures
-// leave things where they are; the next measurement shows what changed. A stop request ends it
-// between two paths.
-void perform(const StorageAction& action, const QList<StorageItem>& items, const StorageEnvironment& environment,
-             std::stop_token stop = {});
+// leave things where they are. Returns the bytes moved or removed and the files left with the
+// reason; a command reports nothing (only measuring again tells what it freed). A stop request
+// ends it between two paths. Orphaned deletion records are tidied first.
+StorageCleanReport perform(const StorageAction& action, const QList<StorageItem>& items,
+                           const StorageEnvironment& environment, std::stop_token stop = {});
 // Deletes for good those paths that are single entries directly inside `folder`, which must be
-// the Trash's own folder; anything else is left alone.
-void removeItems(const QList<StorageFile>& files, const QByteArray& folder, const StorageEnvironment& environment,
-                 std::stop_token stop = {});
+// the Trash's own folder; anything else is left alone. Returns the bytes that left the disk.
+qint64 removeItems(const QList<StorageFile>& files, const QByteArray& folder, const StorageEnvironment& environment,
+                   std::stop_token stop = {});
 // Whether a path may be moved to the Trash: absolute and clean, and not /, home, the Trash or
 // anything inside the Trash.
 bool isMovable(const QByteArray& path, const StoragePlaces& places);

@@ -112,6 +112,8 @@ void StorageView::buildFixedParts()
     column_->addWidget(progressCard_);
 
     feedbackLabel_ = plainLabel({}, TextStyle::body, Style::color(Style::NamedColor::green, palette()), content);
+    // It may go on to name a file it left where it was, and why.
+    feedbackLabel_->setWordWrap(true);
     column_->addWidget(feedbackLabel_);
 
     emptyCard_ = new Card({}, 16, content);

@@ -51,6 +51,7 @@ std::optional<FileStat> statAt(int directory, const char* name, int flags = kSta
     stat.mode = info.stx_mode & 07777;
     if (info.stx_mask & STATX_MTIME) stat.modified = dateOf(info.stx_mtime);
     if (info.stx_mask & STATX_BTIME) stat.born = dateOf(info.stx_btime);
+    stat.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return stat;
 }
 

@@ -5,8 +5,10 @@
 #include <QFile>
 
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace orvalis::LinuxUserFolders {
@@ -35,11 +37,36 @@ QByteArray below(const QByteArray& home, const char* relative)
     return (home == "/" ? QByteArray() : home) + '/' + relative;
 }
 
-// An absolute XDG variable, else the folder below home.
+// The path with every link resolved, as far as it exists; the missing rest is kept as given.
+QByteArray resolved(const QByteArray& path)
+{
+    if (char* real = ::realpath(path.constData(), nullptr)) {
+        QByteArray result(real);
+        std::free(real);
+        return result;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) return path;
+    const QByteArray parent = resolved(path.first(slash));
+    return (parent == "/" ? QByteArray() : parent) + path.sliced(slash);
+}
+
+// `folder` is `home` itself or one of the folders that hold it.
+bool holdsHome(const QByteArray& folder, const QByteArray& home)
+{
+    return folder == "/" || home == folder || home.startsWith(folder + '/');
+}
+
+// An absolute XDG variable, else the folder below home; resolved. A folder that is home or
+// holds it is not a place of its own, so the default takes its place.
 QByteArray xdgFolder(const char* variable, const QByteArray& home, const char* fallback)
 {
     const QByteArray value = qgetenv(variable);
-    return value.startsWith('/') ? withoutTrailingSlash(value) : below(home, fallback);
+    if (value.startsWith('/') && !value.split('/').contains("..")) {
+        const QByteArray folder = resolved(withoutTrailingSlash(value));
+        if (!holdsHome(folder, home)) return folder;
+    }
+    return resolved(below(home, fallback));
 }
 
 } // namespace
@@ -67,15 +94,25 @@ std::optional<QByteArray> downloadFolder(const QByteArray& userDirs, const QByte
 
 UserFolders current()
 {
+    return forHome(homeOfUser(::getuid()), ::getuid());
+}
+
+UserFolders forHome(const QByteArray& home, unsigned userId)
+{
     UserFolders folders;
-    folders.userId = ::getuid();
-    folders.home = withoutTrailingSlash(homeOfUser(folders.userId));
+    folders.userId = userId;
+    // Paths are compared and opened below a resolved home, so a home reached through a link
+    // (/home pointing to /var/home, say) names the same files for the scan and the clean-up.
+    folders.home = resolved(withoutTrailingSlash(home));
     folders.dataHome = xdgFolder("XDG_DATA_HOME", folders.home, ".local/share");
     folders.cacheHome = xdgFolder("XDG_CACHE_HOME", folders.home, ".cache");
     const QByteArray configHome = xdgFolder("XDG_CONFIG_HOME", folders.home, ".config");
     const std::optional<QByteArray> userDirs = SysFiles::read(QFile::decodeName(configHome + "/user-dirs.dirs"), 64 * 1024);
     const std::optional<QByteArray> downloads = userDirs ? downloadFolder(*userDirs, folders.home) : std::nullopt;
-    folders.downloads = downloads ? *downloads : below(folders.home, "Downloads");
+    folders.downloads = resolved(downloads ? *downloads : below(folders.home, "Downloads"));
+    // A download folder of "$HOME/" (what the desktop writes once Downloads is removed) or above
+    // would make the whole home look like downloads.
+    if (holdsHome(folders.downloads, folders.home)) folders.downloads.clear();
     return folders;
 }
 

@@ -14,32 +14,7 @@ namespace orvalis {
 namespace {
 
 using test::StorageTestHome;
-
-// A temporary home whose Trash is the real freedesktop Trash below its data folder.
-struct TrashHome : StorageTestHome {
-    LinuxTrashCan trash{home + "/.local/share/Trash", ::getuid()};
-
-    StorageEnvironment cleaning()
-    {
-        StorageEnvironment result = environment();
-        result.trash = &trash;
-        return result;
-    }
-
-    QByteArray trashed(const QByteArray& name) const { return path(".local/share/Trash/files/" + name); }
-    QByteArray record(const QByteArray& name) const
-    {
-        QFile file(QString::fromUtf8(path(".local/share/Trash/info/" + name + ".trashinfo")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool exists(const QByteArray& absolute) const { return LinuxFileTree().stat(absolute).has_value(); }
-
-    // The item a scan would have made of a path now.
-    StorageItem itemOf(const QByteArray& absolute, StorageKind kind = StorageKind::npm)
-    {
-        return *StorageScan::fileItem(kind, absolute, QStringLiteral("item"), {}, {}, environment());
-    }
-};
+using test::TrashHome;
 
 TEST(StorageClean, MovesKeepEveryNameAndWriteTheirRecords)
 {
@@ -70,8 +45,11 @@ TEST(StorageClean, MovesThatCannotBeMadeSafelyLeaveTheFileInPlace)
     ASSERT_TRUE(shared.isValid());
     const QByteArray elsewhere = shared.path().toUtf8() + "/big.iso";
     StorageTestHome::writeAbsolute(elsewhere, 4'096);
-    StorageScan::perform(StorageAction::trash(), {tree.itemOf(elsewhere)}, tree.cleaning());
+    StorageEnvironment wider = tree.cleaning();
+    wider.places.appCaches = shared.path().toUtf8();
+    const StorageCleanReport away = StorageScan::perform(StorageAction::trash(), {tree.itemOf(elsewhere)}, wider);
     EXPECT_TRUE(tree.exists(elsewhere));
+    EXPECT_EQ(away, (StorageCleanReport{0, 0, {{elsewhere, StorageObstacle::otherDrive}}}));
 
     // Swapped for a link between the scan and the clean-up: neither the link nor its target moves.
     tree.write("cache/data", 4'096);
@@ -84,7 +62,9 @@ TEST(StorageClean, MovesThatCannotBeMadeSafelyLeaveTheFileInPlace)
     tree.symlink(tree.path("real"), "via");
     StorageItem throughLink = tree.itemOf(tree.path("real/inner"));
     throughLink.urls[0].path = tree.path("via/inner");
-    StorageScan::perform(StorageAction::trash(), {scanned, throughLink}, tree.cleaning());
+    const StorageCleanReport refused = StorageScan::perform(StorageAction::trash(), {scanned, throughLink}, tree.cleaning());
+    EXPECT_EQ(refused, (StorageCleanReport{0, 0, {{tree.path("cache"), StorageObstacle::changed},
+                                                  {tree.path("via/inner"), StorageObstacle::linked}}}));
     EXPECT_TRUE(tree.exists(tree.path("cache")));
     EXPECT_TRUE(tree.exists(tree.path("precious/data")));
     EXPECT_TRUE(tree.exists(tree.path("real/inner/data")));

@@ -24,7 +24,8 @@ TEST(StorageHome, AppCachesShowTheTenLargestButCountEveryFolder)
         EXPECT_NE(item.title, QStringLiteral("com.apple.Safari"));
         EXPECT_NE(item.title, QStringLiteral("pip"));
     }
-    const qint64 all = StorageScan::size(tree.path(".cache"), tree.files);
+    // Everything in the folder but pip and the folder's own blocks.
+    const qint64 all = StorageScan::size(tree.path(".cache"), tree.files) - tree.files.stat(tree.path(".cache"))->allocatedBytes;
     EXPECT_EQ(category->bytes, all - StorageScan::size(tree.path(".cache/pip"), tree.files));
     EXPECT_EQ(category->note,
               QStringLiteral("Showing the 10 largest of 14 folders. System caches are left alone."));
@@ -57,7 +58,9 @@ TEST(StorageHome, TrashIsOneItemOverAllEntries)
     category = StorageScan::trash(environment);
     EXPECT_EQ(category->items[0].title, QStringLiteral("2 items in the Trash"));
     EXPECT_EQ(category->items[0].urls.size(), 3);
-    EXPECT_EQ(category->bytes, StorageScan::size(tree.path(".local/share/Trash/files"), tree.files));
+    // Every entry, without the blocks of files/ itself, which stays.
+    const QByteArray files = tree.path(".local/share/Trash/files");
+    EXPECT_EQ(category->bytes, StorageScan::size(files, tree.files) - tree.files.stat(files)->allocatedBytes);
 }
 
 TEST(StorageHome, LargeOldDownloadsUseTheAddedDateAndSkipHiddenEntries)
@@ -102,8 +105,7 @@ TEST(StorageHome, LinuxPlacesNeverGiveOnePathTwoKinds)
     const StoragePlaces places = StoragePlaces::linuxLayout(folders);
     QByteArrayList owned{places.trashFiles, places.downloads, places.homebrewCache};
     for (StorageKind kind : allCases<StorageKind>()) {
-        for (const QByteArray& relative : StorageScan::cachePaths(kind, places)) {
-            const QByteArray path = places.inHome(relative);
+        for (const QByteArray& path : StorageScan::cachePaths(kind, places)) {
             owned << path;
             // A package cache inside the app-cache folder is left out of app caches by name.
             if (isInside(path, places.appCaches)) {

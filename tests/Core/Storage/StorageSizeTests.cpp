@@ -22,18 +22,22 @@ TEST(StorageSize, CountsAllocatedBytesOnceAndNeverThroughLinks)
     tree.write("outside/big", 200'000);
     tree.symlink(tree.path("outside"), "box/linked-folder");
     tree.symlink(tree.path("outside/big"), "box/linked-file");
-    const qint64 expected =
-        allocated(tree.path("box/plain")) + allocated(tree.path("box/.hidden")) + allocated(tree.path("box/deep/a/b/c"));
+    // Every object that goes with the folder: its files, its links themselves and its folders.
+    qint64 expected = 0;
+    for (const QByteArray relative : {"box", "box/plain", "box/.hidden", "box/deep", "box/deep/a", "box/deep/a/b",
+                                      "box/deep/a/b/c", "box/linked-folder", "box/linked-file"})
+        expected += allocated(tree.path(relative));
     EXPECT_GT(expected, 0);
     EXPECT_EQ(StorageScan::size(tree.path("box"), tree.files), expected);
     EXPECT_EQ(StorageScan::size(tree.path("box/linked-file"), tree.files), 0);
     EXPECT_EQ(StorageScan::size(tree.path("missing"), tree.files), 0);
 
-    // A hard-linked pair frees nothing when one side goes, alone or in a folder.
+    // A hard-linked pair frees nothing when one side goes, alone or in a folder: only the
+    // folder's own blocks, which make no item.
     tree.write("pair/one", 50'000);
     ASSERT_EQ(::link(tree.path("pair/one").constData(), tree.path("pair/two").constData()), 0);
     EXPECT_EQ(StorageScan::size(tree.path("pair/one"), tree.files), 0);
-    EXPECT_EQ(StorageScan::size(tree.path("pair"), tree.files), 0);
+    EXPECT_EQ(StorageScan::size(tree.path("pair"), tree.files), allocated(tree.path("pair")));
     EXPECT_EQ(StorageScan::fileItem(StorageKind::npm, tree.path("pair"), QStringLiteral("pair"), {}, {},
                                     tree.environment()),
               std::nullopt);
@@ -62,7 +66,7 @@ TEST(StorageSize, ItemsAreRealFilesOrFoldersWithBytes)
     EXPECT_EQ(item->id, QString::fromUtf8(tree.path("cache")));
     ASSERT_EQ(item->urls.size(), 1);
     EXPECT_EQ(item->urls[0].identity.type, FileType::directory);
-    EXPECT_EQ(item->bytes, allocated(tree.path("cache/data")));
+    EXPECT_EQ(item->bytes, allocated(tree.path("cache")) + allocated(tree.path("cache/data")));
     EXPECT_FALSE(StorageScan::fileItem(StorageKind::npm, tree.path("empty"), {}, {}, {}, environment));
     EXPECT_FALSE(StorageScan::fileItem(StorageKind::npm, tree.path("link"), {}, {}, {}, environment));
 }
@@ -72,11 +76,12 @@ TEST(StorageSize, AStopRequestEndsTheWalkAtTheNextFourThousandthEntry)
     StorageTestHome tree;
     for (int i = 0; i < 4'001; ++i) tree.write("many/f" + QByteArray::number(i), 1);
     const qint64 one = allocated(tree.path("many/f0"));
-    EXPECT_EQ(StorageScan::size(tree.path("many"), tree.files), 4'001 * one);
+    const qint64 folder = allocated(tree.path("many"));
+    EXPECT_EQ(StorageScan::size(tree.path("many"), tree.files), folder + 4'001 * one);
 
     std::stop_source source;
     source.request_stop();
-    EXPECT_EQ(StorageScan::size(tree.path("many"), tree.files, source.get_token()), 3'999 * one);
+    EXPECT_EQ(StorageScan::size(tree.path("many"), tree.files, source.get_token()), folder + 3'999 * one);
 }
 
 TEST(StorageSize, CategoriesSortLargestFirstAndKeepTies)

@@ -2,10 +2,15 @@
 
 #include "app/Core/Storage/StorageEnvironment.h"
 #include "platform/fake/FakeClock.h"
+#include "app/Core/Storage/StorageScan.h"
 #include "platform/linux/storage/LinuxFileTree.h"
+#include "platform/linux/storage/LinuxTrashCan.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -24,6 +29,8 @@ public:
     QHash<QByteArray, Date> born;
     // Reports no birth time for other files, as file systems without one do.
     bool dropOtherBirthTimes = true;
+    // Folders reported as mount points: tests cannot mount a drive without root.
+    QSet<QByteArray> mountRoots;
 
     std::optional<FileStat> stat(const QByteArray& path) const override { return adjusted(path, real_.stat(path)); }
     std::optional<QList<DirectoryEntry>> list(const QByteArray& path) const override
@@ -53,10 +60,49 @@ private:
         if (!stat) return stat;
         if (auto it = born.constFind(path); it != born.constEnd()) stat->born = *it;
         else if (dropOtherBirthTimes) stat->born.reset();
+        if (mountRoots.contains(path)) stat->mountRoot = true;
         return stat;
     }
 
     LinuxFileTree real_;
+};
+
+// What du says a file or tree occupies on disk, in bytes: the independent measure the cleaner's
+// figures are held to.
+inline qint64 diskUsage(const QByteArray& path)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("--"), QFile::decodeName(path)});
+    if (!du.waitForFinished(60'000) || du.exitCode() != 0) return -1;
+    return du.readAllStandardOutput().split('\t').constFirst().toLongLong();
+}
+
+// Sets environment variables for one test and puts the old values back after it; an absent
+// value unsets the variable.
+class ScopedVariables {
+public:
+    using Values = QList<std::pair<const char*, std::optional<QByteArray>>>;
+
+    explicit ScopedVariables(const Values& values)
+    {
+        for (const auto& [name, value] : values) {
+            saved_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            if (value) qputenv(name, *value);
+            else qunsetenv(name);
+        }
+    }
+    ~ScopedVariables()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value) qputenv(name, *value);
+            else qunsetenv(name);
+        }
+    }
+    ScopedVariables(const ScopedVariables&) = delete;
+    ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+private:
+    Values saved_;
 };
 
 // A temporary home with the Linux layout, a scripted command runner that records its calls and
@@ -134,6 +180,16 @@ struct StorageTestHome {
         age(relative, daysAgo);
     }
 
+    // Sets an entry's modification time `seconds` before the real present (not the fake clock):
+    // for what the system itself compares against the wall clock.
+    static void touchAgo(const QByteArray& file, qint64 seconds)
+    {
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - time_t(seconds);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, AT_SYMLINK_NOFOLLOW), 0) << file.constData();
+    }
+
     static QByteArray parentOf(const QByteArray& file) { return file.first(file.lastIndexOf('/')); }
 
     StorageEnvironment environment()
@@ -144,6 +200,11 @@ struct StorageTestHome {
         folders.cacheHome = home + "/.cache";
         folders.downloads = home + "/Downloads";
         folders.userId = ::getuid();
+        return environment(folders);
+    }
+
+    StorageEnvironment environment(const UserFolders& folders)
+    {
         StorageEnvironment environment;
         environment.places = StoragePlaces::linuxLayout(folders);
         environment.places.homebrewExecutables = {home + "/bin/brew"};
@@ -166,6 +227,32 @@ struct StorageTestHome {
     }
 
     QString tool(const QByteArray& name) const { return QString::fromUtf8(path("bin/" + name)); }
+};
+
+// A temporary home whose Trash is the real freedesktop Trash below its data folder.
+struct TrashHome : StorageTestHome {
+    LinuxTrashCan trash{home + "/.local/share/Trash", ::getuid()};
+
+    StorageEnvironment cleaning()
+    {
+        StorageEnvironment result = environment();
+        result.trash = &trash;
+        return result;
+    }
+
+    QByteArray trashed(const QByteArray& name) const { return path(".local/share/Trash/files/" + name); }
+    QByteArray record(const QByteArray& name) const
+    {
+        QFile file(QString::fromUtf8(path(".local/share/Trash/info/" + name + ".trashinfo")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static bool exists(const QByteArray& absolute) { return LinuxFileTree().stat(absolute).has_value(); }
+
+    // The item a scan would have made of a path now.
+    StorageItem itemOf(const QByteArray& absolute, StorageKind kind = StorageKind::npm)
+    {
+        return *StorageScan::fileItem(kind, absolute, QStringLiteral("item"), {}, {}, environment());
+    }
 };
 
 } // namespace orvalis::test

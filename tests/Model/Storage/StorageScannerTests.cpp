@@ -18,8 +18,8 @@ protected:
     test::WaitingExecutor executor;
     test::ScriptedMeasure measure;
     QList<std::pair<StorageAction, QList<StorageItem>>> performed;
-    // Called by the clean-up worker before it measures again.
-    std::function<void(const StorageAction&)> onPerform;
+    // Called by the clean-up worker before it measures again; its report is the action's.
+    std::function<StorageCleanReport(const StorageAction&)> onPerform;
     std::unique_ptr<StorageScanner> scanner;
 
     void SetUp() override { scanner = makeScanner(); }
@@ -30,7 +30,7 @@ protected:
         environment.measure = [this](StorageKind kind, std::stop_token stop) { return measure(kind, stop); };
         environment.perform = [this](const StorageAction& action, const QList<StorageItem>& items, std::stop_token) {
             performed.append({action, items});
-            if (onPerform) onPerform(action);
+            return onPerform ? onPerform(action) : StorageCleanReport{};
         };
         environment.settings = &settings;
         environment.clock = &clock;
@@ -152,15 +152,20 @@ TEST_F(StorageScannerTest, CleanUpMeasuresAgainLogsAndExplains)
     };
     ASSERT_TRUE(scanToEnd({StorageKind::npm, StorageKind::pip, StorageKind::docker}));
 
-    // After the clean-up: npm is gone (its whole size counts), docker kept 0, pip grew, the
-    // Trash holds what was moved.
-    onPerform = [&](const StorageAction&) {
-        measure.answers.remove(StorageKind::npm);
+    // After the clean-up: the npm cache moved, though a writer refilled the folder meanwhile;
+    // docker kept 0; pip could not move and grew; the Trash holds what was moved. Moves count
+    // what their report says, the command what its kind lost.
+    onPerform = [&](const StorageAction& action) {
+        measure.answers[StorageKind::npm] = category(StorageKind::npm, {item(StorageKind::npm, cache.id, 305'000'000)});
         measure.answers[StorageKind::docker].bytes = 0;
         measure.answers[StorageKind::docker].items.clear();
         measure.answers[StorageKind::pip] = category(StorageKind::pip, {item(StorageKind::pip, "/p", 5'000)});
         measure.answers[StorageKind::trash] =
             category(StorageKind::trash, {item(StorageKind::trash, "/trash", 300'000'000)}, StorageAction::emptyTrash());
+        if (action.type == StorageAction::Type::command) return StorageCleanReport{};
+        return performed.constLast().second.constFirst().kind == StorageKind::npm
+                   ? StorageCleanReport{300'000'000, 0, {}}
+                   : StorageCleanReport{0, 0, {{"/p", StorageObstacle::otherDrive}}};
     };
     QList<bool> feedbackSeen;
     QObject::connect(scanner.get(), &StorageScanner::feedbackChanged, [&] { feedbackSeen << scanner->feedback().has_value(); });
@@ -168,21 +173,30 @@ TEST_F(StorageScannerTest, CleanUpMeasuresAgainLogsAndExplains)
 
     EXPECT_EQ(performed.size(), 3);
     EXPECT_EQ(scanner->feedback(),
-              QStringLiteral("Freed 1.50 GB. Moved 300 MB to the Trash. Empty the Trash to get the space back."));
+              QStringLiteral("Freed 1.50 GB. Moved 300 MB to the Trash. Empty the Trash to get the space back. Left /p "
+                             "where it is: it is on another drive than the Trash."));
     EXPECT_EQ(feedbackSeen, (QList<bool>{false, true}));
     EXPECT_EQ(scanner->freedTotal(), 1'800'000'000);
     EXPECT_EQ(StorageLog::total(settings), 1'800'000'000);
     QList<StorageKind> kinds;
     for (const StorageCategory& found : scanner->result()->categories) kinds << found.kind;
-    EXPECT_EQ(kinds, (QList<StorageKind>{StorageKind::pip, StorageKind::docker, StorageKind::trash}));
-    EXPECT_FALSE(scanner->selection().contains(cache.id));
+    EXPECT_EQ(kinds, (QList<StorageKind>{StorageKind::npm, StorageKind::pip, StorageKind::docker, StorageKind::trash}));
 
-    // Emptying the Trash frees space but was logged when the files were moved.
+    // Emptying the Trash frees what its deletions report but was logged when the files were
+    // moved; an entry put back meanwhile is not counted, whatever the Trash measures now.
     performed.clear();
-    onPerform = [&](const StorageAction&) { measure.answers.remove(StorageKind::trash); };
-    ASSERT_TRUE(cleanToEnd({scanner->result()->categories[2].items[0]}));
-    EXPECT_EQ(scanner->feedback(), QStringLiteral("Freed 300 MB."));
+    onPerform = [&](const StorageAction&) {
+        measure.answers.remove(StorageKind::trash);
+        return StorageCleanReport{0, 240'000'000, {}};
+    };
+    ASSERT_TRUE(cleanToEnd({scanner->result()->categories[3].items[0]}));
+    EXPECT_EQ(scanner->feedback(), QStringLiteral("Freed 240 MB."));
     EXPECT_EQ(StorageLog::total(settings), 1'800'000'000);
+
+    // Nothing taken and nothing left over reads as before.
+    onPerform = [&](const StorageAction&) { return StorageCleanReport{}; };
+    ASSERT_TRUE(cleanToEnd({scanner->result()->categories[1].items[0]}));
+    EXPECT_EQ(scanner->feedback(), QStringLiteral("Nothing changed. The files may be in use or protected."));
 }
 
 TEST_F(StorageScannerTest, CleanActsOnlyOnConfirmedItemsOfTheCurrentResult)

@@ -38,7 +38,13 @@ protected:
         };
         StorageScanner::Environment environment;
         environment.measure = [this](StorageKind kind, std::stop_token stop) { return measure(kind, stop); };
-        environment.perform = [this](const StorageAction&, const QList<StorageItem>& items, std::stop_token) { cleaned << items; };
+        // Every item moves whole.
+        environment.perform = [this](const StorageAction&, const QList<StorageItem>& items, std::stop_token) {
+            cleaned << items;
+            StorageCleanReport report;
+            for (const StorageItem& item : items) report.moved += item.bytes;
+            return report;
+        };
         environment.settings = &settings;
         environment.clock = &clock;
         environment.mainExecutor = &executor;
