@@ -250,13 +250,13 @@ void SingleInstance::serviceAll()
 {
     process();
     schedule();
+    deliver();
 }
 
 void SingleInstance::process()
 {
     // Oldest first, so messages that were waiting together are answered in the order they came.
     std::vector<Connection*> finished;
-    std::vector<QStringList> starts;
     std::vector<std::pair<quint64, QStringList>> requests;
     int openRequests = int(std::count_if(connections_.begin(), connections_.end(),
                                          [](const auto& connection) { return connection->ticket != 0; }));
@@ -274,7 +274,7 @@ void SingleInstance::process()
         if (parse != InstanceChannel::Parse::complete) continue;
         if (message.kind == InstanceChannel::Kind::start) {
             (void)::send(connection->fd, &InstanceChannel::acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            starts.push_back(message.arguments);
+            undelivered_.push_back(message.arguments);
         } else if (openRequests >= maximumOpenRequests) {
             const QByteArray busy("refused\nOrvalis is already asking about other requests.\n");
             (void)::send(connection->fd, busy.constData(), size_t(busy.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -286,8 +286,25 @@ void SingleInstance::process()
         }
     }
     for (Connection* connection : finished) closeConnection(connection);
-    for (const QStringList& arguments : starts) emit received(arguments);
     for (const auto& [ticket, arguments] : requests) emit requested(ticket, arguments);
+}
+
+void SingleInstance::deliver()
+{
+    // Handing a start over can take the app a while (it opens a page); whatever arrives in the
+    // meantime is acknowledged before the next start is handed over, so a later start never
+    // waits for the app to finish with those before it. A nested event loop in a handler
+    // acknowledges too, and leaves the handing over to this loop.
+    if (delivering_) return;
+    delivering_ = true;
+    while (!undelivered_.empty()) {
+        const QStringList arguments = undelivered_.front();
+        undelivered_.pop_front();
+        emit received(arguments);
+        if (listenFd_ >= 0 && !retryTimer_->isActive()) acceptPending();
+        else serviceAll();
+    }
+    delivering_ = false;
 }
 
 bool SingleInstance::service(Connection& connection)
@@ -368,6 +385,7 @@ void SingleInstance::sweep()
     // A place given up resumes accepting (closeConnection).
     if (waitingForRoom_) makeRoom();
     schedule();
+    deliver();
 }
 
 void SingleInstance::schedule()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace orvalis {
 //
 // The app never stops listening: a failed accept (out of descriptors) is retried, using a
 // descriptor kept in reserve for the purpose, and complete messages are answered in the order
-// they arrived. When every place is taken, only a connection that has sent nothing for a while
+// they arrived, each as soon as it is read, however long the app takes over the ones before. When every place is taken, only a connection that has sent nothing for a while
 // makes room; a start that has sent its message is always read first.
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -99,6 +100,8 @@ private:
     // Reads every connection, oldest first, and answers what is complete; then schedule().
     void serviceAll();
     void process();
+    // Hands the acknowledged starts over, oldest first (see received()).
+    void deliver();
     // False when the connection is finished and was closed.
     bool service(Connection& connection);
     bool makeRoom();
@@ -122,6 +125,9 @@ private:
     QTimer* sweepTimer_ = nullptr;
     QElapsedTimer clock_;
     quint64 nextTicket_ = 1;
+    // Starts acknowledged and not yet handed over, oldest first.
+    std::deque<QStringList> undelivered_;
+    bool delivering_ = false;
     // Open connections, oldest first.
     std::vector<std::unique_ptr<Connection>> connections_;
 };

@@ -3,10 +3,13 @@
 // Prints "first" when it became the app, then "received <arguments>" for every later start it
 // is handed, until it is killed. A later start exits 0 once handed over, 3 when unanswered.
 // ORVALIS_PROBE_NOFILE=N sets the open-file limit (soft and hard) to N first;
-// ORVALIS_PROBE_EXHAUST=1 makes the app take every descriptor left before it says "first".
+// ORVALIS_PROBE_EXHAUST=1 makes the app take every descriptor left before it says "first";
+// ORVALIS_PROBE_HANDLING_MS=N keeps it busy for N ms over every start it is handed, as opening a
+// page does.
 #include "app/App/Shell/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -31,9 +34,13 @@ int main(int argc, char* argv[])
     case orvalis::SingleInstance::Role::first:
         break;
     }
-    QObject::connect(&instance, &orvalis::SingleInstance::received, [](const QStringList& received) {
+    const int handlingMs = qEnvironmentVariableIntValue("ORVALIS_PROBE_HANDLING_MS");
+    QObject::connect(&instance, &orvalis::SingleInstance::received, [handlingMs](const QStringList& received) {
         std::printf("received %s\n", qPrintable(received.join(QLatin1Char(' '))));
         std::fflush(stdout);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < handlingMs) {}
     });
     if (qEnvironmentVariableIntValue("ORVALIS_PROBE_EXHAUST") == 1) {
         int taken = 0;

@@ -96,7 +96,10 @@ TEST_F(SingleInstanceProcessTest, LaterStartsWhileTheAppIsStoppedNeverBecomeASec
 
 TEST_F(SingleInstanceProcessTest, ABurstOfLaterStartsAgainstAStalledAppIsAllDelivered)
 {
-    app_ = startFirst();
+    // An app that takes a while over each start, as opening a page does.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVALIS_PROBE_HANDLING_MS"), QStringLiteral("150"));
+    app_ = startFirst(environment);
     const auto appPid = pid_t(app_->processId());
     ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
     QElapsedTimer stalled;
