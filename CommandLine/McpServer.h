@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "CommandLine/AgentTools.h"
 
-#include <functional>
+#include <QByteArray>
+
 #include <iosfwd>
 #include <optional>
 
 namespace orvalis {
 
-// A Model Context Protocol server over newline-delimited JSON-RPC 2.0 with one tool, "status".
+// A Model Context Protocol server over newline-delimited JSON-RPC 2.0 offering the agent
+// tools. Requests are answered with their id exactly as sent; notifications and responses get
+// no answer.
 class McpServer {
 public:
-    // The status report, or none when there is nothing to report.
-    using Report = std::function<std::optional<QString>()>;
+    explicit McpServer(const AgentTools& tools) : tools_(tools) {}
 
-    explicit McpServer(Report report) : report_(std::move(report)) {}
-
-    // The reply to one message line; none for notifications and blank lines.
+    // The reply to one message line; none for notifications, responses and blank lines.
     std::optional<QByteArray> reply(const QByteArray& line) const;
 
     // Answers each line of `input` on `output` until the input ends.
@@ -25,9 +24,11 @@ public:
 
     // Longer lines are answered with a parse error and otherwise ignored.
     static constexpr std::size_t maxLineBytes = 1 << 20;
+    // The protocol versions this server speaks, newest first; any other request gets the newest.
+    static const QStringList& protocolVersions();
 
 private:
-    Report report_;
+    const AgentTools& tools_;
 };
 
 } // namespace orvalis

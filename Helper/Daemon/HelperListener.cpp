@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,16 +45,22 @@ bool HelperListener::shouldAcceptNewConnection(int fd)
         ::close(fd);
         return false;
     };
-    if (!requirement_ || clients_.size() >= maxConnections) return refuse();
+    if (!requirement_) return refuse();
     // The cheap facts first: who connected, and how many connections that account holds.
     auto peer = inspector_.watch(fd);
     if (!peer) return refuse();
     const auto sameUser = [&](const auto& client) { return client->peer.uid() == peer->uid(); };
-    if (std::size_t(std::count_if(clients_.begin(), clients_.end(), sameUser)) >= maxConnectionsPerUser) return refuse();
+    const auto held = std::size_t(std::count_if(clients_.begin(), clients_.end(), sameUser));
+    if (held >= maxConnectionsPerUser) return refuse();
+    // A full house keeps a place only for an account that has none yet.
+    const bool full = clients_.size() >= maxConnections;
+    if (full && held > 0) return refuse();
     const auto process = inspector_.look(*peer, *requirement_);
     if (!process || !requirement_->admits(*process)) return refuse();
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return refuse();
+    // Only a peer that passed makes room: anyone else could push the apps out.
+    if (full) evictFromLargestAccount();
 
     auto client = std::make_unique<Client>(Client{std::move(*peer), *process, nullptr});
     // Single-threaded: the request time is noted directly, before the reads of the request.
@@ -62,6 +69,22 @@ bool HelperListener::shouldAcceptNewConnection(int fd)
         fd, std::move(service), clock_.nowMs(), [this, watched = client.get()] { return stillAdmitted(*watched); });
     clients_.push_back(std::move(client));
     return true;
+}
+
+void HelperListener::evictFromLargestAccount()
+{
+    std::map<std::uint32_t, std::size_t> held;
+    for (const auto& client : clients_) ++held[client->peer.uid()];
+    const auto largest = std::max_element(held.begin(), held.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (largest == held.end()) return;
+    // Of that account's connections, one waiting between requests goes first, the oldest of them.
+    auto victim = clients_.end();
+    for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+        if ((*it)->peer.uid() != largest->first) continue;
+        if (victim == clients_.end() || ((*victim)->connection->busy() && !(*it)->connection->busy())) victim = it;
+    }
+    clients_.erase(victim);
 }
 
 bool HelperListener::stillAdmitted(const Client& client) const

@@ -21,7 +21,9 @@ class HelperListener {
 public:
     static constexpr std::int64_t idleCheckIntervalMs = 20'000;
     static constexpr std::int64_t idleLimitMs = 60'000;
-    // Enough for every session of a shared machine; past it a new connection is closed at once.
+    // Enough for every session of a shared machine. Past it, a connection from an account that
+    // holds none yet takes the place of one from the account holding the most; any other is
+    // closed at once. So no set of accounts can shut out another.
     static constexpr std::size_t maxConnections = 32;
     // One app per session needs one connection; the cap keeps one account from taking the
     // slots of the others.
@@ -37,9 +39,9 @@ public:
 
     // Arms the idle check: first 20 s from now, then every 20 s.
     void exitWhenIdle();
-    // Takes ownership of a connected socket and keeps it when there is room, its account holds
-    // fewer than maxConnectionsPerUser connections, and its peer is the pinned app; otherwise
-    // closes it. Accepting is not a request: it does not move lastRequest.
+    // Takes ownership of a connected socket and keeps it when its account holds fewer than
+    // maxConnectionsPerUser connections, there is room (or it is the account's first and room
+    // can be made), and its peer is the pinned app; otherwise closes it. Accepting is not a request: it does not move lastRequest.
     bool shouldAcceptNewConnection(int fd);
 
     // One turn of the loop, waiting at most maxWaitMs (-1: until something is due). The exit
@@ -63,6 +65,8 @@ private:
     };
 
     void acceptPending();
+    // Closes one connection of the account holding the most, preferring one between requests.
+    void evictFromLargestAccount();
     bool stillAdmitted(const Client& client) const;
     // No connection holds a request that is partly read, unanswered or waiting in its socket.
     bool quiet() const;

@@ -222,11 +222,26 @@ TEST_F(ListenerFixture, CapsConnectionsInAllAndPerAccount)
         EXPECT_FALSE(connect(theApp, uid).second);
     }
     EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnections);
+
+    // A ninth account is still served: it takes a place of an account holding the most.
+    // An unknown peer of a new account makes no room.
+    EXPECT_FALSE(connect(std::nullopt, 2001).second);
+    EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnections);
+    const auto [ninth, kept] = connect(theApp, 2000);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(listener.connectionCount(), HelperListener::maxConnections);
+    ASSERT_TRUE(sendRequest(ninth, {7}));
+    EXPECT_TRUE(awaitReply(listener, ninth));
+    EXPECT_TRUE(closedByHelper(listener, clientFds[0])) << "the oldest one of the largest account";
+
+    // Now every account holds some: a second from the ninth, or from a full one, is refused.
     EXPECT_FALSE(connect(theApp, 2000).second);
-    ::close(clientFds.front());
-    clientFds.erase(clientFds.begin());
+    EXPECT_FALSE(connect(theApp, 1001).second);
+    // The account that lost a place may come back to it only when one frees.
+    EXPECT_FALSE(connect(theApp, 1000).second);
+    ::close(ninth);
     for (int i = 0; i < 5; ++i) listener.runOnce(5);
-    EXPECT_TRUE(connect(theApp, 2000).second);
+    EXPECT_TRUE(connect(theApp, 1000).second);
 }
 
 TEST_F(ListenerFixture, SilentConnectionsOfOneAccountLockOutNoOne)

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <poll.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace orvalis;
@@ -110,4 +113,39 @@ TEST_F(HelperProgram, TakesItsSocketFromSocketActivation)
     expectTool("/usr/bin/systemd-socket-activate");
     if (HasFatalFailure() || ranFromRootOnlyCopy()) return;
     EXPECT_EQ(serveNobody({"/usr/bin/systemd-socket-activate"}, false), 0);
+}
+
+TEST_F(HelperProgram, AFullHouseOfEightAccountsShutsOutNoNinth)
+{
+    expectTool("/usr/bin/setpriv");
+    if (HasFatalFailure() || ranFromRootOnlyCopy()) return;
+    const Folder folder;
+    const std::string socketPath = folder.path + "/helper.sock";
+    const Child helper(spawn({"/usr/bin/setpriv", "--bounding-set=-all,+dac_read_search,+sys_ptrace", "--inh-caps=-all",
+                              "--no-new-privs", "--", ORVALIS_HELPER_EXECUTABLE, "--socket", socketPath, "--app",
+                              testProgram()}));
+
+    // Eight accounts take every place, four connections each, every one of them answered.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<std::unique_ptr<Child>> accounts;
+    constexpr uid_t firstAccount = 42000;
+    constexpr int accountsThatFill = int(HelperListener::maxConnections / HelperListener::maxConnectionsPerUser);
+    for (int i = 0; i < accountsThatFill; ++i)
+        accounts.push_back(std::make_unique<Child>(
+            holdAs(firstAccount + uid_t(i), socketPath, int(HelperListener::maxConnectionsPerUser), ready[1])));
+    for (int i = 0; i < accountsThatFill; ++i) {
+        pollfd watch{ready[0], POLLIN, 0};
+        // Generous: a sanitizer build of the helper digests this large program before it serves.
+        ASSERT_EQ(::poll(&watch, 1, 120'000), 1);
+        char answered = 0;
+        ASSERT_EQ(::read(ready[0], &answered, 1), 1);
+        EXPECT_EQ(answered, '1');
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    // The ninth, the one a full house used to refuse, is served at once.
+    Child ninth(holdAs(firstAccount + accountsThatFill, socketPath, 1));
+    EXPECT_EQ(ninth.wait(60'000), 0);
 }

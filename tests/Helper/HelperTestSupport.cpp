@@ -148,6 +148,29 @@ pid_t askAsNobody(const std::string& socketPath, pid_t target)
     ::_exit(payload && RusageSample::decode(*payload).contains(target) ? 0 : 1);
 }
 
+pid_t holdAs(uid_t uid, const std::string& socketPath, int connections, int readyFd)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    bool answered = true;
+    for (int i = 0; i < connections && answered; ++i) {
+        int fd = -1;
+        for (int attempt = 0; attempt < 3000 && fd < 0; ++attempt) {
+            fd = connectTo(socketPath);
+            if (fd < 0) ::usleep(10'000);
+        }
+        const std::int32_t self = ::getpid();
+        answered = fd >= 0 && HelperWire::writeMessage(fd, HelperWire::encodeRequest(std::vector<std::int32_t>{self}));
+        const auto payload = answered ? HelperWire::readMessage(fd, HelperWire::Message::reply, 100'000) : std::nullopt;
+        answered = payload && RusageSample::decode(*payload).contains(self);
+    }
+    if (readyFd < 0) ::_exit(answered ? 0 : 1);
+    const char ready = answered ? '1' : '0';
+    if (::write(readyFd, &ready, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+}
+
 pid_t idleAsOtherUser()
 {
     const pid_t pid = ::fork();

@@ -70,6 +70,10 @@ pid_t spawn(const std::vector<std::string>& argv);
 // the helper at `socketPath` for it. Exits 0 when the helper answered with the target's record,
 // 3 when it could read the target on its own (the test would prove nothing), else 1.
 pid_t askAsNobody(const std::string& socketPath, pid_t target);
+// A child that runs as `uid`, opens `connections` connections to the helper and has a request
+// answered on each. With `readyFd` it then writes one byte there ('1' when all were answered)
+// and holds them until killed; without, it exits 0 when all were answered, else 1.
+pid_t holdAs(uid_t uid, const std::string& socketPath, int connections, int readyFd = -1);
 // A child running as an ordinary user other than root and nobody, idle until killed.
 pid_t idleAsOtherUser();
 

@@ -2,6 +2,8 @@
 
 #include "app/App/Wiring/MachineParts.h"
 #include "app/App/Popover/TrayPopover.h"
+#include "app/App/WidgetPublisher/AgentReportPublisher.h"
+#include "app/App/Shell/AgentRequests.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
 #include "app/App/Shell/SingleInstance.h"
@@ -31,6 +33,14 @@ OrvalisApp::OrvalisApp(SingleInstance& instance, QObject* parent)
     Updater::shared();
     SettingsWindow::setContentFactory([] { return std::make_unique<SettingsView>(machineSettingsEnvironment()); });
     connect(&instance, &SingleInstance::received, this, &OrvalisApp::laterStart);
+
+    AppModel& model = sharedAppModel();
+    agentReport_ = std::make_unique<AgentReportPublisher>();
+    connect(&model, &AppModel::passApplied, this,
+            [this, &model] { agentReport_->publish(model.report(), model.snapshot(), model.projects()); });
+    auto* requests = new AgentRequests(AgentRequests::fromModel(model),
+                                       AgentRequests::dialog(InstanceChannel::confirmationLimitMs), this);
+    requests->attach(instance);
 }
 
 OrvalisApp::~OrvalisApp()

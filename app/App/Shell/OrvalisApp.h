@@ -9,6 +9,8 @@
 
 namespace orvalis {
 
+class AgentReportPublisher;
+class AgentRequests;
 class SingleInstance;
 class TrayItem;
 class TrayPopover;
@@ -16,7 +18,8 @@ class TrayPopover;
 // The running app: starts the monitoring core and the updater, shows the tray item and answers
 // later starts. Where no tray host exists (a desktop without a status-notifier host, or no
 // display at all) the main window opens at start and closing it quits, so the app never runs
-// unseen and out of reach.
+// unseen and out of reach. It keeps the command-line tool's report current and answers the
+// tool's requests, asking the user first.
 class OrvalisApp final : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +42,7 @@ private:
     void laterStart(const QStringList& arguments);
 
     AppDelegate delegate_;
+    std::unique_ptr<AgentReportPublisher> agentReport_;
     std::unique_ptr<TrayItem> tray_;
     std::unique_ptr<TrayPopover> popover_;
 };

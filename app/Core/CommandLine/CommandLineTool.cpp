@@ -76,7 +76,13 @@ QString install(const Places& places, FileLinks& files)
         break;
     }
     if (auto error = files.makeLink(places.link, QFileInfo(places.tool).absoluteFilePath())) return failure(*error);
-    if (isOnPATH(places)) return L10n::tr("Installed. Open a new terminal window and run orvalis --help.");
+    if (pathHolds(places.sessionPath, QFileInfo(places.link).path()))
+        return L10n::tr("Installed. Open a new terminal window and run orvalis --help.");
+    // The folder was just made: the login shell's start-up file adds it, but the session, and
+    // every terminal it opens, still has the PATH of the last login.
+    if (isOnPATH(places))
+        return L10n::tr("Installed at ~/.local/bin/orvalis. New terminal windows find it after you log out and "
+                        "back in; until then, run . ~/.profile in a terminal first.");
     return L10n::format("Installed at ~/.local/bin/orvalis, but ~/.local/bin is not on your PATH. "
                         "Add export PATH=\"$HOME/.local/bin:$PATH\" to %@.",
                         startupFileHint(places.shell));
@@ -102,7 +108,12 @@ bool pathOutputHolds(const QString& shellOutput, const QString& folder)
 {
     const qsizetype marker = shellOutput.lastIndexOf(pathMarker);
     if (marker < 0) return false;
-    const QStringList pieces = shellOutput.mid(marker + pathMarker.size()).split(u':', Qt::SkipEmptyParts);
+    return pathHolds(shellOutput.mid(marker + pathMarker.size()), folder);
+}
+
+bool pathHolds(const QString& path, const QString& folder)
+{
+    const QStringList pieces = path.split(u':', Qt::SkipEmptyParts);
     const QString withSlash = folder + u'/';
     for (const QString& piece : pieces) {
         if (piece == folder || piece == withSlash || piece == literalFolder) return true;

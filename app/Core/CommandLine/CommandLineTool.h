@@ -16,7 +16,9 @@ const QString& toolURL();
 const QString& linkURL();
 
 // Links the tool into ~/.local/bin and returns the message to show. Blocks for the PATH check
-// (up to a few seconds); safe on any thread.
+// (up to a few seconds); safe on any thread. A new terminal starts with the session's PATH, the
+// one the app inherited, so that decides; a folder that only a login shell adds is found after
+// the next login.
 QString install();
 
 // The parts install() works with, so it can run against a temporary home.
@@ -26,6 +28,8 @@ struct Places {
     // The user's login shell and what it prints; `run` has Shell::run's shape.
     QString shell;
     std::function<QString(const QString& path, const QStringList& arguments, double timeout)> run;
+    // The PATH a new terminal window starts with: the session's, which this process inherited.
+    QString sessionPath = qEnvironmentVariable("PATH");
 };
 QString install(const Places& places, FileLinks& files);
 
@@ -36,6 +40,8 @@ QString startupFileHint(const QString& shell);
 // True when the PATH printed after the last marker in `shellOutput` holds `folder`, the same with
 // a trailing "/", or "~/.local/bin" literally.
 bool pathOutputHolds(const QString& shellOutput, const QString& folder);
+// The same test on a PATH value.
+bool pathHolds(const QString& path, const QString& folder);
 
 // `text` unchanged when every character is safe in a POSIX shell word, else single-quoted.
 QString shellQuoted(const QString& text);

@@ -183,8 +183,9 @@ QWidget* SettingsView::commandLineGroup()
 
     layout->addWidget(snippet(L10n::tr("Add to Claude Code"), env_.claudeCommand));
     layout->addWidget(snippet(L10n::tr("Other MCP clients"), env_.mcpEntry));
-    layout->addWidget(secondaryCallout(L10n::tr("Agents can read the health score, top apps and dev servers, and quit "
-                                                "apps or stop servers after asking you."),
+    layout->addWidget(secondaryCallout(L10n::tr("While Orvalis runs, agents can read the health score, top apps and "
+                                                "dev servers, and ask to quit an app or stop a server: Orvalis asks "
+                                                "you first."),
                                        group));
     return group;
 }

@@ -1,10 +1,15 @@
+#include "app/App/Shell/SingleInstance.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -14,9 +19,11 @@ class SingleInstanceProcessTest : public testing::Test {
 protected:
     QTemporaryDir dir;
 
-    std::unique_ptr<QProcess> start(int limitMs, const QStringList& arguments = {})
+    std::unique_ptr<QProcess> start(int limitMs, const QStringList& arguments = {},
+                                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
         process->setProgram(QStringLiteral(ORVALIS_SINGLE_INSTANCE_PROBE));
         process->setArguments(QStringList{dir.path(), QString::number(limitMs)} + arguments);
         process->start();
@@ -24,9 +31,9 @@ protected:
     }
 
     // Starts the app and waits until it says it is the one.
-    std::unique_ptr<QProcess> startFirst()
+    std::unique_ptr<QProcess> startFirst(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
-        auto first = start(1000);
+        auto first = start(1000, {}, environment);
         while (!first->canReadLine() && first->waitForReadyRead(30'000)) {}
         EXPECT_EQ(first->readLine(), QByteArray("first\n"));
         return first;
@@ -41,7 +48,15 @@ protected:
         }
     }
 
+    // Reads the app's output until it has said `line`.
+    bool heard(const QByteArray& line)
+    {
+        while (!output_.contains(line) && app_->waitForReadyRead(30'000)) output_ += app_->readAllStandardOutput();
+        return output_.contains(line);
+    }
+
     std::unique_ptr<QProcess> app_;
+    QByteArray output_;
 };
 
 TEST_F(SingleInstanceProcessTest, LaterStartsWhileTheAppIsStoppedNeverBecomeASecondApp)
@@ -68,17 +83,66 @@ TEST_F(SingleInstanceProcessTest, LaterStartsWhileTheAppIsStoppedNeverBecomeASec
         EXPECT_EQ(later->exitCode(), 0);
         EXPECT_FALSE(later->readAllStandardOutput().contains("first"));
     }
-    QByteArray heard;
     for (int i = 0; i < 24; ++i) {
         const QByteArray line = QStringLiteral("received start-%1\n").arg(i).toUtf8();
-        while (!heard.contains(line) && app_->waitForReadyRead(30'000)) heard += app_->readAllStandardOutput();
-        EXPECT_TRUE(heard.contains(line)) << line.constData();
+        EXPECT_TRUE(heard(line)) << line.constData();
     }
 
     // Once the app is gone, the next start takes its place.
     app_->kill();
     ASSERT_TRUE(app_->waitForFinished(30'000));
     app_ = startFirst();
+}
+
+TEST_F(SingleInstanceProcessTest, ABurstOfLaterStartsAgainstAStalledAppIsAllDelivered)
+{
+    // An app that takes a while over each start, as opening a page does.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVALIS_PROBE_HANDLING_MS"), QStringLiteral("150"));
+    app_ = startFirst(environment);
+    const auto appPid = pid_t(app_->processId());
+    ASSERT_EQ(::kill(appPid, SIGSTOP), 0);
+    QElapsedTimer stalled;
+    stalled.start();
+
+    // Each with the limit a real start has, all sent while the app stands still for 4 s.
+    constexpr int burst = 80;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < burst; ++i)
+        starts.push_back(start(orvalis::SingleInstance::handOverLimitMs, {QStringLiteral("burst-%1").arg(i)}));
+    for (auto& later : starts) ASSERT_TRUE(later->waitForStarted(30'000));
+    // The stall is what is tested here, not a wait for something to happen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 4000 - stalled.elapsed())));
+    ASSERT_EQ(::kill(appPid, SIGCONT), 0);
+
+    int delivered = 0;
+    for (auto& later : starts) {
+        ASSERT_TRUE(later->waitForFinished(60'000));
+        delivered += later->exitCode() == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(delivered, burst);
+    for (int i = 0; i < burst; ++i) {
+        const QByteArray line = QStringLiteral("received burst-%1\n").arg(i).toUtf8();
+        EXPECT_TRUE(heard(line)) << line.constData();
+    }
+}
+
+TEST_F(SingleInstanceProcessTest, ALaterStartIsHandedOverWhileTheAppIsOutOfDescriptors)
+{
+    // The app under a small limit, every descriptor taken: each accept fails for want of one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVALIS_PROBE_NOFILE"), QStringLiteral("512"));
+    environment.insert(QStringLiteral("ORVALIS_PROBE_EXHAUST"), QStringLiteral("1"));
+    app_ = startFirst(environment);
+    ASSERT_FALSE(HasFailure());
+
+    // One after another: the app keeps listening after every refused accept.
+    for (int i = 0; i < 3; ++i) {
+        auto later = start(orvalis::SingleInstance::handOverLimitMs, {QStringLiteral("short-%1").arg(i)});
+        ASSERT_TRUE(later->waitForFinished(60'000));
+        EXPECT_EQ(later->exitCode(), 0);
+        EXPECT_TRUE(heard(QStringLiteral("received short-%1\n").arg(i).toUtf8()));
+    }
 }
 
 } // namespace

@@ -44,6 +44,14 @@ int holdConnection(const QString& path)
     return fd;
 }
 
+// True once the app has closed its end of `fd`.
+bool closedByTheApp(int fd)
+{
+    pollfd watch{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&watch, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
 TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheRunningOne)
 {
     SingleInstance running(folder());
@@ -161,13 +169,46 @@ TEST_F(SingleInstanceTest, HeldConnectionsAreCappedAndTimedOut)
     running.setConnectionDeadline(100);
     const int silent = holdConnection(running.socketPath());
     ASSERT_GE(silent, 0);
-    auto closedByTheApp = [&] {
-        pollfd watch{silent, POLLIN, 0};
-        char byte;
-        return ::poll(&watch, 1, 0) == 1 && ::recv(silent, &byte, 1, MSG_DONTWAIT) == 0;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(closedByTheApp, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByTheApp(silent); }, 10'000));
     ::close(silent);
+}
+
+TEST_F(SingleInstanceTest, AtTheCapOnlyConnectionsThatSentNothingGiveWay)
+{
+    SingleInstance running(folder());
+    running.setConnectionDeadline(60'000);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::received);
+
+    // A start that has sent half its message when a crowd of silent connections arrives.
+    const QByteArray message("\x01\x01orvalis://page/cpu\0", 21);
+    const int halfway = holdConnection(running.socketPath());
+    ASSERT_GE(halfway, 0);
+    ASSERT_EQ(::send(halfway, message.constData(), 8, MSG_NOSIGNAL), 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.openConnections() == 1; }, 5000));
+    std::vector<int> silent;
+    for (int i = 0; i < 6 * SingleInstance::maximumConnections; ++i) silent.push_back(holdConnection(running.socketPath()));
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+
+    // They push one another out, oldest first, until the newest hold every other place.
+    const std::size_t keptAtTheEnd = SingleInstance::maximumConnections - 1;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(silent.begin(), silent.end() - qsizetype(keptAtTheEnd), closedByTheApp);
+        },
+        30'000));
+    EXPECT_FALSE(closedByTheApp(silent.back()));
+    EXPECT_EQ(running.openConnections(), SingleInstance::maximumConnections);
+
+    // The start still holds its place and is answered once the rest arrives.
+    ASSERT_EQ(::send(halfway, message.constData() + 8, size_t(message.size() - 8), MSG_NOSIGNAL), message.size() - 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 5000));
+    char answer = 0;
+    EXPECT_EQ(::recv(halfway, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, '\x06');
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("orvalis://page/cpu")});
+    for (int fd : silent) ::close(fd);
+    ::close(halfway);
 }
 
 TEST(SingleInstancePeer, ThePeersUserIsReadFromTheKernel)

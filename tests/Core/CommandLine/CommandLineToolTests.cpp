@@ -23,6 +23,7 @@ struct TemporaryInstall {
     QString tool = dir.filePath("app/libexec/orvalis/orvalis");
     QString link = dir.filePath("home/.local/bin/orvalis");
     QString shellOutput = QStringLiteral("\n__PATH__/usr/bin:") + dir.filePath("home/.local/bin");
+    QString sessionPath = QStringLiteral("/usr/bin:") + dir.filePath("home/.local/bin");
 
     void writeTool()
     {
@@ -36,7 +37,7 @@ struct TemporaryInstall {
     Places places()
     {
         return {tool, link, QStringLiteral("/bin/bash"),
-                [this](const QString&, const QStringList&, double) { return shellOutput; }};
+                [this](const QString&, const QStringList&, double) { return shellOutput; }, sessionPath};
     }
     QString run() { return install(places(), FileLinks::system()); }
 };
@@ -54,16 +55,31 @@ TEST(CommandLineTool, MissingToolCreatesNothing)
     EXPECT_FALSE(QFileInfo::exists(home.dir.filePath("home/.local")));
 }
 
-TEST(CommandLineTool, InstallsALinkAndReportsWhetherItIsOnPath)
+TEST(CommandLineTool, InstallsALinkAndReportsWhetherANewTerminalFindsIt)
 {
     TemporaryInstall home;
     home.writeTool();
-    EXPECT_EQ(home.run(), "Installed. Open a new terminal window and run orvalis --help.");
-    EXPECT_EQ(QFileInfo(home.link).symLinkTarget(), home.tool);
-
-    home.shellOutput = QStringLiteral("\n__PATH__/usr/bin:/bin");
-    EXPECT_EQ(home.run(), "Installed at ~/.local/bin/orvalis, but ~/.local/bin is not on your PATH. "
-                          "Add export PATH=\"$HOME/.local/bin:$PATH\" to ~/.bashrc.");
+    const QString folder = home.dir.filePath("home/.local/bin");
+    const struct {
+        QString session;     // the PATH a new terminal gets
+        QString loginOutput; // what a login shell prints
+        QString message;
+    } cases[] = {
+        {"/usr/bin:" + folder, "\n__PATH__/usr/bin", "Installed. Open a new terminal window and run orvalis --help."},
+        // Only a login shell sees the folder just made: the session keeps its PATH until the next login.
+        {"/usr/bin:/bin", "\n__PATH__/usr/bin:" + folder,
+         "Installed at ~/.local/bin/orvalis. New terminal windows find it after you log out and back in; until "
+         "then, run . ~/.profile in a terminal first."},
+        {"/usr/bin:/bin", "\n__PATH__/usr/bin:/bin",
+         "Installed at ~/.local/bin/orvalis, but ~/.local/bin is not on your PATH. "
+         "Add export PATH=\"$HOME/.local/bin:$PATH\" to ~/.bashrc."},
+    };
+    for (const auto& c : cases) {
+        home.sessionPath = c.session;
+        home.shellOutput = c.loginOutput;
+        EXPECT_EQ(home.run(), c.message) << c.session.toStdString();
+        EXPECT_EQ(QFileInfo(home.link).symLinkTarget(), home.tool);
+    }
 }
 
 TEST(CommandLineTool, SomethingThatIsNotALinkIsLeftAlone)
@@ -141,8 +157,8 @@ TEST(CommandLineTool, PathCheckRunsTheLoginShell)
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("LINK_FOLDER", QFileInfo(home.link).path().toLocal8Bit());
-    Places places{home.tool, home.link, shell, &Shell::run};
-    EXPECT_EQ(install(places, FileLinks::system()), "Installed. Open a new terminal window and run orvalis --help.");
+    Places places{home.tool, home.link, shell, &Shell::run, QStringLiteral("/usr/bin")};
+    EXPECT_TRUE(install(places, FileLinks::system()).contains("after you log out and back in"));
     qunsetenv("LINK_FOLDER");
 }
 
