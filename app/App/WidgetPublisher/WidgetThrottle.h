@@ -10,12 +10,14 @@
 namespace orvalis {
 
 // The three gates that keep the widget cheap: ask which widgets are installed at most every
-// 30 minutes, write at most once a minute and only while one is installed, and reload only
-// when what the widget shows changed, at most every 15 minutes. Times are sample dates.
+// 20 seconds (reading a small file off the main thread, so a widget added while the app runs
+// shows figures within a minute), write at most once a minute and only while one is installed,
+// and reload only when what the widget shows changed, at most every 15 minutes. Times are
+// sample dates.
 // Main thread only.
 class WidgetThrottle {
 public:
-    static constexpr double configurationCheckInterval = 1800;
+    static constexpr double configurationCheckInterval = 20;
     static constexpr double writeInterval = 60;
     static constexpr double reloadInterval = 900;
 

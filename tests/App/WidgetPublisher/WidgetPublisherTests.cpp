@@ -102,10 +102,10 @@ TEST_F(WidgetPublisherTest, WritesOnlyOnceAWidgetIsKnownToBeInstalled)
     center_.answer(QList<WidgetConfiguration>{});
     main_.runPending();
 
-    // Two hours of passes every two seconds: no file, and the center asked every half hour.
+    // Two hours of passes every two seconds: no file, and the center asked every 20 seconds.
     for (int s = 2; s < 7200; s += 2) publishAt(s);
     EXPECT_FALSE(QFile::exists(path()));
-    EXPECT_EQ(center_.requests(), 4);
+    EXPECT_EQ(center_.requests(), 7200 / int(WidgetThrottle::configurationCheckInterval));
 
     center_.answer(std::nullopt); // a failed check counts as none
     main_.runPending();

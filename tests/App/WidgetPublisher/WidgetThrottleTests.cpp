@@ -24,12 +24,12 @@ TEST(WidgetThrottle, ContentKeyHoldsScoreLabelAndFirstThreeTitles)
     for (const auto& c : cases) EXPECT_EQ(WidgetThrottle::contentKey(72, "Good", c.titles), c.key) << c.key;
 }
 
-TEST(WidgetThrottle, ChecksInstalledWidgetsAtMostEveryHalfHour)
+TEST(WidgetThrottle, ChecksInstalledWidgetsAtMostEveryTwentySeconds)
 {
     WidgetThrottle throttle;
     EXPECT_TRUE(throttle.startConfigurationCheck(at(0)));
-    EXPECT_FALSE(throttle.startConfigurationCheck(at(1799)));
-    EXPECT_TRUE(throttle.startConfigurationCheck(at(1800)));
+    EXPECT_FALSE(throttle.startConfigurationCheck(at(19)));
+    EXPECT_TRUE(throttle.startConfigurationCheck(at(20)));
 }
 
 TEST(WidgetThrottle, WritesNothingWithoutWidgetsAndAtMostOnceAMinute)
