@@ -1,6 +1,9 @@
 #include "platform/linux/audio/PulseConnection.h"
 
 #include <pulse/proplist.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
 
 namespace orvalis {
 
@@ -23,7 +26,23 @@ PulseStream streamOf(const pa_sink_input_info& info)
     stream.sink = info.sink;
     stream.volume = info.volume;
     stream.muted = info.mute != 0;
+    // The same order the servers' own stream memory looks for.
+    const std::pair<const char*, const char*> keys[] = {{PA_PROP_MEDIA_ROLE, "role:"},
+                                                        {PA_PROP_APPLICATION_ID, "id:"},
+                                                        {PA_PROP_APPLICATION_NAME, "name:"},
+                                                        {PA_PROP_MEDIA_NAME, "media:"}};
+    for (const auto& [property, prefix] : keys) {
+        if (const char* value = pa_proplist_gets(info.proplist, property); value && *value) {
+            stream.restoreKey = QLatin1String(prefix) + QString::fromUtf8(value);
+            break;
+        }
+    }
     return stream;
+}
+
+void wake(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
 // What a request's callbacks fill in, with the loop to wake when the answer is complete.
@@ -90,18 +109,30 @@ void PulseConnection::dropContextLocked()
     context_ = nullptr;
 }
 
+void PulseConnection::giveUpBy(std::chrono::steady_clock::time_point deadline)
+{
+    Lock lock(loop_);
+    giveUpBy_ = std::min(giveUpBy_, deadline);
+    // Waiters look at the new deadline.
+    pa_threaded_mainloop_signal(loop_, 0);
+}
+
 bool PulseConnection::ensureConnected()
 {
     bool fresh = false;
     {
         Lock lock(loop_);
         if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
+        // Another thread is connecting and waits with the lock let go.
+        if (connecting_) return false;
         dropContextLocked();
         const auto now = std::chrono::steady_clock::now();
         if (attempted_ && now - lastAttempt_ < reconnectPause) return false;
         attempted_ = true;
         lastAttempt_ = now;
+        connecting_ = true;
         fresh = connectLocked();
+        connecting_ = false;
     }
     if (fresh && connected_) connected_();
     return fresh;
@@ -119,14 +150,10 @@ bool PulseConnection::connectLocked()
         dropContextLocked();
         return false;
     }
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            dropContextLocked();
-            return false;
-        }
-        pa_threaded_mainloop_wait(loop_);
+    // A server that accepts the socket but never answers (a stopped one) is given up on too.
+    if (!waitLocked([this] { return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+        dropContextLocked();
+        return false;
     }
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SINK |
                                              PA_SUBSCRIPTION_MASK_SERVER);
@@ -139,17 +166,46 @@ bool PulseConnection::connectLocked()
 bool PulseConnection::awaitLocked(pa_operation* operation)
 {
     if (!operation) return false;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
-            pa_operation_cancel(operation);
-            pa_operation_unref(operation);
-            return false;
+    const bool answered =
+        waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    const bool done = answered && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!answered) pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    // Unanswered for so long: the server is stopped or stuck, and the next request reconnects.
+    if (!answered) dropContextLocked();
+    return done;
+}
+
+bool PulseConnection::waitLocked(const std::function<bool()>& done)
+{
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    const auto own = std::chrono::steady_clock::now() + requestTimeout;
+    pa_time_event* timer = nullptr;
+    std::chrono::steady_clock::time_point armed{};
+    bool ok = true;
+    for (;;) {
+        if (done()) break;
+        const auto now = std::chrono::steady_clock::now();
+        const auto deadline = std::min(own, giveUpBy_);
+        if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || now >= deadline) {
+            ok = false;
+            break;
+        }
+        if (!timer || armed != deadline) {
+            // The loop thread wakes this wait when the deadline comes.
+            timeval at{};
+            pa_timeval_add(pa_gettimeofday(&at),
+                           pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()));
+            if (timer)
+                api->time_restart(timer, &at);
+            else
+                timer = api->time_new(api, &at, &wake, loop_);
+            armed = deadline;
         }
         pa_threaded_mainloop_wait(loop_);
     }
-    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
-    return done;
+    if (timer) api->time_free(timer);
+    return ok;
 }
 
 std::optional<std::vector<PulseStream>> PulseConnection::streams()
@@ -173,7 +229,7 @@ std::optional<std::vector<PulseStream>> PulseConnection::streams()
     return answer.value;
 }
 
-std::optional<PulseStream> PulseConnection::stream(std::uint32_t index)
+std::optional<std::optional<PulseStream>> PulseConnection::stream(std::uint32_t index)
 {
     if (!ensureConnected()) return std::nullopt;
     Lock lock(loop_);
@@ -191,7 +247,7 @@ std::optional<PulseStream> PulseConnection::stream(std::uint32_t index)
         },
         &answer);
     if (!awaitLocked(operation)) return std::nullopt;
-    return answer.value;
+    return std::optional<std::optional<PulseStream>>(answer.value);
 }
 
 std::optional<QString> PulseConnection::defaultSinkName()
@@ -271,9 +327,9 @@ bool PulseConnection::setStream(std::uint32_t index, const pa_cvolume& volume, b
         result->ok = result->ok && success != 0;
         pa_threaded_mainloop_signal(result->loop, 0);
     };
-    const bool volumeSet = awaitLocked(pa_context_set_sink_input_volume(context_, index, &volume, done, &result));
-    const bool muteSet = awaitLocked(pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, done, &result));
-    return volumeSet && muteSet && result.ok;
+    if (!awaitLocked(pa_context_set_sink_input_volume(context_, index, &volume, done, &result)) || !context_)
+        return false;
+    return awaitLocked(pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, done, &result)) && result.ok;
 }
 
 void PulseConnection::sendStream(std::uint32_t index, const pa_cvolume& volume, bool muted)
