@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace orvalis {
 
@@ -18,14 +19,18 @@ std::uint32_t loudest(const StreamLevel& level)
     return level.volumes.empty() ? 0 : *std::max_element(level.volumes.begin(), level.volumes.end());
 }
 
-bool near(std::uint32_t a, std::uint32_t b) { return std::abs(std::int64_t(a) - std::int64_t(b)) <= tolerance; }
+bool near(std::uint32_t a, std::uint32_t b)
+{
+    return std::abs(std::int64_t(a) - std::int64_t(b)) <= tolerance;
+}
 
 } // namespace
 
 StreamLevel levelOf(const PulseStream& stream)
 {
     StreamLevel level{stream.muted, {}};
-    for (std::uint8_t c = 0; c < stream.volume.channels; ++c) level.volumes.push_back(stream.volume.values[c]);
+    for (std::uint8_t c = 0; c < stream.volume.channels; ++c)
+        level.volumes.push_back(stream.volume.values[c]);
     return level;
 }
 
@@ -45,7 +50,8 @@ StreamLevel fitted(const StreamLevel& level, const PulseStream& stream)
     if (pa_cvolume_max(&volume) == PA_VOLUME_MUTED) pa_cvolume_set(&volume, volume.channels, PA_VOLUME_NORM);
     pa_cvolume_scale(&volume, loudest(level));
     StreamLevel result{level.muted, {}};
-    for (std::uint8_t c = 0; c < volume.channels; ++c) result.volumes.push_back(volume.values[c]);
+    for (std::uint8_t c = 0; c < volume.channels; ++c)
+        result.volumes.push_back(volume.values[c]);
     return result;
 }
 
@@ -62,8 +68,34 @@ pa_cvolume volumeOf(const StreamLevel& level)
 {
     pa_cvolume volume{};
     volume.channels = std::uint8_t(std::min<std::size_t>(level.volumes.size(), PA_CHANNELS_MAX));
-    for (std::uint8_t c = 0; c < volume.channels; ++c) volume.values[c] = level.volumes[c];
+    for (std::uint8_t c = 0; c < volume.channels; ++c)
+        volume.values[c] = level.volumes[c];
     return volume;
+}
+
+QByteArray rememberedName(const QString& key)
+{
+    // The prefixes PulseConnection gives a stream's key, in the server's own words.
+    const std::pair<const char*, const char*> names[] = {{"role:", "sink-input-by-media-role:"},
+                                                         {"id:", "sink-input-by-application-id:"},
+                                                         {"name:", "sink-input-by-application-name:"},
+                                                         {"media:", "sink-input-by-media-name:"}};
+    for (const auto& [prefix, name] : names)
+        if (key.startsWith(QLatin1String(prefix)))
+            return name + key.mid(qsizetype(std::strlen(prefix))).toUtf8();
+    return QByteArray();
+}
+
+std::vector<AppLevelMemory::App> AppLevelMemory::apps() const
+{
+    std::vector<App> apps;
+    for (const auto& [key, pairs] : levels_) {
+        App app{key, {}, pairs.front().base};
+        for (const Pair& pair : pairs)
+            app.written.push_back(pair.written);
+        apps.push_back(std::move(app));
+    }
+    return apps;
 }
 
 void AppLevelMemory::wrote(const QString& key, const StreamLevel& written, const StreamLevel& base)

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace orvalis {
 
@@ -22,6 +23,9 @@ StreamLevel fitted(const StreamLevel& level, const PulseStream& stream);
 // `base` times a linear gain; gain 0 also mutes.
 StreamLevel scaled(const StreamLevel& base, float gain);
 pa_cvolume volumeOf(const StreamLevel& level);
+// The name of an app's entry in the server's stream memory ("name:Player" is
+// "sink-input-by-application-name:Player").
+QByteArray rememberedName(const QString& key);
 
 // What we last set for each app's streams and the app's own level each value stands for. The
 // server remembers a stream's volume by its app and hands it to the app's next stream, so a
@@ -36,6 +40,14 @@ public:
     // someone else set), so none of our values can come back.
     void forget(const QString& key) { levels_.erase(key); }
     bool empty() const { return levels_.empty(); }
+
+    // Per app, the values we set and the own level of the latest.
+    struct App {
+        QString key;
+        std::vector<StreamLevel> written;
+        StreamLevel base;
+    };
+    std::vector<App> apps() const;
 
 private:
     struct Pair {

@@ -15,7 +15,10 @@ using namespace std::chrono_literals;
 
 // Streams, sinks and taps are named by their server index plus one: the index 0 is valid on
 // the server, the id 0 names nothing here.
-AudioObjectID idOf(std::uint32_t index) { return index == PA_INVALID_INDEX ? 0 : index + 1; }
+AudioObjectID idOf(std::uint32_t index)
+{
+    return index == PA_INVALID_INDEX ? 0 : index + 1;
+}
 std::optional<std::uint32_t> indexOf(AudioObjectID id)
 {
     if (id == 0) return std::nullopt;
@@ -27,9 +30,8 @@ std::optional<std::uint32_t> indexOf(AudioObjectID id)
 PulseAudioHal::PulseAudioHal(QString server, QString runtimeDirectory)
     : connection_(std::move(server)), restoreFile_(std::move(runtimeDirectory))
 {
-    connection_.setEventHandler([this](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index) {
-        onEvent(context, type, index);
-    });
+    connection_.setEventHandler([this](pa_context* context, pa_subscription_event_type_t type,
+                                       std::uint32_t index) { onEvent(context, type, index); });
     connection_.setConnectedHandler([this] { onConnected(); });
     prober_ = std::thread([this] { probeLoop(); });
 }
@@ -42,7 +44,8 @@ PulseAudioHal::~PulseAudioHal()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (const auto& [id, tap] : taps_) changed.insert(changed.end(), tap.streams.begin(), tap.streams.end());
+        for (const auto& [id, tap] : taps_)
+            changed.insert(changed.end(), tap.streams.begin(), tap.streams.end());
         changed.insert(changed.end(), unrestored_.begin(), unrestored_.end());
         // A crashed run's streams stay on file when the server never answered.
         if (firstConnection_) {
@@ -55,60 +58,12 @@ PulseAudioHal::~PulseAudioHal()
     wake_.notify_all();
     prober_.join();
     // What gets no answer in time stays on file for the next start.
-    restoreFile_.write(recover(connection_, changed, false).unanswered);
-}
-
-PulseAudioHal::Recovery PulseAudioHal::recover(PulseConnection& connection, const std::vector<ChangedStream>& streams,
-                                               bool byKey)
-{
-    Recovery result;
-    if (streams.empty()) return result;
-    std::optional<std::vector<PulseStream>> live;
-    if (byKey) {
-        live = connection.streams();
-        if (!live) {
-            result.unanswered = streams;
-            return result;
-        }
-    }
-    std::set<std::uint32_t> done;
-    auto giveBack = [&](const ChangedStream& entry, const PulseStream& now) {
-        // Only a stream that holds what we set; a file of an earlier version did not say.
-        if (entry.written && !holds(levelOf(now), *entry.written)) return true;
-        if (!done.insert(now.index).second) return true;
-        if (!connection.setStream(now.index, volumeOf(fitted(entry.base, now)), entry.base.muted)) return false;
-        result.givenBack.insert(now.restoreKey);
-        return true;
-    };
-    for (const ChangedStream& entry : streams) {
-        if (entry.base.volumes.empty()) continue;
-        bool answered = true;
-        if (byKey) {
-            for (const PulseStream& now : *live) {
-                // Indexes are reused after a server restart: the same stream of the same process,
-                // or a stream of the same app that was handed what we set.
-                const bool same = now.index == entry.index && now.pid == entry.pid;
-                const bool sameApp = entry.written && !entry.restoreKey.isEmpty() && now.restoreKey == entry.restoreKey;
-                if (same || sameApp) answered = giveBack(entry, now) && answered;
-            }
-        } else {
-            const std::optional<std::optional<PulseStream>> now = connection.stream(entry.index);
-            answered = now.has_value();
-            if (now && *now && (*now)->pid == entry.pid) answered = giveBack(entry, **now);
-        }
-        if (!answered) result.unanswered.push_back(entry);
-    }
-    return result;
-}
-
-void PulseAudioHal::restoreAfterCrash(const QString& server, const QString& runtimeDirectory)
-{
-    const StreamRestoreFile file(runtimeDirectory);
-    const std::vector<ChangedStream> streams = file.read();
-    if (streams.empty()) return;
-    PulseConnection connection(server);
-    // What gets no answer is kept for the next start.
-    file.write(recover(connection, streams, true).unanswered);
+    const Recovery recovery = recover(connection_, changed, false);
+    restoreFile_.write(recovery.unanswered);
+    // Apps whose streams were gone still have our value remembered for their next stream.
+    for (const QString& key : recovery.givenBack)
+        ownLevels_.forget(key);
+    forgetOurValues(connection_, ownLevels_.apps(), false);
 }
 
 void PulseAudioHal::onConnected()
@@ -129,7 +84,8 @@ void PulseAudioHal::onConnected()
         recovery.unanswered.insert(recovery.unanswered.end(), ours.unanswered.begin(), ours.unanswered.end());
         recovery.givenBack.insert(ours.givenBack.begin(), ours.givenBack.end());
         std::lock_guard lock(mutex_);
-        for (const QString& key : recovery.givenBack) ownLevels_.forget(key);
+        for (const QString& key : recovery.givenBack)
+            ownLevels_.forget(key);
         unrestored_.insert(unrestored_.end(), recovery.unanswered.begin(), recovery.unanswered.end());
         saveChangedStreamsLocked();
     }
@@ -166,7 +122,8 @@ void PulseAudioHal::onEvent(pa_context* context, pa_subscription_event_type_t ty
         context,
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* self = static_cast<PulseAudioHal*>(data);
-            const QString sink = info && info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
+            const QString sink =
+                info && info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
             bool changed = false;
             {
                 std::lock_guard lock(self->defaultSinkMutex_);
@@ -186,7 +143,8 @@ void PulseAudioHal::notify(AudioPropertyChange property)
         if (listener.property == property) listener.queue->async(listener.call);
 }
 
-int PulseAudioHal::addListener(AudioPropertyChange property, SerialQueue& queue, std::function<void()> listener)
+int PulseAudioHal::addListener(AudioPropertyChange property, SerialQueue& queue,
+                               std::function<void()> listener)
 {
     std::lock_guard lock(listenersMutex_);
     listeners_.push_back(Listener{nextListener_, property, &queue, std::move(listener)});
@@ -254,7 +212,8 @@ AudioStatus PulseAudioHal::createProcessTap(const AudioTapDescription& descripti
     std::vector<PulseStream> streams;
     for (const AudioObjectID process : description.processes) {
         const auto index = indexOf(process);
-        const std::optional<std::optional<PulseStream>> stream = index ? connection_.stream(*index) : std::nullopt;
+        const std::optional<std::optional<PulseStream>> stream =
+            index ? connection_.stream(*index) : std::nullopt;
         if (stream && *stream && (*stream)->pid) streams.push_back(**stream);
     }
     if (streams.empty()) return audioBadObject;
@@ -262,7 +221,8 @@ AudioStatus PulseAudioHal::createProcessTap(const AudioTapDescription& descripti
     made.uid = description.uuid.toString(QUuid::WithoutBraces).toUpper();
     std::lock_guard lock(mutex_);
     for (const PulseStream& stream : streams)
-        made.streams.push_back(ChangedStream{stream.index, *stream.pid, stream.restoreKey, ownLevelLocked(stream), {}});
+        made.streams.push_back(
+            ChangedStream{stream.index, *stream.pid, stream.restoreKey, ownLevelLocked(stream), {}});
     tap = nextObject_++;
     taps_[tap] = std::move(made);
     return audioOK;
@@ -275,12 +235,15 @@ StreamLevel PulseAudioHal::ownLevelLocked(const PulseStream& stream) const
     return own ? fitted(*own, stream) : now;
 }
 
-AudioStatus PulseAudioHal::createAggregateDevice(const AudioAggregateDescription& description, AudioObjectID& device)
+AudioStatus PulseAudioHal::createAggregateDevice(const AudioAggregateDescription& description,
+                                                 AudioObjectID& device)
 {
-    if (description.taps.size() != 1 || !connection_.sinkIndex(description.mainDeviceUID)) return audioBadObject;
+    if (description.taps.size() != 1 || !connection_.sinkIndex(description.mainDeviceUID))
+        return audioBadObject;
     std::lock_guard lock(mutex_);
-    const auto tap = std::find_if(taps_.begin(), taps_.end(),
-                                  [&](const auto& entry) { return entry.second.uid == description.taps[0].uid; });
+    const auto tap = std::find_if(taps_.begin(), taps_.end(), [&](const auto& entry) {
+        return entry.second.uid == description.taps[0].uid;
+    });
     if (tap == taps_.end()) return audioBadObject;
     device = nextObject_++;
     aggregates_[device].tap = tap->first;
@@ -356,7 +319,8 @@ AudioStatus PulseAudioHal::destroyProcessTap(AudioObjectID tap)
     const Recovery recovery = recover(connection_, streams, false);
     std::lock_guard lock(mutex_);
     // The server remembers the app's own level again.
-    for (const QString& key : recovery.givenBack) ownLevels_.forget(key);
+    for (const QString& key : recovery.givenBack)
+        ownLevels_.forget(key);
     unrestored_.insert(unrestored_.end(), recovery.unanswered.begin(), recovery.unanswered.end());
     saveChangedStreamsLocked();
     return audioOK;
@@ -365,7 +329,8 @@ AudioStatus PulseAudioHal::destroyProcessTap(AudioObjectID tap)
 void PulseAudioHal::saveChangedStreamsLocked()
 {
     std::vector<ChangedStream> changed = unrestored_;
-    for (const auto& [id, tap] : taps_) changed.insert(changed.end(), tap.streams.begin(), tap.streams.end());
+    for (const auto& [id, tap] : taps_)
+        changed.insert(changed.end(), tap.streams.begin(), tap.streams.end());
     restoreFile_.write(changed);
 }
 
@@ -406,7 +371,8 @@ void PulseAudioHal::lookAtChangedStreams(std::unique_lock<std::mutex>& lock)
     for (const std::uint32_t index : changed)
         if (const auto stream = connection_.stream(index); stream && *stream) readings.push_back(**stream);
     lock.lock();
-    for (const PulseStream& now : readings) noticeLocked(now);
+    for (const PulseStream& now : readings)
+        noticeLocked(now);
 }
 
 void PulseAudioHal::noticeLocked(const PulseStream& now)
@@ -450,7 +416,8 @@ void PulseAudioHal::probeLocked(Aggregate& aggregate)
         aggregate.input.fill(1.0f);
         aggregate.output.fill(0.0f);
         const AudioBuffer input{probeChannels, std::uint32_t(sizeof aggregate.input), aggregate.input.data()};
-        const AudioBuffer output{probeChannels, std::uint32_t(sizeof aggregate.output), aggregate.output.data()};
+        const AudioBuffer output{probeChannels, std::uint32_t(sizeof aggregate.output),
+                                 aggregate.output.data()};
         aggregate.block(std::span(&input, 1), std::span(&output, 1));
         const float last = aggregate.output[(probeFrames - 1) * probeChannels];
         if (!aggregate.applied) {
@@ -479,7 +446,8 @@ void PulseAudioHal::applyGainLocked(const Aggregate& aggregate, float gain, bool
 {
     const auto tap = taps_.find(aggregate.tap);
     if (tap == taps_.end()) return;
-    for (ChangedStream& stream : tap->second.streams) writeLocked(stream, gain, rampDone);
+    for (ChangedStream& stream : tap->second.streams)
+        writeLocked(stream, gain, rampDone);
     // The file lists what the streams hold once a ramp is done, not each of its steps.
     if (rampDone) saveChangedStreamsLocked();
 }

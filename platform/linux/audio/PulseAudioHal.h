@@ -52,10 +52,12 @@ public:
     std::optional<bool> processIsRunningOutput(AudioObjectID process) override;
     std::optional<AudioObjectID> defaultOutputDevice() override;
     std::optional<QString> deviceUID(AudioObjectID device) override;
-    int addListener(AudioPropertyChange property, SerialQueue& queue, std::function<void()> listener) override;
+    int addListener(AudioPropertyChange property, SerialQueue& queue,
+                    std::function<void()> listener) override;
     void removeListener(int id) override;
     AudioStatus createProcessTap(const AudioTapDescription& description, AudioObjectID& tap) override;
-    AudioStatus createAggregateDevice(const AudioAggregateDescription& description, AudioObjectID& device) override;
+    AudioStatus createAggregateDevice(const AudioAggregateDescription& description,
+                                      AudioObjectID& device) override;
     std::optional<std::uint32_t> tapChannelCount(AudioObjectID tap) override;
     AudioStatus createIOProc(AudioObjectID device, AudioIOBlock block, AudioIOProcID& proc) override;
     AudioStatus startDevice(AudioObjectID device, AudioIOProcID proc) override;
@@ -84,8 +86,8 @@ private:
         AudioObjectID tap = 0;
         AudioIOBlock block;
         bool running = false;
-        std::deque<float> pending;     // ramp frames still to be applied
-        std::optional<float> applied;  // the gain the streams have now
+        std::deque<float> pending;    // ramp frames still to be applied
+        std::optional<float> applied; // the gain the streams have now
         std::array<float, probeChannels * probeFrames> input{};
         std::array<float, probeChannels * probeFrames> output{};
     };
@@ -116,7 +118,12 @@ private:
         std::vector<ChangedStream> unanswered;
         std::set<QString> givenBack;
     };
-    static Recovery recover(PulseConnection& connection, const std::vector<ChangedStream>& streams, bool byKey);
+    static Recovery recover(PulseConnection& connection, const std::vector<ChangedStream>& streams,
+                            bool byKey);
+    // Puts the own level back in the server's memory of each app, where that holds a value we
+    // set (with `listedOnly` false, also where the server does not list what it remembers).
+    static void forgetOurValues(PulseConnection& connection, const std::vector<AppLevelMemory::App>& apps,
+                                bool listedOnly);
     PulseConnection connection_;
     StreamRestoreFile restoreFile_;
 

@@ -1,5 +1,6 @@
 #include "platform/linux/audio/PulseConnection.h"
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/proplist.h>
 #include <pulse/timeval.h>
 
@@ -46,10 +47,45 @@ void wake(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
 }
 
 // What a request's callbacks fill in, with the loop to wake when the answer is complete.
-template <class T>
-struct Answer {
+template <class T> struct Answer {
     pa_threaded_mainloop* loop;
     T value{};
+};
+
+// Whether every request it was handed to succeeded.
+struct Success {
+    pa_threaded_mainloop* loop;
+    bool ok = true;
+
+    static void onDone(pa_context*, int success, void* data)
+    {
+        auto* result = static_cast<Success*>(data);
+        result->ok = result->ok && success != 0;
+        pa_threaded_mainloop_signal(result->loop, 0);
+    }
+};
+
+RememberedLevel rememberedOf(const pa_ext_stream_restore_info& info)
+{
+    return RememberedLevel{QByteArray(info.name), info.channel_map, info.volume, info.mute != 0,
+                           QByteArray(info.device)};
+}
+
+// The items of a list request, converted as they come, until its end.
+template <class Item, class Info> struct ListAnswer {
+    pa_threaded_mainloop* loop;
+    Item (*convert)(const Info&);
+    std::vector<Item> items;
+
+    static void onItem(pa_context*, const Info* info, int eol, void* data)
+    {
+        auto* answer = static_cast<ListAnswer*>(data);
+        if (eol != 0) {
+            pa_threaded_mainloop_signal(answer->loop, 0);
+            return;
+        }
+        if (info) answer->items.push_back(answer->convert(*info));
+    }
 };
 
 } // namespace
@@ -93,7 +129,8 @@ void PulseConnection::onState(pa_context*, void* self)
     pa_threaded_mainloop_signal(static_cast<PulseConnection*>(self)->loop_, 0);
 }
 
-void PulseConnection::onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self)
+void PulseConnection::onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
+                              void* self)
 {
     auto* connection = static_cast<PulseConnection*>(self);
     if (connection->events_) connection->events_(context, type, index);
@@ -158,7 +195,10 @@ bool PulseConnection::connectLocked()
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SINK |
                                              PA_SUBSCRIPTION_MASK_SERVER);
     auto* operation = pa_context_subscribe(
-        context_, mask, [](pa_context*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        context_, mask,
+        [](pa_context*, int, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
         loop_);
     return awaitLocked(operation);
 }
@@ -194,8 +234,9 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done)
         if (!timer || armed != deadline) {
             // The loop thread wakes this wait when the deadline comes.
             timeval at{};
-            pa_timeval_add(pa_gettimeofday(&at),
-                           pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()));
+            pa_timeval_add(
+                pa_gettimeofday(&at),
+                pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count()));
             if (timer)
                 api->time_restart(timer, &at);
             else
@@ -208,46 +249,33 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done)
     return ok;
 }
 
-std::optional<std::vector<PulseStream>> PulseConnection::streams()
+template <class Item, class Info, class Start>
+std::optional<std::vector<Item>> PulseConnection::list(Start start, Item (*convert)(const Info&))
 {
     if (!ensureConnected()) return std::nullopt;
     Lock lock(loop_);
     if (!context_) return std::nullopt;
-    Answer<std::vector<PulseStream>> answer{loop_};
-    auto* operation = pa_context_get_sink_input_info_list(
-        context_,
-        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
-            auto* answer = static_cast<Answer<std::vector<PulseStream>>*>(data);
-            if (eol != 0) {
-                pa_threaded_mainloop_signal(answer->loop, 0);
-                return;
-            }
-            if (info) answer->value.push_back(streamOf(*info));
-        },
-        &answer);
-    if (!awaitLocked(operation)) return std::nullopt;
-    return answer.value;
+    ListAnswer<Item, Info> answer{loop_, convert, {}};
+    if (!awaitLocked(start(context_, &ListAnswer<Item, Info>::onItem, &answer))) return std::nullopt;
+    return std::move(answer.items);
+}
+
+std::optional<std::vector<PulseStream>> PulseConnection::streams()
+{
+    return list([](pa_context* context, auto onItem,
+                   void* answer) { return pa_context_get_sink_input_info_list(context, onItem, answer); },
+                &streamOf);
 }
 
 std::optional<std::optional<PulseStream>> PulseConnection::stream(std::uint32_t index)
 {
-    if (!ensureConnected()) return std::nullopt;
-    Lock lock(loop_);
-    if (!context_) return std::nullopt;
-    Answer<std::optional<PulseStream>> answer{loop_};
-    auto* operation = pa_context_get_sink_input_info(
-        context_, index,
-        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
-            auto* answer = static_cast<Answer<std::optional<PulseStream>>*>(data);
-            if (eol != 0) {
-                pa_threaded_mainloop_signal(answer->loop, 0);
-                return;
-            }
-            if (info) answer->value = streamOf(*info);
-        },
-        &answer);
-    if (!awaitLocked(operation)) return std::nullopt;
-    return std::optional<std::optional<PulseStream>>(answer.value);
+    // An index the server does not know ends the request with no item.
+    const auto found =
+        list([index](pa_context* context, auto onItem,
+                     void* answer) { return pa_context_get_sink_input_info(context, index, onItem, answer); },
+             &streamOf);
+    if (!found) return std::nullopt;
+    return found->empty() ? std::optional<PulseStream>() : std::optional<PulseStream>(found->front());
 }
 
 std::optional<QString> PulseConnection::defaultSinkName()
@@ -309,8 +337,30 @@ std::optional<QString> PulseConnection::sinkName(std::uint32_t index)
     Lock lock(loop_);
     if (!context_) return std::nullopt;
     SinkAnswer answer{loop_, {}, {}};
-    if (!awaitLocked(pa_context_get_sink_info_by_index(context_, index, &onSink, &answer))) return std::nullopt;
+    if (!awaitLocked(pa_context_get_sink_info_by_index(context_, index, &onSink, &answer)))
+        return std::nullopt;
     return answer.name;
+}
+
+std::optional<std::vector<RememberedLevel>> PulseConnection::rememberedLevels()
+{
+    return list([](pa_context* context, auto onItem,
+                   void* answer) { return pa_ext_stream_restore_read(context, onItem, answer); },
+                &rememberedOf);
+}
+
+bool PulseConnection::remember(const RememberedLevel& level)
+{
+    if (!ensureConnected()) return false;
+    Lock lock(loop_);
+    if (!context_) return false;
+    Success result{loop_};
+    const pa_ext_stream_restore_info info{level.name.constData(), level.channels, level.volume,
+                                          level.device.isEmpty() ? nullptr : level.device.constData(),
+                                          level.muted ? 1 : 0};
+    return awaitLocked(pa_ext_stream_restore_write(context_, PA_UPDATE_REPLACE, &info, 1, 0, &Success::onDone,
+                                                   &result)) &&
+           result.ok;
 }
 
 bool PulseConnection::setStream(std::uint32_t index, const pa_cvolume& volume, bool muted)
@@ -318,18 +368,13 @@ bool PulseConnection::setStream(std::uint32_t index, const pa_cvolume& volume, b
     if (!ensureConnected()) return false;
     Lock lock(loop_);
     if (!context_) return false;
-    struct Result {
-        pa_threaded_mainloop* loop;
-        bool ok = true;
-    } result{loop_};
-    auto done = [](pa_context*, int success, void* data) {
-        auto* result = static_cast<Result*>(data);
-        result->ok = result->ok && success != 0;
-        pa_threaded_mainloop_signal(result->loop, 0);
-    };
-    if (!awaitLocked(pa_context_set_sink_input_volume(context_, index, &volume, done, &result)) || !context_)
+    Success result{loop_};
+    if (!awaitLocked(pa_context_set_sink_input_volume(context_, index, &volume, &Success::onDone, &result)) ||
+        !context_)
         return false;
-    return awaitLocked(pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, done, &result)) && result.ok;
+    return awaitLocked(
+               pa_context_set_sink_input_mute(context_, index, muted ? 1 : 0, &Success::onDone, &result)) &&
+           result.ok;
 }
 
 void PulseConnection::sendStream(std::uint32_t index, const pa_cvolume& volume, bool muted)

@@ -29,6 +29,16 @@ struct PulseStream {
     QString restoreKey;
 };
 
+// One entry of the server's stream memory (its stream-restore extension): the level it gives
+// the next stream of an app, by the entry's name ("sink-input-by-application-name:Player").
+struct RememberedLevel {
+    QByteArray name;
+    pa_channel_map channels{};
+    pa_cvolume volume{};
+    bool muted = false;
+    QByteArray device; // "" for none
+};
+
 // One client connection to the sound server, with its own event thread. Requests made from
 // other threads wait for their answer, two seconds at most; a server that lets one go
 // unanswered that long is taken for gone and the connection dropped. Events arrive on the event
@@ -64,6 +74,12 @@ public:
     std::optional<std::uint32_t> sinkIndex(const QString& name);
     std::optional<QString> sinkName(std::uint32_t index);
 
+    // The server's stream memory; absent without an answer or without the extension. PipeWire
+    // lists only what its session manager publishes, which need not be the apps.
+    std::optional<std::vector<RememberedLevel>> rememberedLevels();
+    // Replaces one entry of the stream memory, the streams there are left as they are.
+    bool remember(const RememberedLevel& level);
+
     // Waits for the server's answer; false when the stream is gone or the server is away.
     bool setStream(std::uint32_t index, const pa_cvolume& volume, bool muted);
     // Sends without waiting (from any thread but the event thread).
@@ -76,6 +92,9 @@ private:
     void dropContextLocked();
     // Waits for an operation's end; false on timeout or a lost connection. Unrefs it.
     bool awaitLocked(pa_operation* operation);
+    // Runs a list request `start(context, onItem, answer)` and waits for all its items.
+    template <class Item, class Info, class Start>
+    std::optional<std::vector<Item>> list(Start start, Item (*convert)(const Info&));
     // Waits on the loop until `done` holds; false once the deadline passed or the context failed.
     bool waitLocked(const std::function<bool()>& done);
 

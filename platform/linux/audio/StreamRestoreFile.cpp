@@ -81,7 +81,8 @@ std::optional<ChangedStream> decodeLine(const QList<QByteArray>& fields)
     if (!indexOK || !pidOK || stream.pid <= 0) return std::nullopt;
     if (current) {
         if (fields.size() != 6) return std::nullopt;
-        if (fields[3] != "-") stream.restoreKey = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[3]));
+        if (fields[3] != "-")
+            stream.restoreKey = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[3]));
         const std::optional<StreamLevel> base = decodeLevel(fields[4]);
         stream.written = decodeLevel(fields[5]);
         if (!base || !stream.written) return std::nullopt;
@@ -107,9 +108,10 @@ QByteArray StreamRestoreFile::encode(const std::vector<ChangedStream>& streams)
     QByteArray text;
     for (const ChangedStream& stream : streams) {
         if (!stream.written) continue;
-        const QByteArray key = stream.restoreKey.isEmpty() ? "-" : stream.restoreKey.toUtf8().toPercentEncoding();
-        text += "stream " + QByteArray::number(stream.index) + ' ' + QByteArray::number(stream.pid) + ' ' + key +
-                ' ' + encodeLevel(stream.base) + ' ' + encodeLevel(*stream.written) + '\n';
+        const QByteArray key =
+            stream.restoreKey.isEmpty() ? "-" : stream.restoreKey.toUtf8().toPercentEncoding();
+        text += "stream " + QByteArray::number(stream.index) + ' ' + QByteArray::number(stream.pid) + ' ' +
+                key + ' ' + encodeLevel(stream.base) + ' ' + encodeLevel(*stream.written) + '\n';
     }
     return text;
 }
@@ -118,7 +120,8 @@ std::vector<ChangedStream> StreamRestoreFile::decode(const QByteArray& text)
 {
     std::vector<ChangedStream> streams;
     for (const QByteArray& line : text.split('\n'))
-        if (std::optional<ChangedStream> stream = decodeLine(line.split(' '))) streams.push_back(std::move(*stream));
+        if (std::optional<ChangedStream> stream = decodeLine(line.split(' ')))
+            streams.push_back(std::move(*stream));
     return streams;
 }
 

@@ -36,7 +36,10 @@ bool eventually(const std::function<bool()>& done)
     return true;
 }
 
-double linear(const PulseStream& stream) { return pa_sw_volume_to_linear(pa_cvolume_max(&stream.volume)); }
+double linear(const PulseStream& stream)
+{
+    return pa_sw_volume_to_linear(pa_cvolume_max(&stream.volume));
+}
 
 // A second client that reads the streams the way any mixer would, and sets them as a user would.
 class StreamWatcher {
@@ -78,8 +81,8 @@ private:
 class EngineRun {
 public:
     EngineRun(const QString& server, const QString& runtime)
-        : hal_(std::make_shared<PulseAudioHal>(server, runtime))
-        , engine(AudioEngine::Parts{hal_, std::make_shared<LinuxProcessSource>(), qint32(::getpid()), {}})
+        : hal_(std::make_shared<PulseAudioHal>(server, runtime)),
+          engine(AudioEngine::Parts{hal_, std::make_shared<LinuxProcessSource>(), qint32(::getpid()), {}})
     {
         engine.setOnChange([this](const QList<AudioAppSession>& sessions, bool, bool missing) {
             std::lock_guard lock(mutex_);
@@ -101,7 +104,8 @@ public:
     bool waitListed(qint32 pid)
     {
         return waitFor([pid](const QList<AudioAppSession>& rows, bool) {
-            return std::any_of(rows.cbegin(), rows.cend(), [pid](const AudioAppSession& row) { return row.pid == pid; });
+            return std::any_of(rows.cbegin(), rows.cend(),
+                               [pid](const AudioAppSession& row) { return row.pid == pid; });
         });
     }
     void set(qint32 pid, const std::function<void(AudioEngine::Setting&)>& change)
@@ -139,7 +143,8 @@ protected:
     std::unique_ptr<QProcess> play(const QString& name = QStringLiteral("orvalis-test-player"))
     {
         auto started = server.play(name);
-        if (!watcher->waitFor(started->processId(), [](const PulseStream& s) { return !s.corked; })) return nullptr;
+        if (!watcher->waitFor(started->processId(), [](const PulseStream& s) { return !s.corked; }))
+            return nullptr;
         return started;
     }
 
@@ -153,7 +158,8 @@ protected:
             stream = watcher->streamOf(of.processId());
             const auto entries = file.read();
             return stream && std::any_of(entries.begin(), entries.end(), [&](const ChangedStream& entry) {
-                       return entry.pid == of.processId() && wanted(entry) && holds(levelOf(*stream), *entry.written);
+                       return entry.pid == of.processId() && wanted(entry) &&
+                              holds(levelOf(*stream), *entry.written);
                    });
         });
         return listed ? stream : std::nullopt;
@@ -164,10 +170,12 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("ORVALIS_TEST_PACTL")) return;
         QProcess pactl;
-        pactl.start(QStringLiteral("/usr/bin/pactl"), {QStringLiteral("--server=") + server.address(),
-                                                       QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        pactl.start(QStringLiteral("/usr/bin/pactl"),
+                    {QStringLiteral("--server=") + server.address(), QStringLiteral("list"),
+                     QStringLiteral("sink-inputs")});
         pactl.waitForFinished(30000);
-        std::cout << "== " << (server.kind() == Kind::pipeWire ? "PipeWire" : "PulseAudio") << ": " << label << '\n';
+        std::cout << "== " << (server.kind() == Kind::pipeWire ? "PipeWire" : "PulseAudio") << ": " << label
+                  << '\n';
         for (const QByteArray& line : pactl.readAllStandardOutput().split('\n'))
             if (line.contains("Sink Input #") || line.contains("Mute:") || line.contains("\tVolume:") ||
                 line.contains("application.name") || line.contains("application.process.id"))
@@ -226,7 +234,7 @@ TEST_P(PulseAudioHalTests, TheEngineSetsAPlayingStreamsVolumeAndMuteAndGivesThem
 
 // The server remembers the app's last volume and hands it to the app's next stream: a second
 // process, and the same app after a server restart, play at the slider times their own level,
-// and after a quit the app's streams, later ones too, have their own level again.
+// and after a quit the app's next stream starts at its own level again.
 TEST_P(PulseAudioHalTests, AStreamHandedOurValueKeepsTheAppsOwnLevel)
 {
     auto owned = std::make_unique<EngineRun>(server.address(), runtime);
@@ -258,24 +266,30 @@ TEST_P(PulseAudioHalTests, AStreamHandedOurValueKeepsTheAppsOwnLevel)
     reading("server restarted, before Orvalis reconnects");
     const qint32 pid = qint32(players.back()->processId());
     EXPECT_TRUE(run.waitFor([pid](const QList<AudioAppSession>& rows, bool missing) {
-        return !missing && std::any_of(rows.cbegin(), rows.cend(), [pid](const auto& row) { return row.pid == pid; });
+        return !missing &&
+               std::any_of(rows.cbegin(), rows.cend(), [pid](const auto& row) { return row.pid == pid; });
     }));
     stream = settled(*players.back(), [](const ChangedStream&) { return true; });
     ASSERT_TRUE(stream);
     EXPECT_NEAR(linear(*stream), 0.3 * linear(original), 0.01) << "after a server restart";
     reading("server restarted, Orvalis at 30 %");
 
-    // The app quits.
+    // The app's stream ends while the server remembers our value for it, then Orvalis quits:
+    // what the server remembers is the app's own level again.
+    players.back()->kill();
+    players.back()->waitForFinished(30000);
+    EXPECT_TRUE(run.waitFor([pid](const QList<AudioAppSession>& rows, bool) {
+        return std::none_of(rows.cbegin(), rows.cend(), [pid](const auto& row) { return row.pid == pid; });
+    }));
     run.engine.removeAllTaps();
     owned.reset();
-    stream = watcher->streamOf(pid);
-    ASSERT_TRUE(stream);
-    EXPECT_NEAR(linear(*stream), linear(original), 0.01);
+    // PipeWire's session manager takes the change in a moment after its server acknowledged it.
+    ASSERT_TRUE(server.waitUntilRemembered(QStringLiteral("orvalis-test-player"), linear(original)));
     players.push_back(play());
     ASSERT_TRUE(players.back());
     stream = watcher->streamOf(players.back()->processId());
     EXPECT_NEAR(linear(*stream), linear(original), 0.01) << "the app's next stream after the quit";
-    reading("after quit, and a new stream of the app");
+    reading("the app's stream ended, Orvalis quit, then a new stream of the app");
 }
 
 // Someone else's change is the stream's own level from then on; a quit leaves it as it is.
@@ -335,10 +349,13 @@ TEST_P(PulseAudioHalTests, AStartAfterACrashGivesBackOnlyWhatStillHoldsOurValue)
         const PulseStream stream = *watcher->streamOf(players.back()->processId());
         streams.push_back(stream);
         StreamLevel base{false, std::vector<std::uint32_t>(stream.volume.channels, PA_VOLUME_NORM)};
-        StreamLevel set{false, std::vector<std::uint32_t>(stream.volume.channels, pa_sw_volume_from_linear(written))};
-        if (c.listed) entries.push_back(ChangedStream{stream.index, *stream.pid, stream.restoreKey, base, set});
+        StreamLevel set{
+            false, std::vector<std::uint32_t>(stream.volume.channels, pa_sw_volume_from_linear(written))};
+        if (c.listed)
+            entries.push_back(ChangedStream{stream.index, *stream.pid, stream.restoreKey, base, set});
     }
-    for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_TRUE(watcher->set(streams[i], cases[i].level));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(watcher->set(streams[i], cases[i].level));
     StreamRestoreFile(runtime).write(entries);
     reading("after a crash at 25 %, before the next start");
 
@@ -366,7 +383,8 @@ TEST_P(PulseAudioHalTests, AQuitGivesUpOnAServerThatDoesNotAnswer)
         run.engine.removeAllTaps();
     }
     // The quit and the engine's end together, with room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, AudioEngine::quitTimeout + std::chrono::milliseconds(2500));
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              AudioEngine::quitTimeout + std::chrono::milliseconds(2500));
     const std::vector<ChangedStream> left = StreamRestoreFile(runtime).read();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].pid, pid);

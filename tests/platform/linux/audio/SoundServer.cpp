@@ -54,7 +54,8 @@ SoundServer::SoundServer(Kind kind) : kind_(kind)
     const QString base = ::geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath();
     QByteArray pattern = QFile::encodeName(base) + "/orvalis-sound.XXXXXX";
     if (::mkdtemp(pattern.data())) folder_ = QString::fromUtf8(pattern);
-    socket_ = folder_ + (kind_ == Kind::pipeWire ? QStringLiteral("/run/pulse/native") : QStringLiteral("/run/native"));
+    socket_ = folder_ +
+              (kind_ == Kind::pipeWire ? QStringLiteral("/run/pulse/native") : QStringLiteral("/run/native"));
 }
 
 SoundServer::~SoundServer()
@@ -79,7 +80,8 @@ void SoundServer::stop()
 void SoundServer::freeze(bool frozen)
 {
     for (const auto& process : processes_)
-        if (process->state() != QProcess::NotRunning) ::kill(pid_t(process->processId()), frozen ? SIGSTOP : SIGCONT);
+        if (process->state() != QProcess::NotRunning)
+            ::kill(pid_t(process->processId()), frozen ? SIGSTOP : SIGCONT);
 }
 
 bool SoundServer::launch(const QString& program, const QStringList& arguments)
@@ -95,8 +97,9 @@ bool SoundServer::launch(const QString& program, const QStringList& arguments)
     process->setProcessChannelMode(QProcess::MergedChannels);
     if (::geteuid() == 0) {
         process->start(QStringLiteral("/usr/bin/setpriv"),
-                       QStringList{QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                                   QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+                       QStringList{QStringLiteral("--reuid=%1").arg(nobody),
+                                   QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups"),
+                                   QStringLiteral("--"), program} +
                            arguments);
     } else {
         process->start(program, arguments);
@@ -132,10 +135,12 @@ bool SoundServer::start()
         },
         60000);
     bool running = ready;
-    for (const auto& process : processes_) running = running && process->state() != QProcess::NotRunning;
+    for (const auto& process : processes_)
+        running = running && process->state() != QProcess::NotRunning;
     if (running) return true;
     error_ = QStringLiteral("the sound server did not answer:");
-    for (const auto& process : processes_) error_ += QLatin1Char('\n') + QString::fromUtf8(process->readAll());
+    for (const auto& process : processes_)
+        error_ += QLatin1Char('\n') + QString::fromUtf8(process->readAll());
     return false;
 }
 
@@ -144,14 +149,26 @@ bool SoundServer::startPulseAudio()
     // A desktop install's default script loads the restore modules: a stream's volume is
     // remembered per app and handed to its next stream.
     return launch(QStringLiteral("/usr/bin/pulseaudio"),
-                  {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                   QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"), QStringLiteral("--realtime=no"),
-                   QStringLiteral("--high-priority=no"), QStringLiteral("--disable-shm=yes"),
-                   QStringLiteral("--log-target=stderr"), QStringLiteral("-L"), QStringLiteral("module-device-restore"),
-                   QStringLiteral("-L"), QStringLiteral("module-stream-restore"), QStringLiteral("-L"),
-                   QStringLiteral("module-card-restore"), QStringLiteral("-L"),
-                   QStringLiteral("module-null-sink sink_name=orvalis_test"), QStringLiteral("-L"),
-                   QStringLiteral("module-default-device-restore"), QStringLiteral("-L"),
+                  {QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("-n"),
+                   QStringLiteral("--use-pid-file=no"),
+                   QStringLiteral("--system=no"),
+                   QStringLiteral("--realtime=no"),
+                   QStringLiteral("--high-priority=no"),
+                   QStringLiteral("--disable-shm=yes"),
+                   QStringLiteral("--log-target=stderr"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-device-restore"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-stream-restore"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-card-restore"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-null-sink sink_name=orvalis_test"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-default-device-restore"),
+                   QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_)});
 }
 
@@ -160,7 +177,8 @@ bool SoundServer::startPipeWire()
     // The installed configuration with a null sink, and without the device monitors and the
     // portal that want a D-Bus session; the session manager's stream memory stays as installed.
     const QString config = folder_ + QStringLiteral("/home/.config");
-    for (const char* path : {"pipewire/pipewire.conf.d", "wireplumber/main.lua.d", "wireplumber/bluetooth.lua.d"})
+    for (const char* path :
+         {"pipewire/pipewire.conf.d", "wireplumber/main.lua.d", "wireplumber/bluetooth.lua.d"})
         QDir(config).mkpath(QString::fromLatin1(path));
     writeFile(config + QStringLiteral("/pipewire/pipewire.conf.d/orvalis-test.conf"),
               "context.objects = [\n"
@@ -181,12 +199,14 @@ bool SoundServer::startPipeWire()
 
     if (!launch(QStringLiteral("/usr/bin/pipewire"), {})) return false;
     const QString core = folder_ + QStringLiteral("/run/pipewire-0");
-    if (!waitFor([&] { return QFile::exists(core) || processes_.back()->state() == QProcess::NotRunning; }, 60000) ||
+    if (!waitFor([&] { return QFile::exists(core) || processes_.back()->state() == QProcess::NotRunning; },
+                 60000) ||
         !QFile::exists(core)) {
         error_ = QStringLiteral("PipeWire did not start: ") + QString::fromUtf8(processes_.back()->readAll());
         return false;
     }
-    return launch(QStringLiteral("/usr/bin/wireplumber"), {}) && launch(QStringLiteral("/usr/bin/pipewire-pulse"), {});
+    return launch(QStringLiteral("/usr/bin/wireplumber"), {}) &&
+           launch(QStringLiteral("/usr/bin/pipewire-pulse"), {});
 }
 
 bool SoundServer::waitUntilRemembered(const QString& app, double level)
@@ -214,9 +234,9 @@ std::unique_ptr<QProcess> SoundServer::play(const QString& name)
     auto player = std::make_unique<QProcess>();
     player->setStandardInputFile(QStringLiteral("/dev/zero"));
     player->setStandardOutputFile(QProcess::nullDevice());
-    player->start(QStringLiteral("/usr/bin/pacat"), {QStringLiteral("--server=") + address(),
-                                                     QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                                     QStringLiteral("--client-name=") + name});
+    player->start(QStringLiteral("/usr/bin/pacat"),
+                  {QStringLiteral("--server=") + address(), QStringLiteral("--playback"),
+                   QStringLiteral("--raw"), QStringLiteral("--client-name=") + name});
     player->waitForStarted(30000);
     return player;
 }
