@@ -383,8 +383,9 @@ TEST_P(PulseAudioHalTests, AQuitGivesUpOnAServerThatDoesNotAnswer)
         run.engine.removeAllTaps();
     }
     // The quit and the engine's end together, with room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - started,
-              AudioEngine::quitTimeout + std::chrono::milliseconds(2500));
+    const auto quit = std::chrono::steady_clock::now() - started;
+    RecordProperty("quitMilliseconds", int(std::chrono::duration_cast<std::chrono::milliseconds>(quit).count()));
+    EXPECT_LT(quit, AudioEngine::quitTimeout + std::chrono::milliseconds(2500));
     const std::vector<ChangedStream> left = StreamRestoreFile(runtime).read();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].pid, pid);
