@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -105,6 +106,13 @@ public:
     virtual bool hasPermissionRequest() = 0;
     // The completion may run on any thread.
     virtual void requestCapturePermission(std::function<void(bool granted)> completion) = 0;
+
+    // Whether the system's sound service answered the last listing of process objects; a layer
+    // that is always there says true.
+    virtual bool isAvailable() { return true; }
+    // Calls from any thread, those under way included, give up at `deadline` at the latest
+    // (quitting bounds its last calls so).
+    virtual void giveUpBy(std::chrono::steady_clock::time_point) {}
 };
 
 } // namespace orvalis

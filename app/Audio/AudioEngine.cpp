@@ -54,6 +54,8 @@ void AudioEngine::start()
 
 void AudioEngine::removeAllTaps()
 {
+    // A sound service that does not answer must not hold the quit up.
+    parts_.hal->giveUpBy(std::chrono::steady_clock::now() + quitTimeout);
     queue_.sync([this] { taps_.clear(); });
 }
 
@@ -73,7 +75,9 @@ void AudioEngine::refresh()
     QHash<qint32, AppFacts> apps;
     QList<qint32> appOrder;
 
-    for (const AudioProcess& process : allAudioProcesses(*parts_.hal)) {
+    const QList<AudioProcess> audioProcesses = allAudioProcesses(*parts_.hal);
+    serviceMissing_ = !parts_.hal->isAvailable();
+    for (const AudioProcess& process : audioProcesses) {
         if (process.pid <= 0 || process.pid == ownPID) continue;
         const std::optional<RunningApp> owner =
             ResponsibleApp::owner(process.pid, process.bundleID, regularApps, lookups);
@@ -240,7 +244,7 @@ void AudioEngine::requestPermission()
 
 void AudioEngine::publish()
 {
-    if (onChange_) onChange_(sessions_, permissionDenied_);
+    if (onChange_) onChange_(sessions_, permissionDenied_, serviceMissing_);
 }
 
 } // namespace orvalis

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,7 +42,11 @@ public:
         std::function<void(const QString&)> log;
     };
 
-    using OnChange = std::function<void(const QList<AudioAppSession>& sessions, bool permissionDenied)>;
+    // `serviceMissing`: the sound service did not answer the last listing.
+    using OnChange =
+        std::function<void(const QList<AudioAppSession>& sessions, bool permissionDenied, bool serviceMissing)>;
+    // How long a quit waits for the sound service at most.
+    static constexpr std::chrono::milliseconds quitTimeout{2000};
 
     explicit AudioEngine(Parts parts);
     // Removes the listeners and every tap before the queue goes.
@@ -56,7 +61,8 @@ public:
     // Main thread, once: listens for device and process-list changes, runs the first refresh,
     // and removes every tap when the application is about to quit.
     void start();
-    // Synchronously, from any thread but the queue: every tap is stopped and destroyed.
+    // Synchronously, from any thread but the queue: every tap is stopped and destroyed. Calls
+    // to the sound service give up after `quitTimeout`, one under way included.
     void removeAllTaps();
 
     // Everything below runs on the queue.
@@ -68,6 +74,7 @@ public:
 
     const QList<AudioAppSession>& sessions() const { return sessions_; }
     bool permissionDenied() const { return permissionDenied_; }
+    bool serviceMissing() const { return serviceMissing_; }
     const std::map<qint32, std::unique_ptr<ProcessTap>>& taps() const { return taps_; }
 
 private:
@@ -83,6 +90,7 @@ private:
     QList<AudioAppSession> sessions_;
     std::map<qint32, std::unique_ptr<ProcessTap>> taps_;
     bool permissionDenied_ = false;
+    bool serviceMissing_ = false;
     bool permissionRequestInFlight_ = false;
     QList<int> listeners_;
     QMetaObject::Connection terminationHook_;

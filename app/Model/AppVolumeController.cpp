@@ -23,9 +23,13 @@ void AppVolumeController::start()
     if (!engine_) return;
     QPointer<AppVolumeController> self(this);
     MainExecutor* main = &main_;
-    engine_->setOnChange([self, main](const QList<AudioAppSession>& sessions, bool denied) {
-        main->post([self, sessions, denied] {
+    engine_->setOnChange([self, main](const QList<AudioAppSession>& sessions, bool denied, bool missing) {
+        main->post([self, sessions, denied, missing] {
             if (!self) return;
+            if (self->serviceMissing_ != missing) {
+                self->serviceMissing_ = missing;
+                emit self->serviceMissingChanged();
+            }
             if (self->sessions_ != sessions) {
                 self->sessions_ = sessions;
                 emit self->sessionsChanged();

@@ -13,8 +13,8 @@ namespace orvalis {
 
 class AudioEngine;
 
-// The per-app volume engine's front on the main thread: publishes the Sound page's rows and
-// the permission flag, applies the user's changes to the visible rows at once and hands them
+// The per-app volume engine's front on the main thread: publishes the Sound page's rows, the
+// permission flag and whether the sound service answers, applies the user's changes to the visible rows at once and hands them
 // to the engine, and lets at most one refresh wait on the engine's queue. Idle until start():
 // the engine is made and started only when the Sound page is first built.
 class AppVolumeController : public QObject {
@@ -32,6 +32,8 @@ public:
 
     const QList<AudioAppSession>& sessions() const { return sessions_; }
     bool permissionDenied() const { return permissionDenied_; }
+    // No sound service answered the engine's last look.
+    bool serviceMissing() const { return serviceMissing_; }
     bool refreshPending() const { return refreshPending_; }
 
     // Gains run from 0 to 1.5; a value that is not finite is ignored.
@@ -43,6 +45,7 @@ public:
 signals:
     void sessionsChanged();
     void permissionDeniedChanged();
+    void serviceMissingChanged();
 
 private:
     void queueOnEngine(std::function<void(AudioEngine&)> step);
@@ -52,6 +55,7 @@ private:
     MainExecutor& main_;
     QList<AudioAppSession> sessions_;
     bool permissionDenied_ = false;
+    bool serviceMissing_ = false;
     std::unique_ptr<AudioEngine> engine_;
     bool refreshPending_ = false;
 };

@@ -41,10 +41,11 @@ struct EngineRig {
         engine = std::make_unique<AudioEngine>(AudioEngine::Parts{hal, processes, ownPID, [this](const QString& line) {
                                                                       logged.append(line);
                                                                   }});
-        engine->setOnChange([this](const QList<AudioAppSession>& rows, bool denied) {
+        engine->setOnChange([this](const QList<AudioAppSession>& rows, bool denied, bool missing) {
             std::lock_guard lock(mutex);
             published = rows;
             publishedDenied = denied;
+            publishedMissing = missing;
             ++publications;
         });
         engine->start();
@@ -81,6 +82,7 @@ struct EngineRig {
     std::mutex mutex;
     QList<AudioAppSession> published;
     bool publishedDenied = false;
+    bool publishedMissing = false;
     int publications = 0;
 };
 
@@ -233,6 +235,22 @@ TEST(AudioEngineTests, InstancesOfOneAppShareTheirSetting)
     rig.refresh();
     ASSERT_TRUE(rig.tap(12));
     EXPECT_EQ(rig.target(12), 0.4f);
+}
+
+TEST(AudioEngineTests, SaysWhileNoSoundServiceAnswersAndListsAppsOnceOneDoes)
+{
+    EngineRig rig;
+    rig.addApp(10, QStringLiteral("org.example.Player"), QStringLiteral("Player"));
+    rig.hal->available = false;
+    rig.start();
+    EXPECT_TRUE(rig.publishedMissing);
+    EXPECT_TRUE(rig.rows().isEmpty());
+
+    rig.hal->available = true;
+    rig.hal->addProcess(1, 10, std::nullopt, true);
+    rig.refresh();
+    EXPECT_FALSE(rig.publishedMissing);
+    EXPECT_EQ(rig.rows().size(), 1);
 }
 
 TEST(AudioEngineTests, AFailedTapLeavesTheAppUntappedAndLogsOneLine)

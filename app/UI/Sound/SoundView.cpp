@@ -90,6 +90,7 @@ SoundView::SoundView(AppVolumeController& audio, QWidget* parent) : QWidget(pare
     connect(&timer_, &QTimer::timeout, this, [this] { audio_.refresh(); });
     connect(&audio_, &AppVolumeController::sessionsChanged, this, &SoundView::showSessions);
     connect(&audio_, &AppVolumeController::permissionDeniedChanged, this, &SoundView::showPermission);
+    connect(&audio_, &AppVolumeController::serviceMissingChanged, this, &SoundView::showSessions);
 
     // The volume engine starts with the page's first building and runs from then on.
     audio_.start();
@@ -130,6 +131,11 @@ void SoundView::showSessions()
             rowsLayout_->insertWidget(i, row);
         }
     }
+    // Without a sound server there is nothing to list: say so, not that nothing plays.
+    empty_->setText(audio_.serviceMissing()
+                        ? L10n::tr("No sound server is running, so app volumes can't be changed. They will show "
+                                   "here once one starts.")
+                        : L10n::tr("No app is using audio right now."));
     empty_->setVisible(sessions.isEmpty());
     rowsLayout_->parentWidget()->setVisible(!sessions.isEmpty());
 }

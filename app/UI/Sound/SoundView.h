@@ -14,7 +14,7 @@ class Card;
 class SoundRow;
 
 // The Sound page: the permission banner while access is denied, then the "Volume per app"
-// card with one row per app that has audio. Building the page starts the volume engine; while
+// card with one row per app that has audio (or the word that no sound server answers). Building the page starts the volume engine; while
 // the page is on screen it asks for a fresh list every 2 seconds.
 class SoundView : public QWidget {
     Q_OBJECT

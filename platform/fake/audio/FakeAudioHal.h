@@ -45,6 +45,8 @@ public:
     // "destroyIOProc 2", "destroyAggregate 2", "destroyTap 1", "deviceUID 7".
     QStringList calls;
 
+    // Whether the simulated sound service answers.
+    bool available = true;
     std::optional<std::int32_t> preflight;
     bool canRequest = false;
     std::vector<std::function<void(bool)>> pendingRequests;
@@ -82,6 +84,7 @@ public:
     std::optional<std::int32_t> capturePermissionPreflight() override { return preflight; }
     bool hasPermissionRequest() override { return canRequest; }
     void requestCapturePermission(std::function<void(bool granted)> completion) override;
+    bool isAvailable() override { return available; }
 
 private:
     struct Listener {

@@ -24,11 +24,25 @@ struct PulseStream {
     std::uint32_t sink = 0;
     pa_cvolume volume{};
     bool muted = false;
+    // What the server remembers the stream's volume by: its media role, else its application's
+    // id, name, else the media name ("role:music", "id:org.example.Player", "name:Player").
+    QString restoreKey;
+};
+
+// One entry of the server's stream memory (its stream-restore extension): the level it gives
+// the next stream of an app, by the entry's name ("sink-input-by-application-name:Player").
+struct RememberedLevel {
+    QByteArray name;
+    pa_channel_map channels{};
+    pa_cvolume volume{};
+    bool muted = false;
+    QByteArray device; // "" for none
 };
 
 // One client connection to the sound server, with its own event thread. Requests made from
-// other threads wait for their answer; events arrive on the event thread.
-// A connection that failed is made again on the next request, at most every few seconds.
+// other threads wait for their answer, two seconds at most; a server that lets one go
+// unanswered that long is taken for gone and the connection dropped. Events arrive on the event
+// thread. A connection that failed is made again on the next request, at most every few seconds.
 class PulseConnection {
 public:
     // `server` is a server address ("unix:/path"); "" means the user's own server.
@@ -46,13 +60,25 @@ public:
     // Called on the requesting thread after each new connection became ready.
     void setConnectedHandler(std::function<void()> handler);
 
+    static constexpr std::chrono::milliseconds requestTimeout{2000};
+
     bool ensureConnected();
+    // From now on every request and connection attempt gives up at `deadline` at the latest,
+    // one that waits already included (quitting bounds its last requests so).
+    void giveUpBy(std::chrono::steady_clock::time_point deadline);
 
     std::optional<std::vector<PulseStream>> streams();
-    std::optional<PulseStream> stream(std::uint32_t index);
+    // The outer absence means no answer; the inner one that the server has no such stream.
+    std::optional<std::optional<PulseStream>> stream(std::uint32_t index);
     std::optional<QString> defaultSinkName();
     std::optional<std::uint32_t> sinkIndex(const QString& name);
     std::optional<QString> sinkName(std::uint32_t index);
+
+    // The server's stream memory; absent without an answer or without the extension. PipeWire
+    // lists only what its session manager publishes, which need not be the apps.
+    std::optional<std::vector<RememberedLevel>> rememberedLevels();
+    // Replaces one entry of the stream memory, the streams there are left as they are.
+    bool remember(const RememberedLevel& level);
 
     // Waits for the server's answer; false when the stream is gone or the server is away.
     bool setStream(std::uint32_t index, const pa_cvolume& volume, bool muted);
@@ -66,6 +92,11 @@ private:
     void dropContextLocked();
     // Waits for an operation's end; false on timeout or a lost connection. Unrefs it.
     bool awaitLocked(pa_operation* operation);
+    // Runs a list request `start(context, onItem, answer)` and waits for all its items.
+    template <class Item, class Info, class Start>
+    std::optional<std::vector<Item>> list(Start start, Item (*convert)(const Info&));
+    // Waits on the loop until `done` holds; false once the deadline passed or the context failed.
+    bool waitLocked(const std::function<bool()>& done);
 
     static void onState(pa_context* context, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
@@ -76,7 +107,9 @@ private:
     EventHandler events_;
     std::function<void()> connected_;
     std::chrono::steady_clock::time_point lastAttempt_{};
+    std::chrono::steady_clock::time_point giveUpBy_ = std::chrono::steady_clock::time_point::max();
     bool attempted_ = false;
+    bool connecting_ = false;
 };
 
 } // namespace orvalis

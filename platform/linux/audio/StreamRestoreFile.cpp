@@ -36,14 +36,82 @@ QString StreamRestoreFile::path() const
     return directory_.isEmpty() ? QString() : directory_ + QLatin1Char('/') + QLatin1String(fileName);
 }
 
+namespace {
+
+QByteArray encodeLevel(const StreamLevel& level)
+{
+    QByteArray text = level.muted ? "1:" : "0:";
+    for (std::size_t c = 0; c < level.volumes.size(); ++c)
+        text += (c ? "," : "") + QByteArray::number(level.volumes[c]);
+    return text;
+}
+
+std::optional<std::uint32_t> volumeOf(const QByteArray& text)
+{
+    bool ok = false;
+    const uint volume = text.toUInt(&ok);
+    if (!ok || volume > PA_VOLUME_MAX) return std::nullopt;
+    return volume;
+}
+
+std::optional<StreamLevel> decodeLevel(const QByteArray& text)
+{
+    const qsizetype colon = text.indexOf(':');
+    if (colon != 1 || (text[0] != '0' && text[0] != '1')) return std::nullopt;
+    const QList<QByteArray> volumes = text.mid(2).split(',');
+    if (volumes.size() > PA_CHANNELS_MAX) return std::nullopt;
+    StreamLevel level{text[0] == '1', {}};
+    for (const QByteArray& field : volumes) {
+        const std::optional<std::uint32_t> volume = volumeOf(field);
+        if (!volume) return std::nullopt;
+        level.volumes.push_back(*volume);
+    }
+    return level;
+}
+
+std::optional<ChangedStream> decodeLine(const QList<QByteArray>& fields)
+{
+    ChangedStream stream;
+    bool indexOK = false, pidOK = false;
+    const bool current = fields.value(0) == "stream";
+    const qsizetype first = current ? 1 : 0;
+    if (fields.size() < first + 3) return std::nullopt;
+    stream.index = fields[first].toUInt(&indexOK);
+    stream.pid = fields[first + 1].toInt(&pidOK);
+    if (!indexOK || !pidOK || stream.pid <= 0) return std::nullopt;
+    if (current) {
+        if (fields.size() != 6) return std::nullopt;
+        if (fields[3] != "-")
+            stream.restoreKey = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[3]));
+        const std::optional<StreamLevel> base = decodeLevel(fields[4]);
+        stream.written = decodeLevel(fields[5]);
+        if (!base || !stream.written) return std::nullopt;
+        stream.base = *base;
+        return stream;
+    }
+    // "<index> <pid> <muted> <volume>..."
+    if (fields.size() < 4 || fields.size() > 3 + PA_CHANNELS_MAX || (fields[2] != "0" && fields[2] != "1"))
+        return std::nullopt;
+    stream.base.muted = fields[2] == "1";
+    for (qsizetype i = 3; i < fields.size(); ++i) {
+        const std::optional<std::uint32_t> volume = volumeOf(fields[i]);
+        if (!volume) return std::nullopt;
+        stream.base.volumes.push_back(*volume);
+    }
+    return stream;
+}
+
+} // namespace
+
 QByteArray StreamRestoreFile::encode(const std::vector<ChangedStream>& streams)
 {
     QByteArray text;
     for (const ChangedStream& stream : streams) {
-        text += QByteArray::number(stream.index) + ' ' + QByteArray::number(stream.pid) + ' ' +
-                (stream.muted ? "1" : "0");
-        for (const std::uint32_t volume : stream.volumes) text += ' ' + QByteArray::number(volume);
-        text += '\n';
+        if (!stream.written) continue;
+        const QByteArray key =
+            stream.restoreKey.isEmpty() ? "-" : stream.restoreKey.toUtf8().toPercentEncoding();
+        text += "stream " + QByteArray::number(stream.index) + ' ' + QByteArray::number(stream.pid) + ' ' +
+                key + ' ' + encodeLevel(stream.base) + ' ' + encodeLevel(*stream.written) + '\n';
     }
     return text;
 }
@@ -51,31 +119,17 @@ QByteArray StreamRestoreFile::encode(const std::vector<ChangedStream>& streams)
 std::vector<ChangedStream> StreamRestoreFile::decode(const QByteArray& text)
 {
     std::vector<ChangedStream> streams;
-    for (const QByteArray& line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 4 || fields.size() > 3 + PA_CHANNELS_MAX) continue;
-        bool indexOK = false, pidOK = false, mutedOK = false;
-        ChangedStream stream;
-        stream.index = fields[0].toUInt(&indexOK);
-        stream.pid = fields[1].toInt(&pidOK);
-        const uint muted = fields[2].toUInt(&mutedOK);
-        if (!indexOK || !pidOK || !mutedOK || stream.pid <= 0 || muted > 1) continue;
-        stream.muted = muted == 1;
-        bool volumesOK = true;
-        for (qsizetype i = 3; i < fields.size() && volumesOK; ++i) {
-            const uint volume = fields[i].toUInt(&volumesOK);
-            volumesOK = volumesOK && volume <= PA_VOLUME_MAX;
-            stream.volumes.push_back(volume);
-        }
-        if (volumesOK) streams.push_back(std::move(stream));
-    }
+    for (const QByteArray& line : text.split('\n'))
+        if (std::optional<ChangedStream> stream = decodeLine(line.split(' ')))
+            streams.push_back(std::move(*stream));
     return streams;
 }
 
 void StreamRestoreFile::write(const std::vector<ChangedStream>& streams) const
 {
     if (directory_.isEmpty()) return;
-    if (streams.empty()) {
+    const QByteArray text = encode(streams);
+    if (text.isEmpty()) {
         remove();
         return;
     }
@@ -84,7 +138,7 @@ void StreamRestoreFile::write(const std::vector<ChangedStream>& streams) const
     QSaveFile file(path());
     if (!file.open(QIODevice::WriteOnly)) return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(encode(streams));
+    file.write(text);
     file.commit();
 }
 

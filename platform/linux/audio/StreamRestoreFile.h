@@ -3,16 +3,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvalis {
 
-// A stream whose volume we changed, with what it had before.
+// A stream's volume (one per channel) and mute.
+struct StreamLevel {
+    bool muted = false;
+    std::vector<std::uint32_t> volumes;
+
+    bool operator==(const StreamLevel&) const = default;
+};
+
+// A stream whose volume we changed: its own level and the one we set last.
 struct ChangedStream {
     std::uint32_t index = 0;
     std::int32_t pid = 0;
-    bool muted = false;
-    std::vector<std::uint32_t> volumes; // one per channel
+    QString restoreKey;                 // what the server remembers the stream's app by
+    StreamLevel base;                   // the stream's own level
+    std::optional<StreamLevel> written; // absent in files of earlier versions
 
     bool operator==(const ChangedStream&) const = default;
 };
@@ -28,13 +38,16 @@ public:
     static QString defaultDirectory();
 
     QString path() const;
-    // An empty list removes the file.
+    // A list with no written level removes the file.
     void write(const std::vector<ChangedStream>& streams) const;
     // What the file lists; malformed lines are skipped.
     std::vector<ChangedStream> read() const;
     void remove() const;
 
-    // The text form, one stream a line: "<index> <pid> <muted 0|1> <volume>...".
+    // The text form, one stream a line: "stream <index> <pid> <key> <base> <written>", the key
+    // percent-encoded ("-" when there is none), a level as "<muted 0|1>:<volume>,<volume>...".
+    // Lines of earlier versions, "<index> <pid> <muted 0|1> <volume>...", read as streams with
+    // no written level.
     static QByteArray encode(const std::vector<ChangedStream>& streams);
     static std::vector<ChangedStream> decode(const QByteArray& text);
 

@@ -84,6 +84,29 @@ TEST(SoundViewTests, BuildingThePageStartsTheEngineAndShowsTheEmptyText)
     EXPECT_TRUE(view.banner()->isHidden());
 }
 
+TEST(SoundViewTests, TheEmptyTextSaysWhenNoSoundServerAnswersUntilOneDoes)
+{
+    PageRig rig;
+    rig.hal->available = false;
+    SoundView view(rig.controller);
+    rig.settle();
+    EXPECT_TRUE(rig.controller.serviceMissing());
+    EXPECT_FALSE(view.emptyText()->isHidden());
+    EXPECT_TRUE(view.emptyText()->text().startsWith(QStringLiteral("No sound server is running")));
+
+    // The next refresh finds the server that started meanwhile.
+    rig.hal->available = true;
+    rig.addApp(10, QStringLiteral("player"), true);
+    rig.controller.refresh();
+    rig.settle();
+    EXPECT_FALSE(rig.controller.serviceMissing());
+    EXPECT_EQ(view.rows().size(), 1);
+    rig.hal->removeProcess(10);
+    rig.controller.refresh();
+    rig.settle();
+    EXPECT_EQ(view.emptyText()->text(), QStringLiteral("No app is using audio right now."));
+}
+
 TEST(SoundViewTests, RowsFollowTheControllerAndTheSliderSetsTheVolume)
 {
     PageRig rig;
