@@ -1,24 +1,25 @@
 // Reading a generated home of assistant logs (about 200 MB of Claude Code and Codex sessions)
 // against the bare cost of reading the same bytes with read(2) in 1 MiB chunks, warm cache; and
 // a rescan after about 1 MB was appended, which must read only the appended bytes. The ratios of
-// the full scan to the bare read, in wall time and in processor time, are printed last, for the
-// scanner's default threads and for one thread.
+// the full scan to the bare read, in wall time (min, median and max of five runs) and in
+// processor time, are printed last, for the scanner's default threads and for one thread.
 #include "app/Core/AIUsage/AIUsageScanner.h"
-
-#include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -55,24 +56,34 @@ public:
         return QDateTime::fromSecsSinceEpoch(at, QTimeZone::utc()).toString("yyyy-MM-ddTHH:mm:ss.zzzZ").toStdString();
     }
 
+    // One reply, logged over one to three lines as it streams: each line holds the next content
+    // block and the output count so far.
     std::string claudeAssistant(const std::string& cwd)
     {
         const std::string id = std::to_string(++messages_);
-        const bool tool = random_() % 2 == 0;
-        const std::string content =
-            tool ? R"([{"type":"tool_use","id":"toolu_)" + id + R"(","name":"Edit","input":{"file_path":")" + cwd
-                       + R"(/src/app.ts","old_string":")" + words(400 + random_() % 1500) + R"(","new_string":")"
-                       + words(400 + random_() % 1500) + R"("}}])"
-                 : R"([{"type":"text","text":")" + words(200 + random_() % 2500) + R"("}])";
-        return R"({"parentUuid":"a1b2c3d4-0000-4000-8000-)" + id + R"(","isSidechain":false,"userType":"external","cwd":")"
-               + cwd + R"(","sessionId":"5e551011-aaaa-4bbb-8ccc-000000000001","version":"2.0.14","gitBranch":"main",)"
-               R"("message":{"id":"msg_01)" + id + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":)"
-               + content + R"(,"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" + std::to_string(random_() % 50)
-               + R"(,"cache_creation_input_tokens":)" + std::to_string(random_() % 5000)
-               + R"(,"cache_read_input_tokens":)" + std::to_string(random_() % 90000)
-               + R"(,"cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":0},"output_tokens":)"
-               + std::to_string(random_() % 900) + R"(,"service_tier":"standard"}},"requestId":"req_011)" + id
-               + R"(","type":"assistant","uuid":"f0e1d2c3-1111-4222-8333-)" + id + R"(","timestamp":")" + stamp() + "\"}\n";
+        const std::string input = std::to_string(random_() % 50), cacheWrite = std::to_string(random_() % 5000);
+        const std::string cacheRead = std::to_string(random_() % 90000);
+        const uint32_t output = random_() % 900;
+        const uint32_t lines = 1 + random_() % 3;
+        std::string text;
+        for (uint32_t line = 1; line <= lines; ++line) {
+            const bool tool = random_() % 2 == 0;
+            const std::string content =
+                tool ? R"([{"type":"tool_use","id":"toolu_)" + id + R"(","name":"Edit","input":{"file_path":")" + cwd
+                           + R"(/src/app.ts","old_string":")" + words(400 + random_() % 1500) + R"(","new_string":")"
+                           + words(400 + random_() % 1500) + R"("}}])"
+                     : R"([{"type":"text","text":")" + words(200 + random_() % 2500) + R"("}])";
+            text += R"({"parentUuid":"a1b2c3d4-0000-4000-8000-)" + id + R"(","isSidechain":false,"userType":"external","cwd":")"
+                    + cwd + R"(","sessionId":"5e551011-aaaa-4bbb-8ccc-000000000001","version":"2.0.14","gitBranch":"main",)"
+                    R"("message":{"id":"msg_01)" + id + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":)"
+                    + content + R"(,"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" + input
+                    + R"(,"cache_creation_input_tokens":)" + cacheWrite + R"(,"cache_read_input_tokens":)" + cacheRead
+                    + R"(,"cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":0},"output_tokens":)"
+                    + std::to_string(line == lines ? output : 1 + output * (line - 1) / lines)
+                    + R"(,"service_tier":"standard"}},"requestId":"req_011)" + id + R"(","type":"assistant","uuid":"f0e1d2c3-1111-4222-8333-)"
+                    + id + std::to_string(line) + R"(","timestamp":")" + stamp() + "\"}\n";
+        }
+        return text;
     }
 
     std::string claudeUser(const std::string& cwd)
@@ -99,6 +110,14 @@ public:
                R"("reasoning_output_tokens":64,"total_tokens":9300},"model_context_window":272000},"rate_limits":{"primary":{"used_percent":12.0,)"
                R"("window_minutes":300,"resets_at":1900000000},"secondary":{"used_percent":40.0,"window_minutes":10080,"resets_at":1900500000},"plan_type":"plus"}}})"
                "\n";
+    }
+
+    std::string codexSession(int64_t id)
+    {
+        return R"({"timestamp":")" + stamp() + R"(","type":"session_meta","payload":{"id":"0199a213-81c0-7800-8aa1-)"
+               + std::to_string(1'000'000'000'000 + id) + R"(","timestamp":")" + stamp()
+               + R"(","cwd":"/home/dev/src","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")"
+               + words(3000) + R"(","git":{"commit_hash":"4f2d","branch":"main"}}})" "\n";
     }
 
     std::string codexTurn(const std::string& cwd)
@@ -144,6 +163,7 @@ struct Tree {
             const std::string cwd = "/home/dev/src/project-" + std::to_string(file % 40);
             if (file % 5 == 4) {
                 path = codexRoot + QStringLiteral("/2026/12/%1/rollout-%2.jsonl").arg(1 + file % 28, 2, 10, QChar('0')).arg(file);
+                text += generator.codexSession(file);
                 text += generator.codexTurn(cwd);
                 while (text.size() < 400'000) {
                     text += generator.codexItem();
@@ -183,40 +203,100 @@ Tree& tree()
     return instance;
 }
 
-void BM_ReadBaseline(benchmark::State& state)
+// Wall and processor time of the whole process over one call, so a scan on several threads shows
+// all it costs.
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+template <class Work>
+Timing timed(Work&& work)
+{
+    QElapsedTimer wall;
+    const double cpuStart = processCpuMs();
+    wall.start();
+    work();
+    return {double(wall.nsecsElapsed()) / 1e6, processCpuMs() - cpuStart};
+}
+
+// Reads every file with read(2) in 1 MiB chunks.
+Timing readBaseline()
 {
     std::vector<char> buffer(size_t(1) << 20);
-    for (auto _ : state) {
-        int64_t total = 0;
+    int64_t total = 0;
+    const Timing timing = timed([&] {
         for (const QString& path : tree().files) {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
             for (ssize_t count; (count = ::read(fd, buffer.data(), buffer.size())) > 0;) total += count;
             ::close(fd);
         }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(state.iterations() * tree().bytes);
+    });
+    benchmark::DoNotOptimize(total);
+    return timing;
 }
 
-// The argument is the number of threads that may decode files, 0 for the scanner's default.
-void BM_FullScan(benchmark::State& state)
+// A full scan into a new cache; `threads` 0 for the scanner's default.
+Timing fullScan(int threads, int64_t& records)
 {
-    int64_t records = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        tree().removeCache();
-        auto scanner = tree().scanner();
-        if (state.range(0) > 0) scanner->setDecodingThreads(int(state.range(0)));
-        state.ResumeTiming();
-        const AIScanStats stats = scanner->refresh(tree().now);
-        state.PauseTiming();
-        records = stats.records;
-        scanner.reset();
-        state.ResumeTiming();
+    tree().removeCache();
+    auto scanner = tree().scanner();
+    if (threads > 0) scanner->setDecodingThreads(threads);
+    const Timing timing = timed([&] { records = scanner->refresh(tree().now).records; });
+    return timing;
+}
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// Runs of the bare read and of the full scans, taken in turn so a load on the machine falls on
+// both alike; each scan is set against the bare read of its own run.
+void compareFullScans(int runs)
+{
+    struct Series {
+        const char* label;
+        int threads;
+        std::vector<double> wall, ratio, cpuRatio;
+        int64_t records = 0;
+    };
+    Series series[] = {{"full scan", 0, {}, {}, {}}, {"full scan on one thread", 1, {}, {}, {}}};
+    std::vector<double> baselineWall;
+    readBaseline(); // warms the page cache
+    for (int run = 0; run < runs; ++run) {
+        const Timing baseline = readBaseline();
+        baselineWall.push_back(baseline.wallMs);
+        for (Series& scan : series) {
+            const Timing timing = fullScan(scan.threads, scan.records);
+            scan.wall.push_back(timing.wallMs);
+            scan.ratio.push_back(timing.wallMs / baseline.wallMs);
+            scan.cpuRatio.push_back(timing.cpuMs / std::max(baseline.cpuMs, 1e-3));
+        }
     }
-    state.counters["records"] = double(records);
-    state.SetBytesProcessed(state.iterations() * tree().bytes);
+    const Spread read = spread(baselineWall);
+    std::printf("read(2) of %.1f MB, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", double(tree().bytes) / 1e6, runs,
+                read.min, read.median, read.max);
+    for (const Series& scan : series) {
+        const Spread wall = spread(scan.wall), ratio = spread(scan.ratio), cpu = spread(scan.cpuRatio);
+        std::printf("%s (%lld records): min %.1f ms, median %.1f ms, max %.1f ms; wall-time ratio to read(2) min %.2f,"
+                    " median %.2f, max %.2f (budget 3.00); processor-time ratio median %.2f (min %.2f, max %.2f)\n",
+                    scan.label, (long long)scan.records, wall.min, wall.median, wall.max, ratio.min, ratio.median,
+                    ratio.max, cpu.median, cpu.min, cpu.max);
+    }
 }
 
 void BM_IncrementalRescan(benchmark::State& state)
@@ -242,9 +322,6 @@ void BM_IncrementalRescan(benchmark::State& state)
     state.counters["read"] = double(read);
 }
 
-// Processor time of the whole process, so a scan on several threads shows all it costs.
-BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime()->Arg(0)->Arg(1);
 BENCHMARK(BM_IncrementalRescan)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 
@@ -255,23 +332,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::printf("generated %.1f MB in %zu files\n", double(tree().bytes) / 1e6, tree().files.size());
     benchmark::Initialize(&argc, argv);
-    orvalis::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
     // Wall time is the budget's measure; the processor-time ratio shows what the threads cost.
-    const std::string baselineName = "BM_ReadBaseline/min_time:2.000/process_time/real_time";
-    const double baseline = reporter.times[baselineName];
-    const double baselineCpu = reporter.cpuTimes[baselineName];
-    for (const auto& [name, label] : {std::pair{"BM_FullScan/0/min_time:2.000/process_time/real_time", "full scan"},
-                                      std::pair{"BM_FullScan/1/min_time:2.000/process_time/real_time", "full scan on one thread"}}) {
-        const double scan = reporter.times[name];
-        const double scanCpu = reporter.cpuTimes[name];
-        if (baseline > 0 && scan > 0 && baselineCpu > 0)
-            std::printf("%s %.1f ms (%.0f MB/s), read(2) %.1f ms (%.0f MB/s), ratio %.2f (budget 3.00);"
-                        " processor time %.1f ms vs %.1f ms, ratio %.2f\n",
-                        label, scan, double(tree().bytes) / 1e3 / scan, baseline, double(tree().bytes) / 1e3 / baseline,
-                        scan / baseline, scanCpu, baselineCpu, scanCpu / baselineCpu);
-    }
+    compareFullScans(5);
     return 0;
 }

@@ -22,21 +22,21 @@ struct LineScan;
 }
 
 // What one usage line of a log says, read from the line alone. Whatever depends on other lines
-// or other files (whether a message was counted before, the file's running total, model and
-// project, the local day, the latest plan limits) is left to the scanner, which applies the
+// or other files (what a message or session was counted with before, the file's session, model
+// and project, the local day, the latest plan limits) is left to the scanner, which applies the
 // lines of each file in order.
 struct AIUsageLogLine {
-    enum class Kind : uint8_t { claudeMessage, codexTurn, codexTokens };
+    enum class Kind : uint8_t { claudeMessage, codexSession, codexTurn, codexTokens };
 
+    // Claude Code lines are kept only when they hold a whole usage record of a Claude model
+    // with a valid timestamp.
     Kind kind = Kind::claudeMessage;
-    // Claude Code: the hash of the message's key. The key counts even when the line then gives
-    // no record.
+    // Claude Code: the hash of the message's key.
     std::optional<int64_t> messageKey;
-    // Claude Code: the line holds a whole usage record of a Claude model with a valid timestamp.
-    bool isRecord = false;
     std::optional<Date> moment;     // the line's timestamp, when it is a real time
     std::optional<QString> model;   // Claude Code: as stored; Codex turn: as logged
     std::optional<QString> project; // the project of the line's working folder
+    QString session;                // Codex session meta: the session's id
     // Codex tokens: the running total, when the line carries one with its last usage.
     std::optional<int64_t> total;
     // Codex tokens: the plan limits, when the line carries them and a real timestamp.
@@ -76,6 +76,7 @@ private:
     // Fills in the record of an assistant message; false when the line holds none.
     bool claudeRecord(std::string_view line, AIUsageLogLine& decoded);
     void codexLine(std::string_view line, const NeedleSearch::LineScan& scan, AIUsageLogFile& file);
+    void codexSessionLine(std::string_view line, AIUsageLogFile& file);
     QString cachedProjectName(std::string_view cwd);
 
     QString home_;

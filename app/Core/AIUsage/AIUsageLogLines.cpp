@@ -25,13 +25,14 @@ constexpr std::string_view messageIDNeedle = R"("id":"msg_)"sv;
 constexpr std::string_view requestIDNeedle = R"("requestId":")"sv;
 constexpr std::string_view tokenCountNeedle = R"("type":"token_count")"sv;
 constexpr std::string_view turnContextNeedle = R"("type":"turn_context")"sv;
+constexpr std::string_view sessionMetaNeedle = R"("type":"session_meta")"sv;
 
 // Each tool's needles, searched in the same pass that finds the end of a line; the places in
 // the sets name what the line handlers read back.
 constexpr NeedleSearch::NeedleSet claudeNeedles{assistantNeedle, usageNeedle, messageIDNeedle, requestIDNeedle};
 enum ClaudeNeedle : size_t { assistantAt, usageAt, messageIDAt, requestIDAt };
-constexpr NeedleSearch::NeedleSet codexNeedles{tokenCountNeedle, turnContextNeedle};
-enum CodexNeedle : size_t { tokenCountAt, turnContextAt };
+constexpr NeedleSearch::NeedleSet codexNeedles{tokenCountNeedle, turnContextNeedle, sessionMetaNeedle};
+enum CodexNeedle : size_t { tokenCountAt, turnContextAt, sessionMetaAt };
 
 // A parser that grew for one huge line is replaced, so its memory does not stay.
 constexpr size_t keptParserCapacity = size_t(4) << 20;
@@ -208,10 +209,9 @@ void AIUsageLogDecoder::claudeLine(std::string_view line, const NeedleSearch::Li
             decoded.messageKey = AIUsageCache::fnv1a(QByteArrayView(messageKey_.data(), qsizetype(messageKey_.size())));
         }
     }
-    // A line the scanner may skip as counted before is still decoded here: whether it was
-    // counted depends on the lines of other files, which the scanner applies in order.
-    decoded.isRecord = claudeRecord(line, decoded);
-    if (decoded.messageKey || decoded.isRecord) file.lines.push_back(std::move(decoded));
+    // What the message was counted with before depends on the lines of other files, which the
+    // scanner applies in order.
+    if (claudeRecord(line, decoded)) file.lines.push_back(std::move(decoded));
 }
 
 bool AIUsageLogDecoder::claudeRecord(std::string_view line, AIUsageLogLine& decoded)
@@ -255,7 +255,10 @@ bool AIUsageLogDecoder::claudeRecord(std::string_view line, AIUsageLogLine& deco
 void AIUsageLogDecoder::codexLine(std::string_view line, const NeedleSearch::LineScan& scan, AIUsageLogFile& file)
 {
     const bool tokenEvent = scan.found[tokenCountAt].has_value();
-    if (!tokenEvent && !scan.found[turnContextAt]) return;
+    if (!tokenEvent && !scan.found[turnContextAt]) {
+        if (scan.found[sessionMetaAt]) codexSessionLine(line, file);
+        return;
+    }
 
     std::optional<od::object> root;
     if (!parser_->start(line, root)) return;
@@ -304,6 +307,22 @@ void AIUsageLogDecoder::codexLine(std::string_view line, const NeedleSearch::Lin
         counts.cacheRead = cached;
     }
     if (decoded.limits || decoded.total) file.lines.push_back(std::move(decoded));
+}
+
+void AIUsageLogDecoder::codexSessionLine(std::string_view line, AIUsageLogFile& file)
+{
+    // The first key of the payload; the rest of it (instructions, the repository) is skipped.
+    std::optional<od::object> root;
+    if (!parser_->start(line, root)) return;
+    Fields fields;
+    const auto type = fields.text(root, "type");
+    auto payload = fields.object(root, "payload");
+    const auto id = fields.text(payload, "id");
+    if (fields.failed || type != "session_meta"sv || !id || id->empty()) return;
+    AIUsageLogLine decoded;
+    decoded.kind = AIUsageLogLine::Kind::codexSession;
+    decoded.session = text(*id);
+    file.lines.push_back(std::move(decoded));
 }
 
 } // namespace orvalis

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <limits>
 
 namespace orvalis {
 
@@ -49,6 +50,32 @@ AITokens& AITokens::operator+=(const AITokens& other)
     cacheWrite = saturatingAdd(int64_t(cacheWrite), int64_t(other.cacheWrite));
     cacheRead = saturatingAdd(int64_t(cacheRead), int64_t(other.cacheRead));
     return *this;
+}
+
+AIUsageCounts& AIUsageCounts::operator+=(const AIUsageCounts& other)
+{
+    input = saturatingAdd(int64_t(input), int64_t(other.input));
+    output = saturatingAdd(int64_t(output), int64_t(other.output));
+    cacheWrite = saturatingAdd(int64_t(cacheWrite), int64_t(other.cacheWrite));
+    cacheWrite1h = saturatingAdd(int64_t(cacheWrite1h), int64_t(other.cacheWrite1h));
+    cacheRead = saturatingAdd(int64_t(cacheRead), int64_t(other.cacheRead));
+    return *this;
+}
+
+AIUsageCounts AIUsageCounts::raiseTo(const AIUsageCounts& other)
+{
+    AIUsageCounts growth;
+    for (auto field : {&AIUsageCounts::input, &AIUsageCounts::output, &AIUsageCounts::cacheWrite,
+                       &AIUsageCounts::cacheWrite1h, &AIUsageCounts::cacheRead}) {
+        if (other.*field <= this->*field) continue;
+        // A stored count may be anything; the growth stops at the largest count.
+        int64_t difference = 0;
+        if (__builtin_sub_overflow(int64_t(other.*field), int64_t(this->*field), &difference))
+            difference = std::numeric_limits<int64_t>::max();
+        growth.*field = difference;
+        this->*field = other.*field;
+    }
+    return growth;
 }
 
 QString AIPlanLimit::name() const

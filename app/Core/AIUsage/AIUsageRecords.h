@@ -36,6 +36,22 @@ struct AITokens {
     bool operator==(const AITokens&) const = default;
 };
 
+// The counts of one stored total, or of what one message was counted with.
+struct AIUsageCounts {
+    qint64 input = 0;
+    qint64 output = 0;
+    qint64 cacheWrite = 0;   // every cache write
+    qint64 cacheWrite1h = 0; // the one-hour part of cacheWrite
+    qint64 cacheRead = 0;
+
+    AIUsageCounts& operator+=(const AIUsageCounts& other); // saturating
+    // Raises each count to at least the other's; what the counts grew by.
+    AIUsageCounts raiseTo(const AIUsageCounts& other);
+    bool isZero() const { return *this == AIUsageCounts{}; }
+
+    bool operator==(const AIUsageCounts&) const = default;
+};
+
 // One rate-limit window of the Codex plan.
 struct AIPlanLimit {
     double usedPercent = 0; // 0...100

@@ -42,6 +42,38 @@ int daysInMonth(int64_t year, int64_t month)
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// The offset from UTC that follows the seconds of a timestamp: after an optional fraction, "Z",
+// "+hh:mm", "+hhmm" or "+hh" (or with "-"). Anything else after the seconds is no zone and
+// reads as UTC; a sign not followed by a real offset gives none.
+std::optional<int64_t> zoneOffsetSeconds(std::string_view rest)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t at = 0;
+    if (at < rest.size() && rest[at] == '.') {
+        ++at;
+        while (at < rest.size() && isDigit(rest[at])) ++at;
+    }
+    if (at == rest.size() || (rest[at] != '+' && rest[at] != '-')) return 0;
+    const int sign = rest[at] == '-' ? -1 : 1;
+    const std::string_view zone = rest.substr(at + 1);
+    const auto twoDigits = [&](size_t from) -> std::optional<int64_t> {
+        if (zone.size() < from + 2 || !isDigit(zone[from]) || !isDigit(zone[from + 1])) return std::nullopt;
+        return (zone[from] - '0') * 10 + (zone[from + 1] - '0');
+    };
+    const auto hours = twoDigits(0);
+    if (!hours || *hours > 23) return std::nullopt;
+    int64_t minutes = 0;
+    // Past the hours comes nothing, two digits, or a colon and two digits; more digits are no offset.
+    const size_t minutesAt = zone.size() > 2 && zone[2] == ':' ? 3 : 2;
+    if (zone.size() > 2 && (zone[2] == ':' || isDigit(zone[2]))) {
+        const auto parsed = twoDigits(minutesAt);
+        if (!parsed || *parsed > 59 || (zone.size() > minutesAt + 2 && isDigit(zone[minutesAt + 2])))
+            return std::nullopt;
+        minutes = *parsed;
+    }
+    return sign * (*hours * 3600 + minutes * 60);
+}
+
 QString lastDashPiece(const QString& folder)
 {
     const QStringList pieces = folder.split(u'-', Qt::SkipEmptyParts);
@@ -96,50 +128,58 @@ AIScanStats AIUsageScanner::refresh(Date now)
     wallClock.start();
     const double cpuStart = LogFiles::threadCpuSeconds();
     double workerCpuSeconds = 0;
-    AIScanStats stats;
-    const Date cutoff = now.addingSeconds(-unseenFileHorizon);
-
-    if (cache_.begin(AIUsageCache::dayText(now, zone_))) {
-        // Files are decoded while the listing goes on; their lines are applied in listing order.
-        AIUsageDecodingQueue queue(home_, *decoder_, decodingThreads_);
-        std::vector<Job> jobs;
-        QSet<QString> listed; // a file below both roots is read once
-        for (const auto& [root, tool] : {std::pair{claudeRoot_, AITool::claude}, std::pair{codexRoot_, AITool::codex}}) {
-            LogFiles::visit(root, logExtension, [&, tool = tool](const LogFiles::Entry& entry) {
-                FileState state;
-                if (const FileState* known = cache_.file(entry.path)) {
-                    state = *known;
-                } else {
-                    if (entry.modified < cutoff) return; // looked at again by every scan until it changes
-                    state.model = QStringLiteral("unknown");
-                    if (tool == AITool::claude) state.project = lastDashPiece(QFileInfo(entry.path).dir().dirName());
-                }
-                if (entry.size < state.offset) state = FileState{0, 0, QStringLiteral("unknown"), state.project};
-                if (state.offset >= entry.size) return;
-                const qsizetype before = listed.size();
-                listed.insert(entry.path);
-                if (listed.size() == before) return;
-                stats.files = saturatingAdd(int64_t(stats.files), int64_t(1));
-                stats.bytes = saturatingAdd(int64_t(stats.bytes), int64_t(entry.size - state.offset));
-                queue.add(entry.path, state.offset, entry.size - state.offset, tool);
-                jobs.push_back(Job{entry.path, std::move(state)});
-            });
-        }
-        int64_t records = 0;
-        for (size_t index = 0; index < jobs.size(); ++index) {
-            // Waiting is the time to write message keys, which the commit would otherwise write.
-            const AIUsageLogFile file = queue.take(index, [this] { cache_.writeNewKeys(); });
-            Job& job = jobs[index];
-            records += apply(file, job.state);
-            job.state.offset = file.offset;
-            cache_.storeFile(job.path, job.state);
-        }
-        workerCpuSeconds = queue.finish();
-        // Records of a scan that could not be stored were not counted.
-        stats.records = cache_.commit() ? records : 0;
-    }
+    AIScanStats stats = scan(now, workerCpuSeconds);
+    // A cache found unusable during the scan is replaced by the next begin(): the logs are then
+    // read again from the start, so the summary never shows the empty new cache.
+    if (cache_.needsReplacing()) stats = scan(now, workerCpuSeconds);
     stats.seconds = double(wallClock.nsecsElapsed()) / 1e9;
     stats.cpuSeconds = LogFiles::threadCpuSeconds() - cpuStart + workerCpuSeconds;
+    return stats;
+}
+
+AIScanStats AIUsageScanner::scan(Date now, double& workerCpuSeconds)
+{
+    AIScanStats stats;
+    const Date cutoff = now.addingSeconds(-unseenFileHorizon);
+    if (!cache_.begin(AIUsageCache::dayText(now, zone_))) return stats;
+
+    // Files are decoded while the listing goes on; their lines are applied in listing order.
+    AIUsageDecodingQueue queue(home_, *decoder_, decodingThreads_);
+    std::vector<Job> jobs;
+    QSet<QString> listed; // a file below both roots is read once
+    for (const auto& [root, tool] : {std::pair{claudeRoot_, AITool::claude}, std::pair{codexRoot_, AITool::codex}}) {
+        LogFiles::visit(root, logExtension, [&, tool = tool](const LogFiles::Entry& entry) {
+            FileState state;
+            if (const FileState* known = cache_.file(entry.path)) {
+                state = *known;
+            } else {
+                if (entry.modified < cutoff) return; // looked at again by every scan until it changes
+                state.model = QStringLiteral("unknown");
+                if (tool == AITool::claude) state.project = lastDashPiece(QFileInfo(entry.path).dir().dirName());
+            }
+            if (entry.size < state.offset) state = FileState{0, 0, QStringLiteral("unknown"), state.project, {}};
+            if (state.offset >= entry.size) return;
+            const qsizetype before = listed.size();
+            listed.insert(entry.path);
+            if (listed.size() == before) return;
+            stats.files = saturatingAdd(int64_t(stats.files), int64_t(1));
+            stats.bytes = saturatingAdd(int64_t(stats.bytes), int64_t(entry.size - state.offset));
+            queue.add(entry.path, state.offset, entry.size - state.offset, tool);
+            jobs.push_back(Job{entry.path, std::move(state)});
+        });
+    }
+    int64_t records = 0;
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        // Waiting is the time to write message counts, which the commit would otherwise write.
+        const AIUsageLogFile file = queue.take(index, [this] { cache_.writeChangedKeys(); });
+        Job& job = jobs[index];
+        records += apply(file, job.state);
+        job.state.offset = file.offset;
+        cache_.storeFile(job.path, job.state);
+    }
+    workerCpuSeconds += queue.finish();
+    // Records of a scan that could not be stored were not counted.
+    stats.records = cache_.commit() ? records : 0;
     return stats;
 }
 
@@ -149,15 +189,23 @@ int64_t AIUsageScanner::apply(const AIUsageLogFile& file, FileState& state)
     for (const AIUsageLogLine& line : file.lines) {
         switch (line.kind) {
         case AIUsageLogLine::Kind::claudeMessage: {
-            if (line.messageKey && !cache_.isFirstSighting(*line.messageKey)) continue;
-            if (!line.isRecord || !line.moment || !line.model) continue;
             const auto dayText = day(*line.moment);
             if (!dayText) continue;
+            // A message is logged again while its reply streams, with growing counts, and again
+            // when a session is resumed in another file: only what it adds to its largest
+            // counts so far is new.
+            AIUsageCache::Counts counts = line.counts;
+            if (line.messageKey) {
+                const auto growth = cache_.countMessage(*line.messageKey, line.counts);
+                if (!growth) continue;
+                counts = *growth;
+            }
             if (line.project) state.project = *line.project;
-            cache_.add({*dayText, AITool::claude, *line.model, state.project}, line.counts);
+            cache_.add({*dayText, AITool::claude, *line.model, state.project}, counts);
             ++records;
             break;
         }
+        case AIUsageLogLine::Kind::codexSession: state.session = line.session; break;
         case AIUsageLogLine::Kind::codexTurn:
             if (line.model) state.model = *line.model;
             if (line.project) state.project = *line.project;
@@ -167,9 +215,14 @@ int64_t AIUsageScanner::apply(const AIUsageLogFile& file, FileState& state)
                 const Date latest = cache_.latestLimits() ? cache_.latestLimits()->date : Date::distantPast();
                 if (line.limits->date >= latest) cache_.setLatestLimits(*line.limits);
             }
-            if (!line.total || *line.total == state.lastTotal || !line.moment) continue;
+            if (!line.total || !line.moment) continue;
             const auto dayText = day(*line.moment);
             if (!dayText) continue;
+            // Forked and sub-agent sessions replay their parent's events into their own file; a
+            // file without a session meta is a session of its own.
+            if (state.session.isEmpty() ? *line.total <= state.lastTotal
+                                        : !cache_.countSessionTotal(state.session, *line.total))
+                continue;
             state.lastTotal = *line.total;
             const QString project = state.project.isEmpty() ? QStringLiteral("Home") : state.project;
             cache_.add({*dayText, AITool::codex, state.model, project}, line.counts);
@@ -214,8 +267,10 @@ std::optional<Date> AIUsageScanner::date(std::optional<std::string_view> timesta
     if (month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > daysInMonth(year, month) || hour > 23
         || minute > 59 || second > 59)
         return std::nullopt;
+    const auto offset = zoneOffsetSeconds(text.substr(19));
+    if (!offset) return std::nullopt;
     const int64_t seconds = daysFromCivil(year, month, dayOfMonth) * 86400 + hour * 3600 + minute * 60 + second;
-    return Date::fromSecondsSince1970(double(seconds));
+    return Date::fromSecondsSince1970(double(seconds - *offset));
 }
 
 QString AIUsageScanner::projectName(const std::optional<QString>& cwd, const QString& folder, const QString& home)

@@ -56,7 +56,8 @@ public:
     void setDecodingThreads(int threads);
 
     // One scan of both folders. A scan the cache cannot store counts nothing and leaves every
-    // offset where it was, so the next scan reads the same bytes.
+    // offset where it was, so the next scan reads the same bytes; one that finds the cache
+    // unusable replaces it and reads every log again.
     AIScanStats refresh(Date now);
     // The priced rows of the last `days` days with the latest plan limits.
     AIUsageSummary summary(int days, Date now) { return cache_.summary(days, now); }
@@ -64,8 +65,9 @@ public:
     // The project a working folder names; without one, the last dash-separated piece of a log
     // folder's name.
     static QString projectName(const std::optional<QString>& cwd, const QString& folder, const QString& home);
-    // "2025-03-01T23:30:00.123Z" read as UTC to the second; absent unless its first 19 bytes hold
-    // digits at the digit positions and a real calendar time.
+    // "2025-03-01T23:30:00.123Z" or "2025-03-01T18:30:00-05:00" to the second, a time without a
+    // zone read as UTC; absent unless its first 19 bytes hold digits at the digit positions and a
+    // real calendar time, and a signed offset after them is a real one.
     static std::optional<Date> date(std::optional<std::string_view> timestamp);
     // The model name without a bracketed suffix or a trailing "-YYYYMMDD".
     static QString normalizedModel(std::string_view model);
@@ -74,6 +76,8 @@ private:
     using FileState = AIUsageCache::FileState;
     struct Job;
 
+    // One pass over both folders, adding its decoding threads' processor time.
+    AIScanStats scan(Date now, double& workerCpuSeconds);
     // Counts a file's decoded lines into the cache; the number of records.
     int64_t apply(const AIUsageLogFile& file, FileState& state);
     // The local day of a time, "yyyy-MM-dd".

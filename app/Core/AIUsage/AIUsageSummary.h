@@ -56,6 +56,8 @@ struct AIUsageSummary {
     std::optional<AICodexLimits> codexLimits;
     std::optional<Date> updatedAt;
     std::optional<AIScanStats> lastScan;
+    // The reader could not read its own store: the rows say nothing about the usage.
+    bool storeUnreadable = false;
 
     // Start of the local calendar day containing `now`, moved back `days` − 1 days (1 gives
     // the start of today); `now` itself when the calendar cannot say.

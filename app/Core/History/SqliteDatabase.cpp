@@ -129,10 +129,12 @@ bool SqliteDatabase::open(const QString& path, int busyTimeoutMs)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         openError_ = describe(db, rc);
+        openErrorCode_ = rc & 0xff;
         sqlite3_close(db); // a failed open still allocates a handle
         return false;
     }
     openError_.clear();
+    openErrorCode_ = 0;
     sqlite3_busy_timeout(db, busyTimeoutMs);
     db_ = db;
     return true;
@@ -141,6 +143,11 @@ bool SqliteDatabase::open(const QString& path, int busyTimeoutMs)
 QString SqliteDatabase::errorMessage() const
 {
     return db_ ? describe(db_, sqlite3_errcode(db_)) : openError_;
+}
+
+int SqliteDatabase::errorCode() const
+{
+    return db_ ? sqlite3_errcode(db_) : openErrorCode_;
 }
 
 bool SqliteDatabase::exec(const char* script)

@@ -73,6 +73,8 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // Why the last open or statement failed, in SQLite's words (and the system's, when known).
     QString errorMessage() const;
+    // SQLite's primary result code of the last failed open or statement.
+    int errorCode() const;
 
     // Runs a script of statements separated by semicolons, stopping at the first that fails.
     bool exec(const char* script);
@@ -87,6 +89,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     QString openError_;
+    int openErrorCode_ = 0;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 

@@ -62,8 +62,12 @@ QString caption(const AIUsageSummary& summary, bool isScanning)
     return L10n::format("Updated %@ from ~/.claude and ~/.codex", time);
 }
 
-QString emptyText(bool isScanning)
+QString emptyText(const AIUsageSummary& summary, bool isScanning)
 {
+    // No rows then say nothing about the usage.
+    if (summary.storeUnreadable)
+        return L10n::tr("Cannot read the AI usage store. Usage shows again once it is rebuilt from your Claude Code "
+                        "and Codex logs.");
     if (isScanning) return L10n::tr("Reading your Claude Code and Codex history for the first time…");
     return L10n::tr("No Claude Code or Codex usage in the last 30 days.");
 }

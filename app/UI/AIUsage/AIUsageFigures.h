@@ -77,8 +77,8 @@ inline constexpr int projectsShown = 8;
 
 // The line under the title: where the figures come from and when they were read.
 QString caption(const AIUsageSummary& summary, bool isScanning);
-// The card shown while the last 30 days hold no usage at all.
-QString emptyText(bool isScanning);
+// The card shown while the last 30 days hold no usage at all, or the store cannot be read.
+QString emptyText(const AIUsageSummary& summary, bool isScanning);
 QString footnote();
 
 // Tokens today, its cost, the period's cost and the tightest Codex window.

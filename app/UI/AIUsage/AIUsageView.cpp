@@ -142,7 +142,7 @@ void AIUsageView::refresh()
 
     const bool empty = summary.rows.isEmpty();
     emptyCard_->setVisible(empty);
-    emptyText_->setText(AIUsageFigures::emptyText(scanning));
+    emptyText_->setText(AIUsageFigures::emptyText(summary, scanning));
     for (Card* card : {chartCard_, modelCard_, projectsCard_}) card->setVisible(!empty);
     if (empty) return;
 

@@ -75,15 +75,26 @@ TEST_F(AIUsageCacheTest, SummaryTakesThirtyLocalDaysAndOnlyReadableRows)
     EXPECT_EQ(summary.rows[1].cost, std::nullopt);
 }
 
-TEST_F(AIUsageCacheTest, MessagesCountOnceUntilTheirSeenRowIsPruned)
+TEST_F(AIUsageCacheTest, MessagesCountWhatTheyAddAcrossScansUntilTheirSeenRowIsPruned)
 {
     const QByteArray key = "msg_01:req_01";
     {
         AIUsageCache cache(path, utc);
         ASSERT_TRUE(cache.begin(daysAgo(0)));
-        EXPECT_TRUE(cache.isFirstSighting(key));
-        EXPECT_FALSE(cache.isFirstSighting(key));
-        EXPECT_TRUE(cache.isFirstSighting("msg_01:req_02"));
+        EXPECT_EQ(cache.countMessage(key, Counts{10, 1, 100, 40, 1000}), (Counts{10, 1, 100, 40, 1000}));
+        EXPECT_EQ(cache.countMessage(key, Counts{10, 1, 100, 40, 1000}), std::nullopt);
+        EXPECT_EQ(cache.countMessage(key, Counts{10, 50, 100, 40, 1000}), (Counts{0, 49, 0, 0, 0}));
+        // A first sighting counts even without tokens; the same key with another request is another message.
+        EXPECT_EQ(cache.countMessage("msg_01:req_02", Counts{}), Counts{});
+        ASSERT_TRUE(cache.commit());
+    }
+    {
+        // The counts are stored per key: a later scan counts only what a line adds to them.
+        AIUsageCache cache(path, utc);
+        ASSERT_TRUE(cache.begin(daysAgo(0)));
+        EXPECT_EQ(cache.countMessage(key, Counts{10, 700, 90, 40, 1000}), (Counts{0, 650, 0, 0, 0}));
+        EXPECT_EQ(cache.countMessage(key, Counts{10, 50, 100, 40, 1000}), std::nullopt);
+        EXPECT_EQ(cache.countMessage("msg_01:req_02", Counts{}), std::nullopt);
         ASSERT_TRUE(cache.commit());
     }
     {
@@ -96,12 +107,12 @@ TEST_F(AIUsageCacheTest, MessagesCountOnceUntilTheirSeenRowIsPruned)
     }
     AIUsageCache reopened(path, utc);
     ASSERT_TRUE(reopened.begin(daysAgo(0)));
-    EXPECT_TRUE(reopened.isFirstSighting(key));
-    EXPECT_FALSE(reopened.isFirstSighting("msg_01:req_02"));
+    EXPECT_EQ(reopened.countMessage(key, Counts{1}), Counts{1});
+    EXPECT_EQ(reopened.countMessage("msg_01:req_02", Counts{}), std::nullopt);
     reopened.commit();
 }
 
-TEST_F(AIUsageCacheTest, MessagesCountedThroughAnotherConnectionCountOnce)
+TEST_F(AIUsageCacheTest, MessagesAndSessionsCountedThroughAnotherConnectionCountOnce)
 {
     AIUsageCache first(path, utc);
     AIUsageCache second(path, utc);
@@ -109,15 +120,19 @@ TEST_F(AIUsageCacheTest, MessagesCountedThroughAnotherConnectionCountOnce)
     ASSERT_TRUE(first.begin(daysAgo(0)));
     ASSERT_TRUE(first.commit());
     ASSERT_TRUE(second.begin(daysAgo(0)));
-    EXPECT_TRUE(second.isFirstSighting("msg_01:req_01"));
+    EXPECT_TRUE(second.countMessage("msg_01:req_01", Counts{0, 5}));
+    EXPECT_TRUE(second.countSessionTotal("s-1", 300));
     ASSERT_TRUE(second.commit());
 
     ASSERT_TRUE(first.begin(daysAgo(0)));
-    EXPECT_FALSE(first.isFirstSighting("msg_01:req_01"));
-    EXPECT_TRUE(first.isFirstSighting("msg_01:req_02"));
+    EXPECT_FALSE(first.countMessage("msg_01:req_01", Counts{0, 5}));
+    EXPECT_FALSE(first.countSessionTotal("s-1", 300));
+    EXPECT_TRUE(first.countSessionTotal("s-1", 301));
+    EXPECT_TRUE(first.countMessage("msg_01:req_02", Counts{}));
     ASSERT_TRUE(first.commit());
     ASSERT_TRUE(second.begin(daysAgo(0)));
-    EXPECT_FALSE(second.isFirstSighting("msg_01:req_02"));
+    EXPECT_FALSE(second.countMessage("msg_01:req_02", Counts{}));
+    EXPECT_FALSE(second.countSessionTotal("s-1", 301));
     ASSERT_TRUE(second.commit());
 }
 
@@ -132,7 +147,7 @@ TEST(AIUsageCache, Fnv1aMatchesThePublishedVectors)
 TEST_F(AIUsageCacheTest, LimitsAndFileStatesSurviveAReopenAndGarbageLimitsReadAsNone)
 {
     const AICodexLimits limits{now, QStringLiteral("pro"), AIPlanLimit{81, 300, now.addingSeconds(600)}, std::nullopt};
-    const AIUsageCache::FileState state{4096, 1200, "gpt-5-codex", "shop"};
+    const AIUsageCache::FileState state{4096, 1200, "gpt-5-codex", "shop", "s-1"};
     {
         AIUsageCache cache(path, utc);
         ASSERT_TRUE(cache.begin(daysAgo(0)));
@@ -156,21 +171,11 @@ TEST_F(AIUsageCacheTest, LimitsAndFileStatesSurviveAReopenAndGarbageLimitsReadAs
     EXPECT_EQ(AIUsageCache(path, utc).latestLimits(), std::nullopt);
 }
 
-TEST_F(AIUsageCacheTest, AFolderInPlaceOfTheFileGivesEmptySummaries)
-{
-    ASSERT_TRUE(QDir().mkpath(path));
-    AIUsageCache cache(path, utc);
-    EXPECT_FALSE(cache.begin(daysAgo(0)));
-    const AIUsageSummary summary = cache.summary(30, now);
-    EXPECT_TRUE(summary.rows.isEmpty());
-    EXPECT_EQ(summary.codexLimits, std::nullopt);
-}
-
 TEST_F(AIUsageCacheTest, AScanThatCannotBeStoredLeavesOffsetsLimitsAndTotalsAsBefore)
 {
     AIUsageCache cache(path, utc, 50);
     ASSERT_TRUE(cache.begin(daysAgo(0)));
-    cache.storeFile("/logs/a.jsonl", {100, 0, "m", "p"});
+    cache.storeFile("/logs/a.jsonl", {100, 0, "m", "p", {}});
     ASSERT_TRUE(cache.commit());
 
     SqliteDatabase other;
@@ -183,8 +188,9 @@ TEST_F(AIUsageCacheTest, AScanThatCannotBeStoredLeavesOffsetsLimitsAndTotalsAsBe
     // A write failing inside the scan rolls the whole scan back, the counted message included.
     ASSERT_TRUE(other.exec("ALTER TABLE usage RENAME TO usage_away"));
     ASSERT_TRUE(cache.begin(daysAgo(0)));
-    cache.storeFile("/logs/a.jsonl", {250, 0, "m", "p"});
-    EXPECT_TRUE(cache.isFirstSighting("msg_9:"));
+    cache.storeFile("/logs/a.jsonl", {250, 0, "m", "p", {}});
+    EXPECT_TRUE(cache.countMessage("msg_9:", Counts{}));
+    EXPECT_TRUE(cache.countSessionTotal("s-9", 100));
     cache.setLatestLimits(AICodexLimits{now, {}, {}, {}});
     cache.add(Bucket{daysAgo(0), AITool::claude, "claude-opus-4-5", "p"}, Counts{42});
     EXPECT_FALSE(cache.commit());
@@ -193,7 +199,8 @@ TEST_F(AIUsageCacheTest, AScanThatCannotBeStoredLeavesOffsetsLimitsAndTotalsAsBe
 
     ASSERT_TRUE(other.exec("ALTER TABLE usage_away RENAME TO usage"));
     ASSERT_TRUE(cache.begin(daysAgo(0)));
-    EXPECT_TRUE(cache.isFirstSighting("msg_9:"));
+    EXPECT_TRUE(cache.countMessage("msg_9:", Counts{}));
+    EXPECT_TRUE(cache.countSessionTotal("s-9", 100));
     cache.add(Bucket{daysAgo(0), AITool::claude, "claude-opus-4-5", "p"}, Counts{1});
     ASSERT_TRUE(cache.commit());
     // The failed scan's 42 tokens were never stored, nor left waiting in memory.

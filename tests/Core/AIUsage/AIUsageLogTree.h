@@ -48,6 +48,12 @@ inline std::string claudeUserLine(const std::string& text)
            R"({"type":"tool_result","tool_use_id":"t1","content":")" + text + R"("}]},"uuid":"u0"})";
 }
 
+inline std::string codexSessionMeta(const std::string& timestamp, const std::string& id)
+{
+    return R"({"timestamp":")" + timestamp + R"(","type":"session_meta","payload":{"id":")" + id + R"(","timestamp":")"
+           + timestamp + R"(","cwd":"/home/u/dev/shop","originator":"cli","instructions":"Be brief.","git":{"branch":"main"}}})";
+}
+
 inline std::string codexTurnContext(const std::string& timestamp, const std::string& model, const std::string& cwd)
 {
     return R"({"timestamp":")" + timestamp + R"(","type":"turn_context","payload":{"cwd":")" + cwd

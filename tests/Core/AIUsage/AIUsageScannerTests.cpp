@@ -155,15 +155,14 @@ TEST(AIUsageScanner, ThreadsCountExactlyWhatOneThreadCounts)
     const auto limitsOf = [&](int percent, const char* plan) {
         return QString::fromStdString(limits).arg(percent).arg(plan).toStdString();
     };
-    // Big and small files log the same message with other counts and folders; only the first
-    // in scan order counts, and the line after it, without a folder, takes the project of the
-    // line before only when that one counted.
+    // Big and small files log the same message in other folders; only the first in scan order
+    // counts, and the line after it, without a folder, takes the project of the line before only
+    // when that one counted.
     ClaudeLine shared{.id = "msg_shared", .timestamp = tree.stamp};
     LogTree::write(tree.claude("-a-shop/1-big.jsonl"), padding + shared.json() + "\n");
     for (int file = 2; file <= 9; ++file) {
         ClaudeLine again = shared;
         again.cwd = "/home/u/dev/other" + std::to_string(file);
-        again.usage = R"("input_tokens":7,"output_tokens":1)";
         std::string own = ClaudeLine{.id = "msg_" + std::to_string(file), .timestamp = tree.stamp}.json();
         own.replace(own.find(R"("cwd":)"), std::string(R"("cwd":"/home/u/dev/shop",)").size(), "");
         LogTree::write(tree.claude(QStringLiteral("-a-shop/%1.jsonl").arg(file)),
@@ -212,6 +211,8 @@ TEST(AIUsageScanner, ModelsAndDaysFollowTheirRules)
         {"claude-sonnet-4-5-20250929", "2025-03-01T23:30:00.000Z", 3600, "claude-sonnet-4-5", "2025-03-02"},
         {"claude-sonnet-4-5-20250929", "2025-03-01T23:30:00.000Z", -5 * 3600, "claude-sonnet-4-5", "2025-03-01"},
         {"claude-opus-4-5[1m]", "2025-03-01T10:00:00Z", 0, "claude-opus-4-5", "2025-03-01"},
+        {"claude-opus-4-5", "2025-03-01T23:00:00-05:00", 0, "claude-opus-4-5", "2025-03-02"},
+        {"claude-opus-4-5", "2025-03-02T00:30:00+01:00", 0, "claude-opus-4-5", "2025-03-01"},
         {"claude-haiku-4-5-2025", "2025-03-01T10:00:00Z", 0, "claude-haiku-4-5-2025", "2025-03-01"},
         {"gpt-5-codex", "2025-03-01T10:00:00Z", 0, std::nullopt, ""},
         {"Claude-opus-4-5", "2025-03-01T10:00:00Z", 0, std::nullopt, ""},
@@ -305,7 +306,17 @@ TEST(AIUsageScanner, TimestampsNeedDigitsAndARealTime)
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"2025-03-01T23:30:00.000Z", 1740871800},
         {"2025-03-01T23:30:00", 1740871800},
-        {"2024-02-29T00:00:00+05:00", 1709164800}, // zone suffixes are ignored
+        {"2024-02-29T00:00:00+05:00", 1709146800},
+        {"2025-03-01T23:00:00-05:00", 1740888000},
+        {"2025-03-01T23:00:00.250-0500", 1740888000},
+        {"2025-03-01T23:00:00+05", 1740852000},
+        {"2025-03-01T23:00:00.5+05:30", 1740850200},
+        {"2025-03-01T23:30:00Z+05:00", 1740871800}, // the offset of a time already in UTC is none
+        {"2025-03-01T23:00:00+24:00", std::nullopt},
+        {"2025-03-01T23:00:00+05:60", std::nullopt},
+        {"2025-03-01T23:00:00+05:3", std::nullopt},
+        {"2025-03-01T23:00:00+053000", std::nullopt},
+        {"2025-03-01T23:00:00-", std::nullopt},
         {"1970-01-01T00:00:00Z", 0},
         {"2025-03-01T23:30:0", std::nullopt},
         {"2025-03-01T24:00:00Z", std::nullopt},

@@ -36,8 +36,13 @@ TEST(AIUsageFigures, FirstLaunchBeforeAnyScan)
 {
     const AIUsageSummary empty;
     EXPECT_EQ(caption(empty, true), QStringLiteral("From ~/.claude and ~/.codex, nothing leaves your computer."));
-    EXPECT_EQ(emptyText(true), QStringLiteral("Reading your Claude Code and Codex history for the first time…"));
-    EXPECT_EQ(emptyText(false), QStringLiteral("No Claude Code or Codex usage in the last 30 days."));
+    EXPECT_EQ(emptyText(empty, true), QStringLiteral("Reading your Claude Code and Codex history for the first time…"));
+    EXPECT_EQ(emptyText(empty, false), QStringLiteral("No Claude Code or Codex usage in the last 30 days."));
+    // A store that cannot be read never passes for a month without usage, scanning or not.
+    AIUsageSummary unreadable;
+    unreadable.storeUnreadable = true;
+    for (const bool scanning : {false, true})
+        EXPECT_TRUE(emptyText(unreadable, scanning).startsWith(QStringLiteral("Cannot read the AI usage store."))) << scanning;
 
     const QList<Tile> shown = tiles(empty, AIPeriod::week, now);
     ASSERT_EQ(shown.size(), 4);

@@ -1,4 +1,4 @@
-#include "app/Core/AIUsage/MessageKeySet.h"
+#include "app/Core/AIUsage/MessageKeyMap.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ constexpr size_t smallestTable = 1024;
 
 } // namespace
 
-size_t MessageKeySet::slotOf(uint64_t key) const
+size_t MessageKeyMap::slotOf(uint64_t key) const
 {
     // The keys are hashes of similar texts already; the finisher of a 64-bit mixer spreads every
     // bit of them over the slot number.
@@ -22,58 +22,64 @@ size_t MessageKeySet::slotOf(uint64_t key) const
     return size_t(key >> shift_);
 }
 
-bool MessageKeySet::contains(int64_t signedKey) const
+AIUsageCounts* MessageKeyMap::find(int64_t signedKey)
 {
     const auto key = uint64_t(signedKey);
-    if (key == 0) return hasZero_;
-    if (slots_.empty()) return false;
+    if (key == 0) return hasZero_ ? &zeroCounts_ : nullptr;
+    if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        if (slots_[slot] == key) return true;
-        if (slots_[slot] == 0) return false;
+        if (slots_[slot] == key) return &counts_[slot];
+        if (slots_[slot] == 0) return nullptr;
     }
 }
 
-bool MessageKeySet::insert(int64_t signedKey)
+std::pair<AIUsageCounts*, bool> MessageKeyMap::insert(int64_t signedKey)
 {
     const auto key = uint64_t(signedKey);
     if (key == 0) {
-        if (hasZero_) return false;
-        hasZero_ = true;
-        ++size_;
-        return true;
+        const bool added = !hasZero_;
+        if (added) {
+            hasZero_ = true;
+            zeroCounts_ = {};
+            ++size_;
+        }
+        return {&zeroCounts_, added};
     }
     if (2 * (size_ + 1) > slots_.size()) reserve(size_ + 1);
     const size_t mask = slots_.size() - 1;
     for (size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        if (slots_[slot] == key) return false;
+        if (slots_[slot] == key) return {&counts_[slot], false};
         if (slots_[slot] == 0) {
             slots_[slot] = key;
+            counts_[slot] = {};
             ++size_;
-            return true;
+            return {&counts_[slot], true};
         }
     }
 }
 
-void MessageKeySet::clear()
+void MessageKeyMap::clear()
 {
     std::fill(slots_.begin(), slots_.end(), 0);
     size_ = 0;
     hasZero_ = false;
 }
 
-void MessageKeySet::reserve(size_t count)
+void MessageKeyMap::reserve(size_t count)
 {
     // At most half full, so runs of taken slots stay short.
     size_t slotCount = std::max(smallestTable, slots_.size());
     while (2 * count > slotCount) slotCount *= 2;
     if (slotCount == slots_.size()) return;
-    std::vector<uint64_t> old = std::move(slots_);
+    std::vector<uint64_t> oldSlots = std::move(slots_);
+    std::vector<AIUsageCounts> oldCounts = std::move(counts_);
     slots_.assign(slotCount, 0);
+    counts_.assign(slotCount, {});
     shift_ = unsigned(64 - __builtin_ctzll(slotCount));
     size_ = hasZero_ ? 1 : 0;
-    for (const uint64_t key : old)
-        if (key != 0) insert(int64_t(key));
+    for (size_t slot = 0; slot < oldSlots.size(); ++slot)
+        if (oldSlots[slot] != 0) *insert(int64_t(oldSlots[slot])).first = oldCounts[slot];
 }
 
 } // namespace orvalis
