@@ -45,15 +45,18 @@ namespace orvalis {
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
 // after its last full read.
 //
-// A multi-threaded process's threads' io descriptors are kept too, as long as the limit leaves
-// room for them.
+// Descriptors are kept within a budget: a small share of the soft open-file limit, at most
+// keptCeiling, and none while the rest of the program leaves less than a quarter of the limit
+// free. Each kept descriptor that has been read pins a page of kernel memory (its seq_file
+// buffer), so the ceiling also bounds that. Threads' io files are never kept: a process can
+// have thousands of threads. Processes beyond the budget are read with descriptors opened for
+// the read: the figures are the same, only dearer. An open that fails for want of descriptors
+// (EMFILE, ENFILE), here or anywhere else in the process reader, gives back every kept one, and
+// none is kept again for a while.
 //
 // Another user's process refuses its io files: while it stays the same program (pid, start time
 // and name) the refusal is remembered and only its stat is read, until its next full refresh is
 // due (a process may change its credentials).
-//
-// When the soft open-file limit leaves no room, processes are read with transient descriptors
-// instead: the figures are the same, only dearer.
 class ProcessFileCache {
 public:
     explicit ProcessFileCache(int procFd);
@@ -63,6 +66,17 @@ public:
 
     // A full refresh of every process happens within this time.
     static constexpr double longestReuseSeconds = 60;
+    // The most descriptors kept, whatever the limit: about 6 MiB of kernel memory.
+    static constexpr int keptCeiling = 1536;
+    // After running short of descriptors, none is kept for this long.
+    static constexpr double shortageSeconds = 60;
+
+    // The descriptors the cache may keep with this soft limit and this many descriptors open
+    // elsewhere in the program.
+    static int budgetFor(long long softLimit, long long openElsewhere);
+    // To be called with errno after any failed open of the process reader: EMFILE and ENFILE
+    // make every cache give back its kept descriptors at its next open or pass.
+    static void noteFailedOpen(int error);
 
     // Starts a pass: closes what belongs to processes no longer listed.
     void beginPass(const std::vector<std::int32_t>& live);
@@ -103,11 +117,6 @@ private:
         bool operator==(const Pages&) const = default;
     };
 
-    struct ThreadIo {
-        std::int32_t tid = 0;
-        int fd = -1;
-    };
-
     struct Entry {
         std::int32_t pid = 0;
         int stat = -1;
@@ -115,10 +124,6 @@ private:
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // kept processes with one thread only
         int statm = -1;
-        // task/<tid>/io of each thread, kept for a multi-threaded process once its disk
-        // counters moved; while each still reads and their number is stat's thread count,
-        // they are all its threads and the task folder need not be listed again. By tid.
-        std::vector<ThreadIo> threadIo;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
@@ -160,8 +165,12 @@ private:
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
-    std::optional<Disk> threadDisk(Entry& entry, std::int64_t threads);
-    void releaseThreads(Entry& entry);
+    void updateBudget();
+    // Gives back every kept descriptor; `current`'s stay open for the read in progress.
+    void dropKept(Entry* current);
+    // Out of descriptors: gives back the kept ones (see dropKept) and keeps none for a while.
+    void runShort(Entry* current);
+    bool ranShortSinceLastCheck();
     std::optional<std::uint64_t> footprintOf(Entry& entry);
     std::optional<Runs> runsOf(Entry& entry);
     bool slept(const Entry& entry, const Runs& runs) const;
@@ -173,6 +182,8 @@ private:
     int procFd_;
     int budget_ = 0;
     int kept_ = 0;
+    int keptEntries_ = 0;
+    double shortUntil_ = 0;
     int reused_ = 0;
     int skippedRefusals_ = 0;
     double now_ = 0;

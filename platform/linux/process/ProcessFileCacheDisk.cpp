@@ -1,12 +1,8 @@
-// The cache's disk I/O readings: a process's own threads' io files, kept open while its
-// threads stay.
+// The cache's disk I/O readings: the sum of a process's own threads' io files.
 #include "platform/linux/process/ProcessFileCache.h"
 
-#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
-#include "Helper/Shared/Rusage/ProcDir.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -16,11 +12,25 @@ namespace orvalis {
 
 namespace {
 
-// The disk I/O of a process's threads through descriptors opened for the call.
-std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid)
+bool outOfDescriptors(int error)
 {
-    const ProcDir dir(procFd, pid);
-    return dir.isOpen() ? taskDiskTotals(dir.fd()) : std::nullopt;
+    return error == EMFILE || error == ENFILE;
+}
+
+// The disk I/O of a process's threads through descriptors opened for the call. `outOfRoom` is
+// set when there is no sum for want of descriptors.
+std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid, bool& outOfRoom)
+{
+    const int taskFd = ProcessFileCache::openProcessFile(procFd, pid, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) {
+        outOfRoom = outOfDescriptors(errno);
+        return std::nullopt;
+    }
+    errno = 0;
+    const std::optional<DiskTotals> totals = taskDiskTotalsIn(taskFd);
+    outOfRoom = !totals && outOfDescriptors(errno);
+    ::close(taskFd);
+    return totals;
 }
 
 } // namespace
@@ -41,7 +51,7 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
             addIoText(disk, *text);
             return disk;
         }
-        closeSlot(entry.leaderIo); // its thread may be gone while others live on
+        releaseSlot(entry, entry.leaderIo); // its thread may be gone while others live on
     }
     // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
     // while they stand still, with the same threads, the last sum holds.
@@ -67,83 +77,16 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.wideWritten = wide->written;
     }
 
-    return entry.kept ? threadDisk(entry, stat.numThreads) : transientTaskDisk(procFd_, pid);
-}
-
-// The sum of the threads' io files through the kept descriptors. When one of them reads as
-// gone or their number is not the thread count, the task folder is listed again: the threads
-// still held are read through their descriptors, only new ones are opened. When the limit
-// leaves no room to keep them, they are read with transient descriptors.
-std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
-{
-    char buffer[512];
-    if (!entry.threadIo.empty() && std::int64_t(entry.threadIo.size()) == threads) {
-        Disk disk;
-        bool allRead = true;
-        for (const ThreadIo& thread : entry.threadIo) {
-            const auto text = readFromStart(thread.fd, buffer);
-            if (!text || text->empty()) {
-                allRead = false;
-                break;
-            }
-            addIoText(disk, *text);
-        }
-        if (allRead) return disk;
+    // Threads can be thousands: their io files are never kept.
+    bool outOfRoom = false;
+    std::optional<Disk> threads = transientTaskDisk(procFd_, pid, outOfRoom);
+    if (outOfRoom) {
+        // Read again with what the kept descriptors gave back.
+        runShort(&entry);
+        outOfRoom = false;
+        threads = transientTaskDisk(procFd_, pid, outOfRoom);
     }
-    if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
-        releaseThreads(entry);
-        return transientTaskDisk(procFd_, entry.pid);
-    }
-    const int taskFd = openProcessFile(procFd_, entry.pid, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0) {
-        releaseThreads(entry);
-        return std::nullopt;
-    }
-    std::vector<ThreadIo> held = std::move(entry.threadIo);
-    entry.threadIo.clear();
-    entry.threadIo.reserve(std::size_t(threads));
-    Disk disk;
-    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
-        const std::optional<std::int32_t> tid = pidFromName(name);
-        if (!tid) return;
-        const auto found = std::lower_bound(held.begin(), held.end(), *tid,
-                                            [](const ThreadIo& thread, std::int32_t wanted) { return thread.tid < wanted; });
-        int fd = -1;
-        if (found != held.end() && found->tid == *tid) {
-            std::swap(fd, found->fd);
-        } else {
-            char path[32];
-            std::char_traits<char>::copy(std::copy(name.begin(), name.end(), path), "/io", sizeof "/io");
-            fd = ::openat(taskFd, path, openFlags);
-            if (fd < 0) return;
-            ++kept_;
-        }
-        const auto text = readFromStart(fd, buffer);
-        if (!text || text->empty()) {
-            ::close(fd);
-            --kept_;
-            return;
-        }
-        addIoText(disk, *text);
-        entry.threadIo.push_back({*tid, fd});
-    });
-    ::close(taskFd);
-    for (const ThreadIo& gone : held) {
-        if (gone.fd < 0) continue;
-        ::close(gone.fd);
-        --kept_;
-    }
-    std::sort(entry.threadIo.begin(), entry.threadIo.end(),
-              [](const ThreadIo& a, const ThreadIo& b) { return a.tid < b.tid; });
-    if (entry.threadIo.empty()) return std::nullopt;
-    return disk;
-}
-
-void ProcessFileCache::releaseThreads(Entry& entry)
-{
-    for (const ThreadIo& thread : entry.threadIo) ::close(thread.fd);
-    kept_ -= int(entry.threadIo.size());
-    entry.threadIo.clear();
+    return threads;
 }
 
 } // namespace orvalis
