@@ -22,8 +22,8 @@ namespace orvalis {
 
 namespace {
 
-// At most this many descriptors per kept process: stat, an io file, and schedstat and statm
-// for one with a single thread.
+// At most this many descriptors per kept process: stat, io, and schedstat and statm for one
+// with a single thread.
 constexpr int descriptorsPerProcess = 4;
 // The share of the soft open-file limit the cache may keep (one in eight), and the part of it
 // that must stay free for the rest of the program (a quarter) before the cache keeps any.
@@ -161,7 +161,7 @@ void ProcessFileCache::dropKept(Entry* current)
         if (!entry.kept) continue;
         if (&entry == current) {
             // Its descriptors stay open for the read in progress and are closed at its end.
-            for (const int* slot : {&entry.stat, &entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm})
+            for (const int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm})
                 if (*slot >= 0) --kept_;
             entry.kept = false;
             --keptEntries_;
@@ -245,7 +245,7 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 void ProcessFileCache::close(Entry& entry)
 {
     if (entry.kept) --keptEntries_;
-    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
+    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
         releaseSlot(entry, *slot);
     entry.kept = false;
     entry.known = false;
@@ -366,9 +366,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
         releaseSlot(entry, entry.statm);
-        releaseSlot(entry, entry.leaderIo);
-    } else {
-        releaseSlot(entry, entry.wideIo);
     }
     entry.lastStat = stat;
     entry.lastStat.comm = {};

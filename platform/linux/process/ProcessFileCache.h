@@ -30,9 +30,8 @@ namespace orvalis {
 //
 // What is read each pass:
 // - stat, always (CPU time, threads, resident and virtual size);
-// - the disk bytes of the process's own threads. A single-threaded process's own io file is
-//   read every pass. For a multi-threaded one the disk counters of the process-wide io file,
-//   which move with any disk I/O of its threads, tell whether the threads need summing again;
+// - the process-wide io file, from whose changes the process's own disk bytes are counted: its
+//   threads', live or ended, without the children it reaps (see diskOf);
 // - status (for the footprint) only when stat says its threads or memory changed.
 // Every process is read in full again at least once a minute, staggered by pid: that bounds
 // what the gates cannot see (a thread with disk I/O ending while another starts; swapped pages
@@ -120,7 +119,6 @@ private:
     struct Entry {
         std::int32_t pid = 0;
         int stat = -1;
-        int leaderIo = -1;   // task/<pid>/io
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // kept processes with one thread only
         int statm = -1;
@@ -131,12 +129,19 @@ private:
         std::int64_t threads = 0;
         std::int64_t rss = 0;
         std::uint64_t vsize = 0;
-        std::uint64_t wideRead = 0;
-        std::uint64_t wideWritten = 0;
         double refreshAt = 0;
         std::uint64_t footprint = 0;
         std::uint64_t diskRead = 0;
         std::uint64_t diskWritten = 0;
+        // The process's own disk bytes (see diskOf): the process-wide counters, the sum of its
+        // live threads' (when known) and the reaped children's marks they were counted at.
+        bool counted = false;
+        std::uint64_t countedStart = 0;
+        DiskTotals wide;
+        DiskTotals live;
+        bool liveKnown = false;
+        bool reaper = false; // seen reaping a child: its live threads are summed whenever io moves
+        std::uint64_t reaped = 0;
         // The last reading, handed out again while the process sleeps.
         bool reusable = false;
         bool sleptLast = false; // its last reading was handed out again
@@ -165,6 +170,7 @@ private:
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
+    std::optional<Disk> liveDisk(std::int32_t pid, Entry& entry, const ProcStat& stat);
     void updateBudget();
     // Gives back every kept descriptor; `current`'s stay open for the read in progress.
     void dropKept(Entry* current);

@@ -1,6 +1,7 @@
 // The cache's disk I/O readings: the sum of a process's own threads' io files.
 #include "platform/linux/process/ProcessFileCache.h"
 
+#include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include <cerrno>
@@ -33,28 +34,34 @@ std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid, bool& 
     return totals;
 }
 
+// Moves whenever the process reaps a child: the kernel then adds the child's faults and times
+// to these (a child that ran at all has faulted).
+std::uint64_t reapedMark(const ProcStat& stat)
+{
+    return stat.cminflt + stat.cmajflt + std::uint64_t(stat.cutime) + std::uint64_t(stat.cstime);
+}
+
+// `total` grown by the change from `before` to `now`; a counter that fell adds nothing.
+DiskTotals grown(DiskTotals total, const DiskTotals& now, const DiskTotals& before)
+{
+    total.read = saturatingAdd(total.read, counterDelta(now.read, before.read));
+    total.written = saturatingAdd(total.written, counterDelta(now.written, before.written));
+    return total;
+}
+
 } // namespace
 
-// The disk I/O of the process's own live threads. The process-wide io file cannot give it: the
-// kernel adds the lifetime I/O of every child the process reaps to it. I/O of a thread that has
-// ended drops out of the sum; the sampler never turns a falling total into a rate.
+// A process's own disk bytes: those of its live threads when it is first read, then grown by
+// each change of its process-wide counters, which also hold the bytes of its threads that ended.
+// The kernel adds to those counters all that a child wrote in its life once the process reaps
+// it; across a reap (it moves stat's children's figures) only the change of the process's live
+// threads' own counters is taken. Those are read whenever the process-wide counters move for a
+// process with one thread (cheap) and for one seen reaping before; for a multi-threaded process
+// reaping for the first time nothing says what was its own, and that reading adds nothing.
 std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat,
                                                                bool full)
 {
     char buffer[512];
-    if (stat.numThreads <= 1) {
-        char name[32] = "task/";
-        *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
-        std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
-        if (const auto text = readFromStart(openIn(entry, entry.leaderIo, name), buffer); text && !text->empty()) {
-            Disk disk;
-            addIoText(disk, *text);
-            return disk;
-        }
-        releaseSlot(entry, entry.leaderIo); // its thread may be gone while others live on
-    }
-    // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
-    // while they stand still, with the same threads, the last sum holds.
     errno = 0;
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
     // Another user's process: its threads' io files are closed to us just the same.
@@ -65,19 +72,60 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.refusedUntil = refreshTime(pid);
         return std::nullopt;
     }
-    std::optional<Disk> wide;
-    if (wideText && !wideText->empty()) {
-        wide.emplace();
-        addIoText(*wide, *wideText);
-    }
-    if (!full && entry.known && wide && wide->read == entry.wideRead && wide->written == entry.wideWritten)
-        return Disk{entry.diskRead, entry.diskWritten};
-    if (wide) {
-        entry.wideRead = wide->read;
-        entry.wideWritten = wide->written;
-    }
+    if (!wideText || wideText->empty()) return std::nullopt;
+    Disk wide;
+    addIoText(wide, *wideText);
+    const std::uint64_t reaped = reapedMark(stat);
 
-    // Threads can be thousands: their io files are never kept.
+    const bool same = entry.counted && entry.countedStart == stat.startTime;
+    const bool moved = !same || wide.read != entry.wide.read || wide.written != entry.wide.written;
+    const bool reapedSince = same && reaped != entry.reaped;
+    // A thread that ended moves its bytes from the live sum into the process-wide counters' rest
+    // without moving them: a full read takes the live sum again.
+    const bool followLive = stat.numThreads == 1 || entry.reaper;
+    Disk own{entry.diskRead, entry.diskWritten};
+    if (!same || reapedSince || (followLive && (moved || full))) {
+        const std::optional<Disk> live = liveDisk(pid, entry, stat);
+        if (!same) {
+            if (!live) return std::nullopt;
+            own = *live;
+        } else if (reapedSince) {
+            if (live && entry.liveKnown) own = grown(own, *live, entry.live);
+            entry.reaper = true;
+        } else {
+            own = grown(own, wide, entry.wide);
+        }
+        entry.liveKnown = live.has_value();
+        if (live) entry.live = *live;
+    } else {
+        own = grown(own, wide, entry.wide);
+        if (moved) entry.liveKnown = false;
+    }
+    entry.counted = true;
+    entry.countedStart = stat.startTime;
+    entry.wide = wide;
+    entry.reaped = reaped;
+    entry.diskRead = own.read;
+    entry.diskWritten = own.written;
+    return own;
+}
+
+// The sum of the process's live threads' own io files, opened for the read: threads can be
+// thousands, their io files are never kept.
+std::optional<ProcessFileCache::Disk> ProcessFileCache::liveDisk(std::int32_t pid, Entry& entry, const ProcStat& stat)
+{
+    if (stat.numThreads == 1) {
+        char name[32] = "task/";
+        *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
+        std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
+        char buffer[512];
+        if (const auto text = readWhole(procFd_, pid, name, buffer); text && !text->empty()) {
+            Disk disk;
+            addIoText(disk, *text);
+            return disk;
+        }
+        // Its thread may be gone while others live on.
+    }
     bool outOfRoom = false;
     std::optional<Disk> threads = transientTaskDisk(procFd_, pid, outOfRoom);
     if (outOfRoom) {
