@@ -148,12 +148,13 @@ TEST(Sampler, AQuitCutsThePassInFlightShortAndNothingOfItIsRecorded)
     SamplerRig rig;
     rig.pass(0);
     // A process pass that would run for a minute, checking between processes whether to stop.
+    std::atomic<bool> slow{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
     SamplerParts parts = rig.machine.parts();
     parts.sampleProcesses = [&](const QHash<qint32, QList<int>>&) {
         started = true;
-        for (int process = 0; process < 60'000 && !stop; ++process)
+        for (int process = 0; slow && process < 60'000 && !stop; ++process)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return QList<AppUsage>{};
     };
@@ -161,6 +162,8 @@ TEST(Sampler, AQuitCutsThePassInFlightShortAndNothingOfItIsRecorded)
     Sampler sampler(rig.history, parts);
     sampler.queue().syncResult([&] { return sampler.tick(); }); // the first pass records nothing anyway
 
+    slow = true;
+    started = false;
     std::atomic<bool> done{false};
     Tick cut;
     sampler.queue().async([&] {
