@@ -129,7 +129,9 @@ AppModel::AppModel(Environment environment, QObject* parent)
 
 AppModel::~AppModel()
 {
-    // The timer first: it waits for a running pass, which uses the sampler and the history.
+    // The timer first: it waits for a running pass, which uses the sampler and the history. The
+    // pass is cut short, so quitting never waits for one over thousands of processes.
+    sampler_->abandonPasses();
     timer_.reset();
     sampler_.reset();
     // The widget publisher's queued writes read the history, which goes with the members.

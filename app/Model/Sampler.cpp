@@ -36,8 +36,15 @@ void Sampler::postLastScore(int score)
     queue_.async([this, score] { lastScore_ = score; });
 }
 
+void Sampler::abandonPasses()
+{
+    abandoned_.store(true, std::memory_order_relaxed);
+    if (parts_.abandonPasses) parts_.abandonPasses();
+}
+
 Tick Sampler::tick()
 {
+    if (abandoned_.load(std::memory_order_relaxed)) return {};
     SystemSnapshot snapshot;
     if (parts_.sampleSystem) parts_.sampleSystem(snapshot);
     const Date now = snapshot.date;
@@ -46,6 +53,8 @@ Tick Sampler::tick()
     if (parts_.sampleProcesses) {
         const auto ports = parts_.portsByPID ? parts_.portsByPID() : QHash<qint32, QList<int>>{};
         snapshot.apps = parts_.sampleProcesses(ports);
+        // Cut short: what it read is no whole pass.
+        if (abandoned_.load(std::memory_order_relaxed)) return {};
     }
 
     Tick tick;

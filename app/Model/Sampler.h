@@ -5,6 +5,7 @@
 #include "app/Core/History/HistoryStore.h"
 #include "platform/SerialQueue.h"
 
+#include <atomic>
 #include <optional>
 
 namespace orvalis {
@@ -38,6 +39,10 @@ public:
     // One pass; on the sampler queue only.
     Tick tick();
 
+    // From any thread, when the app quits: the pass in flight is cut short and neither it nor
+    // any later pass is recorded or returned.
+    void abandonPasses();
+
     // Posted from the main thread; they take effect from the next pass. A score equal to the
     // one posted before is not posted again.
     void postWatched(bool watched);
@@ -55,6 +60,7 @@ private:
 
     SamplerParts parts_;
     HistoryStore& history_;
+    std::atomic<bool> abandoned_{false};
     int count_ = 0;
     bool isWatched_ = true;
     Date lastSensors_ = Date::distantPast();

@@ -23,6 +23,9 @@ struct SamplerParts {
     std::function<QHash<qint32, qint32>()> parents;
     // Identities and running applications of the last process pass.
     std::function<ProcessHandles()> processHandles;
+    // Called from any thread when the app quits: the process pass in flight ends at its next
+    // process, and later ones read nothing.
+    std::function<void()> abandonPasses;
 
     std::function<SensorsSnapshot()> readSensors;
     // Listening ports by pid from the last server scan; empty before the first.

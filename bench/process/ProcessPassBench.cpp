@@ -2,7 +2,8 @@
 // about 500 and about 3 000 processes. Idle children pad the machine to each count; exactly
 // those are killed and reaped. The comparison runs in rounds (--rounds=N, default 3), the two
 // readers in turn at each count, and the figure that matters is the ratio of their processor
-// times.
+// times. Then, at each count, the descriptors the process reader keeps open under its budget and
+// the unreclaimable kernel memory (SUnreclaim) before, while and after they are held.
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/Clock.h"
@@ -53,6 +54,51 @@ void padTo(int target)
     close(procFd);
     padding.add(std::max(0, target - existing));
     paddedTo = target;
+}
+
+// Descriptors open in this program.
+int openDescriptors()
+{
+    const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int count = -1; // the listing's own
+    forEachDirectoryEntry(dir, [&](std::string_view) { ++count; });
+    close(dir);
+    return count;
+}
+
+// The machine's unreclaimable slab memory in KiB, from /proc/meminfo.
+long unreclaimableKiB()
+{
+    const auto text = SmallFile::readKernelFile("/proc/meminfo", 16384);
+    if (!text) return -1;
+    const auto at = text->find("SUnreclaim:");
+    return at == std::string::npos ? -1 : std::atol(text->c_str() + at + 11);
+}
+
+// What the process reader holds at `count` processes after a few passes: its kept descriptors
+// and the kernel memory they pin (machine-wide, so noisy on a shared machine).
+std::string heldAt(int count)
+{
+    padTo(count);
+    const long before = unreclaimableKiB();
+    const int descriptorsBefore = openDescriptors();
+    long held = 0;
+    int kept = 0;
+    {
+        LinuxProcessSource source("/", nullptr);
+        LinuxOwnerRules rules(source);
+        ProcessSampler sampler(source, rules, Clock::system());
+        for (int pass = 0; pass < 4; ++pass) sampler.sample({});
+        kept = openDescriptors() - descriptorsBefore;
+        held = unreclaimableKiB();
+    }
+    const long after = unreclaimableKiB();
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "~%d processes: %d descriptors held; SUnreclaim %ld KiB before, %ld KiB while held (%+ld), %ld KiB "
+                  "once closed (%+ld)",
+                  count, kept, before, held, held - before, after, after - held);
+    return line;
 }
 
 int readOne(int dirFd, const char* name, char* buffer, size_t size)
@@ -148,6 +194,7 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
+    for (const int processes : processCounts) lines.push_back(heldAt(processes));
     padding.stop();
 
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace orvalis;
 using namespace orvalis::test;
 
@@ -135,4 +141,49 @@ TEST(Sampler, TenMinuteMeanIsTheHistorysAtEveryPass)
         }
         EXPECT_GT(matched, 0) << c.cadence; // the history did fill
     }
+}
+
+TEST(Sampler, AQuitCutsThePassInFlightShortAndNothingOfItIsRecorded)
+{
+    SamplerRig rig;
+    rig.pass(0);
+    // A process pass that would run for a minute, checking between processes whether to stop.
+    std::atomic<bool> slow{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> started{false};
+    SamplerParts parts = rig.machine.parts();
+    parts.sampleProcesses = [&](const QHash<qint32, QList<int>>&) {
+        started = true;
+        for (int process = 0; slow && process < 60'000 && !stop; ++process)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return QList<AppUsage>{};
+    };
+    parts.abandonPasses = [&] { stop = true; };
+    Sampler sampler(rig.history, parts);
+    sampler.queue().syncResult([&] { return sampler.tick(); }); // the first pass records nothing anyway
+
+    slow = true;
+    started = false;
+    std::atomic<bool> done{false};
+    Tick cut;
+    sampler.queue().async([&] {
+        cut = sampler.tick();
+        done = true;
+    });
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!started && waiting.elapsed() < 30'000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(started);
+    QElapsedTimer stopping;
+    stopping.start();
+    sampler.abandonPasses();
+    while (!done && stopping.elapsed() < 10'000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(cut.totals.has_value());
+    EXPECT_EQ(rig.machine.calls.alerts, 0);
+    // Later passes do nothing at all.
+    started = false;
+    sampler.queue().syncResult([&] { return sampler.tick(); });
+    EXPECT_FALSE(started);
+    EXPECT_EQ(sampler.queue().syncResult([&] { return sampler.count(); }), 1);
 }

@@ -22,16 +22,30 @@ std::optional<DiskTotals> taskDiskTotals(int processDirFd)
 {
     const int taskFd = ::openat(processDirFd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (taskFd < 0) return std::nullopt;
+    const std::optional<DiskTotals> totals = taskDiskTotalsIn(taskFd);
+    const int error = errno;
+    ::close(taskFd);
+    errno = error;
+    return totals;
+}
+
+std::optional<DiskTotals> taskDiskTotalsIn(int taskFd)
+{
     DiskTotals totals;
     bool anyRead = false;
+    int shortOf = 0;
     forEachDirectoryEntry(taskFd, [&](std::string_view tid) {
         char name[32];
-        if (tid.size() + sizeof "/io" > sizeof name) return;
+        if (shortOf != 0 || tid.size() + sizeof "/io" > sizeof name) return;
         std::char_traits<char>::copy(std::copy(tid.begin(), tid.end(), name), "/io", sizeof "/io");
         // The kernel makes the whole of an io file in one read; threads can be many, so no
         // second read looks for its end.
         const int fd = ::openat(taskFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return;
+        if (fd < 0) {
+            // A thread left out for want of descriptors would make the sum fall and rise again.
+            if (errno == EMFILE || errno == ENFILE) shortOf = errno;
+            return;
+        }
         char buffer[512];
         ssize_t got = 0;
         do {
@@ -43,7 +57,10 @@ std::optional<DiskTotals> taskDiskTotals(int processDirFd)
             anyRead = true;
         }
     });
-    ::close(taskFd);
+    if (shortOf != 0) {
+        errno = shortOf;
+        return std::nullopt;
+    }
     if (!anyRead) return std::nullopt;
     return totals;
 }

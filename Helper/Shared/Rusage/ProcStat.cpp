@@ -55,7 +55,9 @@ std::optional<ProcStat> parseProcStat(std::string_view text)
     }
     if (fields[0].size() != 1) return std::nullopt;
     stat.state = fields[0][0];
-    const bool parsed = parseNumber(fields[1], stat.ppid) && parseNumber(fields[11], stat.utime) &&
+    const bool parsed = parseNumber(fields[1], stat.ppid) && parseNumber(fields[8], stat.cminflt) &&
+                        parseNumber(fields[10], stat.cmajflt) && parseNumber(fields[13], stat.cutime) &&
+                        parseNumber(fields[14], stat.cstime) && parseNumber(fields[11], stat.utime) &&
                         parseNumber(fields[12], stat.stime) && parseNumber(fields[17], stat.numThreads) &&
                         parseNumber(fields[19], stat.startTime) && parseNumber(fields[20], stat.vsize) &&
                         parseNumber(fields[21], stat.rss);

@@ -14,6 +14,12 @@ struct ProcStat {
     std::int32_t ppid = 0;
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
+    // What the kernel adds from each child the process reaps (faults and times), so these move
+    // with every reap: a child that ran at all has faulted.
+    std::uint64_t cminflt = 0;
+    std::uint64_t cmajflt = 0;
+    std::int64_t cutime = 0;
+    std::int64_t cstime = 0;
     std::int64_t numThreads = 0;
     std::uint64_t startTime = 0; // ticks after boot
     std::uint64_t vsize = 0;     // bytes

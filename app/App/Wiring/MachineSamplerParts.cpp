@@ -71,6 +71,7 @@ SamplerParts machineSamplerParts(const Clock& clock)
     parts.sampleProcesses = [r](const QHash<qint32, QList<int>>& ports) { return r->processes.sample(ports); };
     parts.parents = [r] { return r->processes.parents(); };
     parts.processHandles = [r] { return handlesOf(r->processes); };
+    parts.abandonPasses = [r] { r->processes.requestStop(); };
     if (r->sensors) parts.readSensors = [r] { return r->sensors->read(); };
     parts.portsByPID = [r] { return r->devServers.portsByPID(); };
     parts.scanDevServers = [r](const QHash<qint32, ProcessUsage>& processes, const QHash<qint32, qint32>& parents) {

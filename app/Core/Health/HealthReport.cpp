@@ -1,5 +1,6 @@
 #include "app/Core/Health/HealthReport.h"
 
+#include "app/Core/Model/CpuCores.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
@@ -18,6 +19,9 @@ constexpr double kWornBatteryHealth = 80;
 constexpr int kIdleServerPenaltyCap = 8;
 constexpr int kLeftoverPenaltyCap = 5;
 constexpr double kLongUptimeSeconds = 1'209'600; // 14 days
+// An app is named as the cause of a load, with an action to quit it, only when it carries at
+// least this share of it: the top app of a machine kept busy by others is no culprit.
+constexpr double kCulpritShare = 0.25;
 
 struct Leader {
     const AppUsage* app = nullptr;
@@ -25,27 +29,34 @@ struct Leader {
     double cpu = 0;
 };
 
-// The app with the most memory among those with a bundle path; the first one wins a tie.
-std::optional<Leader> memoryLeader(const QList<AppUsage>& apps)
+// The app with the most memory among those with a bundle path, if it holds a real share of the
+// used memory; the first one wins a tie.
+std::optional<Leader> memoryLeader(const SystemSnapshot& snapshot)
 {
     std::optional<Leader> leader;
-    for (const AppUsage& app : apps) {
+    for (const AppUsage& app : snapshot.apps) {
         if (!app.bundlePath) continue;
         const quint64 memory = app.memory();
         if (!leader || memory > leader->memory) leader = Leader{&app, memory, 0};
     }
+    const double used = double(snapshot.memory.used());
+    if (leader && !(used > 0 && double(leader->memory) >= kCulpritShare * used)) return std::nullopt;
     return leader;
 }
 
-// The app with the most processor time (percent of one core), bundle path or not.
-std::optional<Leader> processorLeader(const QList<AppUsage>& apps)
+// The app with the most processor time (percent of one core), bundle path or not, if it carries
+// a real share of the time the processors were busy.
+std::optional<Leader> processorLeader(const SystemSnapshot& snapshot)
 {
     std::optional<Leader> leader;
-    for (const AppUsage& app : apps) {
+    for (const AppUsage& app : snapshot.apps) {
         double cpu = 0;
         for (const ProcessUsage& process : app.processes) cpu += process.cpu;
         if (!leader || cpu > leader->cpu) leader = Leader{&app, 0, cpu};
     }
+    // The machine's figure is a percentage of all processors, the apps' of one.
+    const double busy = snapshot.cpu.total * cpuCores();
+    if (leader && !(busy > 0 && leader->cpu >= kCulpritShare * busy)) return std::nullopt;
     return leader;
 }
 
@@ -59,7 +70,7 @@ void addMemoryPressure(const SystemSnapshot& snapshot, QList<Insight>& insights)
 {
     const MemoryStats::Pressure pressure = snapshot.memory.pressure;
     if (pressure == MemoryStats::Pressure::normal) return;
-    const std::optional<Leader> leader = memoryLeader(snapshot.apps);
+    const std::optional<Leader> leader = memoryLeader(snapshot);
     const bool critical = pressure == MemoryStats::Pressure::critical;
 
     Insight insight;
@@ -100,13 +111,15 @@ void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insi
     // A figure that is not finite cannot be shown as a whole number, so it is no measurement.
     const std::optional<qint64> whole = checkedInteger<qint64>(average);
     if (!whole || !(average > kBusyAverage)) return;
-    const std::optional<Leader> leader = processorLeader(snapshot.apps);
+    const std::optional<Leader> leader = processorLeader(snapshot);
 
     Insight insight{Insight::Severity::warning, L10n::tr("CPU busy for 10 minutes"),
                     L10n::format("%lld%% on average.", *whole), 15, std::nullopt};
     if (leader) {
         insight.detail = joined(insight.detail, L10n::format("%@ is the main load.", leader->app->name));
         if (leader->app->bundlePath) insight.action = Insight::Action::quitApp(*leader->app->bundlePath, leader->app->name);
+    } else {
+        insight.detail = joined(insight.detail, L10n::tr("The load comes from system processes or other users' programs."));
     }
     insights.append(insight);
 }

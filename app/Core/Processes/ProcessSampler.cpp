@@ -54,19 +54,20 @@ ProcessSampler::ProcessSampler(ProcessSource& source, OwnerRules& rules, const C
 
 QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
 {
-    const quint64 now = integerOr<quint64>(clock_.monotonic() * 1e9, 0);
-    const quint64 elapsedNanos = lastSample_ == 0 ? 0 : counterDelta(now, lastSample_);
-    lastSample_ = now;
-    const double elapsedNanoseconds = double(elapsedNanos);
-    const double elapsedSeconds = elapsedNanoseconds / 1e9;
+    if (stopRequested()) return {};
+    const auto stamp = [this] { return integerOr<quint64>(clock_.monotonic() * 1e9, 0); };
+    lastSample_ = stamp();
 
     // Listed first: the network counters' owner search then works from the same listing.
     const QList<qint32> pids = source_.allPIDs();
     const QHash<qint32, NetworkBytes> net = source_.networkCounters();
+    const quint64 netAt = stamp();
+    const double netSeconds = netAt_ == 0 ? 0 : double(counterDelta(netAt, netAt_)) / 1e9;
 
     struct Entry {
         qint32 pid;
         ProcessReading reading;
+        quint64 at = 0;
     };
     QList<Entry> entries;
     entries.reserve(pids.size());
@@ -76,7 +77,10 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     listed_.clear();
     for (const qint32 pid : pids) {
         if (pid <= 0) continue;
+        // Between two processes: a pass can take seconds on a loaded machine.
+        if (stopRequested()) return {};
         Entry entry{pid, source_.read(pid)};
+        entry.at = stamp();
         listed_.push_back(pid);
         if (entry.reading.hasInfo) parents_.insert(pid, entry.reading.ppid);
         else parents_.remove(pid);
@@ -87,7 +91,12 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     const auto unlisted = [this](auto it) { return !std::binary_search(listed_.cbegin(), listed_.cend(), it.key()); };
 
     RusageMap helperAnswers;
-    if (!denied.isEmpty() && privilegedRusage_) helperAnswers = privilegedRusage_(denied);
+    quint64 answeredAt = 0;
+    if (!denied.isEmpty() && privilegedRusage_ && !stopRequested()) {
+        helperAnswers = privilegedRusage_(denied);
+        answeredAt = stamp();
+    }
+    if (stopRequested()) return {};
 
     const double coreLimit = cpuCores() * 100.0;
     QList<AppUsage> apps;
@@ -96,8 +105,12 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     for (Entry& entry : entries) {
         const qint32 pid = entry.pid;
         std::optional<RusageSample> usage = entry.reading.usage;
+        quint64 readAt = entry.at;
         if (!usage) {
-            if (const auto answer = helperAnswers.find(pid); answer != helperAnswers.end()) usage = answer->second;
+            if (const auto answer = helperAnswers.find(pid); answer != helperAnswers.end()) {
+                usage = answer->second;
+                readAt = answeredAt;
+            }
         }
         const QString comm = entry.reading.hasInfo ? entry.reading.comm : QString();
         // The start time is known from the process table even when its usage is not; a pid
@@ -125,8 +138,11 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         if (usage) {
             memory = usage->footprint;
             // cpuTime is already in nanoseconds here (timebase 1/1).
-            const Previous current{usage->cpuTime, usage->diskRead, usage->diskWritten, usage->energy};
+            const Previous current{usage->cpuTime, usage->diskRead, usage->diskWritten, usage->energy, readAt};
             const auto before = previous_.find(pid);
+            // The time between this process's own two readings.
+            const double elapsedNanoseconds = before == previous_.end() ? 0 : double(counterDelta(readAt, before->at));
+            const double elapsedSeconds = elapsedNanoseconds / 1e9;
             if (reused && before != previous_.end() && elapsedSeconds > 0) {
                 cpu = double(counterDelta(current.cpuNanos, before->cpuNanos)) / elapsedNanoseconds * 100.0;
                 diskRead = double(counterDelta(current.read, before->read)) / elapsedSeconds;
@@ -143,9 +159,9 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         double netOut = 0;
         const auto counters = net.constFind(pid);
         const auto countersBefore = previousNet_.constFind(pid);
-        if (reused && counters != net.cend() && countersBefore != previousNet_.cend() && elapsedSeconds > 0) {
-            netIn = double(counterDelta(counters->in, countersBefore->in)) / elapsedSeconds;
-            netOut = double(counterDelta(counters->out, countersBefore->out)) / elapsedSeconds;
+        if (reused && counters != net.cend() && countersBefore != previousNet_.cend() && netSeconds > 0) {
+            netIn = double(counterDelta(counters->in, countersBefore->in)) / netSeconds;
+            netOut = double(counterDelta(counters->out, countersBefore->out)) / netSeconds;
         }
 
         cpu = std::min(cpu, coreLimit);
@@ -167,6 +183,7 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
     parents_.removeIf(unlisted);
     identities_.removeIf(unlisted);
     previousNet_ = net;
+    netAt_ = netAt;
 
     updateRunningApplications();
     for (AppUsage& app : apps) {

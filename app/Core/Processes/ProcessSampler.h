@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,8 +18,11 @@
 namespace orvalis {
 
 // Turns every running process into a ProcessUsage and groups them into one AppUsage per owning
-// app. Rates are differences between this pass's counters and the last pass's, so the sampler
-// keeps a little state; it is used only on the sampler queue and takes no locks.
+// app. A process's rates are the change of its counters divided by the time between its own two
+// readings: each reading is stamped when it is taken, since on a busy machine a pass can take
+// seconds and the time between two readings of one process is not that between two passes.
+// The sampler keeps that state; it is used only on the sampler queue and takes no locks, except
+// that a stop may be asked from any thread.
 class ProcessSampler final {
 public:
     // Asked once per pass with every pid this account could not read; answers those it can.
@@ -29,6 +33,7 @@ public:
         quint64 read = 0;
         quint64 written = 0;
         quint64 energy = 0;
+        quint64 at = 0; // when it was read, nanoseconds on the monotonic clock
         bool operator==(const Previous&) const = default;
     };
 
@@ -55,7 +60,13 @@ public:
                    PrivilegedRusage privilegedRusage = {});
 
     // One pass. `ports` holds the listening ports of each pid from the last dev-server scan.
+    // Empty once a stop was asked.
     QList<AppUsage> sample(const QHash<qint32, QList<int>>& ports);
+
+    // From any thread: the pass in flight is abandoned at its next process, and later passes
+    // read nothing. For quitting.
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
     // Parent pid of every process listed in the last pass.
     const QHash<qint32, qint32>& parents() const { return parents_; }
@@ -81,6 +92,8 @@ private:
     QHash<qint32, Previous> previous_;
     QHash<qint32, NetworkBytes> previousNet_;
     quint64 lastSample_ = 0;
+    quint64 netAt_ = 0; // when previousNet_ was read
+    std::atomic<bool> stop_{false};
     QHash<QString, Owner> ownerCache_;
     QHash<qint32, qint32> parents_;
     QHash<qint32, QString> bundlePathByPID_;

@@ -295,7 +295,10 @@ std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(
 std::optional<std::string> LinuxProcessSource::tcpActivity()
 {
     if (snmpFd_ < 0) snmpFd_ = ::openat(usage_.procFd(), "net/snmp", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (snmpFd_ < 0) return std::nullopt;
+    if (snmpFd_ < 0) {
+        ProcessFileCache::noteFailedOpen(errno);
+        return std::nullopt;
+    }
     char buffer[8192];
     ssize_t got = 0;
     do {

@@ -1,5 +1,7 @@
 #include "platform/linux/process/LinuxSocketDiag.h"
 
+#include "platform/linux/process/ProcessFileCache.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -41,7 +43,10 @@ std::vector<TcpSocketEntry> LinuxSocketDiag::dump(std::uint32_t stateMask, bool 
 {
     std::vector<TcpSocketEntry> sockets;
     if (fd_ < 0) fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd_ < 0) return sockets;
+    if (fd_ < 0) {
+        ProcessFileCache::noteFailedOpen(errno);
+        return sockets;
+    }
     if (!dumpBothFamilies(stateMask, withCounters, sockets)) {
         // A half-read reply would poison the next dump on this socket.
         ::close(fd_);

@@ -1,7 +1,9 @@
 #include "platform/linux/process/LinuxSocketOwners.h"
 
 #include "Helper/Shared/Files/DirectoryEntries.h"
+#include "platform/linux/process/ProcessFileCache.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -75,7 +77,10 @@ void LinuxSocketOwners::scan(std::int32_t pid, QSet<std::uint64_t>& wanted, cons
     auto written = std::to_chars(name, name + sizeof name - 4, pid);
     std::memcpy(written.ptr, "/fd", 4);
     const int fdDir = ::openat(procFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDir < 0) return;
+    if (fdDir < 0) {
+        ProcessFileCache::noteFailedOpen(errno);
+        return;
+    }
     forEachDirectoryEntry(fdDir, [&](std::string_view entry) {
         char target[64];
         const ssize_t length = ::readlinkat(fdDir, entry.data(), target, sizeof target);

@@ -1,15 +1,18 @@
 #include "platform/linux/process/ProcessFileCache.h"
 
 #include "Helper/Shared/Base/Numeric.h"
+#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <span>
 #include <sys/resource.h>
@@ -19,28 +22,47 @@ namespace orvalis {
 
 namespace {
 
-// Room left for everything else the app opens (databases, sockets, watches, pipes).
-constexpr rlim_t descriptorsForTheRest = 512;
-// At most this many descriptors per kept process: stat, two io files, and schedstat and statm
-// for one with a single thread.
-constexpr int descriptorsPerProcess = 5;
+// At most this many descriptors per kept process: stat, io, and schedstat and statm for one
+// with a single thread.
+constexpr int descriptorsPerProcess = 4;
+// The share of the soft open-file limit the cache may keep (one in eight), and the part of it
+// that must stay free for the rest of the program (a quarter) before the cache keeps any.
+constexpr long long shareDivisor = 8;
+constexpr long long freeDivisor = 4;
 
-// The soft open-file limit raised to the hard one (once per program); the number of
-// descriptors the cache may keep.
-int keepableDescriptors()
+// Set by any reader of the process that ran out of descriptors; taken by the caches.
+std::atomic<bool> ranShort{false};
+
+// The soft open-file limit, raised to the hard one once per program (the rest of the app may
+// use the room; the cache keeps no more for it); -1 when unknown.
+long long softOpenFileLimit()
 {
-    static const int budget = [] {
+    static std::once_flag raised;
+    std::call_once(raised, [] {
         rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-        if (limit.rlim_cur < limit.rlim_max) {
-            rlimit raised = limit;
-            raised.rlim_cur = limit.rlim_max;
-            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-        }
-        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX / 2)) return INT_MAX / 2;
-        return limit.rlim_cur > descriptorsForTheRest ? int(limit.rlim_cur - descriptorsForTheRest) : 0;
-    }();
-    return budget;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX)) return INT_MAX;
+    return (long long)limit.rlim_cur;
+}
+
+// Descriptors open in this process (listed in <proc>/self/fd, less the listing's own); -1 when
+// they cannot be listed.
+long long openDescriptors(int procFd)
+{
+    const int fdDir = ::openat(procFd, "self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0) {
+        ProcessFileCache::noteFailedOpen(errno);
+        return -1;
+    }
+    long long count = 0;
+    forEachDirectoryEntry(fdDir, [&](std::string_view) { ++count; });
+    ::close(fdDir);
+    return count - 1;
 }
 
 double monotonicSeconds()
@@ -87,9 +109,69 @@ void ProcessFileCache::closeSlot(int& fd)
     fd = -1;
 }
 
-ProcessFileCache::ProcessFileCache(int procFd)
-    : procFd_(procFd), budget_(keepableDescriptors()), now_(monotonicSeconds())
+ProcessFileCache::ProcessFileCache(int procFd) : procFd_(procFd), now_(monotonicSeconds())
 {
+    updateBudget();
+}
+
+int ProcessFileCache::budgetFor(long long softLimit, long long openElsewhere)
+{
+    if (softLimit <= 0) return 0;
+    const long long share = std::min<long long>(softLimit / shareDivisor, keptCeiling);
+    const long long room = softLimit - softLimit / freeDivisor - std::max(0LL, openElsewhere);
+    return int(std::clamp(std::min(share, room), 0LL, share));
+}
+
+void ProcessFileCache::noteFailedOpen(int error)
+{
+    if (error == EMFILE || error == ENFILE) ranShort.store(true, std::memory_order_relaxed);
+}
+
+bool ProcessFileCache::ranShortSinceLastCheck()
+{
+    if (!ranShort.exchange(false, std::memory_order_relaxed)) return false;
+    runShort(nullptr);
+    return true;
+}
+
+void ProcessFileCache::runShort(Entry* current)
+{
+    ranShort.store(false, std::memory_order_relaxed);
+    shortUntil_ = now_ + shortageSeconds;
+    budget_ = 0;
+    dropKept(current);
+}
+
+void ProcessFileCache::updateBudget()
+{
+    const long long open = openDescriptors(procFd_);
+    ranShortSinceLastCheck();
+    if (now_ < shortUntil_) {
+        budget_ = 0;
+        return;
+    }
+    budget_ = budgetFor(softOpenFileLimit(), open < 0 ? 0 : open - kept_);
+    // The rest of the program grew, or the limit was lowered: make room at once.
+    if (kept_ > budget_) dropKept(nullptr);
+}
+
+void ProcessFileCache::dropKept(Entry* current)
+{
+    for (Entry& entry : entries_) {
+        if (!entry.kept) continue;
+        if (&entry == current) {
+            // Its descriptors stay open for the read in progress and are closed at its end.
+            for (const int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm})
+                if (*slot >= 0) --kept_;
+            entry.kept = false;
+            --keptEntries_;
+            continue;
+        }
+        const bool known = entry.known;
+        close(entry);
+        entry.known = known;
+        entry.reusable = false;
+    }
 }
 
 ProcessFileCache::~ProcessFileCache()
@@ -100,6 +182,7 @@ ProcessFileCache::~ProcessFileCache()
 void ProcessFileCache::beginPass(const std::vector<std::int32_t>& live)
 {
     now_ = monotonicSeconds();
+    updateBudget();
     live_.assign(live.cbegin(), live.cend());
     if (!std::is_sorted(live_.cbegin(), live_.cend())) std::sort(live_.begin(), live_.end());
     endedBefore_ = std::move(endedNow_);
@@ -118,7 +201,8 @@ void ProcessFileCache::beginPass(const std::vector<std::int32_t>& live)
 bool ProcessFileCache::open(std::int32_t pid, Entry& entry)
 {
     entry.pid = pid;
-    entry.kept = kept_ + descriptorsPerProcess <= budget_;
+    entry.kept = (keptEntries_ + 1) * descriptorsPerProcess <= budget_;
+    if (entry.kept) ++keptEntries_;
     return openIn(entry, entry.stat, "stat") >= 0;
 }
 
@@ -143,6 +227,11 @@ int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
 {
     if (slot >= 0) return slot;
     slot = openProcessFile(procFd_, entry.pid, name, openFlags);
+    if (slot < 0 && (errno == EMFILE || errno == ENFILE)) {
+        // Whatever the cache keeps goes back; the read goes on with what that freed.
+        runShort(&entry);
+        slot = openProcessFile(procFd_, entry.pid, name, openFlags);
+    }
     if (slot >= 0 && entry.kept) ++kept_;
     return slot;
 }
@@ -155,8 +244,8 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 
 void ProcessFileCache::close(Entry& entry)
 {
-    releaseThreads(entry);
-    for (int* slot : {&entry.leaderIo, &entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
+    if (entry.kept) --keptEntries_;
+    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
         releaseSlot(entry, *slot);
     entry.kept = false;
     entry.known = false;
@@ -277,8 +366,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
         releaseSlot(entry, entry.statm);
-    } else {
-        releaseThreads(entry);
     }
     entry.lastStat = stat;
     entry.lastStat.comm = {};
@@ -365,6 +452,7 @@ std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int
                                                             std::span<char> buffer)
 {
     const int fd = openProcessFile(procFd, pid, name, openFlags);
+    if (fd < 0) noteFailedOpen(errno);
     const auto text = readFromStart(fd, buffer);
     if (fd >= 0) ::close(fd);
     return text;
@@ -373,7 +461,12 @@ std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int
 std::optional<std::uint64_t> ProcessFileCache::footprintOf(Entry& entry)
 {
     char buffer[16384];
-    const auto text = readWhole(procFd_, entry.pid, "status", buffer);
+    auto text = readWhole(procFd_, entry.pid, "status", buffer);
+    if (!text && ranShort.load(std::memory_order_relaxed)) {
+        // Read again with what the kept descriptors gave back.
+        runShort(&entry);
+        text = readWhole(procFd_, entry.pid, "status", buffer);
+    }
     if (!text || text->empty()) return std::nullopt;
     return footprintFromStatus(*text);
 }

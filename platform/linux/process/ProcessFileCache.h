@@ -30,9 +30,8 @@ namespace orvalis {
 //
 // What is read each pass:
 // - stat, always (CPU time, threads, resident and virtual size);
-// - the disk bytes of the process's own threads. A single-threaded process's own io file is
-//   read every pass. For a multi-threaded one the disk counters of the process-wide io file,
-//   which move with any disk I/O of its threads, tell whether the threads need summing again;
+// - the process-wide io file, from whose changes the process's own disk bytes are counted: its
+//   threads', live or ended, without the children it reaps (see diskOf);
 // - status (for the footprint) only when stat says its threads or memory changed.
 // Every process is read in full again at least once a minute, staggered by pid: that bounds
 // what the gates cannot see (a thread with disk I/O ending while another starts; swapped pages
@@ -45,15 +44,18 @@ namespace orvalis {
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
 // after its last full read.
 //
-// A multi-threaded process's threads' io descriptors are kept too, as long as the limit leaves
-// room for them.
+// Descriptors are kept within a budget: a small share of the soft open-file limit, at most
+// keptCeiling, and none while the rest of the program leaves less than a quarter of the limit
+// free. Each kept descriptor that has been read pins a page of kernel memory (its seq_file
+// buffer), so the ceiling also bounds that. Threads' io files are never kept: a process can
+// have thousands of threads. Processes beyond the budget are read with descriptors opened for
+// the read: the figures are the same, only dearer. An open that fails for want of descriptors
+// (EMFILE, ENFILE), here or anywhere else in the process reader, gives back every kept one, and
+// none is kept again for a while.
 //
 // Another user's process refuses its io files: while it stays the same program (pid, start time
 // and name) the refusal is remembered and only its stat is read, until its next full refresh is
 // due (a process may change its credentials).
-//
-// When the soft open-file limit leaves no room, processes are read with transient descriptors
-// instead: the figures are the same, only dearer.
 class ProcessFileCache {
 public:
     explicit ProcessFileCache(int procFd);
@@ -63,6 +65,17 @@ public:
 
     // A full refresh of every process happens within this time.
     static constexpr double longestReuseSeconds = 60;
+    // The most descriptors kept, whatever the limit: about 6 MiB of kernel memory.
+    static constexpr int keptCeiling = 1536;
+    // After running short of descriptors, none is kept for this long.
+    static constexpr double shortageSeconds = 60;
+
+    // The descriptors the cache may keep with this soft limit and this many descriptors open
+    // elsewhere in the program.
+    static int budgetFor(long long softLimit, long long openElsewhere);
+    // To be called with errno after any failed open of the process reader: EMFILE and ENFILE
+    // make every cache give back its kept descriptors at its next open or pass.
+    static void noteFailedOpen(int error);
 
     // Starts a pass: closes what belongs to processes no longer listed.
     void beginPass(const std::vector<std::int32_t>& live);
@@ -103,22 +116,12 @@ private:
         bool operator==(const Pages&) const = default;
     };
 
-    struct ThreadIo {
-        std::int32_t tid = 0;
-        int fd = -1;
-    };
-
     struct Entry {
         std::int32_t pid = 0;
         int stat = -1;
-        int leaderIo = -1;   // task/<pid>/io
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // kept processes with one thread only
         int statm = -1;
-        // task/<tid>/io of each thread, kept for a multi-threaded process once its disk
-        // counters moved; while each still reads and their number is stat's thread count,
-        // they are all its threads and the task folder need not be listed again. By tid.
-        std::vector<ThreadIo> threadIo;
         bool kept = false;
         // What the last full read saw; the gate for the next one.
         bool known = false;
@@ -126,12 +129,19 @@ private:
         std::int64_t threads = 0;
         std::int64_t rss = 0;
         std::uint64_t vsize = 0;
-        std::uint64_t wideRead = 0;
-        std::uint64_t wideWritten = 0;
         double refreshAt = 0;
         std::uint64_t footprint = 0;
         std::uint64_t diskRead = 0;
         std::uint64_t diskWritten = 0;
+        // The process's own disk bytes (see diskOf): the process-wide counters, the sum of its
+        // live threads' (when known) and the reaped children's marks they were counted at.
+        bool counted = false;
+        std::uint64_t countedStart = 0;
+        DiskTotals wide;
+        DiskTotals live;
+        bool liveKnown = false;
+        bool reaper = false; // seen reaping a child: its live threads are summed whenever io moves
+        std::uint64_t reaped = 0;
         // The last reading, handed out again while the process sleeps.
         bool reusable = false;
         bool sleptLast = false; // its last reading was handed out again
@@ -160,8 +170,13 @@ private:
     int openIn(Entry& entry, int& slot, const char* name);
     void releaseTransient(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
-    std::optional<Disk> threadDisk(Entry& entry, std::int64_t threads);
-    void releaseThreads(Entry& entry);
+    std::optional<Disk> liveDisk(std::int32_t pid, Entry& entry, const ProcStat& stat);
+    void updateBudget();
+    // Gives back every kept descriptor; `current`'s stay open for the read in progress.
+    void dropKept(Entry* current);
+    // Out of descriptors: gives back the kept ones (see dropKept) and keeps none for a while.
+    void runShort(Entry* current);
+    bool ranShortSinceLastCheck();
     std::optional<std::uint64_t> footprintOf(Entry& entry);
     std::optional<Runs> runsOf(Entry& entry);
     bool slept(const Entry& entry, const Runs& runs) const;
@@ -173,6 +188,8 @@ private:
     int procFd_;
     int budget_ = 0;
     int kept_ = 0;
+    int keptEntries_ = 0;
+    double shortUntil_ = 0;
     int reused_ = 0;
     int skippedRefusals_ = 0;
     double now_ = 0;

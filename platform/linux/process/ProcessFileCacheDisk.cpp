@@ -1,12 +1,9 @@
-// The cache's disk I/O readings: a process's own threads' io files, kept open while its
-// threads stay.
+// The cache's disk I/O readings: the sum of a process's own threads' io files.
 #include "platform/linux/process/ProcessFileCache.h"
 
-#include "Helper/Shared/Files/DirectoryEntries.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
-#include "Helper/Shared/Rusage/ProcDir.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -16,35 +13,55 @@ namespace orvalis {
 
 namespace {
 
-// The disk I/O of a process's threads through descriptors opened for the call.
-std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid)
+bool outOfDescriptors(int error)
 {
-    const ProcDir dir(procFd, pid);
-    return dir.isOpen() ? taskDiskTotals(dir.fd()) : std::nullopt;
+    return error == EMFILE || error == ENFILE;
+}
+
+// The disk I/O of a process's threads through descriptors opened for the call. `outOfRoom` is
+// set when there is no sum for want of descriptors.
+std::optional<DiskTotals> transientTaskDisk(int procFd, std::int32_t pid, bool& outOfRoom)
+{
+    const int taskFd = ProcessFileCache::openProcessFile(procFd, pid, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) {
+        outOfRoom = outOfDescriptors(errno);
+        return std::nullopt;
+    }
+    errno = 0;
+    const std::optional<DiskTotals> totals = taskDiskTotalsIn(taskFd);
+    outOfRoom = !totals && outOfDescriptors(errno);
+    ::close(taskFd);
+    return totals;
+}
+
+// Moves whenever the process reaps a child: the kernel then adds the child's faults and times
+// to these (a child that ran at all has faulted).
+std::uint64_t reapedMark(const ProcStat& stat)
+{
+    return stat.cminflt + stat.cmajflt + std::uint64_t(stat.cutime) + std::uint64_t(stat.cstime);
+}
+
+// `total` grown by the change from `before` to `now`; a counter that fell adds nothing.
+DiskTotals grown(DiskTotals total, const DiskTotals& now, const DiskTotals& before)
+{
+    total.read = saturatingAdd(total.read, counterDelta(now.read, before.read));
+    total.written = saturatingAdd(total.written, counterDelta(now.written, before.written));
+    return total;
 }
 
 } // namespace
 
-// The disk I/O of the process's own live threads. The process-wide io file cannot give it: the
-// kernel adds the lifetime I/O of every child the process reaps to it. I/O of a thread that has
-// ended drops out of the sum; the sampler never turns a falling total into a rate.
+// A process's own disk bytes: those of its live threads when it is first read, then grown by
+// each change of its process-wide counters, which also hold the bytes of its threads that ended.
+// The kernel adds to those counters all that a child wrote in its life once the process reaps
+// it; across a reap (it moves stat's children's figures) only the change of the process's live
+// threads' own counters is taken. Those are read whenever the process-wide counters move for a
+// process with one thread (cheap) and for one seen reaping before; for a multi-threaded process
+// reaping for the first time nothing says what was its own, and that reading adds nothing.
 std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat,
                                                                bool full)
 {
     char buffer[512];
-    if (stat.numThreads <= 1) {
-        char name[32] = "task/";
-        *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
-        std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
-        if (const auto text = readFromStart(openIn(entry, entry.leaderIo, name), buffer); text && !text->empty()) {
-            Disk disk;
-            addIoText(disk, *text);
-            return disk;
-        }
-        closeSlot(entry.leaderIo); // its thread may be gone while others live on
-    }
-    // Disk I/O of any thread (or of a child it reaps) moves the process-wide disk counters, so
-    // while they stand still, with the same threads, the last sum holds.
     errno = 0;
     const auto wideText = readFromStart(openIn(entry, entry.wideIo, "io"), buffer);
     // Another user's process: its threads' io files are closed to us just the same.
@@ -55,95 +72,69 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
         entry.refusedUntil = refreshTime(pid);
         return std::nullopt;
     }
-    std::optional<Disk> wide;
-    if (wideText && !wideText->empty()) {
-        wide.emplace();
-        addIoText(*wide, *wideText);
-    }
-    if (!full && entry.known && wide && wide->read == entry.wideRead && wide->written == entry.wideWritten)
-        return Disk{entry.diskRead, entry.diskWritten};
-    if (wide) {
-        entry.wideRead = wide->read;
-        entry.wideWritten = wide->written;
-    }
+    if (!wideText || wideText->empty()) return std::nullopt;
+    Disk wide;
+    addIoText(wide, *wideText);
+    const std::uint64_t reaped = reapedMark(stat);
 
-    return entry.kept ? threadDisk(entry, stat.numThreads) : transientTaskDisk(procFd_, pid);
-}
-
-// The sum of the threads' io files through the kept descriptors. When one of them reads as
-// gone or their number is not the thread count, the task folder is listed again: the threads
-// still held are read through their descriptors, only new ones are opened. When the limit
-// leaves no room to keep them, they are read with transient descriptors.
-std::optional<ProcessFileCache::Disk> ProcessFileCache::threadDisk(Entry& entry, std::int64_t threads)
-{
-    char buffer[512];
-    if (!entry.threadIo.empty() && std::int64_t(entry.threadIo.size()) == threads) {
-        Disk disk;
-        bool allRead = true;
-        for (const ThreadIo& thread : entry.threadIo) {
-            const auto text = readFromStart(thread.fd, buffer);
-            if (!text || text->empty()) {
-                allRead = false;
-                break;
-            }
-            addIoText(disk, *text);
-        }
-        if (allRead) return disk;
-    }
-    if (threads <= 0 || kept_ - std::int64_t(entry.threadIo.size()) + threads > budget_) {
-        releaseThreads(entry);
-        return transientTaskDisk(procFd_, entry.pid);
-    }
-    const int taskFd = openProcessFile(procFd_, entry.pid, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (taskFd < 0) {
-        releaseThreads(entry);
-        return std::nullopt;
-    }
-    std::vector<ThreadIo> held = std::move(entry.threadIo);
-    entry.threadIo.clear();
-    entry.threadIo.reserve(std::size_t(threads));
-    Disk disk;
-    forEachDirectoryEntry(taskFd, [&](std::string_view name) {
-        const std::optional<std::int32_t> tid = pidFromName(name);
-        if (!tid) return;
-        const auto found = std::lower_bound(held.begin(), held.end(), *tid,
-                                            [](const ThreadIo& thread, std::int32_t wanted) { return thread.tid < wanted; });
-        int fd = -1;
-        if (found != held.end() && found->tid == *tid) {
-            std::swap(fd, found->fd);
+    const bool same = entry.counted && entry.countedStart == stat.startTime;
+    const bool moved = !same || wide.read != entry.wide.read || wide.written != entry.wide.written;
+    const bool reapedSince = same && reaped != entry.reaped;
+    // A thread that ended moves its bytes from the live sum into the process-wide counters' rest
+    // without moving them: a full read takes the live sum again.
+    const bool followLive = stat.numThreads == 1 || entry.reaper;
+    Disk own{entry.diskRead, entry.diskWritten};
+    if (!same || reapedSince || (followLive && (moved || full))) {
+        const std::optional<Disk> live = liveDisk(pid, entry, stat);
+        if (!same) {
+            if (!live) return std::nullopt;
+            own = *live;
+        } else if (reapedSince) {
+            if (live && entry.liveKnown) own = grown(own, *live, entry.live);
+            entry.reaper = true;
         } else {
-            char path[32];
-            std::char_traits<char>::copy(std::copy(name.begin(), name.end(), path), "/io", sizeof "/io");
-            fd = ::openat(taskFd, path, openFlags);
-            if (fd < 0) return;
-            ++kept_;
+            own = grown(own, wide, entry.wide);
         }
-        const auto text = readFromStart(fd, buffer);
-        if (!text || text->empty()) {
-            ::close(fd);
-            --kept_;
-            return;
-        }
-        addIoText(disk, *text);
-        entry.threadIo.push_back({*tid, fd});
-    });
-    ::close(taskFd);
-    for (const ThreadIo& gone : held) {
-        if (gone.fd < 0) continue;
-        ::close(gone.fd);
-        --kept_;
+        entry.liveKnown = live.has_value();
+        if (live) entry.live = *live;
+    } else {
+        own = grown(own, wide, entry.wide);
+        if (moved) entry.liveKnown = false;
     }
-    std::sort(entry.threadIo.begin(), entry.threadIo.end(),
-              [](const ThreadIo& a, const ThreadIo& b) { return a.tid < b.tid; });
-    if (entry.threadIo.empty()) return std::nullopt;
-    return disk;
+    entry.counted = true;
+    entry.countedStart = stat.startTime;
+    entry.wide = wide;
+    entry.reaped = reaped;
+    entry.diskRead = own.read;
+    entry.diskWritten = own.written;
+    return own;
 }
 
-void ProcessFileCache::releaseThreads(Entry& entry)
+// The sum of the process's live threads' own io files, opened for the read: threads can be
+// thousands, their io files are never kept.
+std::optional<ProcessFileCache::Disk> ProcessFileCache::liveDisk(std::int32_t pid, Entry& entry, const ProcStat& stat)
 {
-    for (const ThreadIo& thread : entry.threadIo) ::close(thread.fd);
-    kept_ -= int(entry.threadIo.size());
-    entry.threadIo.clear();
+    if (stat.numThreads == 1) {
+        char name[32] = "task/";
+        *std::to_chars(name + 5, name + sizeof name - 4, pid).ptr = '\0';
+        std::char_traits<char>::copy(name + std::char_traits<char>::length(name), "/io", 4);
+        char buffer[512];
+        if (const auto text = readWhole(procFd_, pid, name, buffer); text && !text->empty()) {
+            Disk disk;
+            addIoText(disk, *text);
+            return disk;
+        }
+        // Its thread may be gone while others live on.
+    }
+    bool outOfRoom = false;
+    std::optional<Disk> threads = transientTaskDisk(procFd_, pid, outOfRoom);
+    if (outOfRoom) {
+        // Read again with what the kept descriptors gave back.
+        runShort(&entry);
+        outOfRoom = false;
+        threads = transientTaskDisk(procFd_, pid, outOfRoom);
+    }
+    return threads;
 }
 
 } // namespace orvalis

@@ -1,5 +1,6 @@
 #include "app/Core/Health/HealthReport.h"
 
+#include "app/Core/Model/CpuCores.h"
 #include "app/Core/Model/L10n.h"
 #include "platform/fake/FakeClock.h"
 
@@ -137,6 +138,7 @@ TEST(HealthReport, ThreeCriticalsInRuleOrder)
                         app(QStringLiteral("Tool"), std::nullopt, 9'000'000'000, 0),
                         app(QStringLiteral("Big"), QStringLiteral("/apps/big.desktop"), 3'221'225'472, 0),
                         app(QStringLiteral("Twin"), QStringLiteral("/apps/twin.desktop"), 3'221'225'472, 0)};
+    in.snapshot.memory.app = 12'000'000'000; // Big holds over a quarter of it
     in.snapshot.disk.volumes[0].available = 99'999'999'999; // just under 10 % of 1 TB
     in.thermal = ThermalState::serious;
     in.sensors = SensorsSnapshot{};
@@ -226,6 +228,11 @@ TEST(HealthReport, DetailsNameTheCulpritAndTheFix)
     in.snapshot.apps = {app(QStringLiteral("Daemon"), std::nullopt, 50'000'000, 180),
                         app(QStringLiteral("Browser"), QStringLiteral("/apps/browser.desktop"), 2'147'483'648, 90)};
     in.cpuAverage = 80.5;
+    // Daemon's 180 % of one core is over a quarter of 80 % of eight; Browser holds over a quarter
+    // of the used memory.
+    setCpuCoresForTesting(8);
+    in.snapshot.cpu.total = 80;
+    in.snapshot.memory.app = 4'000'000'000;
     in.snapshot.disk.volumes[0].available = 150'000'000'000;
     in.projects = {DevProject{QStringLiteral("web"), {server(10, 3600, 300 * 1024 * 1024, {5173, 3000})}},
                    DevProject{QStringLiteral("api"), {server(11, 60, 999, {8000}), server(12, 7200, 0, {8080})}}};
@@ -234,6 +241,7 @@ TEST(HealthReport, DetailsNameTheCulpritAndTheFix)
     in.sensors->cpuCelsius = std::numeric_limits<double>::quiet_NaN();
 
     const HealthReport report = reportFor(in);
+    setCpuCoresForTesting(0);
     QHash<QString, Insight> byTitle;
     for (const Insight& insight : report.insights) byTitle.insert(insight.title, insight);
 
@@ -283,6 +291,50 @@ TEST(HealthReport, EqualSeveritiesKeepRuleOrderAndScoreStopsAtZero)
     EXPECT_EQ(report.insights.size(), 9);
     EXPECT_EQ(report.score, 0);
     EXPECT_EQ(report.label(), QStringLiteral("Needs attention"));
+}
+
+// The top app is named, with a way to quit it, only when it carries a quarter of the load: a
+// machine kept busy by others is not blamed on the app that happens to lead.
+TEST(HealthReport, NamesAnAppOnlyWhenItCarriesARealShareOfTheLoad)
+{
+    const QString others = QStringLiteral("The load comes from system processes or other users' programs.");
+    const QString path = QStringLiteral("/apps/tool.desktop");
+    struct Case {
+        const char* name;
+        double machineBusy; // percent of all 8 processors
+        double appCpu;      // percent of one
+        quint64 usedMemory;
+        quint64 appMemory;
+        bool namedForProcessor;
+        bool namedForMemory;
+    };
+    const Case cases[] = {
+        {"a quarter of each", 50, 100, 8'000'000'000, 2'000'000'000, true, true},
+        {"just under a quarter", 50, 99.9, 8'000'000'000, 1'999'999'999, false, false},
+        {"3.7 % of one core on a machine busy with others", 99, 3.7, 16'000'000'000, 300'000'000, false, false},
+        {"machine figures unknown", 0, 100, 0, 2'000'000'000, false, false},
+    };
+    setCpuCoresForTesting(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs in;
+        in.cpuAverage = 95;
+        in.snapshot.cpu.total = c.machineBusy;
+        in.snapshot.memory.pressure = MemoryStats::Pressure::warning;
+        in.snapshot.memory.app = c.usedMemory;
+        in.snapshot.apps = {app(QStringLiteral("Tool"), path, c.appMemory, c.appCpu)};
+        const HealthReport report = reportFor(in);
+        QHash<QString, Insight> byTitle;
+        for (const Insight& insight : report.insights) byTitle.insert(insight.title, insight);
+        const Insight busy = byTitle.value(QStringLiteral("CPU busy for 10 minutes"));
+        EXPECT_EQ(busy.detail, QStringLiteral("95% on average. ")
+                                   + (c.namedForProcessor ? QStringLiteral("Tool is the main load.") : others));
+        EXPECT_EQ(busy.action.has_value(), c.namedForProcessor);
+        const Insight memory = byTitle.value(QStringLiteral("Memory is under pressure"));
+        EXPECT_EQ(memory.detail.contains(QStringLiteral("Tool")), c.namedForMemory) << memory.detail.toStdString();
+        EXPECT_EQ(memory.action.has_value(), c.namedForMemory);
+    }
+    setCpuCoresForTesting(0);
 }
 
 } // namespace

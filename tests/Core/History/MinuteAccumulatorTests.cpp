@@ -132,3 +132,18 @@ TEST_F(MinuteAccumulatorTest, SamplesWithoutAUsableDateAreIgnored)
     ASSERT_TRUE(record);
     EXPECT_DOUBLE_EQ(valueOf(*record, HistoryColumn::cpu), 10);
 }
+
+TEST_F(MinuteAccumulatorTest, EachSampleWeighsAsMuchAsTheTimeItCovers)
+{
+    // The first covers no known time: it weighs as much as the others do on average (5 s).
+    accumulator.add(historySample(minute0, 0), std::nullopt);
+    accumulator.add(historySample(minute0 + 2, 10), std::nullopt);
+    accumulator.add(historySample(minute0 + 10, 50, {historyApp("proc:a", 40, 0)}), std::nullopt);
+    const auto record = accumulator.add(historySample(minute0 + 70, 0), std::nullopt);
+    ASSERT_TRUE(record);
+    // (0 * 5 + 10 * 2 + 50 * 8) / 15: the change over the minute divided by its time.
+    EXPECT_DOUBLE_EQ(valueOf(*record, HistoryColumn::cpu), 28);
+    const AppMinute* a = findApp(*record, "proc:a");
+    ASSERT_TRUE(a);
+    EXPECT_DOUBLE_EQ(a->values[index(HistoryColumn::cpu)], 10.0 * 8 / 15);
+}

@@ -118,6 +118,16 @@ TEST(ProcStat, ParsesCommUpToTheLastParenthesis)
     }
 }
 
+TEST(ProcStat, ReadsWhatReapedChildrenAdd)
+{
+    const auto stat = parseProcStat("1 (sh) S 0 1 1 0 -1 0 11 12 13 14 5 6 15 16 20 0 1 0 7 100 2 0\n");
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->cminflt, 12u);
+    EXPECT_EQ(stat->cmajflt, 14u);
+    EXPECT_EQ(stat->cutime, 15);
+    EXPECT_EQ(stat->cstime, 16);
+}
+
 TEST(ProcStat, FieldValuesMatchWholeKeys)
 {
     const std::string_view status = "VmSwapX:\t5 kB\nVmSwap:\t  12 kB\nRssAnon:\tlots\n";

@@ -71,14 +71,15 @@ protected:
         return *view_;
     }
 
-    // Two passes of a strained machine: memory pressure with a bundled app in the lead, swap,
-    // a nearly full disk, a worn battery and an idle development server.
+    // Two passes of a strained machine: memory pressure with a bundled app holding half the used
+    // memory, swap, a nearly full disk, a worn battery and an idle development server.
     void applyStrainedMachine()
     {
         Tick tick;
         tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
         SystemSnapshot& s = tick.snapshot;
         s.memory.total = 16 * GB;
+        s.memory.app = 6 * GB;
         s.memory.pressure = MemoryStats::Pressure::warning;
         s.memory.swapUsed = 5 * GB;
         s.disk.volumes = {{QStringLiteral("root"), QStringLiteral("/"), 500 * GB, 20 * GB}};

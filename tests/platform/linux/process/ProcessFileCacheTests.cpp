@@ -152,25 +152,25 @@ TEST(ProcessFileCache, FollowsAProcessAcrossPassesWithItsDescriptorsKeptOpen)
     ASSERT_TRUE(reaped.usage);
     EXPECT_LT(counterDelta(reaped.usage->diskWritten, threadWrote.usage->diskWritten), written / 16);
 
-    // The writing thread ends and a new one writes twice as much: the sum is that of the threads
-    // alive now, the same as summing them afresh.
+    // The writing thread ends and a new one writes twice: all of it counts, though the thread
+    // alive now holds only its own bytes and the one that ended is gone.
     ASSERT_TRUE(worker.ask('n'));
     ASSERT_TRUE(worker.ask('t'));
     const auto replaced = pass();
     ASSERT_TRUE(replaced.stat && replaced.usage);
     EXPECT_EQ(replaced.stat->numThreads, 2);
-    const int dir = ::openat(procFd, std::to_string(worker.pid()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<DiskTotals> afresh = taskDiskTotals(dir);
-    ::close(dir);
-    ASSERT_TRUE(afresh);
-    EXPECT_GE(afresh->written, 2 * written);
-    EXPECT_EQ(replaced.usage->diskWritten, afresh->written);
+    EXPECT_GE(counterDelta(replaced.usage->diskWritten, reaped.usage->diskWritten), 2 * written);
+    // Then a reap again adds nothing.
+    ASSERT_TRUE(worker.ask('f'));
+    const auto reapedAgain = pass();
+    ASSERT_TRUE(reapedAgain.usage);
+    EXPECT_LT(counterDelta(reapedAgain.usage->diskWritten, replaced.usage->diskWritten), written / 16);
 
     // Fresh memory shows in the footprint of the next pass.
     ASSERT_TRUE(worker.ask('m'));
     const auto grew = pass();
     ASSERT_TRUE(grew.usage);
-    EXPECT_GE(counterDelta(grew.usage->footprint, replaced.usage->footprint), grown);
+    EXPECT_GE(counterDelta(grew.usage->footprint, reapedAgain.usage->footprint), grown);
     EXPECT_EQ(grew.usage->start, first.usage->start);
 
     // Once the process is gone its kept descriptors read nothing, and a pass without it
