@@ -34,10 +34,6 @@ double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> max
 QPainterPath monotonePath(const QList<QPointF>& points);
 // The same curve closed down to `baselineY`, for the area under a line.
 QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY);
-// The same curve as straight pieces, each within `tolerance` of the curve (measured square to
-// the piece), worked out from the points without building a path. A stretch between two points
-// is split only as far as its bend needs: a steep stretch a pixel or two wide stays one piece.
-QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance);
 
 // About `desired` evenly spaced round values from 0 up to `maximum` (1, 2, 2.5 or 5 times a
 // power of ten apart, counted in `unit`s), 0 and every tick ≤ maximum included. Empty for a
