@@ -4,8 +4,9 @@
 // beside them a whole paint of the chart (a new size, scale or range, a hover) and the score
 // ring's repaint and animation frame. Processor time of the whole process per paint, so work
 // Qt hands to its thread pool counts too. The budget: a chart's live repaint at most what the
-// hand-written rasteriser it replaced took in the same run (134 / 325 µs at 1x / 2x when it
-// went), printed at the end.
+// hand-written rasteriser it replaced took for the same pass, printed at the end. That figure
+// depends on the machine and its load: to compare, run this bench of the tree before the
+// rasteriser went beside this one.
 
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/MetricChart.h"
@@ -130,15 +131,15 @@ int main(int argc, char** argv)
     orvalis::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Against the rasteriser's live repaint of the same 780 x 180 chart, measured in a release
-    // build of the tree that still had it, in the same run as this one's first figures.
+    // The rasteriser's live repaint of the same chart on an idle machine, before it went.
     constexpr double rasteriserMicroseconds[] = {134, 325};
     for (int ratio = 1; ratio <= 2; ++ratio) {
         const auto found = reporter.cpuTimes.lower_bound("BM_ChartLivePass/" + std::to_string(ratio) + "/");
         if (found == reporter.cpuTimes.end() || found->first.rfind("BM_ChartLivePass/" + std::to_string(ratio), 0) != 0)
             continue;
-        std::printf("chart live repaint at %dx: %.1f us of processor time (budget: the rasteriser's %.0f us)\n", ratio,
-                    found->second, rasteriserMicroseconds[ratio - 1]);
+        std::printf("chart live repaint at %dx: %.1f us of processor time (budget: the rasteriser's, %.0f us on an "
+                    "idle machine)\n",
+                    ratio, found->second, rasteriserMicroseconds[ratio - 1]);
     }
     return 0;
 }

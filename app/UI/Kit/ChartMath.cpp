@@ -72,11 +72,12 @@ void tangents(const QList<QPointF>& p, std::vector<double>& t)
     t[last] = endTangent(secantOf(at[last].x() - at[last - 1].x(), at[last].y() - at[last - 1].y()), inner(last - 1));
 }
 
-void appendCurve(QPainterPath& path, const QList<QPointF>& p)
+// The curve's pieces from p[from] to p[to], the path standing at p[from].
+void appendCurve(QPainterPath& path, const QList<QPointF>& p, qsizetype from, qsizetype to)
 {
     std::vector<double> t;
     tangents(p, t);
-    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         const double h = p[i + 1].x() - p[i].x();
         if (h <= 0) {
             path.lineTo(p[i + 1]);
@@ -146,25 +147,29 @@ double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> max
     return std::max(1.15 * largestValue(points).value_or(0), 0.0001);
 }
 
-QPainterPath monotonePath(const QList<QPointF>& points)
+QPainterPath monotonePath(const QList<QPointF>& points, qsizetype from, qsizetype to)
 {
     const QList<QPointF> p = finitePoints(points);
     QPainterPath path;
     if (p.isEmpty()) return path;
-    path.moveTo(p.first());
-    appendCurve(path, p);
+    from = std::clamp<qsizetype>(from, 0, p.size() - 1);
+    to = to < 0 ? p.size() - 1 : std::clamp<qsizetype>(to, from, p.size() - 1);
+    path.moveTo(p[from]);
+    appendCurve(path, p, from, to);
     return path;
 }
 
-QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
+QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY, qsizetype from, qsizetype to)
 {
     const QList<QPointF> p = finitePoints(points);
     QPainterPath path;
     if (p.isEmpty()) return path;
-    path.moveTo(p.first().x(), baselineY);
-    path.lineTo(p.first());
-    appendCurve(path, p);
-    path.lineTo(p.last().x(), baselineY);
+    from = std::clamp<qsizetype>(from, 0, p.size() - 1);
+    to = to < 0 ? p.size() - 1 : std::clamp<qsizetype>(to, from, p.size() - 1);
+    path.moveTo(p[from].x(), baselineY);
+    path.lineTo(p[from]);
+    appendCurve(path, p, from, to);
+    path.lineTo(p[to].x(), baselineY);
     path.closeSubpath();
     return path;
 }

@@ -10,15 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvalis {
 namespace {
-
-// Points worked out on each side of a redrawn strip: a monotone curve's piece between two
-// points hangs on the point before and the one after, and the pieces at a list's ends on the
-// end points alone, so a part drawn from its neighbours with this many to spare shows inside
-// the strip what the whole curve shows there.
-constexpr qsizetype context = 4;
 
 // How far a value may lie off the plot, in painter units: far enough that no line from the
 // plot to it bends within sight, near enough for the rasteriser's arithmetic.
@@ -36,16 +31,39 @@ bool samePoint(const HistoryPoint& a, const HistoryPoint& b)
     return a.date == b.date && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
 }
 
-void drawSeries(QPainter& painter, const SeriesFrame& frame, const QList<QPointF>& mapped)
+// The pieces of the curve through `mapped` from the point at `from` to the one at `to`, and the
+// area under them; the highest point of the line, or none. The curve is flattened at the device's
+// resolution and drawn as a polyline: Qt strokes a polyline in half the time it strokes the
+// curve, to the same pixels.
+std::optional<qreal> drawSeries(QPainter& painter, const SeriesFrame& frame, const QList<QPointF>& mapped, qsizetype from = 0,
+                qsizetype to = -1)
 {
-    if (mapped.size() < 2) return; // no point or a single one: no line, no area
+    if (mapped.size() < 2) return std::nullopt; // no point or a single one: no line, no area
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = device.type() <= QTransform::TxScale && device.m11() > 0 ? device.m11() : 1;
+    QPolygonF line = ChartMath::monotonePath(mapped, from, to)
+                         .toSubpathPolygons(QTransform::fromScale(ratio, ratio))
+                         .value(0);
+    if (line.size() < 2) return std::nullopt;
+    qreal top = qInf();
+    for (QPointF& point : line) {
+        point /= ratio;
+        top = std::min(top, point.y());
+    }
     QLinearGradient fade(frame.fade.topLeft(), frame.fade.bottomLeft());
     fade.setColorAt(0, Style::withOpacity(frame.colour, frame.areaTopOpacity));
     fade.setColorAt(1, Style::withOpacity(frame.colour, 0));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ChartMath::monotoneArea(mapped, frame.plot.bottom()), fade);
-    painter.strokePath(ChartMath::monotonePath(mapped),
-                       QPen(frame.colour, frame.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPolygonF area = line;
+    area.append({line.last().x(), frame.plot.bottom()});
+    area.append({line.first().x(), frame.plot.bottom()});
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fade);
+    painter.drawPolygon(area);
+    painter.setPen(QPen(frame.colour, frame.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(line);
+    return top;
 }
 
 } // namespace
@@ -117,7 +135,11 @@ void SeriesPlot::paint(QPainter& painter, const SeriesFrame& frame, const QList<
                       && mapping.endPixel == mapping_.endPixel && points.size() == points_.size()
                       && std::equal(points.cbegin(), points.cend(), points_.cbegin(), samePoint);
     if (!same && !(kept && scroll(mapping, points))) drawWhole(mapping, points);
-    painter.drawPixmap(QPointF(pixels_.topLeft()) / ratio, pixmap_);
+    // Only the rows with ink: mostly the plot above the series is clear.
+    const QRectF shown(0, inkTop_, pixels_.width(), pixels_.height() - inkTop_);
+    if (!shown.isEmpty())
+        painter.drawPixmap(QRectF((QPointF(pixels_.topLeft()) + shown.topLeft()) / ratio, shown.size() / ratio), pixmap_,
+                           shown);
 }
 
 qreal SeriesPlot::xFor(const SeriesFrame& frame, Date date) const
@@ -134,7 +156,8 @@ void SeriesPlot::drawWhole(const SeriesMapping& mapping, const QList<HistoryPoin
     pixmap_.fill(Qt::transparent);
     QPainter canvas(&pixmap_);
     canvas.translate(-QPointF(pixels_.topLeft()) / mapping.ratio);
-    drawSeries(canvas, frame_, mapping.mapped(frame_, points));
+    inkTop_ = pixels_.height();
+    markInk(drawSeries(canvas, frame_, mapping.mapped(frame_, points)), mapping.ratio);
     mapping_ = mapping;
     points_ = points;
     ++wholeDraws_;
@@ -149,26 +172,27 @@ bool SeriesPlot::scroll(const SeriesMapping& mapping, const QList<HistoryPoint>&
     const auto first = std::find_if(points_.cbegin(), points_.cend(),
                                     [&](const HistoryPoint& point) { return samePoint(point, points.first()); });
     const qsizetype kept = points_.cend() - first;
-    if (kept < 2 * context || kept > points.size() || !std::equal(first, points_.cend(), points.cbegin(), samePoint))
+    if (kept < 4 || kept > points.size() || !std::equal(first, points_.cend(), points.cbegin(), samePoint))
         return false;
+    // Strips are worked out by index, which holds while every point is drawn in date order.
     for (qsizetype i = 1; i < points.size(); ++i) {
-        if (!(points[i].date > points[i - 1].date)) return false;
+        if (!(points[i].date > points[i - 1].date) || !std::isfinite(points[i].value)) return false;
     }
+    if (!std::isfinite(points.first().value)) return false;
     const double moved = mapping.endPixel - mapping_.endPixel;
     if (!(moved >= 0) || moved >= pixels_.width()) return false;
     pixmap_.scroll(-int(moved), 0, pixmap_.rect());
 
     // The curve changed only next to its ends: where points went, the first piece now starts
-    // the line; where points came, the last kept point gained a neighbour.
+    // the line; where points came, the last kept point gained a neighbour, which bends the piece
+    // before it.
     const QList<QPointF> mapped = mapping.mapped(frame_, points);
     const qreal ratio = mapping.ratio;
     const qreal ink = frame_.lineWidth * ratio / 2 + 2;
     const auto column = [&](qsizetype i) { return mapped[i].x() * ratio - pixels_.left(); };
-    if (first != points_.cbegin())
-        redrawColumns(mapping, mapped, 0, int(std::ceil(std::max(column(context - 1), column(1) + ink))));
+    if (first != points_.cbegin()) redrawColumns(mapping, mapped, 0, int(std::ceil(column(1) + ink)));
     if (points.size() > kept || moved > 0)
-        redrawColumns(mapping, mapped, int(std::floor(std::min(column(kept - context), column(kept - 2) - ink))),
-                      pixels_.width());
+        redrawColumns(mapping, mapped, int(std::floor(column(kept - 2) - ink)), pixels_.width());
     mapping_ = mapping;
     points_ = points;
     ++scrolls_;
@@ -189,21 +213,26 @@ void SeriesPlot::redrawColumns(const SeriesMapping& mapping, const QList<QPointF
     canvas.setClipRect(strip);
     canvas.translate(-QPointF(pixels_.topLeft()) / ratio);
 
-    // The points whose pieces reach into the strip, with `context` more on each side and at
-    // least the line's ink beyond it.
+    // The pieces whose ink reaches into the strip, from a point and to a point whose cap and
+    // edge of area lie outside it.
     const qreal from = (pixels_.left() + left) / ratio;
     const qreal to = (pixels_.left() + right) / ratio;
-    const qreal reach = frame_.lineWidth + 2 / ratio;
+    const qreal reach = frame_.lineWidth / 2 + 2 / ratio;
     const qsizetype n = mapped.size();
     qsizetype a = 0;
-    while (a < n && mapped[a].x() < from) ++a;
-    a = std::max<qsizetype>(0, a - context);
+    while (a + 1 < n && mapped[a + 1].x() + reach < from) ++a;
     while (a > 0 && mapped[a].x() > from - reach) --a;
     qsizetype b = n - 1;
-    while (b >= 0 && mapped[b].x() > to) --b;
-    b = std::min(n - 1, b + context);
-    while (b < n - 1 && mapped[b].x() < to + reach) ++b;
-    if (b >= a) drawSeries(canvas, frame_, mapped.mid(a, b - a + 1));
+    while (b > a && mapped[b - 1].x() - reach > to) --b;
+    while (b + 1 < n && mapped[b].x() < to + reach) ++b;
+    markInk(drawSeries(canvas, frame_, mapped, a, b), ratio);
+}
+
+void SeriesPlot::markInk(std::optional<qreal> top, qreal ratio)
+{
+    if (!top) return;
+    const qreal row = *top * ratio - pixels_.top() - (frame_.lineWidth * ratio / 2 + 2);
+    inkTop_ = std::clamp(int(std::floor(std::max<qreal>(row, -1))), 0, std::min(inkTop_, pixels_.height()));
 }
 
 } // namespace orvalis

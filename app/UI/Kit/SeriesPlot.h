@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 
 namespace orvalis {
@@ -68,12 +70,15 @@ private:
     void drawWhole(const SeriesMapping& mapping, const QList<HistoryPoint>& points);
     // Clears the device columns [left, right) of the pixmap and draws the part of the series there.
     void redrawColumns(const SeriesMapping& mapping, const QList<QPointF>& mapped, int left, int right);
+    // Lowers the first row with ink to take in a line drawn up to `top` (painter units).
+    void markInk(std::optional<qreal> top, qreal ratio);
 
     SeriesFrame frame_;
     SeriesMapping mapping_;
     QList<HistoryPoint> points_;
     QRect pixels_; // the pixmap's place, in device pixels from the painter's origin
     QPixmap pixmap_;
+    int inkTop_ = 0; // the pixmap's first row with ink; the rows above are clear
     qint64 wholeDraws_ = 0;
     qint64 scrolls_ = 0;
 };

@@ -65,6 +65,24 @@ TEST(ChartMath, MonotonePathSkipsNonFinitePointsAndEqualDates)
     EXPECT_TRUE(ChartMath::monotoneArea({{0, nan}}, 100).isEmpty());
 }
 
+// A part of the curve bends as the whole curve bends there: its pieces, the end ones included,
+// take their tangents from the neighbours in the whole list.
+TEST(ChartMath, APartOfTheCurveIsThoseOfItsPieces)
+{
+    const QList<QPointF> points = series({10, 80, 30, 30, 90, 5, 60});
+    const QPainterPath whole = ChartMath::monotonePath(points);
+    for (const auto& [from, to] : {std::pair{0, 6}, std::pair{2, 4}, std::pair{5, 6}, std::pair{0, 1}}) {
+        const QPainterPath part = ChartMath::monotonePath(points, from, to);
+        ASSERT_EQ(part.elementCount(), 1 + 3 * (to - from)) << from << "-" << to;
+        EXPECT_EQ(QPointF(part.elementAt(0)), points[from]);
+        for (int i = 1; i < part.elementCount(); ++i)
+            EXPECT_EQ(QPointF(part.elementAt(i)), QPointF(whole.elementAt(3 * from + i))) << from << "-" << to << " " << i;
+        const QPainterPath area = ChartMath::monotoneArea(points, 100, from, to);
+        EXPECT_EQ(area.boundingRect().left(), points[from].x());
+        EXPECT_EQ(area.boundingRect().right(), points[to].x());
+    }
+}
+
 QList<HistoryPoint> valued(std::initializer_list<double> values)
 {
     QList<HistoryPoint> points;
