@@ -5,7 +5,6 @@
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListTree.h"
-#include "app/UI/Kit/PaintCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,15 +101,11 @@ void BM_AppListViewPass(benchmark::State& state)
     openSome(model);
     view.show();
     QApplication::processEvents();
-    const qint64 pictures = PaintCache::textPictureCount();
     qsizetype i = 0;
     for (auto _ : state) {
         model.setApps(inputs[++i % inputs.size()]);
         QApplication::processEvents();
     }
-    // Text pictures made while timing: a steady list redraws the ones it has.
-    state.counters["text pictures"] =
-        benchmark::Counter(double(PaintCache::textPictureCount() - pictures), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AppListViewPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

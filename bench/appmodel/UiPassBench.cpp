@@ -1,7 +1,8 @@
-// The window's share of a pass beside the pass itself, in one run: one real sampling pass
-// (machine + every process, the machine padded to about 500 processes), then applying that
-// pass's tick to the app model and repainting the window's visible page (sidebar included).
-// Budget: the window's share at most a tenth of the sampling pass.
+// A window pass: applying a pass's tick to the app model and repainting the window's visible
+// page (sidebar included), with real sampling passes (the machine padded to about 500
+// processes) and with fixed made-up ones, beside one real sampling pass for scale.
+// Budget: a window pass at most 1 % of one core at the two-second cadence, 20 ms of processor
+// time, at 1x and at 2x (`--scale=2`, or QT_SCALE_FACTOR).
 #include "app/App/Wiring/MachineParts.h"
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,6 +153,15 @@ BENCHMARK(BM_UiPassFixed)->DenseRange(0, std::size(pages) - 1)->Unit(benchmark::
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --scale=N renders the window at N device pixels per point; taken out before the
+    // benchmark library reads the arguments.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.rfind("--scale=", 0) == 0) qputenv("QT_SCALE_FACTOR", QByteArray(argv[i] + 8));
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
     bench::Sleepers padding(targetProcesses - processCount());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -161,12 +172,17 @@ int main(int argc, char** argv)
     std::printf("processes during the run: %d\n", processCount());
     padding.stop();
 
+    constexpr double budgetMs = 20; // 1 % of one core at a pass every two seconds
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1;
     const double sampling = reporter.cpuTimes["BM_SamplingPass/min_time:1.000"];
-    for (std::size_t page = 0; page < std::size(pages); ++page) {
-        const double ui = reporter.cpuTimes["BM_UiPass/" + std::to_string(page) + "/min_time:1.000"];
-        if (sampling > 0 && ui > 0)
-            std::printf("%s page, processor time: window pass %.3f ms, sampling pass %.3f ms, ratio %.3f (budget 0.10)\n",
-                        rawValue(pages[page]).toStdString().c_str(), ui, sampling, ui / sampling);
+    for (const char* kind : {"BM_UiPass", "BM_UiPassFixed"}) {
+        for (std::size_t page = 0; page < std::size(pages); ++page) {
+            const double ui = reporter.cpuTimes[std::string(kind) + "/" + std::to_string(page) + "/min_time:1.000"];
+            if (ui > 0)
+                std::printf("%s, %s page at %gx: window pass %.3f ms of processor time (budget %.0f ms), "
+                            "sampling pass %.3f ms\n",
+                            kind, rawValue(pages[page]).toStdString().c_str(), scale, ui, budgetMs, sampling);
+        }
     }
     return 0;
 }

@@ -167,8 +167,8 @@ int appMeterLeft(const QRect& row)
 void AppListDelegate::drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const
 {
     // Cutting a text lays it out in full; names and widths rarely change between repaints.
-    PaintCache::drawText(painter, rect, int(Qt::AlignLeft | Qt::AlignVCenter),
-                         PaintCache::elidedText(painter.font(), text, mode, rect.width()));
+    painter.drawText(rect, int(Qt::AlignLeft | Qt::AlignVCenter),
+                     PaintCache::elidedText(painter.font(), text, mode, rect.width()));
 }
 
 AppListDelegate::AppListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -302,8 +302,8 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
         paintMeterBar(painter, meterRect, barFraction(model, row), colors.fill, colors.track);
         useFont(painter, rowFonts().body);
         usePen(painter, Style::primaryText(palette));
-        PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
-                             Format::value(row.figure, model.metric()));
+        painter.drawText(figureRect, int(Qt::AlignRight | Qt::AlignVCenter),
+                         Format::value(row.figure, model.metric()));
     }
 
     // Name over the process count.
@@ -330,7 +330,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     const RowFonts& fonts = rowFonts();
     useFont(painter, fonts.callout);
     usePen(painter, Style::secondaryText(palette));
-    PaintCache::drawText(painter, figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
+    painter.drawText(figureRect, int(Qt::AlignRight | Qt::AlignVCenter), Format::value(row.figure, model.metric()));
     if (!reaches(exposed, rect, rect.left(), figureRect.left() - 1)) return;
 
     // The pid and ports keep their room; the name gives way, cut in the middle.
@@ -350,7 +350,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     x += nameWidth + processSpacing;
     useFont(painter, detailFont);
     usePen(painter, Style::tertiaryText(palette));
-    PaintCache::drawText(painter, QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
+    painter.drawText(QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
         useFont(painter, portFont);

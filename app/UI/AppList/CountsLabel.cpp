@@ -60,7 +60,7 @@ void CountsLabel::paintEvent(QPaintEvent* event)
     // line placed in the contents by the alignment, laid out left to right.
     QPainter painter(this);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    PaintCache::drawText(painter, contentsRect(), int(alignment()) | Qt::TextForceLeftToRight, text());
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextForceLeftToRight, text());
 }
 
 } // namespace orvalis

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -73,11 +72,12 @@ void tangents(const QList<QPointF>& p, std::vector<double>& t)
     t[last] = endTangent(secantOf(at[last].x() - at[last - 1].x(), at[last].y() - at[last - 1].y()), inner(last - 1));
 }
 
-void appendCurve(QPainterPath& path, const QList<QPointF>& p)
+// The curve's pieces from p[from] to p[to], the path standing at p[from].
+void appendCurve(QPainterPath& path, const QList<QPointF>& p, qsizetype from, qsizetype to)
 {
     std::vector<double> t;
     tangents(p, t);
-    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         const double h = p[i + 1].x() - p[i].x();
         if (h <= 0) {
             path.lineTo(p[i + 1]);
@@ -86,118 +86,6 @@ void appendCurve(QPainterPath& path, const QList<QPointF>& p)
         const QPointF c1(p[i].x() + h / 3, p[i].y() + h / 3 * t[size_t(i)]);
         const QPointF c2(p[i + 1].x() - h / 3, p[i + 1].y() - h / 3 * t[size_t(i + 1)]);
         path.cubicTo(c1, c2, p[i + 1]);
-    }
-}
-
-// A stretch of the curve: its ends, and how far the tangent at each end would carry the curve up
-// across the stretch's run (the slope there times the run). The control points lie evenly spaced
-// in x, so x runs linearly along the cubic and y is a cubic in x: a stretch halves into two
-// stretches of the same kind without a division, and its distance from its chord has a closed
-// bound.
-struct Stretch {
-    double x0, y0, lift0;
-    double x1, y1, lift1;
-};
-
-// Halving beyond this adds nothing visible; it only bounds the work for values far off the scale.
-constexpr int deepestHalving = 10;
-
-// Two values side by side, worked on at once (both halves of a stretch are judged together).
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = std::int64_t __attribute__((vector_size(16)));
-
-inline double magnitude(double v)
-{
-    return std::abs(v);
-}
-
-inline Pair magnitude(Pair v)
-{
-    return Pair(PairMask(v) & ~PairMask(Pair{-0.0, -0.0}));
-}
-
-// Whether a stretch `run` wide that rises by `rise`, its end tangents carrying it up by `lift0`
-// and `lift1` across the run, strays further than the tolerance from its chord, so that it
-// needs halving (for a Pair, a mask per stretch).
-template <typename Value>
-inline auto bends(Value run, Value rise, Value lift0, Value lift1, double toleranceSquared)
-{
-    // Over the chord the curve stands u(1-2t)t(1-t) + v t(1-t) high at t in [0, 1], where a and b
-    // are how far the end tangents carry past the chord across the run, u = (a+b)/2 and
-    // v = (a-b)/2; the two terms peak at 1/(6√3) |u| and |v|/4. Square to the chord that height
-    // shrinks by run / chord length. Not a number (a value far off the scale) counts as flat.
-    const Value a = lift0 - rise;
-    const Value b = lift1 - rise;
-    const Value height = 0.0481125224324688 * magnitude(a + b) + 0.125 * magnitude(a - b);
-    return height * height * run * run > toleranceSquared * (run * run + rise * rise);
-}
-
-// Writes `whole`, a stretch that bends, from `out` on as pieces within the tolerance of the
-// curve (the ends of the pieces; its start is written already), halving it until each piece is
-// flat enough, first half first. Both halves of a stretch are judged together, side by side:
-// the two are independent, and judging one after the other made every halving wait for the one
-// before. Points are kept as pairs of x and y, worked on at once. Returns the end of what it
-// wrote, at most 2^deepestHalving points.
-QPointF* appendHalved(QPointF* out, const Stretch& whole, double toleranceSquared)
-{
-    // A stretch as halving sees it: its ends, each x and y side by side, and their lifts.
-    struct Piece {
-        Pair start;
-        Pair end;
-        double lift0;
-        double lift1;
-    };
-    // Second halves still to come, with their depth and whether they bend; left unset until used
-    // (clearing them on every call cost more than the halving).
-    struct Pending {
-        Piece piece;
-        int depth;
-        bool bends;
-    };
-    std::array<Pending, deepestHalving> pending;
-    size_t waiting = 0;
-    Piece s{{whole.x0, whole.y0}, {whole.x1, whole.y1}, whole.lift0, whole.lift1}; // bends, at `depth`
-    int depth = 0;
-    for (;;) {
-        // Each half spans half the run: its end lifts are half the whole's, and the lift at the
-        // middle is that of the slope there, 3/2 · rise/run - (slope0 + slope1)/4.
-        const Pair middle = (s.start + s.end) / 2 + Pair{0, (s.lift0 - s.lift1) / 8};
-        const double lift = 0.75 * (s.end[1] - s.start[1]) - (s.lift0 + s.lift1) / 8;
-        const Piece first{s.start, middle, s.lift0 / 2, lift};
-        const Piece second{middle, s.end, lift, s.lift1 / 2};
-        ++depth;
-        bool firstBends = false;
-        bool secondBends = false;
-        if (depth < deepestHalving) {
-            // Each half's run and rise, then the runs of both side by side and their rises.
-            const Pair firstSpan = middle - s.start;
-            const Pair secondSpan = s.end - middle;
-            const auto bending = bends(Pair{firstSpan[0], secondSpan[0]}, Pair{firstSpan[1], secondSpan[1]},
-                                       Pair{first.lift0, lift}, Pair{lift, second.lift1}, toleranceSquared);
-            firstBends = bending[0] != 0;
-            secondBends = bending[1] != 0;
-        }
-        if (firstBends) {
-            pending[waiting++] = {second, depth, secondBends};
-            s = first;
-            continue;
-        }
-        *out++ = {middle[0], middle[1]};
-        if (secondBends) {
-            s = second;
-            continue;
-        }
-        *out++ = {s.end[0], s.end[1]};
-        for (;;) {
-            if (waiting == 0) return out;
-            const Pending& next = pending[--waiting];
-            if (next.bends) {
-                s = next.piece;
-                depth = next.depth;
-                break;
-            }
-            *out++ = {next.piece.end[0], next.piece.end[1]};
-        }
     }
 }
 
@@ -259,82 +147,31 @@ double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> max
     return std::max(1.15 * largestValue(points).value_or(0), 0.0001);
 }
 
-QPainterPath monotonePath(const QList<QPointF>& points)
+QPainterPath monotonePath(const QList<QPointF>& points, qsizetype from, qsizetype to)
 {
     const QList<QPointF> p = finitePoints(points);
     QPainterPath path;
     if (p.isEmpty()) return path;
-    path.moveTo(p.first());
-    appendCurve(path, p);
+    from = std::clamp<qsizetype>(from, 0, p.size() - 1);
+    to = to < 0 ? p.size() - 1 : std::clamp<qsizetype>(to, from, p.size() - 1);
+    path.moveTo(p[from]);
+    appendCurve(path, p, from, to);
     return path;
 }
 
-QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY)
+QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY, qsizetype from, qsizetype to)
 {
     const QList<QPointF> p = finitePoints(points);
     QPainterPath path;
     if (p.isEmpty()) return path;
-    path.moveTo(p.first().x(), baselineY);
-    path.lineTo(p.first());
-    appendCurve(path, p);
-    path.lineTo(p.last().x(), baselineY);
+    from = std::clamp<qsizetype>(from, 0, p.size() - 1);
+    to = to < 0 ? p.size() - 1 : std::clamp<qsizetype>(to, from, p.size() - 1);
+    path.moveTo(p[from].x(), baselineY);
+    path.lineTo(p[from]);
+    appendCurve(path, p, from, to);
+    path.lineTo(p[to].x(), baselineY);
     path.closeSubpath();
     return path;
-}
-
-QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance)
-{
-    // Mostly every point is finite, and the list is used as it is.
-    const bool allFinite = std::all_of(points.cbegin(), points.cend(), [](const QPointF& p) {
-        return std::isfinite(p.x()) && std::isfinite(p.y());
-    });
-    QList<QPointF> finite;
-    const QList<QPointF>& p = allFinite ? points : (finite = finitePoints(points));
-    const qsizetype n = p.size();
-    if (n < 2) return QPolygonF(p);
-    const QPointF* const at = p.constData();
-    // Written into room kept from the last line (a chart's line is rebuilt on every pass), made
-    // larger before a stretch that needs halving could fill it.
-    thread_local std::vector<QPointF> room;
-    constexpr size_t mostPieces = size_t(1) << deepestHalving;
-    if (room.size() < size_t(n)) room.resize(std::max(size_t(n), room.size() * 2));
-    QPointF* out = room.data();
-    *out++ = at[0];
-    const double toleranceSquared = tolerance * tolerance;
-    const auto append = [&](qsizetype i, double startSlope, double endSlope, double run) {
-        // Mostly a stretch is flat enough as it is.
-        const double lift0 = run * startSlope;
-        const double lift1 = run * endSlope;
-        if (!(run > 0 && bends(run, at[i + 1].y() - at[i].y(), lift0, lift1, toleranceSquared))) {
-            *out++ = at[i + 1];
-            return;
-        }
-        // The points still to come, one for each stretch after this, need room too.
-        const size_t written = size_t(out - room.data());
-        const size_t needed = written + mostPieces + size_t(n - i);
-        if (room.size() < needed) {
-            room.resize(std::max(needed, room.size() * 2));
-            out = room.data() + written;
-        }
-        out = appendHalved(out, {at[i].x(), at[i].y(), lift0, at[i + 1].x(), at[i + 1].y(), lift1}, toleranceSquared);
-    };
-    // Each point's tangent is worked out as the stretch ending there is reached, from the
-    // secants on both sides; the first point's once the second's is known.
-    double run = at[1].x() - at[0].x();
-    double secant = secantOf(run, at[1].y() - at[0].y());
-    double tangent = secant; // at the start of stretch i
-    for (qsizetype i = 0; i + 2 < n; ++i) {
-        const double nextRun = at[i + 2].x() - at[i + 1].x();
-        const double nextSecant = secantOf(nextRun, at[i + 2].y() - at[i + 1].y());
-        const double inner = innerTangent(run, nextRun, secant, nextSecant);
-        if (i == 0) tangent = endTangent(secant, inner);
-        append(i, tangent, inner, run);
-        tangent = inner;
-        run = nextRun;
-        secant = nextSecant;
-    }
-    append(n - 2, tangent, n > 2 ? endTangent(secant, tangent) : secant, run);
-    return QPolygonF(QList<QPointF>(room.data(), out));
 }
 
 QList<double> valueTicks(double maximum, int desired, double unit)

@@ -31,13 +31,12 @@ double sparklineTop(const QList<HistoryPoint>& points, std::optional<double> max
 // A monotone cubic through the points (x increasing): between two neighbours the curve never
 // leaves their vertical range, so a chart never shows a value that was not sampled. Points
 // with a non-finite coordinate are left out.
-QPainterPath monotonePath(const QList<QPointF>& points);
+// Of the finite points, the pieces from the one at `from` to the one at `to` (-1: the last): each
+// piece takes its bends from its neighbours in the whole list, so a part of a chart redrawn
+// alone matches the whole curve.
+QPainterPath monotonePath(const QList<QPointF>& points, qsizetype from = 0, qsizetype to = -1);
 // The same curve closed down to `baselineY`, for the area under a line.
-QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY);
-// The same curve as straight pieces, each within `tolerance` of the curve (measured square to
-// the piece), worked out from the points without building a path. A stretch between two points
-// is split only as far as its bend needs: a steep stretch a pixel or two wide stays one piece.
-QPolygonF monotonePolyline(const QList<QPointF>& points, qreal tolerance);
+QPainterPath monotoneArea(const QList<QPointF>& points, qreal baselineY, qsizetype from = 0, qsizetype to = -1);
 
 // About `desired` evenly spaced round values from 0 up to `maximum` (1, 2, 2.5 or 5 times a
 // power of ten apart, counted in `unit`s), 0 and every tick ≤ maximum included. Empty for a

@@ -59,28 +59,9 @@ void forgetPictures();
 // clipped (no pixel may be drawn twice).
 void drawPerRepaintRect(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
 
-// Draws `text` in `rect` with the painter's font and pen, on the same pixels as
-// QPainter::drawText(rect, flags, text), from a layout kept per text, font and screen: shaping
-// a text costs more than drawing it, and figures and names repeat from pass to pass. A line
-// drawn again in the same colour, scale and place within a device pixel is blended from a
-// picture of it. Texts that need more than one plain left-to-right line (breaks, tabs,
-// mnemonics, wrapping) are handed to the painter as they are. For the GUI thread.
-void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
-// As drawText, for a caller that knows every pixel within `ground` (in the painter's coordinates)
-// is the opaque colour `color`, with nothing drawn over it yet: a line drawn from its picture
-// whose ink lies within `ground` is copied from one opaque picture of that ink over `color`
-// rather than blended, on the same pixels. True when it was: its ink then touched nothing past
-// `ground`; false when the ink may have reached beyond it.
-bool drawTextOnGround(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QRectF& ground,
-                      const QColor& color);
 // QFontMetricsF(font).elidedText(text, mode, width), remembered per text, font, mode and width.
 QString elidedText(const QFont& font, const QString& text, Qt::TextElideMode mode, qreal width);
 // QFontMetricsF(font).horizontalAdvance(text), remembered per text and font.
 qreal horizontalAdvance(const QFont& font, const QString& text);
-
-// How many text layouts the cache has made so far (the rest were reused).
-qint64 textLayoutCount();
-// How many pictures of laid-out texts it has drawn so far (the rest were blits).
-qint64 textPictureCount();
 
 } // namespace orvalis::PaintCache

@@ -1,14 +1,14 @@
 #include "app/UI/Kit/ScoreRing.h"
 
 #include "app/UI/Kit/Animations.h"
-#include "app/UI/Kit/PaintCache.h"
-#include "app/UI/Kit/RingRaster.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
 #include <QFontMetricsF>
-#include <QPaintEvent>
+#include <QConicalGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -68,8 +68,47 @@ void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int co
                     bool showsLabel, const QPalette& palette)
 {
     const QString label = showsLabel ? QString::number(colourScore) : QString();
-    paintScoreRing(painter, scoreRingLayout(square, lineWidth, label), score, colourScore, lineWidth, label,
-                   palette);
+    const QTransform device = painter.deviceTransform();
+    const qreal ratio = device.m11();
+    // Animation frames, the arc short of the score it is labelled with, are painted straight: each
+    // is shown once.
+    if (score != colourScore || device.type() > QTransform::TxScale || !(ratio > 0) || ratio != device.m22()
+        || square.isEmpty() || square.width() * ratio > 4096 || square.height() * ratio > 4096) {
+        paintScoreRing(painter, scoreRingLayout(square, lineWidth, label), score, colourScore, lineWidth, label,
+                       palette);
+        return;
+    }
+    // The picture starts on the device pixel under the square's corner and keeps the corner's
+    // place within that pixel, so it lands where a ring painted straight would.
+    const QPointF corner = device.map(square.topLeft());
+    const QPoint whole(qFloor(corner.x()), qFloor(corner.y()));
+    const QPointF within = corner - QPointF(whole);
+    const QColor colour = Style::color(Style::scoreColor(colourScore), palette);
+    const QString key = QStringLiteral("scoreRing|%1|%2|%3|%4x%5@%6|%7,%8|%9|%10|%11")
+                            .arg(score, 0, 'g', 17)
+                            .arg(label)
+                            .arg(lineWidth)
+                            .arg(square.width())
+                            .arg(square.height())
+                            .arg(ratio)
+                            .arg(qRound(within.x() * 64))
+                            .arg(qRound(within.y() * 64))
+                            .arg(colour.rgba())
+                            .arg(Style::tertiaryFill(palette).rgba())
+                            .arg(Style::primaryText(palette).rgba());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(qCeil(within.x() + square.width() * ratio), qCeil(within.y() + square.height() * ratio));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter canvas(&picture);
+        canvas.translate(within / ratio);
+        paintScoreRing(canvas, scoreRingLayout(QRectF(QPointF(0, 0), square.size()), lineWidth, label), score,
+                       colourScore, lineWidth, label, palette);
+        canvas.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(device.inverted().map(QPointF(whole)), picture);
 }
 
 void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal score, int colourScore,
@@ -79,33 +118,30 @@ void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal scor
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF& ring = layout.circle;
     const QColor colour = Style::color(Style::scoreColor(colourScore), palette);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Style::tertiaryFill(palette), lineWidth));
+    painter.drawEllipse(ring);
 
-    // The track never changes: it comes from the paint cache.
-    const QColor trackColour = Style::tertiaryFill(palette);
-    const qreal trackInset = -lineWidth / 2;
-    PaintCache::paint(painter, ring.adjusted(trackInset, trackInset, -trackInset, -trackInset),
-                      QStringLiteral("ringTrack|%1|%2").arg(lineWidth).arg(trackColour.rgba()),
-                      [&](QPainter& canvas, const QRectF& bounds) {
-                          canvas.setPen(QPen(trackColour, lineWidth));
-                          canvas.setBrush(Qt::NoBrush);
-                          canvas.drawEllipse(
-                              bounds.adjusted(-trackInset, -trackInset, trackInset, trackInset));
-                      });
-
+    // Clockwise from the top; Qt measures arcs counter-clockwise from three o'clock.
+    const qreal span = std::min<qreal>(sixteenths(360 * scoreRingArcFraction(score)) / 16.0, 360);
+    QPainterPath arc;
+    arc.arcMoveTo(ring, 90);
+    arc.arcTo(ring, 90, -span);
     // A soft shadow in the arc's colour: stacked wider, fainter arcs whose opacity adds up
-    // towards the arc, fading out over the shadow radius. The arc's colour grows clockwise from
-    // the top, from faint to full at its end.
+    // towards the arc, fading out over the shadow radius.
     constexpr int shadowSteps = 6;
-    RingRaster::Arc arc;
-    arc.circle = ring;
-    arc.spanDegrees = sixteenths(360 * scoreRingArcFraction(score)) / 16.0;
-    arc.lineWidth = lineWidth;
-    arc.startColour = Style::withOpacity(colour, Style::Opacity::ringArcStart);
-    arc.endColour = colour;
-    arc.shadowLayers = shadowSteps;
-    arc.shadowRadius = shadowRadiusScale * lineWidth;
-    arc.shadowColour = Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps));
-    if (!RingRaster::paint(painter, arc)) RingRaster::paintWithQt(painter, arc);
+    const QColor shadow = Style::withOpacity(colour, Style::Opacity::ringShadow / (2 * shadowSteps));
+    for (int step = shadowSteps; step >= 1; --step) {
+        const qreal width = lineWidth + 2 * shadowRadiusScale * lineWidth * step / shadowSteps;
+        painter.strokePath(arc, QPen(shadow, width, Qt::SolidLine, Qt::RoundCap));
+    }
+    // The arc's colour grows clockwise from the top, from faint to full at its end. Qt's conical
+    // gradient runs counter-clockwise from its angle.
+    QConicalGradient fade(ring.center(), 90);
+    fade.setColorAt(0, colour);
+    fade.setColorAt(1 - span / 360, colour);
+    fade.setColorAt(1, Style::withOpacity(colour, Style::Opacity::ringArcStart));
+    painter.strokePath(arc, QPen(QBrush(fade), lineWidth, Qt::SolidLine, Qt::RoundCap));
 
     if (!label.isEmpty()) {
         painter.setFont(layout.labelFont);
@@ -129,44 +165,12 @@ ScoreRing::ScoreRing(int score, qreal lineWidth, bool showsLabel, QWidget* paren
 void ScoreRing::showFrame(qreal value, bool last)
 {
     if (value == displayed_) return;
-    const qreal radius = layout().circle.width() / 2;
+    const qreal radius = scoreRingLayout(QRectF(rect()), lineWidth_, QString()).circle.width() / 2;
     const qreal moved = std::abs(scoreRingArcFraction(value) - scoreRingArcFraction(displayed_)) * 2 * M_PI *
                         radius * devicePixelRatioF();
     if (!last && moved < minimumFrameStep) return;
     displayed_ = value;
-    update(arcArea());
-}
-
-QString ScoreRing::label() const
-{
-    return showsLabel_ ? QString::number(score_) : QString();
-}
-
-const ScoreRingLayout& ScoreRing::layout()
-{
-    const QString shown = label();
-    if (!hasLayout_ || layoutSize_ != size() || layoutLabel_ != shown) {
-        // Fitting the label measures it at falling sizes: once per size and score, not per frame.
-        layout_ = scoreRingLayout(QRectF(rect()), lineWidth_, shown);
-        layoutSize_ = size();
-        layoutLabel_ = shown;
-        hasLayout_ = true;
-    }
-    return layout_;
-}
-
-QRegion ScoreRing::arcArea()
-{
-    // The largest square inside the shadow's inner edge, less a pixel for its antialiasing.
-    const ScoreRingLayout& ring = layout();
-    const qreal inner = ring.circle.width() / 2 - lineWidth_ / 2 - shadowRadiusScale * lineWidth_ - 1;
-    if (inner <= 0) return QRegion(rect());
-    const qreal half = inner / M_SQRT2;
-    const QPointF centre = ring.circle.center();
-    const QRect middle = QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half)
-                             .toAlignedRect()
-                             .adjusted(1, 1, -1, -1);
-    return QRegion(rect()).subtracted(QRegion(middle));
+    update();
 }
 
 void ScoreRing::setScore(int score)
@@ -192,15 +196,10 @@ QSize ScoreRing::sizeHint() const
     return QSize(side, side);
 }
 
-void ScoreRing::paintEvent(QPaintEvent* event)
+void ScoreRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const ScoreRingLayout& ring = layout();
-    // An animation frame leaves the label's middle alone.
-    const bool labelShown =
-        event->region().intersects(ring.labelBounds.toAlignedRect().adjusted(-2, -2, 2, 2));
-    paintScoreRing(painter, ring, displayed_, score_, lineWidth_, labelShown ? layoutLabel_ : QString(),
-                   palette());
+    paintScoreRing(painter, QRectF(rect()), displayed_, score_, lineWidth_, showsLabel_, palette());
 }
 
 } // namespace orvalis

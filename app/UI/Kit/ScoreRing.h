@@ -4,7 +4,6 @@
 #include <QPalette>
 #include <QPointF>
 #include <QRectF>
-#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -30,10 +29,13 @@ ScoreRingLayout scoreRingLayout(const QRectF& square, qreal lineWidth, const QSt
 
 // The health-score gauge in `square`: track, an arc from the top clockwise in the score colour
 // (of `colourScore`, so an animated arc keeps the target's colour) and, when asked, the score.
-// `score` may be fractional while the ring animates; the label shows `colourScore`.
+// `score` may be fractional while the ring animates; the label shows `colourScore`. A ring at
+// rest (`score` equal to `colourScore`) is kept in QPixmapCache per score, size, scale and
+// colours, so one that holds still costs a copy.
 void paintScoreRing(QPainter& painter, const QRectF& square, qreal score, int colourScore, qreal lineWidth,
                     bool showsLabel, const QPalette& palette);
-// The same from a layout worked out before; `label` (empty for none) is the one the layout fits.
+// The same painted straight from a layout worked out before; `label` (empty for none) is the
+// one the layout fits.
 void paintScoreRing(QPainter& painter, const ScoreRingLayout& layout, qreal score, int colourScore,
                     qreal lineWidth, const QString& label, const QPalette& palette);
 
@@ -58,17 +60,6 @@ protected:
 
 private:
     void showFrame(qreal value, bool last);
-    QString label() const;
-    // The layout for the current size and label, worked out again only when either changes.
-    const ScoreRingLayout& layout();
-    // What an animation frame repaints: the ring around the label, which holds still.
-    QRegion arcArea();
-
-    ScoreRingLayout layout_;
-    QSize layoutSize_;
-    QString layoutLabel_;
-    bool hasLayout_ = false;
-
     int score_;
     qreal displayed_;
     qreal lineWidth_;

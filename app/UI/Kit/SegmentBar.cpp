@@ -149,7 +149,7 @@ void paintSegmentLegend(QPainter& painter, const QRectF& rect, const QList<Segme
         painter.setBrush(segments[i].color);
         painter.drawEllipse(place.dot);
         painter.setPen(Style::secondaryText(palette));
-        PaintCache::drawText(painter, place.text, int(Qt::AlignLeft | Qt::AlignVCenter), segments[i].label);
+        painter.drawText(place.text, int(Qt::AlignLeft | Qt::AlignVCenter), segments[i].label);
     }
     painter.restore();
 }

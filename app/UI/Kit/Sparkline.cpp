@@ -1,11 +1,8 @@
 #include "app/UI/Kit/Sparkline.h"
 
 #include "app/UI/Kit/ChartMath.h"
-#include "app/UI/Kit/LineOutline.h"
-#include "app/UI/Kit/LineRaster.h"
 #include "app/UI/Kit/Style.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <cmath>
@@ -26,6 +23,17 @@ std::optional<double> levelValue(const QList<HistoryPoint>& points)
     return points.first().value;
 }
 
+SeriesFrame sparklineFrame(const QRectF& bounds, const QList<HistoryPoint>& points, const QColor& color,
+                           std::optional<double> maxValue)
+{
+    // The line is plotted half its width inside the frame, so a flat line at 0 or at the top is
+    // drawn whole rather than cut in half by the frame's edge.
+    const QRectF plot = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    return {plot,   points.first().date, points.last().date, ChartMath::sparklineTop(points, maxValue),
+            bounds, bounds,              color,              lineWidth,
+            Style::Opacity::sparklineAreaTop};
+}
+
 } // namespace
 
 bool sameLevelSparkline(const QList<HistoryPoint>& before, const QList<HistoryPoint>& after)
@@ -38,29 +46,14 @@ void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<History
                     std::optional<double> maxValue)
 {
     if (points.isEmpty()) return;
-    // The line is plotted half its width inside the frame, so a flat line at 0 or at the top is
-    // drawn whole rather than cut in half by the frame's edge.
-    const QRectF rect = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    const double top = ChartMath::sparklineTop(points, maxValue);
-    const Date first = points.first().date;
-    const double span = points.last().date.timeIntervalSince(first);
-    // Kept from the last paint: a sparkline repaints on every pass, and the curve is worked out
-    // from these before they are mapped again.
-    thread_local QList<QPointF> mapped;
-    mapped.resize(points.size());
-    QPointF* out = mapped.data();
-    for (const HistoryPoint& point : points) {
-        const qreal x = span > 0 ? rect.left() + point.date.timeIntervalSince(first) / span * rect.width()
-                                 : rect.center().x();
-        *out++ = {x, rect.bottom() - point.value / top * rect.height()};
-    }
+    paintSeries(painter, sparklineFrame(bounds, points, color, maxValue), points);
+}
 
-    // The curve is flattened once, at the device's resolution, and rasterised here: a sparkline
-    // repaints on every pass.
-    const QPolygonF line = monotoneLineFor(painter, mapped);
-    if (line.size() < 2) return; // no point or a single one: no line, no area
-    const LineRaster::Series series{line, rect.bottom(), areaFade(bounds, color, Style::Opacity::sparklineAreaTop), color, lineWidth, bounds};
-    if (!LineRaster::paint(painter, series)) LineRaster::paintWithQt(painter, series);
+void paintSparkline(QPainter& painter, const QRectF& bounds, const QList<HistoryPoint>& points, const QColor& color,
+                    std::optional<double> maxValue, SeriesPlot& kept)
+{
+    if (points.isEmpty()) return;
+    kept.paint(painter, sparklineFrame(bounds, points, color, maxValue), points);
 }
 
 Sparkline::Sparkline(QList<HistoryPoint> points, QColor color, std::optional<double> maxValue, QWidget* parent)
@@ -77,7 +70,7 @@ void Sparkline::setPoints(const QList<HistoryPoint>& points)
 void Sparkline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintSparkline(painter, QRectF(rect()), points_, color_, maxValue_);
+    paintSparkline(painter, QRectF(rect()), points_, color_, maxValue_, plot_);
 }
 
 } // namespace orvalis

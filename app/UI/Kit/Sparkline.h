@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
+#include "app/UI/Kit/SeriesPlot.h"
 
 #include <QColor>
 #include <QList>
@@ -15,6 +16,9 @@ namespace orvalis {
 // A small trend line with a fading area, scaled from 0 to ChartMath::sparklineTop; no axes.
 void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
                     std::optional<double> maxValue);
+// The same through `kept`, for a sparkline repainted on every pass.
+void paintSparkline(QPainter& painter, const QRectF& rect, const QList<HistoryPoint>& points, const QColor& color,
+                    std::optional<double> maxValue, SeriesPlot& kept);
 
 // Whether `before` and `after` paint the same sparkline in the same frame, colour and scale,
 // though their dates differ: both level at one value, two points at least in strict date order.
@@ -35,6 +39,7 @@ private:
     QList<HistoryPoint> points_;
     QColor color_;
     std::optional<double> maxValue_;
+    SeriesPlot plot_;
 };
 
 } // namespace orvalis

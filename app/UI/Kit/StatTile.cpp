@@ -52,28 +52,6 @@ const LineHeights& lineHeights()
     return heights;
 }
 
-// The colour of the card's flat inside, while every pixel of the rooms of the lines still to be
-// drawn shows it: a line whose ink stays in its room leaves the other rooms untouched.
-struct LineGround {
-    std::optional<QColor> color;
-
-    // True when the line's ink stayed within `room`.
-    bool drawLine(QPainter& painter, const QRectF& line, const QRectF& room, const QString& shown, const QFont& font,
-                  const QColor& ink)
-    {
-        painter.setFont(font);
-        painter.setPen(ink);
-        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
-        if (!color) {
-            PaintCache::drawText(painter, line, flags, shown);
-            return false;
-        }
-        if (PaintCache::drawTextOnGround(painter, line, flags, shown, room, *color)) return true;
-        color.reset();
-        return false;
-    }
-};
-
 // Room around a line for ink that reaches past its box.
 constexpr int inkMargin = 2;
 
@@ -108,28 +86,6 @@ QRect linePixels(const QRectF& line, const QRectF& tile)
         .adjusted(0, -inkMargin, 0, inkMargin);
 }
 
-// How far the room for a line's ink reaches into the padding around it.
-constexpr qreal roomReach = Style::Size::tilePadding / 2;
-// The rooms' corners lie a pixel clear of the card's rounded corners.
-static_assert(2 * (Style::Size::tileRadius - roomReach) * (Style::Size::tileRadius - roomReach)
-              <= (Style::Size::tileRadius - 1) * (Style::Size::tileRadius - 1));
-
-// Where each line's ink may go over the card's flat inside: the line's box, widened into the
-// padding around it and up to the first row the next line repaints. No two rooms share a pixel,
-// so ink that stays in its room leaves the pixels of the other lines as they were.
-TileLines inkRooms(const TileLines& lines, const QRectF& tile)
-{
-    const qreal reach = roomReach;
-    const qreal left = lines.label.left() - reach;
-    const qreal width = lines.label.width() + 2 * reach;
-    const qreal top = lines.label.top() - reach;
-    const qreal valueTop = linePixels(lines.value, tile).top();
-    const qreal detailTop = linePixels(lines.detail, tile).top();
-    const qreal bottom = lines.detail.bottom() + reach;
-    return {QRectF(left, top, width, valueTop - top), QRectF(left, valueTop, width, detailTop - valueTop),
-            QRectF(left, detailTop, width, bottom - detailTop)};
-}
-
 } // namespace
 
 qreal statTileHeight()
@@ -146,17 +102,14 @@ qreal statTileValuePixelSize(const QString& value, qreal width)
     return qMax(valuePixelSize * minimumValueScale, valuePixelSize * width / natural);
 }
 
-// What each line showed when last painted: its text as shown in the line's width, and whether
-// its ink stayed within the line's room. Both hold while the text, the width and the painter's
-// place and scale do; the ink then lets a repaint of a neighbouring line leave the line out.
+// What each line showed when last painted: its text as shown in the line's width, which holds
+// while the text and the width do.
 struct StatTile::ShownLines {
     struct Line {
         QString text;
         qreal width = -1;
         QString shown;
         qreal pixelSize = valuePixelSize;
-        QRectF inkRoom; // the room the ink stayed in; empty while not known
-        QTransform device;
     };
     std::array<Line, 3> lines;
 };
@@ -172,15 +125,10 @@ void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& con
     else paintCardBackground(painter, rect, Style::Size::tileRadius, palette);
 
     const TileLines boxes = tileLines(rect);
-    const TileLines rooms = inkRooms(boxes, rect);
-    const QTransform device = painter.deviceTransform();
-    LineGround ground;
-    if (behind) ground.color = cardInteriorColor(*behind, palette);
-    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QRectF& room, const QString& text,
-                          bool value, const QFont& font, const QColor& ink) {
+    const auto line = [&](StatTile::ShownLines::Line& was, const QRectF& box, const QString& text, bool value,
+                          const QFont& font, const QColor& ink) {
+        if (exposed && !exposed->intersects(linePixels(box, rect))) return;
         const bool same = was.text == text && was.width == box.width();
-        const bool inkKnown = same && was.inkRoom == room && was.device == device;
-        if (exposed && !exposed->intersects(inkKnown ? room.toAlignedRect() : linePixels(box, rect))) return;
         if (!same) {
             was.text = text;
             was.width = box.width();
@@ -191,15 +139,15 @@ void paintTile(QPainter& painter, const QRectF& rect, const StatTileContent& con
         if (was.pixelSize != valuePixelSize) shrunk = valueFont(was.pixelSize);
         const QFont& shownFont = shrunk ? *shrunk : font;
         if (!same) was.shown = PaintCache::elidedText(shownFont, text, Qt::ElideRight, box.width());
-        const bool inRoom = ground.drawLine(painter, box, room, was.shown, shownFont, ink);
-        was.inkRoom = inRoom ? room : QRectF();
-        was.device = device;
+        painter.setFont(shownFont);
+        painter.setPen(ink);
+        painter.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), was.shown);
     };
-    line(shown.lines[0], boxes.label, rooms.label, content.label, false, labelFont(), Style::secondaryText(palette));
-    line(shown.lines[1], boxes.value, rooms.value, content.value, true, fullValueFont(), content.tint);
+    line(shown.lines[0], boxes.label, content.label, false, labelFont(), Style::secondaryText(palette));
+    line(shown.lines[1], boxes.value, content.value, true, fullValueFont(), content.tint);
     // A missing detail still takes its line, so tiles in a row line up; it leaves the line blank.
     if (content.detail)
-        line(shown.lines[2], boxes.detail, rooms.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
+        line(shown.lines[2], boxes.detail, *content.detail, false, detailFont(), Style::secondaryText(palette));
     painter.restore();
 }
 

@@ -50,8 +50,8 @@ QList<SegmentBar::Segment> segmentsFor(const MetricHeader& header, const QPalett
 
 void drawText(QPainter& painter, const QRectF& box, const QString& text, Qt::Alignment alignment)
 {
-    PaintCache::drawText(painter, box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
-                         PaintCache::elidedText(painter.font(), text, Qt::ElideRight, int(box.width())));
+    painter.drawText(box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
+                     PaintCache::elidedText(painter.font(), text, Qt::ElideRight, int(box.width())));
 }
 
 // A machine that does not tell its cores' kinds apart gets no line of kind labels.
@@ -188,9 +188,8 @@ void HeaderCardContent::paintCores(QPainter& painter, const QRegion& exposed) co
     for (qsizetype i = 0; i < layout.count; ++i) {
         const MetricHeader::CoreKind kind = header_.cores[i].kind;
         if (kind == MetricHeader::CoreKind::unknown) continue;
-        PaintCache::drawText(painter, QRectF(layout.columnLeft(i), labelTop, layout.columnWidth(), labelHeight),
-                             Qt::AlignCenter,
-                             kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
+        painter.drawText(QRectF(layout.columnLeft(i), labelTop, layout.columnWidth(), labelHeight), Qt::AlignCenter,
+                         kind == MetricHeader::CoreKind::performance ? QStringLiteral("P") : QStringLiteral("E"));
     }
 }
 

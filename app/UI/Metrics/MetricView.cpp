@@ -93,7 +93,6 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     // The chart, the header and the list repaint on every pass; laid over the card's flat
     // inside, they no longer bring the card and the page under them along.
     installBackdrop(chart_, Backdrop::cardInterior);
-    chart_->takeOverBackdrop();
     placeholder_ = secondaryText(QString(), Typography::font(TextStyle::body), chartCard);
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true); // a history problem names a path of any length

@@ -28,11 +28,6 @@ constexpr qreal iconSize = 18;
 constexpr qreal iconSpacing = 6;
 // Room around a line for ink that reaches past its box.
 constexpr int inkMargin = 2;
-// How far the room for a line's ink reaches into the padding around it.
-constexpr qreal roomReach = padding / 2;
-// The rooms' corners lie a pixel clear of the tile's rounded corners.
-static_assert(2 * (radius - roomReach) * (radius - roomReach) <= (radius - 1) * (radius - 1));
-
 // The opaque colour of the tile's flat inside over `behind`, as its picture blends the fill there.
 QColor insideColor(const QColor& behind, const QColor& fill)
 {
@@ -103,20 +98,6 @@ QRect TopAppTile::linePixels(const QRectF& line) const
     return QRectF(0, line.top(), width(), line.height()).toAlignedRect().adjusted(0, -inkMargin, 0, inkMargin);
 }
 
-TopAppTile::Lines TopAppTile::inkRooms(const Lines& at) const
-{
-    const qreal left = at.caption.left() - roomReach;
-    const qreal right = at.caption.right() + roomReach;
-    const qreal top = at.caption.top() - roomReach;
-    const qreal appTop = linePixels(at.app).top();
-    const qreal figureTop = linePixels(at.figure).top();
-    const qreal bottom = at.figure.bottom() + roomReach;
-    // The name's room starts past the icon beside it.
-    const qreal nameLeft = at.app.left() + iconSize + iconSpacing / 2;
-    return {QRectF(QPointF(left, top), QPointF(right, appTop)), QRectF(QPointF(nameLeft, appTop), QPointF(right, figureTop)),
-            QRectF(QPointF(left, figureTop), QPointF(right, bottom))};
-}
-
 QSize TopAppTile::sizeHint() const
 {
     return {160, qCeil(statTileHeight())};
@@ -154,32 +135,25 @@ void TopAppTile::paintEvent(QPaintEvent* event)
     }
 
     const Lines at = lines();
-    const Lines rooms = inkRooms(at);
     const QRegion& exposed = event->region();
-    // Over the page's colour the lines are copied over the tile's flat inside while each line's
-    // ink stays in its room, which leaves the rooms of the lines after it as they were.
-    std::optional<QColor> ground;
-    if (behind) ground = insideColor(*behind, fill);
-    const auto line = [&](const QRectF& box, const QRectF& room, const QString& text, TextStyle style,
-                          const QColor& colour) {
+    const auto line = [&](const QRectF& box, const QString& text, TextStyle style, const QColor& colour) {
         if (!exposed.intersects(linePixels(box))) return;
         const QFont& font = Typography::font(style);
         painter.setFont(font);
         painter.setPen(colour);
-        const int flags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
-        const QString shown = PaintCache::elidedText(font, text, Qt::ElideRight, box.width());
-        if (!ground) PaintCache::drawText(painter, box, flags, shown);
-        else if (!PaintCache::drawTextOnGround(painter, box, flags, shown, room, *ground)) ground.reset();
+        painter.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                         PaintCache::elidedText(font, text, Qt::ElideRight, box.width()));
     };
-    line(at.caption, rooms.caption, L10n::tr("Top app"), TextStyle::caption, Style::secondaryText(colours));
+    line(at.caption, L10n::tr("Top app"), TextStyle::caption, Style::secondaryText(colours));
     if (exposed.intersects(linePixels(at.app))) {
         const QRectF icon(at.app.left(), at.app.top() + (at.app.height() - iconSize) / 2, iconSize, iconSize);
-        if (ground) paintAppIconOn(painter, icon, app_.bundlePath, app_.iconName, colours, *ground);
+        // Over the page's colour the icon is copied over the tile's flat inside, which the
+        // caption above it leaves as it is.
+        if (behind) paintAppIconOn(painter, icon, app_.bundlePath, app_.iconName, colours, insideColor(*behind, fill));
         else paintAppIcon(painter, icon, app_.bundlePath, app_.iconName, colours);
     }
-    line(at.app.adjusted(iconSize + iconSpacing, 0, 0, 0), rooms.app, app_.name, TextStyle::headline,
-         Style::primaryText(colours));
-    line(at.figure, rooms.figure, app_.figure, TextStyle::caption, Style::secondaryText(colours));
+    line(at.app.adjusted(iconSize + iconSpacing, 0, 0, 0), app_.name, TextStyle::headline, Style::primaryText(colours));
+    line(at.figure, app_.figure, TextStyle::caption, Style::secondaryText(colours));
 }
 
 } // namespace orvalis

@@ -30,10 +30,6 @@ private:
     Lines lines() const;
     // The pixels a line may touch, across the whole tile.
     QRect linePixels(const QRectF& line) const;
-    // Where each line's ink may go over the tile's flat inside: its box, widened into the
-    // padding around it and up to the first row the next line repaints, clear of the icon. No
-    // two rooms share a pixel.
-    Lines inkRooms(const Lines& at) const;
 
     MetricHeader::TopApp app_;
 };

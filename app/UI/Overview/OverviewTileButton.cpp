@@ -49,7 +49,7 @@ qreal shownWidth(const QFont& font, const QString& text, qreal width)
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font)
 {
     painter.setFont(font);
-    PaintCache::drawText(painter, box, int(Qt::AlignLeft | Qt::AlignVCenter), shown(font, text, box.width()));
+    painter.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter), shown(font, text, box.width()));
 }
 
 } // namespace
@@ -248,7 +248,7 @@ void OverviewTileButton::paintEvent(QPaintEvent* event)
     }
 
     if (needed(parts.sparkline))
-        paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric));
+        paintSparkline(painter, parts.sparkline, points_, tint, sparklineMaximum(tile_.metric), sparkline_);
 }
 
 QColor OverviewTileButton::metricTint(const QPalette& palette) const

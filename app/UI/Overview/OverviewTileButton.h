@@ -2,6 +2,7 @@
 
 #include "app/Core/History/HistoryPoint.h"
 #include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/SeriesPlot.h"
 #include "app/UI/Overview/OverviewTexts.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,7 @@ private:
     ShownWidth valueWidth_;
     ShownWidth detailWidth_;
     QList<HistoryPoint> points_;
+    SeriesPlot sparkline_;
     bool hovering_ = false;
     Backdrop backdrop_;
     PaintCache::KeptPicture backdropPicture_;

@@ -157,14 +157,14 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             canvas.setPen(titleColour);
             const QRect titleRect(bounds.left() + titleOffset, bounds.top(), layout.title.width(), bounds.height());
             canvas.setFont(titleFont_);
-            PaintCache::drawText(canvas, QRectF(titleRect), int(Qt::AlignLeft | Qt::AlignVCenter), title);
+            canvas.drawText(QRectF(titleRect), int(Qt::AlignLeft | Qt::AlignVCenter), title);
         });
     }
 
     if (!badge.isEmpty()) {
         painter->setPen(Style::secondaryText(palette));
         painter->setFont(badgeFont_);
-        PaintCache::drawText(*painter, QRectF(layout.badge), int(Qt::AlignRight | Qt::AlignVCenter), badge);
+        painter->drawText(QRectF(layout.badge), int(Qt::AlignRight | Qt::AlignVCenter), badge);
     }
     painter->restore();
 }

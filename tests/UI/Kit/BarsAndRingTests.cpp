@@ -4,6 +4,7 @@
 #include "app/UI/Kit/SegmentBar.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
+#include "tests/support/ChannelDifference.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,6 +145,48 @@ TEST(ScoreRing, LineShadowAndLabelStayInsideTheirSquareAtEverySize)
         EXPECT_EQ(labelOnLine, 0) << "ring " << side;
         // Shrunk only as far as it must: still a readable size in the smallest ring.
         EXPECT_GE(layout.labelFont.pixelSize(), qRound(0.6 * 3.4 * lineWidth)) << "ring " << side;
+    }
+}
+
+// A ring from the pixmap cache lands on the pixels a ring painted straight covers, wherever its
+// square lies within a device pixel, and a ring of another score, size, scale or look is never
+// taken for one kept before: each case is painted after the others filled the cache.
+TEST(ScoreRing, ACachedRingShowsWhatAStraightPaintShows)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::WindowText, QColor(0xEB, 0xEB, 0xF0));
+    const struct Case {
+        qreal score;
+        int colourScore;
+        qreal side;
+        qreal ratio;
+        QPointF corner;
+        QPalette palette;
+    } cases[] = {
+        {82, 82, 150, 1, {10, 10}, QPalette()},   {83, 83, 150, 1, {10, 10}, QPalette()},
+        {82.5, 83, 150, 1, {10, 10}, QPalette()}, {82, 82, 150, 1, {10, 10}, dark},
+        {82, 82, 150, 2, {10, 10}, QPalette()},   {82, 82, 150, 1, {10.25, 10.5}, QPalette()},
+        {82, 82, 52, 2, {10.5, 10}, QPalette()},  {40, 40, 52, 1, {10, 10}, dark},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const auto render = [&](bool cached) {
+                QImage image(QSize(180, 180) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(c.ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                const QRectF square(c.corner, QSizeF(c.side, c.side));
+                const QString label = QString::number(c.colourScore);
+                if (cached) paintScoreRing(painter, square, c.score, c.colourScore, c.side / 10, true, c.palette);
+                else
+                    paintScoreRing(painter, scoreRingLayout(square, c.side / 10, label), c.score, c.colourScore,
+                                   c.side / 10, label, c.palette);
+                return image;
+            };
+            EXPECT_LE(test::channelsApart(render(true), render(false)), 2)
+                << c.score << " in " << c.side << " at " << c.ratio << "x, round " << round;
+        }
     }
 }
 

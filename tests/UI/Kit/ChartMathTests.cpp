@@ -65,70 +65,22 @@ TEST(ChartMath, MonotonePathSkipsNonFinitePointsAndEqualDates)
     EXPECT_TRUE(ChartMath::monotoneArea({{0, nan}}, 100).isEmpty());
 }
 
-// The polyline worked out from the points stays within its tolerance of the curve the path
-// describes, passes through every point, and splits a stretch only where it bends.
-TEST(ChartMath, MonotonePolylineFollowsTheCurve)
+// A part of the curve bends as the whole curve bends there: its pieces, the end ones included,
+// take their tangents from the neighbours in the whole list.
+TEST(ChartMath, APartOfTheCurveIsThoseOfItsPieces)
 {
-    QList<QPointF> busy; // a sparkline's worst case: steep swings a pixel and a half apart
-    for (int i = 0; i < 60; ++i) busy.append({1.6 * i, 20 + (i % 2 ? 19 : -19) + 5 * std::sin(i * 0.2)});
-    QList<QPointF> wide; // few points far apart: long gentle bends
-    for (int i = 0; i < 8; ++i) wide.append({90.0 * i, 100 + 80 * std::sin(i * 1.3)});
-    const QList<QPointF> cases[] = {busy, wide, series({0, 100, 0, 100, 0}, 3), series({0, 100, 0}, 30),
-                                    {{0, 10}, {0.01, 90}, {30, 20}, {30, 70}, {100, 0}}};
-    const auto distanceToPolyline = [](QPointF point, const QPolygonF& line) {
-        double nearest = INFINITY;
-        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-            const QPointF along = line[i + 1] - line[i];
-            const double squared = QPointF::dotProduct(along, along);
-            const double t = squared > 0 ? std::clamp(QPointF::dotProduct(point - line[i], along) / squared, 0.0, 1.0) : 0;
-            const QPointF off = line[i] + along * t - point;
-            nearest = std::min(nearest, std::sqrt(QPointF::dotProduct(off, off)));
-        }
-        return nearest;
-    };
-    for (const QList<QPointF>& points : cases) {
-        // The path's curve, flattened a thousand times finer than any tolerance here.
-        const QTransform fine = QTransform::fromScale(1000, 1000);
-        const QPolygonF curve = fine.inverted().map(ChartMath::monotonePath(points).toSubpathPolygons(fine).value(0));
-        ASSERT_GT(curve.size(), points.size());
-        for (const double tolerance : {0.1, 0.02}) {
-            const QPolygonF line = ChartMath::monotonePolyline(points, tolerance);
-            qsizetype next = 0;
-            for (const QPointF& vertex : line) {
-                if (next < points.size() && vertex == points[next]) ++next;
-                EXPECT_LT(distanceToPolyline(vertex, curve), 0.005) << "a vertex off the curve";
-            }
-            EXPECT_EQ(next, points.size()) << "every point is a vertex";
-            double worst = 0;
-            for (const QPointF& point : curve) worst = std::max(worst, distanceToPolyline(point, line));
-            EXPECT_LE(worst, tolerance + 0.002) << points.size() << " points, tolerance " << tolerance;
-            EXPECT_GT(worst, tolerance / 10) << "split far finer than needed";
-        }
+    const QList<QPointF> points = series({10, 80, 30, 30, 90, 5, 60});
+    const QPainterPath whole = ChartMath::monotonePath(points);
+    for (const auto& [from, to] : {std::pair{0, 6}, std::pair{2, 4}, std::pair{5, 6}, std::pair{0, 1}}) {
+        const QPainterPath part = ChartMath::monotonePath(points, from, to);
+        ASSERT_EQ(part.elementCount(), 1 + 3 * (to - from)) << from << "-" << to;
+        EXPECT_EQ(QPointF(part.elementAt(0)), points[from]);
+        for (int i = 1; i < part.elementCount(); ++i)
+            EXPECT_EQ(QPointF(part.elementAt(i)), QPointF(whole.elementAt(3 * from + i))) << from << "-" << to << " " << i;
+        const QPainterPath area = ChartMath::monotoneArea(points, 100, from, to);
+        EXPECT_EQ(area.boundingRect().left(), points[from].x());
+        EXPECT_EQ(area.boundingRect().right(), points[to].x());
     }
-    // Points on a straight line need no split at all, nor does a lone stretch.
-    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 10, 20, 30, 40}), 0.01), QPolygonF(series({0, 10, 20, 30, 40})));
-    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 40}), 0.01), QPolygonF(series({0, 40})));
-    EXPECT_TRUE(ChartMath::monotonePolyline({}, 0.1).isEmpty());
-    EXPECT_EQ(ChartMath::monotonePolyline({{0, std::numeric_limits<double>::quiet_NaN()}, {5, 5}}, 0.1).size(), 1);
-}
-
-// A line many times longer than its points, every stretch halved deeply, comes out whole and in
-// order, and a short line made after it holds nothing of it.
-TEST(ChartMath, MonotonePolylineKeepsEveryPieceOfADeeplyHalvedLine)
-{
-    QList<QPointF> steep;
-    for (int i = 0; i < 60; ++i) steep.append({400.0 * i, i % 2 ? 400.0 : 0.0});
-    const QPolygonF line = ChartMath::monotonePolyline(steep, 0.01);
-    EXPECT_GT(line.size(), 20 * steep.size());
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (next < steep.size() && line[i] == steep[next]) ++next;
-        if (i > 0) {
-            EXPECT_GT(line[i].x(), line[i - 1].x()) << "piece " << i;
-        }
-    }
-    EXPECT_EQ(next, steep.size()) << "every point is a vertex, in order";
-    EXPECT_EQ(ChartMath::monotonePolyline(series({0, 10, 20}), 0.01), QPolygonF(series({0, 10, 20})));
 }
 
 QList<HistoryPoint> valued(std::initializer_list<double> values)

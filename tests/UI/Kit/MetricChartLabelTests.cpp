@@ -1,13 +1,10 @@
 #include "app/Core/Model/Format.h"
 #include "app/UI/Kit/MetricChart.h"
-#include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Typography.h"
-#include "tests/support/ChannelDifference.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -101,44 +98,6 @@ TEST(MetricChartLabels, KeptZoneOffsetIsTheOffsetOfTheMomentAsked)
     QLocale::setDefault(locale);
     if (zone.isNull()) qunsetenv("TZ");
     else qputenv("TZ", zone);
-}
-
-// Axis labels go to the nearest whole device pixel and land there on the pixels the text cache
-// draws, at any place within a pixel and at 1x and 2x, up to the rounding of glyphs that share a
-// pixel; one kept helper drawing in another font draws that font. Sliding by fractions of a pixel
-// redraws a label from one picture.
-TEST(MetricChartLabels, KeptAxisTextDrawsWhatTheTextCacheDrawsOnTheNearestWholePixel)
-{
-    ChartAxisText kept;
-    const QStringList texts{"12:34:56", "8:05:17 PM", "Nov 15", "שעה 3", "A&B", "wider than the box"};
-    for (const QFont& font : {Typography::font(10, QFont::Medium), Typography::font(13, QFont::Bold)}) {
-        for (const qreal ratio : {1.0, 2.0}) {
-            for (const QString& text : texts) {
-                const qint64 pictures = kept.pictureCount();
-                for (int step = 0; step < 16; ++step) {
-                    const QRectF box(20.3 + step * 0.0731, 6.4, 60, 14);
-                    const qreal left = std::round(box.left() * ratio) / ratio;
-                    const auto render = [&](bool viaKept) {
-                        QImage image(QSize(120, 30) * ratio, QImage::Format_ARGB32_Premultiplied);
-                        image.setDevicePixelRatio(ratio);
-                        image.fill(Qt::white);
-                        QPainter painter(&image);
-                        painter.setRenderHint(QPainter::Antialiasing);
-                        painter.setFont(font);
-                        painter.setPen(QColor(110, 110, 118));
-                        if (viaKept) kept.drawCentred(painter, box, text);
-                        else PaintCache::drawText(painter, box.translated(left - box.left(), 0), Qt::AlignCenter, text);
-                        return image;
-                    };
-                    ASSERT_LE(test::channelsApart(render(true), render(false)), 1)
-                        << text.toStdString() << " " << ratio << "x " << step;
-                }
-                EXPECT_LE(kept.pictureCount() - pictures, 1) << text.toStdString() << " " << ratio << "x";
-            }
-            EXPECT_EQ(kept.advance(font, texts[0]), QFontMetricsF(font).horizontalAdvance(texts[0]));
-        }
-    }
-    EXPECT_LE(kept.layoutCount(), 2 * 4); // a layout per text and font, not per draw
 }
 
 TEST(MetricChartLabels, ValueAxisUsesOneUnitAndOnePrecision)

@@ -1,6 +1,5 @@
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/CardBackground.h"
-#include "app/UI/Kit/LineOutline.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
@@ -22,8 +21,6 @@
 namespace orvalis {
 namespace {
 
-constexpr qreal width = 1.5;
-
 using test::canvas;
 using test::samePixels;
 
@@ -44,62 +41,6 @@ Difference difference(const QImage& a, const QImage& b, int tolerance)
         }
     }
     return d;
-}
-
-QPolygonF zigzag(int count, qreal step, qreal low, qreal high)
-{
-    QPolygonF line;
-    for (int i = 0; i < count; ++i) line.append({5 + i * step, i % 2 ? low : high});
-    return line;
-}
-
-TEST(LineOutline, FillingItCoversWhatARoundPenStrokes)
-{
-    QPolygonF wave;
-    for (int i = 0; i <= 100; ++i) wave.append({5.0 + 2 * i, 30 + 18 * std::sin(i / 6.0)});
-    struct Case {
-        const char* name;
-        QPolygonF line;
-    };
-    const Case cases[] = {
-        {"straight", QPolygonF({{5, 50}, {210, 10}})},
-        {"wave", wave},
-        {"sharp zigzag", zigzag(40, 5, 50, 10)},
-        {"dense spikes", zigzag(120, 1.6, 55, 5)},
-        {"turns back", QPolygonF({{10, 10}, {200, 30}, {20, 50}})},
-        {"repeated points", QPolygonF({{5, 30}, {5, 30}, {100, 30}, {100, 30}, {100.001, 30}, {200, 40}})},
-    };
-    for (const Case& c : cases) {
-        for (const qreal scale : {1.0, 2.0}) {
-            QImage stroked = canvas(scale);
-            QImage filled = canvas(scale);
-            {
-                QPainter painter(&stroked);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                painter.drawPolyline(c.line);
-            }
-            {
-                QPainter painter(&filled);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Qt::black);
-                painter.drawPolygon(roundLineOutline(c.line, width), Qt::WindingFill);
-            }
-            // Joins and edges may be shaded differently; no pixel may be missing or added.
-            const Difference d = difference(stroked, filled, 127);
-            EXPECT_EQ(d.over, 0) << c.name << " at " << scale << "x, largest difference " << d.largest;
-        }
-    }
-}
-
-TEST(LineOutline, LessThanTwoDistinctPointsHaveNoOutline)
-{
-    EXPECT_TRUE(roundLineOutline({}, width).isEmpty());
-    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}}), width).isEmpty());
-    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {3, 4}}), width).isEmpty());
-    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {NAN, 4}, {3, INFINITY}}), width).isEmpty());
-    EXPECT_TRUE(roundLineOutline(QPolygonF({{3, 4}, {9, 4}}), 0).isEmpty());
 }
 
 TEST(PaintCache, ACachedPictureLandsOnThePixelsOfADirectOne)
@@ -288,6 +229,24 @@ QImage pageWithParts(const QPalette& palette, bool backdrops)
     page.show();
     EXPECT_EQ(inCard->testAttribute(Qt::WA_OpaquePaintEvent), backdrops);
     return page.grab().toImage();
+}
+
+TEST(PaintCache, RememberedMeasuresFollowTextFontAndWidth)
+{
+    const QFont body = Typography::font(Typography::TextStyle::body);
+    const QFont bold = Typography::font(Typography::TextStyle::headline);
+    const QString name = QStringLiteral("A rather long application name");
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : {body, bold}) {
+            for (const qreal width : {40.0, 80.5, 400.0}) {
+                for (const auto mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+                    EXPECT_EQ(PaintCache::elidedText(font, name, mode, width),
+                              QFontMetricsF(font).elidedText(name, mode, width));
+                }
+            }
+            EXPECT_EQ(PaintCache::horizontalAdvance(font, name), QFontMetricsF(font).horizontalAdvance(name));
+        }
+    }
 }
 
 TEST(CardBackground, BackdropsPaintWhatLiesUnderThePart)
