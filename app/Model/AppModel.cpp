@@ -185,7 +185,8 @@ void AppModel::apply(const Tick& tick)
         peripherals_ = *tick.peripherals;
         emit peripheralsChanged();
     }
-    if (tick.projects) {
+    // A scan that found the servers as they were changes nothing for the pages that list them.
+    if (tick.projects && *tick.projects != projects_) {
         projects_ = *tick.projects;
         emit projectsChanged();
     }

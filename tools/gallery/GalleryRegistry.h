@@ -13,6 +13,7 @@ namespace orvalis::gallery {
 // A named picture of a component or page: the factory builds the widget on fixture data; the
 // gallery sizes it to `size`, renders it light and dark at scales 1 and 2 and saves
 // "<name>-light@1x.png", "<name>-light@2x.png", "<name>-dark@1x.png" and "<name>-dark@2x.png".
+// An empty size shows the widget at the size it opens at by itself.
 struct Scene {
     QString name;
     QSize size;

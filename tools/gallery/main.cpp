@@ -54,13 +54,14 @@ bool render(const orvalis::gallery::Scene& scene, const QPalette& palette, qreal
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->resize(scene.size);
+    // A scene without a size is shown at the size its widget opens at.
+    if (!scene.size.isEmpty()) widget->resize(scene.size);
     widget->show();
     // A window settles over a few turns of the event loop (a layout can post another); the
     // picture is of the settled window, as a user sees it.
     for (int turn = 0; turn < 8; ++turn) QCoreApplication::processEvents();
 
-    QImage image(scene.size * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(palette.color(QPalette::Window));
     widget->render(&image);

@@ -90,6 +90,11 @@ void MainWindow::build()
     // The desktop's usual key for an app's settings.
     auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), frame.get());
     connect(settings, &QShortcut::activated, settings, [] { SettingsWindow::show(); });
+    // Ctrl+W closes the window (the app stays in the tray), Ctrl+Q quits the app.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), frame.get());
+    connect(close, &QShortcut::activated, frame.get(), &QWidget::close);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), frame.get());
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     const QSize minimum = frame->minimumSizeHint().expandedTo(frame->minimumSize());
     frame->resize(fittedSize(defaultSize, minimum, available.size()));
     QRect bounds = frame->frameGeometry();

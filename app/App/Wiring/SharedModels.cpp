@@ -10,6 +10,7 @@
 #include "app/Core/Startup/StartupScanner.h"
 #include "app/Model/AIUsageStore.h"
 #include "app/Model/AppVolumeController.h"
+#include "app/UI/Kit/RevealPath.h"
 #include "platform/Notifications.h"
 #include "platform/ProcessControl.h"
 #include "platform/Settings.h"
@@ -57,7 +58,7 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
     if (!env.removeStartupItem)
         env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item, machineStartupEnvironment()); };
     if (!env.revealInFileManager)
-        env.revealInFileManager = [](const QString& path) { LinuxFileManager::system().reveal({path}); };
+        env.revealInFileManager = [](const QString& path) { revealOrSay(&LinuxFileManager::system(), path); };
     return env;
 }
 

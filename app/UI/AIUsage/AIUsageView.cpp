@@ -1,10 +1,12 @@
 #include "app/UI/AIUsage/AIUsageView.h"
 
+#include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AIUsageStore.h"
 #include "app/UI/AIUsage/AIPeriodPicker.h"
 #include "app/UI/AIUsage/TokenBarChart.h"
 #include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/ChartAccessibility.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PageParts.h"
 #include "app/UI/Kit/StatTile.h"
@@ -15,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMap>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -87,6 +90,7 @@ void AIUsageView::buildFixedParts()
     chartCard_ = new Card(L10n::tr("Tokens per day"), 16);
     chartCard_->setObjectName(QStringLiteral("chartCard"));
     chart_ = new TokenBarChart(chartHeight);
+    exposeAsChart(chart_);
     chartCard_->addContent(chart_);
     column->addWidget(chartCard_);
 
@@ -151,6 +155,13 @@ void AIUsageView::refresh()
     chart.days = AIUsageFigures::chartDays(period_);
     chart.firstDay = AIUsageSummary::startOfPeriod(chart.days, now);
     chart.stride = AIUsageFigures::axisStrideDays(period_);
+    // Read as the days' totals, the bars' stacks summed.
+    QMap<Date, double> days;
+    for (const AIUsageFigures::DayPoint& point : chart.points) days[point.day] += double(point.tokens);
+    QList<HistoryPoint> totals;
+    for (auto day = days.cbegin(); day != days.cend(); ++day) totals.append({day.key(), day.value()});
+    chart_->setAccessibleName(chartSummary(L10n::tr("Tokens per day"), totals,
+                                           [](double tokens) { return Format::tokens(qint64(tokens)); }));
     chart_->setData(std::move(chart));
     replaceContent(modelCard_, modelTable_, modelTable(AIUsageFigures::modelRows(summary, period_, now)));
     replaceContent(projectsCard_, projectList_, projectList(AIUsageFigures::projectRows(summary, period_, now)));

@@ -5,6 +5,7 @@
 #include "app/UI/AppList/AppListTree.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/FocusRing.h"
 #include "app/UI/Kit/IconCache.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
@@ -258,6 +259,9 @@ void AppListDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& op
         painter.fillRect(QRectF(r.left() - 0.5, r.bottom(), r.width() + 1, 1),
                          Style::withOpacity(Style::separator(palette), Style::Opacity::muted));
     }
+    // The row the keyboard is on, while the list has the focus the keyboard brought it.
+    if ((option.state & QStyle::State_HasFocus) && option.widget && showsFocusRing(*option.widget))
+        paintFocusRing(painter, QRectF(r).adjusted(1, 1, -1, -1), 6, palette);
 }
 
 void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppListModel& model,
@@ -349,7 +353,7 @@ void AppListDelegate::paintProcess(QPainter& painter, const QRect& rect, const A
     drawElided(painter, QRect(x, inner.top(), nameWidth, inner.height()), process.name, Qt::ElideMiddle);
     x += nameWidth + processSpacing;
     useFont(painter, detailFont);
-    usePen(painter, Style::tertiaryText(palette));
+    usePen(painter, Style::secondaryText(palette));
     painter.drawText(QRect(x, inner.top(), pidWidth, inner.height()), int(Qt::AlignLeft | Qt::AlignVCenter), pid);
     x += pidWidth + processSpacing;
     if (!ports.isEmpty()) {
@@ -365,7 +369,7 @@ void AppListDelegate::paintMore(QPainter& painter, const QRect& rect, const AppL
 {
     const QRect inner = processInner(rect);
     useFont(painter, rowFonts().caption);
-    usePen(painter, Style::tertiaryText(palette));
+    usePen(painter, Style::secondaryText(palette));
     drawElided(painter, inner, L10n::format("and %lld more", qint64(row.hidden)), Qt::ElideRight);
 }
 

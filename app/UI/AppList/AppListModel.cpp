@@ -1,7 +1,10 @@
 #include "app/UI/AppList/AppListModel.h"
 
+#include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/Spoken.h"
 
 #include <QCoreApplication>
 #include <QVarLengthArray>
@@ -304,6 +307,23 @@ void AppListModel::reshape(QList<Row>& next, QList<AppUsage>& apps)
     }
 }
 
+QString AppListModel::spokenRow(const Row& row) const
+{
+    // What the row shows, for a screen reader: the painted row has no text of its own.
+    switch (row.kind) {
+    case Kind::app:
+        return spoken({row.name, Format::value(row.figure, metric_),
+                       L10n::format("%lld processes", qint64(appOf(row).processes.size()))});
+    case Kind::process: {
+        const ProcessUsage& process = appOf(row).processes[row.process];
+        return spoken({row.name, L10n::format("PID %lld", qint64(process.pid)), AppListing::portsText(process.ports),
+                       Format::value(row.figure, metric_)});
+    }
+    case Kind::more: return L10n::format("and %lld more", qint64(row.hidden));
+    }
+    return {};
+}
+
 int AppListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -314,6 +334,7 @@ QVariant AppListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& row = rows_[index.row()];
     if (role == FigureRole) return row.kind == Kind::more ? QVariant() : QVariant(row.figure);
+    if (role == Qt::AccessibleTextRole) return spokenRow(row);
     if (role != Qt::DisplayRole) return {};
     return row.kind == Kind::more ? QVariant(row.hidden) : QVariant(row.name);
 }

@@ -93,6 +93,7 @@ private:
     void announceChanges(const QList<Row>& before, const QList<AppUsage>& beforeApps, double beforeScale);
 
     QList<Row> build(const QList<AppUsage>& apps, const QList<double>& figures) const;
+    QString spokenRow(const Row& row) const;
     void rebuild(QList<AppUsage> apps, QList<double> figures);
     // Puts the rows in their places when every place keeps its kind: the same rows in a new
     // order, or with some rows handing their places to new ones.

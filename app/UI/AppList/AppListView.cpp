@@ -90,6 +90,9 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
     if (!limit) {
         search_ = new QLineEdit(this);
         search_->setPlaceholderText(L10n::tr("Search apps and processes"));
+        search_->setAccessibleName(search_->placeholderText());
+        // The window's Ctrl+F finds it by this name.
+        search_->setObjectName(QStringLiteral("appSearch"));
         search_->setFixedWidth(searchWidth);
         search_->setClearButtonEnabled(true);
         connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {

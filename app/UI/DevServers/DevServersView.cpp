@@ -42,11 +42,57 @@ DevServersView::DevServersView(AppModel& model, Environment environment, QWidget
 
 DevServersView::~DevServersView() = default;
 
+QString DevServersView::shapeOf(const QList<DevProject>& projects, const QList<DevServer>& idle) const
+{
+    QStringList parts{stopped_};
+    for (const DevServer& server : idle) parts << QString::number(server.pid);
+    for (const DevProject& project : projects) {
+        parts << QStringLiteral("|") << project.name << DevServerTexts::serverCount(project);
+        for (const DevServer& server : project.servers) {
+            parts << QString::number(server.pid) << server.name << server.directory << DevServerTexts::rowPorts(server);
+        }
+    }
+    return parts.join(QChar(0x1f));
+}
+
 void DevServersView::rebuild()
 {
-    PageParts::clear(content_);
     const Date now = env_.clock->now();
     const QList<DevProject>& projects = model_.projects();
+    const QList<DevServer> idle = DevServerTexts::idle(projects, now);
+    const QString shape = shapeOf(projects, idle);
+    if (!built_ || shape != shownShape_) {
+        shownShape_ = shape;
+        built_ = true;
+        build(projects, now);
+        return;
+    }
+    // The same servers: only their figures may have moved. A label given its own text again
+    // repaints nothing.
+    if (shown_.idleTitle) shown_.idleTitle->setText(DevServerTexts::idleTitle(idle));
+    if (shown_.idleDetail) shown_.idleDetail->setText(DevServerTexts::idleDetail(idle));
+    for (qsizetype i = 0; i < projects.size() && i < shown_.projectMemory.size(); ++i)
+        shown_.projectMemory[i]->setText(Format::memory(double(DevServerTexts::memory(projects[i].servers))));
+    for (const DevProject& project : projects) {
+        for (const DevServer& server : project.servers) {
+            if (QLabel* status = shown_.status.value(server.pid)) showStatus(status, server, now);
+            if (QLabel* memory = shown_.memory.value(server.pid)) memory->setText(Format::memory(double(server.memory)));
+        }
+    }
+}
+
+void DevServersView::showStatus(QLabel* status, const DevServer& server, Date now) const
+{
+    status->setText(DevServerTexts::status(server, now));
+    const QColor color = isIdle(server, now) ? Style::color(Style::NamedColor::orange, palette())
+                                             : Style::secondaryText(palette());
+    if (status->palette().color(QPalette::WindowText) != color) PageParts::setTextColor(status, color);
+}
+
+void DevServersView::build(const QList<DevProject>& projects, Date now)
+{
+    PageParts::clear(content_);
+    shown_ = {};
     const QList<DevServer> idle = DevServerTexts::idle(projects, now);
 
     if (!idle.isEmpty()) content_->addWidget(idleSummary(idle));
@@ -70,8 +116,10 @@ QWidget* DevServersView::idleSummary(const QList<DevServer>& idle)
                                      Style::color(Style::NamedColor::orange, palette()), 17));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(PageParts::label(DevServerTexts::idleTitle(idle), Typography::font(TextStyle::headline)));
-    texts->addWidget(PageParts::secondaryLabel(DevServerTexts::idleDetail(idle), TextStyle::body, true));
+    shown_.idleTitle = PageParts::label(DevServerTexts::idleTitle(idle), Typography::font(TextStyle::headline));
+    shown_.idleDetail = PageParts::secondaryLabel(DevServerTexts::idleDetail(idle), TextStyle::body, true);
+    texts->addWidget(shown_.idleTitle);
+    texts->addWidget(shown_.idleDetail);
     row->addLayout(texts, 1);
     auto* stopAll = PageParts::button(L10n::tr("Stop All Idle…"));
     stopAll->setObjectName(QStringLiteral("stopAllIdle"));
@@ -102,8 +150,10 @@ QWidget* DevServersView::projectCard(const DevProject& project, Date now)
     header->addWidget(PageParts::label(project.name, Typography::font(TextStyle::headline)));
     header->addWidget(PageParts::secondaryLabel(DevServerTexts::serverCount(project), TextStyle::body));
     header->addStretch();
-    header->addWidget(PageParts::secondaryLabel(Format::memory(double(DevServerTexts::memory(project.servers))),
-                                                TextStyle::body));
+    QLabel* memory = PageParts::secondaryLabel(Format::memory(double(DevServerTexts::memory(project.servers))),
+                                               TextStyle::body);
+    shown_.projectMemory.append(memory);
+    header->addWidget(memory);
     card->contentLayout()->addLayout(header);
     for (const DevServer& server : project.servers) card->addContent(serverRow(server, now));
     return card;
@@ -126,10 +176,10 @@ QWidget* DevServersView::serverRow(const DevServer& server, Date now)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(PageParts::label(server.name, Typography::font(TextStyle::body, QFont::Medium)));
-    auto* status = PageParts::label(DevServerTexts::status(server, now), Typography::font(TextStyle::caption));
+    auto* status = PageParts::label(QString(), Typography::font(TextStyle::caption));
     status->setObjectName(QStringLiteral("status"));
-    PageParts::setTextColor(status, isIdle(server, now) ? Style::color(Style::NamedColor::orange, palette())
-                                                        : Style::secondaryText(palette()));
+    showStatus(status, server, now);
+    shown_.status.insert(server.pid, status);
     texts->addWidget(status);
     layout->addLayout(texts, 1);
 
@@ -138,6 +188,8 @@ QWidget* DevServersView::serverRow(const DevServer& server, Date now)
     PageParts::setTextColor(memory, Style::primaryText(palette()));
     memory->setFixedWidth(80);
     memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    memory->setObjectName(QStringLiteral("memory"));
+    shown_.memory.insert(server.pid, memory);
     layout->addWidget(memory);
 
     auto* more = new QToolButton;
@@ -145,6 +197,8 @@ QWidget* DevServersView::serverRow(const DevServer& server, Date now)
     more->setIcon(QIcon(PageParts::symbolPixmap(QStringLiteral("ellipsis.circle"), Style::secondaryText(palette()), 16,
                                                 devicePixelRatioF())));
     more->setAutoRaise(true);
+    more->setAccessibleName(L10n::format("Actions for %@", server.name));
+    more->setToolTip(more->accessibleName());
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     for (int port : server.ports) {
@@ -164,7 +218,15 @@ QWidget* DevServersView::serverRow(const DevServer& server, Date now)
 
     auto* stop = PageParts::button(L10n::tr("Stop…"), true);
     stop->setObjectName(QStringLiteral("stop"));
-    connect(stop, &QPushButton::clicked, this, [this, server] { askToStop(server); });
+    // The server as the latest scan saw it, which may be after the row was built.
+    connect(stop, &QPushButton::clicked, this, [this, server] {
+        for (const DevProject& project : model_.projects()) {
+            for (const DevServer& current : project.servers) {
+                if (current.pid == server.pid) return askToStop(current);
+            }
+        }
+        askToStop(server);
+    });
     layout->addWidget(stop);
     return row;
 }

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #endif
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,14 @@ public:
     void askToStopAllIdle();
 
 private:
+    // Shows the model's projects: the figures of the rows already there changed in place when
+    // the same servers are listed as before (an open menu stays open), the page built anew
+    // otherwise.
     void rebuild();
+    void build(const QList<DevProject>& projects, Date now);
+    // The servers and everything about them that only a new page shows.
+    QString shapeOf(const QList<DevProject>& projects, const QList<DevServer>& idle) const;
+    void showStatus(QLabel* status, const DevServer& server, Date now) const;
     QWidget* idleSummary(const QList<DevServer>& idle);
     QWidget* emptyState();
     QWidget* projectCard(const DevProject& project, Date now);
@@ -59,6 +67,18 @@ private:
     QVBoxLayout* content_ = nullptr;
     QuitConfirmation* confirmation_ = nullptr;
     QString stopped_;
+
+    // The labels a scan changes in place.
+    struct ShownFigures {
+        QLabel* idleTitle = nullptr;
+        QLabel* idleDetail = nullptr;
+        QList<QLabel*> projectMemory;
+        QHash<qint32, QLabel*> status;
+        QHash<qint32, QLabel*> memory;
+    };
+    ShownFigures shown_;
+    QString shownShape_;
+    bool built_ = false;
 };
 
 } // namespace orvalis

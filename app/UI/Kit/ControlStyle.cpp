@@ -1,5 +1,6 @@
 #include "app/UI/Kit/ControlStyle.h"
 
+#include "app/UI/Kit/FocusRing.h"
 #include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -66,6 +67,13 @@ private:
     static QFont bodyFont() { return Typography::font(Typography::TextStyle::body); }
 };
 
+// The flat fills show no focus of their own: a control reached with the keyboard gets the ring.
+void paintKeyboardFocus(QPainter* painter, const QStyleOption* option)
+{
+    if ((option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange))
+        paintFocusRing(*painter, QRectF(option->rect), ControlStyle::buttonRadius, option->palette);
+}
+
 } // namespace
 
 ControlStyle::ControlStyle()
@@ -91,6 +99,7 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         const bool isDefault = button && (button->features & QStyleOptionButton::DefaultButton);
         const QColor border = isDefault && (option->state & State_Enabled) ? Style::accent(option->palette) : QColor(Qt::transparent);
         fillRounded(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), buttonFill(option->palette, option->state, flat), border);
+        paintKeyboardFocus(painter, option);
         return;
     }
     case PE_FrameDefaultButton:
@@ -99,6 +108,7 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_PanelButtonTool: {
         const bool flat = option->state & State_AutoRaise;
         fillRounded(painter, QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), buttonFill(option->palette, option->state, flat));
+        paintKeyboardFocus(painter, option);
         return;
     }
     case PE_PanelTipLabel:

@@ -82,7 +82,9 @@ QColor primaryText(const QPalette& palette)
 
 QColor secondaryText(const QPalette& palette)
 {
-    return withOpacity(primaryText(palette), 0.55);
+    // Strong enough for 4.5:1 on the window, on cards and fills and under the overview's tint,
+    // light and dark.
+    return withOpacity(primaryText(palette), isDark(palette) ? 0.66 : 0.68);
 }
 
 QColor tertiaryText(const QPalette& palette)

@@ -3,9 +3,11 @@
 #include "app/Core/Model/L10n.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvalis {
@@ -19,6 +21,19 @@ PendingQuit PendingQuit::confirming(QString title, QString message, QString conf
 {
     return PendingQuit{QUuid::createUuid(), std::move(title), std::move(message), false, std::move(perform),
                        std::move(confirmText)};
+}
+
+void fitSentences(QMessageBox* box, int maximumWidth)
+{
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = box->findChild<QLabel*>(QLatin1String(name));
+        if (!label || label->text().isEmpty()) continue;
+        // The longest line, as the label would draw it unwrapped.
+        int widest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        label->setMinimumWidth(std::min(widest + 2, maximumWidth));
+    }
 }
 
 QuitConfirmation::QuitConfirmation(QWidget* host) : QObject(host), host_(host) {}
@@ -53,6 +68,7 @@ void QuitConfirmation::present()
     QPushButton* confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    fitSentences(box);
     // The box answers for the request it was shown with, whatever is pending by then.
     connect(box, &QMessageBox::finished, this,
             [this, box, confirm] { answered(box, box->clickedButton() == confirm); });

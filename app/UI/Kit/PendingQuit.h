@@ -30,6 +30,11 @@ struct PendingQuit {
     bool operator==(const PendingQuit& other) const { return id == other.id; }
 };
 
+// Widens a message box's texts so a sentence of the width of a usual line stays on one line, as
+// far as `maximumWidth`: the box otherwise wraps them at a narrow width of its own choosing.
+// Call it after the texts are set.
+void fitSentences(QMessageBox* box, int maximumWidth = 460);
+
 // The confirm-before-quit alert of a view that offers quitting. The view keeps its one
 // optional request here; `request` stores a new one (replacing an unanswered one) and shows a
 // window-modal box over `host`. Cancel or dismissal runs nothing; the destructive button runs

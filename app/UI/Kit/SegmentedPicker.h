@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UI/Kit/FocusRing.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -14,6 +16,7 @@ public:
                     QWidget* parent = nullptr);
 
     qsizetype selectedIndex() const { return selected_; }
+    const QStringList& labels() const { return labels_; }
     // Selects a segment and says so; an index outside the labels is ignored.
     void setSelectedIndex(qsizetype index);
     // The segment's area, for tests that click it.
@@ -27,6 +30,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent*) override { updateFocusRing(*this); }
+    void focusOutEvent(QFocusEvent*) override { updateFocusRing(*this); }
 
 private:
     QStringList labels_;

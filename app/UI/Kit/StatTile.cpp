@@ -2,6 +2,7 @@
 
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -164,11 +165,14 @@ StatTile::StatTile(StatTileContent content, QWidget* parent)
     : QWidget(parent), content_(std::move(content)), shown_(std::make_unique<ShownLines>())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(spoken({content_.label, content_.value, content_.detail.value_or(QString())}));
 }
 
 void StatTile::setContent(const StatTileContent& content)
 {
     if (content == content_) return;
+    if (content.label != content_.label || content.value != content_.value || content.detail != content_.detail)
+        setAccessibleName(spoken({content.label, content.value, content.detail.value_or(QString())}));
     // Only the lines that changed; a tile's label rarely does, its value on nearly every pass.
     const QRectF tile(rect());
     const TileLines lines = tileLines(tile);

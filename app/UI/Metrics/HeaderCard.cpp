@@ -6,6 +6,7 @@
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/SegmentBar.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
@@ -68,12 +69,23 @@ HeaderCardContent::HeaderCardContent(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QString HeaderCardContent::spokenCard(const MetricHeader& header)
+{
+    // The card's texts in the order they are painted; its bars are read through them.
+    QStringList parts;
+    for (const MetricHeader::Segment& segment : header.segments) parts << segment.label;
+    for (const MetricHeader::Volume& volume : header.volumes) parts << spoken({volume.name, volume.freeText});
+    for (const MetricHeader::Device& device : header.devices) parts << spoken({device.name, device.percentText});
+    return spoken({header.cardTitle, parts.join(QStringLiteral("; "))});
+}
+
 void HeaderCardContent::setHeader(const MetricHeader& header)
 {
     // A card that changes height relays out whatever else changed, also while it has no size yet
     // (and so no pixels that changed).
     const QRegion changed = changedArea(header_, header);
     const int before = sizeHint().height();
+    if (header != header_) setAccessibleName(spokenCard(header));
     header_ = header;
     if (sizeHint().height() != before) {
         updateGeometry();

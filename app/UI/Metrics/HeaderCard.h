@@ -14,6 +14,8 @@ public:
     explicit HeaderCardContent(QWidget* parent = nullptr);
 
     void setHeader(const MetricHeader& header);
+    // What a screen reader reads for the card.
+    static QString spokenCard(const MetricHeader& header);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }

@@ -1,6 +1,7 @@
 #include "app/UI/Metrics/MetricHeaderView.h"
 
 #include "app/Model/AppModel.h"
+#include "app/UI/Kit/AdaptiveGridLayout.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/StatTile.h"
@@ -10,7 +11,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvalis {
 
@@ -22,9 +26,13 @@ MetricHeaderView::MetricHeaderView(AppModel& model, Metric metric, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     // The energy header keeps its devices closer; elsewhere the card is the page's next section.
     column->setSpacing(metric == Metric::energy ? int(Style::Size::tileRowSpacing) : int(Style::Size::sectionSpacing));
+    // Tiles wrap onto a second row before a narrow window cuts their figures (placeTiles).
     row_ = new QHBoxLayout;
     row_->setSpacing(int(Style::Size::tileRowSpacing));
     column->addLayout(row_);
+    overflow_ = new QHBoxLayout;
+    overflow_->setSpacing(int(Style::Size::tileRowSpacing));
+    column->addLayout(overflow_);
     if (metric == Metric::cpu || metric == Metric::memory || metric == Metric::disk || metric == Metric::network) {
         topApp_ = new TopAppTile(this);
         installBackdrop(topApp_, Backdrop::page);
@@ -63,6 +71,38 @@ void MetricHeaderView::refresh()
                             topApp_ ? &model_->appFigures(metric_) : nullptr));
 }
 
+int MetricHeaderView::columnsFor(int width) const
+{
+    const int count = int(tiles_.size()) + (topApp_ ? 1 : 0);
+    // Measured as if the page's scroll bar were gone: a page that grows or shrinks past its
+    // viewport does not rearrange its tiles for the bar's few pixels.
+    const int room = width + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::clamp(AdaptiveGridLayout::columnsFor(room, tileMinimumWidth, row_->spacing()), 1, std::max(count, 1));
+}
+
+void MetricHeaderView::placeTiles()
+{
+    // The top app stays last; the tiles move only when the width or their number calls for it,
+    // so a pass that only changes figures moves nothing.
+    QList<QWidget*> order(tiles_.cbegin(), tiles_.cend());
+    if (topApp_) order.append(topApp_);
+    // Taking an item leaves its widget where it is; the widgets are laid out anew below.
+    while (QLayoutItem* item = overflow_->takeAt(0)) delete item;
+    for (QWidget* widget : order) row_->removeWidget(widget);
+    columns_ = columnsFor(width());
+    for (int i = 0; i < order.size(); ++i) (i < columns_ ? row_ : overflow_)->addWidget(order[i], 1);
+    // The second row's tiles keep the first row's widths.
+    const int rest = int(order.size()) - columns_;
+    if (rest > 0 && rest < columns_) overflow_->addStretch(columns_ - rest);
+    placed_ = tiles_.size();
+}
+
+void MetricHeaderView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (columnsFor(width()) != columns_) placeTiles();
+}
+
 void MetricHeaderView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -80,9 +120,9 @@ void MetricHeaderView::show(const MetricHeader& header)
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         installBackdrop(tile, Backdrop::page);
         setBackdropCover(tile, [tile] { return QRegion(tile->rect()); });
-        row_->insertWidget(int(tiles_.size()), tile, 1);
         tiles_.append(tile);
     }
+    if (placed_ != tiles_.size()) placeTiles();
     for (qsizetype i = 0; i < header.tiles.size(); ++i) {
         const MetricHeader::Tile& tile = header.tiles[i];
         const QColor tint = tile.tint ? Style::color(*tile.tint, palette()) : Style::primaryText(palette());

@@ -2,12 +2,15 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/History/HistoryStore.h"
+#include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/ChartAccessibility.h"
 #include "app/UI/Kit/MetricChart.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Metrics/MetricHeaderView.h"
@@ -93,6 +96,7 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     // The chart, the header and the list repaint on every pass; laid over the card's flat
     // inside, they no longer bring the card and the page under them along.
     installBackdrop(chart_, Backdrop::cardInterior);
+    exposeAsChart(chart_);
     placeholder_ = secondaryText(QString(), Typography::font(TextStyle::body), chartCard);
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true); // a history problem names a path of any length
@@ -200,8 +204,11 @@ void MetricView::showChart()
     const bool enough = points.size() >= 2;
     chart_->setVisible(enough);
     placeholder_->setVisible(!enough);
-    if (enough) chart_->setPoints(points);
-    else if (live)
+    if (enough) {
+        chart_->setPoints(points);
+        chart_->setAccessibleName(chartSummary(spoken({title(metric_), span(range_)}), points,
+                                               [metric = metric_](double value) { return Format::value(value, metric); }));
+    } else if (live)
         placeholder_->setText(L10n::tr("Collecting\u2026"));
     else if (const auto problem = model_ ? model_->history().problem() : std::nullopt)
         placeholder_->setText(*problem); // empty because nothing can be saved: say why

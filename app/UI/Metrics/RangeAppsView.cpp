@@ -5,6 +5,7 @@
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -39,6 +40,11 @@ void RangeAppsView::setApps(const QList<AppTotal>& apps)
 {
     if (apps == apps_) return;
     apps_ = apps;
+    // Read as the list it paints: each app with its figure.
+    QStringList rows;
+    for (const AppTotal& app : apps_)
+        rows << spoken({AppUsage{app.name, app.name, {}, {}, {}}.displayName(), Format::value(app.value, metric_)});
+    setAccessibleName(rows.join(QStringLiteral("; ")));
     updateGeometry();
     update();
 }

@@ -4,6 +4,7 @@
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/StatTile.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
@@ -66,6 +67,7 @@ TopAppTile::TopAppTile(QWidget* parent) : QWidget(parent)
 void TopAppTile::setTopApp(const MetricHeader::TopApp& app)
 {
     if (app == app_) return;
+    if (app.name != app_.name || app.figure != app_.figure) setAccessibleName(spoken({app.name, app.figure}));
     // The figure moves on nearly every pass; the app itself changes far less often.
     const Lines at = lines();
     // The two lines' pixels overlap: together they are one rectangle.

@@ -44,7 +44,7 @@ InsightRow::InsightRow(const Insight& insight, bool actionAvailable, ActionHandl
     row->addLayout(texts, 1);
     row->addSpacing(minimumGap - row->spacing());
 
-    penalty_ = new ToneLabel(penaltyText(insight.penalty), Typography::font(13, QFont::DemiBold), Tone::tertiary);
+    penalty_ = new ToneLabel(penaltyText(insight.penalty), Typography::font(13, QFont::DemiBold), Tone::secondary);
     row->addWidget(penalty_, 0, Qt::AlignVCenter);
 
     if (insight.action && actionAvailable) {

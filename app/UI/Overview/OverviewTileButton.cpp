@@ -4,6 +4,7 @@
 #include "app/UI/Kit/Glyph.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Sparkline.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
@@ -99,10 +100,10 @@ void OverviewTileButton::setTile(const OverviewTile& tile, const QList<HistoryPo
     const bool line = newPoints && !sameLevelSparkline(points_, points);
     const bool header =
         tile.metric != tile_.metric || tile.symbol != tile_.symbol || tile.title != tile_.title;
-    const bool named = header || tile.value != tile_.value || accessibleName().isEmpty();
+    const bool named = header || tile.value != tile_.value || tile.detail != tile_.detail || accessibleName().isEmpty();
     const OverviewTile before = std::exchange(tile_, tile);
     if (newPoints) points_ = points;
-    if (named) setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
+    if (named) setAccessibleName(spoken({tile.title, tile.value, tile.detail}));
 
     // Only the parts whose content changed are repainted: on most passes the line moves and
     // the texts hold still. A pressed tile is drawn shrunk, so it is repainted whole.

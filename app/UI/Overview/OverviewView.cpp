@@ -207,10 +207,10 @@ QWidget* fact(const QString& symbol, ToneLabel* text)
     row->setSpacing(5);
     auto* icon = new QLabel;
     const int side = QFontMetrics(text->font()).height();
-    icon->setPixmap(Symbols::pixmap(symbol, Style::tertiaryText(text->palette()), side, 2));
+    icon->setPixmap(Symbols::pixmap(symbol, Style::secondaryText(text->palette()), side, 2));
     icon->setFixedSize(side, side);
-    row->addWidget(icon);
-    row->addWidget(text);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
     return box;
 }
 
@@ -277,16 +277,17 @@ QWidget* OverviewView::makeHero()
     column->addWidget(label_);
     column->addWidget(summary_);
 
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(18);
+    // The facts wrap onto more rows before a narrow window pushes the page past its edge.
+    auto* facts = new AdaptiveGridLayout(factMinimumWidth, 18, 4);
     const QFont factFont = Typography::font(TextStyle::callout);
-    chip_ = new ToneLabel(QString(), factFont, Tone::tertiary);
-    memory_ = new ToneLabel(QString(), factFont, Tone::tertiary);
-    uptime_ = new ToneLabel(QString(), factFont, Tone::tertiary);
+    chip_ = new ToneLabel(QString(), factFont, Tone::secondary);
+    memory_ = new ToneLabel(QString(), factFont, Tone::secondary);
+    uptime_ = new ToneLabel(QString(), factFont, Tone::secondary);
+    // A processor's name can be longer than its column.
+    chip_->setWordWrap(true);
     facts->addWidget(fact(QStringLiteral("cpu"), chip_));
     facts->addWidget(fact(QStringLiteral("memorychip"), memory_));
     facts->addWidget(fact(QStringLiteral("clock"), uptime_));
-    facts->addStretch(1);
     column->addSpacing(4);
     column->addLayout(facts);
     column->addStretch(1);
@@ -392,6 +393,7 @@ void OverviewView::refresh()
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
+    ring_->setAccessibleName(L10n::format("Health score %lld, %@", qint64(report.score), report.label()));
     label_->setText(report.label());
     summary_->setText(overviewSummary(model_.hasSample(), report.insights.size()));
     chip_->setText(env_.chipName());

@@ -35,6 +35,8 @@ public:
     static constexpr qreal ringLineWidth = 14;
     static constexpr qreal dividerInset = 52;
     static constexpr qreal tileMinimumWidth = 230;
+    // A fact of the hero (processor, memory, uptime) in a column of its own at least this wide.
+    static constexpr qreal factMinimumWidth = 150;
     static constexpr int tileSpacing = 14;
     static constexpr qreal tintRadius = 620;
     static constexpr qreal tintHeight = 520;

@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
+#include "app/UI/Kit/RevealPath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -78,7 +80,10 @@ bool ShareButton::save(const QImage& image)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) return false;
     lastSavedPath_ = path;
-    if (env_.fileManager) env_.fileManager->reveal({path});
+    const QString name = QFileInfo(path).fileName();
+    setToolTip(L10n::format("Saved %@ to Downloads", name));
+    revealOrSay(env_.fileManager, path, this,
+                L10n::format("Saved %@ to Downloads, but could not open the folder: no file manager answered.", name));
     return true;
 }
 

@@ -44,10 +44,9 @@ QStringList wrapped(const QString& text, qreal width, int maximumLines)
 
 } // namespace
 
-MenuBarHeader::MenuBarHeader(QWidget* parent) : QAbstractButton(parent)
+MenuBarHeader::MenuBarHeader(QWidget* parent) : PaintedButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setContent(100, QString(), QString());
 }
@@ -59,7 +58,7 @@ void MenuBarHeader::setContent(int score, const QString& label, const QString& i
     score_ = score;
     label_ = label;
     insight_ = shown;
-    setAccessibleName(label_ + QStringLiteral(", ") + insight_);
+    setAccessibleName(L10n::format("Health score %lld, %@", qint64(score_), label_) + QStringLiteral(". ") + insight_);
     updateGeometry();
     update();
 }
@@ -114,6 +113,7 @@ void MenuBarHeader::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(x, y, width, insightMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += insightMetrics.lineSpacing();
     }
+    paintFocus(painter, 10);
 }
 
 } // namespace orvalis

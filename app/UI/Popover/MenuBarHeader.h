@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "app/UI/Kit/PaintedButton.h"
+
 #include <QString>
 
 namespace orvalis {
 
 // The popover's first row: the score ring, the score's label and the most pressing insight
 // (or the all-clear). The whole row is one button.
-class MenuBarHeader final : public QAbstractButton {
+class MenuBarHeader final : public PaintedButton {
 public:
     static constexpr int ringSize = 52;
     static constexpr qreal ringLineWidth = 6;

@@ -3,13 +3,16 @@
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/FocusRing.h"
 #include "app/UI/Kit/MeterBar.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -80,6 +83,7 @@ constexpr qreal meterSpacing = 3;
 TopAppRowView::TopAppRowView(QWidget* parent) : QWidget(parent)
 {
     setToolTip(L10n::tr("Right-click to quit"));
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }
@@ -88,7 +92,7 @@ void TopAppRowView::setRow(const MenuBarLists::TopAppRow& row, Metric metric)
 {
     row_ = row;
     metric_ = metric;
-    setAccessibleName(row.app.name);
+    setAccessibleName(spoken({row.app.name, Format::value(row.figure, metric)}));
     update();
 }
 
@@ -116,6 +120,23 @@ void TopAppRowView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+void TopAppRowView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Menu: {
+        QMenu* menu = makeMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(QPoint(0, height())));
+        event->accept();
+        return;
+    }
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
 void TopAppRowView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -140,13 +161,13 @@ void TopAppRowView::paintEvent(QPaintEvent*)
                      figure);
     paintMeterBar(painter, QRectF(x, top + textHeight + meterSpacing, width, meterHeight), row_.fraction,
                   Style::metricColor(metric_, pal), pal);
+    if (showsFocusRing(*this)) paintFocusRing(painter, QRectF(rect()), 6, pal);
 }
 
 // MARK: - DevServerRowView
 
-DevServerRowView::DevServerRowView(QWidget* parent) : QAbstractButton(parent)
+DevServerRowView::DevServerRowView(QWidget* parent) : PaintedButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -162,7 +183,7 @@ void DevServerRowView::setServer(const DevServer& server, Date now)
     figure_ = MenuBarLists::serverFigure(server, now);
     setToolTip(MenuBarLists::openTooltip(server));
     setCursor(server.ports.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    setAccessibleName(server.name);
+    setAccessibleName(spoken({server.name, MenuBarLists::portsText(server), figure_}));
     update();
 }
 
@@ -197,6 +218,7 @@ void DevServerRowView::paintEvent(QPaintEvent*)
     painter.setPen(idle_ ? Style::legibleText(Style::NamedColor::orange, pal) : Style::secondaryText(pal));
     painter.drawText(QRectF(width() - figureWidth, 0, figureWidth, line.height()), Qt::AlignRight | Qt::AlignVCenter,
                      figure_);
+    paintFocus(painter, 4);
 }
 
 // MARK: - AlertRowView
@@ -216,6 +238,7 @@ void AlertRowView::setAlert(const RecentAlert& alert)
 {
     alert_ = alert;
     setAccessibleName(alert.title);
+    setAccessibleDescription(elapsedText());
     update();
 }
 

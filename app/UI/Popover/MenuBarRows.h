@@ -8,7 +8,9 @@
 #include "platform/Clock.h"
 #endif
 
-#include <QAbstractButton>
+#include "app/UI/Kit/FocusRing.h"
+#include "app/UI/Kit/PaintedButton.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -31,7 +33,8 @@ private:
     QString text_;
 };
 
-// An app with its figure and a bar against the top app; right-click offers quitting it.
+// An app with its figure and a bar against the top app; right-click, or Return, Space or the
+// menu key while it has the focus, offers quitting it.
 class TopAppRowView final : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +53,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent*) override { updateFocusRing(*this); }
+    void focusOutEvent(QFocusEvent*) override { updateFocusRing(*this); }
 
 private:
     MenuBarLists::TopAppRow row_;
@@ -58,7 +64,7 @@ private:
 
 // A development server: its ports, name and memory (or how long it has idled). A click opens
 // its first port in the browser.
-class DevServerRowView final : public QAbstractButton {
+class DevServerRowView final : public PaintedButton {
     Q_OBJECT
 public:
     explicit DevServerRowView(QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/Sparkline.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
@@ -39,10 +40,9 @@ qreal MenuBarTileView::detailWidth(const MenuBarTile& tile, qreal contentWidth)
     return contentWidth - sparklineWidth(tile.detail, contentWidth) - detailGap;
 }
 
-MenuBarTileView::MenuBarTileView(QWidget* parent) : QAbstractButton(parent)
+MenuBarTileView::MenuBarTileView(QWidget* parent) : PaintedButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }
@@ -52,7 +52,7 @@ void MenuBarTileView::setTile(const MenuBarTile& tile, const QList<HistoryPoint>
     if (tile == tile_ && points == points_) return;
     tile_ = tile;
     points_ = tile.series ? points : QList<HistoryPoint>{};
-    setAccessibleName(tile.title + QStringLiteral(": ") + tile.value);
+    setAccessibleName(spoken({tile.title, tile.value, tile.detail}));
     update();
 }
 
@@ -118,20 +118,21 @@ void MenuBarTileView::paintEvent(QPaintEvent*)
     painter.setPen(Style::secondaryText(pal));
     painter.drawText(QRectF(content.left(), content.bottom() - detailMetrics.height(), detailWidth, detailMetrics.height()),
                      Qt::AlignLeft | Qt::AlignBottom, detailMetrics.elidedText(tile_.detail, Qt::ElideRight, detailWidth));
+    paintFocus(painter, radius);
 }
 
 void MenuBarTileView::enterEvent(QEnterEvent* event)
 {
     hovered_ = true;
     update();
-    QAbstractButton::enterEvent(event);
+    PaintedButton::enterEvent(event);
 }
 
 void MenuBarTileView::leaveEvent(QEvent* event)
 {
     hovered_ = false;
     update();
-    QAbstractButton::leaveEvent(event);
+    PaintedButton::leaveEvent(event);
 }
 
 } // namespace orvalis

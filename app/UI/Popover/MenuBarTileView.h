@@ -3,7 +3,8 @@
 #include "app/Core/History/HistoryPoint.h"
 #include "app/UI/Popover/MenuBarTiles.h"
 
-#include <QAbstractButton>
+#include "app/UI/Kit/PaintedButton.h"
+
 #include <QFont>
 #include <QList>
 
@@ -11,7 +12,7 @@ namespace orvalis {
 
 // One clickable tile of the popover's grid: caption with its symbol, the figure, and the detail
 // with the live sparkline beside it.
-class MenuBarTileView final : public QAbstractButton {
+class MenuBarTileView final : public PaintedButton {
 public:
     static constexpr int padding = 10;
     static constexpr int radius = 14;

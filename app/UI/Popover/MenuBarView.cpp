@@ -212,6 +212,7 @@ QWidget* MenuBarView::makeFooter()
     settingsButton_ = new QToolButton(footer);
     settingsButton_->setIcon(symbolIcon(QStringLiteral("gearshape.fill"), palette()));
     settingsButton_->setToolTip(L10n::tr("Settings and updates"));
+    settingsButton_->setAccessibleName(settingsButton_->toolTip());
     settingsButton_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(settingsButton_);
     menu->addAction(L10n::tr("Settings\u2026"), this, [this] {
@@ -227,6 +228,7 @@ QWidget* MenuBarView::makeFooter()
     quitButton_ = new QToolButton(footer);
     quitButton_->setIcon(symbolIcon(QStringLiteral("power"), palette()));
     quitButton_->setToolTip(L10n::tr("Quit Orvalis"));
+    quitButton_->setAccessibleName(quitButton_->toolTip());
     connect(quitButton_, &QToolButton::clicked, this, [this] { env_.terminate(); });
     layout->addWidget(quitButton_);
     return footer;
@@ -340,6 +342,7 @@ void MenuBarView::requestStopIdle()
     box->setInformativeText(MenuBarLists::stopIdleMessage(*stopIdle_));
     QPushButton* cancel = box->addButton(L10n::tr("Cancel"), QMessageBox::RejectRole);
     QPushButton* stopAll = box->addButton(L10n::tr("Stop All"), QMessageBox::DestructiveRole);
+    fitSentences(box, 400);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::finished, this, [this, box, stopAll] {
@@ -426,6 +429,8 @@ void MenuBarView::popUp(const QRect& anchor)
     QWidget::show();
     raise();
     activateWindow();
+    // The keyboard starts at the first thing the panel offers, its header.
+    header_->setFocus(Qt::PopupFocusReason);
 }
 
 void MenuBarView::showEvent(QShowEvent* event)

@@ -8,8 +8,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -97,6 +99,15 @@ ContentView::ContentView(Models& models, const PageRegistry& pages, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
+    // Ctrl+F goes to the page's search field where it has one.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        auto* search = page_ ? page_->findChild<QLineEdit*>(QStringLiteral("appSearch")) : nullptr;
+        if (!search || !search->isVisible()) return;
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    });
     connect(sidebar_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowActivated(current.row()); });
     connect(&model_, &AppModel::selectionChanged, this, &ContentView::route);

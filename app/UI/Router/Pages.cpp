@@ -2,10 +2,11 @@
 
 #include "app/Model/AIUsageStore.h"
 #include "app/Model/AppModel.h"
-#include "app/UI/AIUsage/AIUsageView.h"
 #include "app/Model/Models.h"
+#include "app/UI/AIUsage/AIUsageView.h"
 #include "app/UI/Alerts/AlertsView.h"
 #include "app/UI/DevServers/DevServersView.h"
+#include "app/UI/Kit/RevealPath.h"
 #include "app/UI/Metrics/MetricView.h"
 #include "app/UI/Overview/OverviewView.h"
 #include "app/UI/Sensors/SensorsView.h"
@@ -14,16 +15,18 @@
 #include "app/UI/Storage/StorageView.h"
 #include "platform/FileManager.h"
 
+#include <QFile>
+
 namespace orvalis {
 
 namespace {
 
-// Shows one file or folder in the desktop's file manager, when the machine has one.
+// Shows one file or folder in the desktop's file manager, or opens its folder where none
+// answers, and says so when neither could be done.
 std::function<void(const QString&)> revealer(Models& models)
 {
     FileManager* files = models.fileManager;
-    if (!files) return {};
-    return [files](const QString& path) { files->reveal({path}); };
+    return [files](const QString& path) { revealOrSay(files, path); };
 }
 
 } // namespace
@@ -56,7 +59,9 @@ void registerPages(PageRegistry& registry)
     // Free Up Space.
     registry.setFactory(SidebarItem::storage, [](Models& models) -> std::unique_ptr<QWidget> {
         if (!models.storage) return nullptr;
-        return std::make_unique<StorageView>(*models.storage);
+        auto view = std::make_unique<StorageView>(*models.storage);
+        view->reveal = [reveal = revealer(models)](const QByteArray& path) { reveal(QFile::decodeName(path)); };
+        return view;
     });
 
     // AI Usage: the coding assistants' tokens from their own logs.

@@ -1,7 +1,8 @@
 #include "app/UI/Router/SidebarModel.h"
 
-#include "app/Model/AppModel.h"
 #include "app/Core/Model/L10n.h"
+#include "app/Model/AppModel.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Router/SidebarBadge.h"
 
 #include <utility>
@@ -92,6 +93,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case SymbolRole: return symbol(*row.item);
     case ColorNameRole: return colorName(*row.item);
     case BadgeRole: return badges_.value(index.row());
+    // A screen reader reads the row's badge with its title.
+    case Qt::AccessibleTextRole: return spoken({titles_.value(index.row()), badges_.value(index.row())});
     case HeaderRole: return false;
     default: return {};
     }

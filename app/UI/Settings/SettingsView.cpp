@@ -104,7 +104,9 @@ QWidget* SettingsView::generalGroup()
         const auto style = fromRawValue<MenuBarStyle>(menuBarPicker_->itemData(index).toString());
         if (style && env_.setMenuBarStyle) env_.setMenuBarStyle(*style);
     });
+    // The row's label is the box's buddy, which is how a screen reader names it here.
     form->addRow(L10n::tr("Menu bar shows"), menuBarPicker_);
+    menuBarPicker_->setAccessibleName(L10n::tr("Menu bar shows"));
 
     loginToggle_ = new QCheckBox(L10n::tr("Open at login"), group);
     loginToggle_->setChecked(env_.loginItem && env_.loginItem->isEnabled());
@@ -201,6 +203,8 @@ QWidget* SettingsView::snippet(const QString& title, const QString& text)
     header->addStretch();
     auto* copy = new QPushButton(L10n::tr("Copy"), box);
     copy->setObjectName(QStringLiteral("copy"));
+    // Two buttons read "Copy": each is named after what it copies.
+    copy->setAccessibleName(L10n::format("Copy %@", title));
     connect(copy, &QPushButton::clicked, this, [this, text] {
         if (env_.copy) env_.copy(text);
         else QGuiApplication::clipboard()->setText(text);

@@ -112,6 +112,9 @@ void SoundRow::showState()
     const QString symbol = muteSymbol(session_);
     mute_->setIcon(QIcon(Symbols::pixmap(symbol, Style::primaryText(palette), 16, devicePixelRatioF())));
     mute_->setProperty("shownSymbol", symbol);
+    mute_->setAccessibleName(session_.isMuted ? L10n::format("Unmute %@", session_.name)
+                                              : L10n::format("Mute %@", session_.name));
+    slider_->setAccessibleName(L10n::format("Volume of %@", session_.name));
 
     if (!slider_->isSliderDown()) {
         const QSignalBlocker quiet(slider_);

@@ -84,7 +84,7 @@ QWidget* itemRow(const StorageItem& item, const StorageCardContext& context, QWi
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(10);
-    auto* checkbox = new StorageCheckbox({item.id}, context.selection, row);
+    auto* checkbox = new StorageCheckbox({item.id}, context.selection, item.title, row);
     QObject::connect(checkbox, &QToolButton::clicked, row, [context, ids = checkbox->ids()] {
         context.select(toggledSelection(ids, context.selection));
     });
@@ -156,7 +156,7 @@ StorageCategoryCard::StorageCategoryCard(const StorageCategory& category, const 
     row->setAlignment(Qt::AlignTop);
 
     const QStringList ids = idsOf(category.items);
-    auto* checkbox = new StorageCheckbox(ids, context.selection, top);
+    auto* checkbox = new StorageCheckbox(ids, context.selection, title(category.kind), top);
     connect(checkbox, &QToolButton::clicked, this, [context, ids] { context.select(toggledSelection(ids, context.selection)); });
     auto* checkboxColumn = new QVBoxLayout;
     checkboxColumn->setContentsMargins(0, 5, 0, 0);

@@ -33,7 +33,7 @@ QString selectionSymbol(SelectionState state)
     return {};
 }
 
-StorageCheckbox::StorageCheckbox(QStringList ids, const QSet<QString>& selection, QWidget* parent)
+StorageCheckbox::StorageCheckbox(QStringList ids, const QSet<QString>& selection, const QString& name, QWidget* parent)
     : QToolButton(parent), ids_(std::move(ids)), state_(selectionState(ids_, selection))
 {
     constexpr qreal size = 20;
@@ -43,6 +43,10 @@ StorageCheckbox::StorageCheckbox(QStringList ids, const QSet<QString>& selection
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setEnabled(!ids_.isEmpty());
+    setAccessibleName(name);
+    // The click's own toggle is undone by the page, which builds the box anew for the new choice.
+    setCheckable(true);
+    setChecked(state_ == SelectionState::all);
 }
 
 } // namespace orvalis

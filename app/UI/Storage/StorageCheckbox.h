@@ -16,11 +16,12 @@ QSet<QString> toggledSelection(const QStringList& ids, QSet<QString> selection);
 // The symbol drawn for a state: "circle", "minus.circle.fill", "checkmark.circle.fill".
 QString selectionSymbol(SelectionState state);
 
-// The round checkbox of a list of items; disabled for an empty list.
+// The round checkbox of a list of items, named `name` for a screen reader; disabled for an empty
+// list. It reads as checked while every item is chosen.
 class StorageCheckbox : public QToolButton {
     Q_OBJECT
 public:
-    StorageCheckbox(QStringList ids, const QSet<QString>& selection, QWidget* parent = nullptr);
+    StorageCheckbox(QStringList ids, const QSet<QString>& selection, const QString& name, QWidget* parent = nullptr);
     SelectionState state() const { return state_; }
     const QStringList& ids() const { return ids_; }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/filemanager/LinuxFileManager.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QUrl>
 
@@ -27,6 +28,13 @@ bool LinuxFileManager::reveal(const QStringList& paths)
 {
     const QStringList uris = fileUris(paths);
     if (uris.isEmpty() || !connection_.isConnected()) return false;
+    // Sent to nobody, the call would vanish without a word: a desktop without a file manager
+    // on the bus is told apart here, so the caller can open the folder another way.
+    if (QDBusConnectionInterface* bus = connection_.interface()) {
+        const QString name = QString::fromLatin1(service);
+        if (!bus->isServiceRegistered(name).value() && !bus->activatableServiceNames().value().contains(name))
+            return false;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(interface), QStringLiteral("ShowItems"));
     // The second argument is a startup-notification id; none is known here.

@@ -9,7 +9,8 @@ namespace orvalis {
 
 // Reveals files through the desktop's file-manager service on the session bus
 // (org.freedesktop.FileManager1.ShowItems), which every common file manager offers and the bus
-// starts on demand. The call is sent without waiting for an answer.
+// starts on demand. The call is sent without waiting for an answer, once the bus has said that a
+// file manager is there or can be started.
 class LinuxFileManager final : public FileManager {
 public:
     static constexpr const char* service = "org.freedesktop.FileManager1";

@@ -1,8 +1,11 @@
 #include "app/UI/Kit/ControlStyle.h"
 #include "app/UI/Kit/Palette.h"
+#include "app/UI/Kit/SegmentedPicker.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -73,6 +76,61 @@ TEST(ControlStyle, TooltipsAndButtonsFollowTheWindowColoursLightAndDark)
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::font().family() == QStringLiteral("DejaVu Sans"); }, 2000));
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
 
+    QApplication::setPalette(QPalette());
+    QApplication::setStyle(previous);
+}
+
+// Controls reached with Tab show a ring in the accent colour, light and dark; the range picker
+// moves along its segments with the arrow keys.
+TEST(ControlStyle, KeyboardFocusShowsARingAndArrowsMoveThePicker)
+{
+    const QString previous = QApplication::style()->name();
+    ControlStyle::install(*qApp);
+    for (const bool dark : {false, true}) {
+        QPalette palette = windowColours(dark);
+        palette.setColor(QPalette::Highlight, dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF));
+        QApplication::setPalette(palette);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* first = new QPushButton(QStringLiteral("Install"));
+        auto* picker = new SegmentedPicker({QStringLiteral("Live"), QStringLiteral("12h"), QStringLiteral("24h")}, 0, 200,
+                                           QStringLiteral("Range"));
+        auto* button = new QPushButton(QStringLiteral("Copy"));
+        for (QWidget* control : {static_cast<QWidget*>(first), static_cast<QWidget*>(picker), static_cast<QWidget*>(button)})
+            layout->addWidget(control);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        first->setFocus(Qt::OtherFocusReason);
+
+        const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
+        const QImage pickerAtRest = picture(picker);
+        QTest::keyClick(first, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), picker) << dark;
+        EXPECT_NE(picture(picker), pickerAtRest) << "the picker shows its focus, dark " << dark;
+
+        struct Press {
+            Qt::Key key;
+            qsizetype selected;
+        };
+        for (const Press press : {Press{Qt::Key_Right, 1}, Press{Qt::Key_Right, 2}, Press{Qt::Key_Right, 2},
+                                  Press{Qt::Key_Left, 1}, Press{Qt::Key_Home, 0}, Press{Qt::Key_Left, 0},
+                                  Press{Qt::Key_End, 2}}) {
+            QTest::keyClick(picker, press.key);
+            EXPECT_EQ(picker->selectedIndex(), press.selected) << press.key;
+        }
+
+        const QImage buttonAtRest = picture(button);
+        QTest::keyClick(picker, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << dark;
+        const QImage ringed = picture(button);
+        EXPECT_NE(ringed, buttonAtRest) << "the button shows its focus, dark " << dark;
+        // The ring is drawn in the accent colour along the button's edge.
+        bool accent = false;
+        for (int x = 0; x < ringed.width() && !accent; ++x)
+            accent = ringed.pixelColor(x, ringed.height() / 2).rgb() == palette.color(QPalette::Highlight).rgb();
+        EXPECT_TRUE(accent) << dark;
+    }
     QApplication::setPalette(QPalette());
     QApplication::setStyle(previous);
 }

@@ -1,6 +1,8 @@
 #include "app/UI/Kit/PendingQuit.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -43,6 +45,31 @@ TEST_F(QuitConfirmationTest, ShowsTheRequestWindowModally)
 
     confirmation.request(request(QStringLiteral("Force quit?"), true, &runs));
     EXPECT_EQ(buttonWithRole(confirmation.box(), QMessageBox::DestructiveRole)->text(), QStringLiteral("Force Quit"));
+}
+
+TEST_F(QuitConfirmationTest, ASentenceOfAUsualLineStaysOnOneLine)
+{
+    struct Case {
+        QString message;
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Stopping shop-web frees 420 MB and port 5173."), true},
+        {QStringLiteral("Unsaved work may be lost."), true},
+        // Past the box's widest, a sentence wraps rather than widening it without end.
+        {QString(QStringLiteral("Very long sentence that goes on. ")).repeated(8), false},
+    };
+    for (const Case& c : cases) {
+        confirmation.request(PendingQuit::confirming(QStringLiteral("Stop site?"), c.message, QStringLiteral("Stop"), [] {}));
+        QMessageBox* box = confirmation.box();
+        ASSERT_TRUE(box);
+        QCoreApplication::processEvents();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(label);
+        const int needed = label->fontMetrics().horizontalAdvance(c.message);
+        EXPECT_EQ(label->width() >= needed, c.oneLine) << qPrintable(c.message);
+        EXPECT_LE(label->width(), 520) << qPrintable(c.message);
+    }
 }
 
 TEST_F(QuitConfirmationTest, CancelAndEscapeRunNothingAndClearTheRequest)

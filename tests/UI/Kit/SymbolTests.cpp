@@ -1,5 +1,6 @@
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/Palette.h"
+#include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 
 #include <QDirIterator>
@@ -154,6 +155,36 @@ TEST(Glyph, LightSquaresGetADarkSymbolAndCaptionsReachReadableContrast)
     }
     // Already readable: unchanged.
     EXPECT_EQ(Style::legibleOn(QColor(Qt::black), lightGrey), QColor(Qt::black));
+}
+
+TEST(Palette, SecondaryTextReadsOnEveryBackgroundItIsDrawnOn)
+{
+    using Style::NamedColor;
+    struct Theme {
+        const char* name;
+        QColor window;
+        QColor text;
+    };
+    const Theme themes[] = {{"light", QColor(0xF5, 0xF5, 0xF7), QColor(0x1D, 0x1D, 0x1F)},
+                            {"dark", QColor(0x1E, 0x1E, 0x1E), QColor(0xEB, 0xEB, 0xF0)},
+                            {"plain light", QColor(0xEF, 0xEF, 0xEF), QColor(Qt::black)},
+                            {"plain dark", QColor(0x2B, 0x2B, 0x2B), QColor(Qt::white)}};
+    for (const Theme& theme : themes) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, theme.window);
+        palette.setColor(QPalette::WindowText, theme.text);
+        const bool dark = Style::isDark(palette);
+        // The window, a card, a filled control, and the overview's score tint where it is strongest.
+        QList<QColor> grounds{theme.window, Style::composited(Style::quinaryFill(palette), theme.window),
+                              Style::composited(Style::tertiaryFill(palette), theme.window)};
+        for (const NamedColor tint : {NamedColor::red, NamedColor::orange, NamedColor::mint, NamedColor::green})
+            grounds.append(Style::composited(Style::withOpacity(Style::color(tint, dark), Style::Opacity::overviewTint),
+                                             theme.window));
+        for (const QColor& ground : grounds) {
+            const QColor ink = Style::composited(Style::secondaryText(palette), ground);
+            EXPECT_GE(Style::contrastRatio(ink, ground), 4.5) << theme.name << " on " << qPrintable(ground.name());
+        }
+    }
 }
 
 TEST(AppIcon, FallbackSymbolIsTheSystemGlyphOnlyForTheExactSystemOwner)

@@ -9,6 +9,8 @@
 #include "platform/fake/FakeClock.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -174,6 +176,39 @@ TEST_F(MenuBarViewTest, TopAppsFollowThePicker)
     EXPECT_TRUE(quits.isEmpty());
     buttonWithRole(view().quitConfirmation().box(), QMessageBox::DestructiveRole)->click();
     EXPECT_EQ(quits, (QList<std::pair<QString, bool>>{{"hungry", true}}));
+}
+
+TEST_F(MenuBarViewTest, TakesTheFocusWhenItOpensAndItsTilesAndRowsAnswerKeys)
+{
+    state.projects = {{"web", {server(1, 400, now)}}};
+    view().popUp(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    EXPECT_EQ(QApplication::focusWidget(), view().header());
+    EXPECT_TRUE(view().header()->accessibleName().startsWith(QStringLiteral("Health score 100")))
+        << qPrintable(view().header()->accessibleName());
+
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+        const char* what;
+    };
+    const Press presses[] = {
+        {view().tileViews()[0], Qt::Key_Return, "Return on the first tile"},
+        {view().tileViews()[1], Qt::Key_Space, "Space on the second tile"},
+        {view().header(), Qt::Key_Enter, "Enter on the header"},
+        {view().visibleServerRows()[0], Qt::Key_Space, "Space on a server row"},
+    };
+    for (const Press& press : presses) {
+        view().popUp(QRect());
+        press.target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(press.target, press.key);
+        // Return and Enter press the button for a moment before they let go.
+        QDeadlineTimer deadline(5000);
+        while (view().isVisible() && opened.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(shown, (QList<SidebarItem>{SidebarItem::cpu, SidebarItem::memory, SidebarItem::overview}));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://localhost:3000")});
 }
 
 TEST_F(MenuBarViewTest, DevServersShowThreeAndLinkToTheRest)

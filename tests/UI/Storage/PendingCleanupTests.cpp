@@ -93,7 +93,7 @@ TEST(StorageCheckboxStates, NoneSomeAllAndToggling)
     EXPECT_EQ(selectionSymbol(SelectionState::some), QStringLiteral("minus.circle.fill"));
     EXPECT_EQ(toggledSelection(ids, {"a", "z"}), (QSet<QString>{"a", "b", "z"}));
     EXPECT_EQ(toggledSelection(ids, {"a", "b", "z"}), (QSet<QString>{"z"}));
-    EXPECT_FALSE(StorageCheckbox({}, {}).isEnabled());
+    EXPECT_FALSE(StorageCheckbox({}, {}, QString()).isEnabled());
 }
 
 TEST(StorageCheckboxStates, EveryKindAndStateHasADrawnSymbol)

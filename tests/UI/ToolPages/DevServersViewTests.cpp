@@ -1,4 +1,5 @@
 #include "app/UI/DevServers/DevServersView.h"
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
 
@@ -7,9 +8,14 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace orvalis {
 namespace {
@@ -77,6 +83,45 @@ TEST_F(DevServersViewTest, OneStopReportsItsOutcomeAndTheLastServerLeavesTheEmpt
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("emptyState")), nullptr);
     EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("idleSummary")), nullptr);
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("stopResult")), nullptr);
+}
+
+TEST_F(DevServersViewTest, ScansOfTheSameServersChangeTheirFiguresInPlace)
+{
+    DevServersView page(*rig.model, {&rig.machine.clock, {}, {}});
+    auto* menuButton = page.findChild<QToolButton*>(QStringLiteral("serverMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_FALSE(menuButton->accessibleName().isEmpty());
+    const QList<DevProject> before = rig.model->projects();
+    struct Scan {
+        const char* what;
+        std::function<void(DevServer&)> change;
+        bool samePage;
+    };
+    const Scan scans[] = {
+        {"nothing changed", [](DevServer&) {}, true},
+        {"more memory", [](DevServer& s) { s.memory = 512ull << 20; }, true},
+        {"another port", [](DevServer& s) { s.ports.append(9229); }, false},
+        {"another server", [](DevServer& s) { s.pid = 4100; }, false},
+    };
+    for (const Scan& scan : scans) {
+        QList<DevProject> projects = before;
+        scan.change(projects[0].servers[1]);
+        // A page that stays keeps its rows, so an open menu on one of them stays open.
+        const QPointer<QToolButton> kept = page.findChildren<QToolButton*>(QStringLiteral("serverMenu")).value(1);
+        Tick tick;
+        tick.snapshot = SystemSnapshot::empty(rig.machine.clock.now());
+        tick.projects = projects;
+        rig.model->apply(tick);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(!kept.isNull() && kept->isVisibleTo(&page), scan.samePage) << scan.what;
+        const QString memory = Format::memory(double(projects[0].servers[1].memory));
+        const auto labels = page.findChildren<QLabel*>(QStringLiteral("memory"));
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == memory; }))
+            << scan.what;
+        tick.projects = before;
+        rig.model->apply(tick);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Scenes of the charts: a metric chart per metric, with and without a readout, and sparklines.
+#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/Card.h"
+#include "app/UI/Kit/ChartAccessibility.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Sparkline.h"
 #include "app/UI/Kit/Style.h"
@@ -48,6 +50,10 @@ std::unique_ptr<QWidget> cardColumn(std::initializer_list<std::pair<QString, Met
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     for (const auto& [title, chart] : charts) {
+        // Named by its summary, as the pages name theirs.
+        exposeAsChart(chart);
+        chart->setAccessibleName(chartSummary(title, chart->points(),
+                                              [metric = chart->metric()](double v) { return Format::value(v, metric); }));
         auto* card = new Card(title);
         card->addContent(chart);
         column->addWidget(card);

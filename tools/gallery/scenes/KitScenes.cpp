@@ -80,7 +80,7 @@ std::unique_ptr<QWidget> cardsScene()
                                    named(NamedColor::blue)}));
     tiles->addWidget(new StatTile({QStringLiteral("Memory"), QStringLiteral("11.2 GB"), std::nullopt,
                                    named(NamedColor::purple)}));
-    tiles->addWidget(new StatTile({QStringLiteral("Disk"), QStringLiteral("1,234,567.8 MB/s"),
+    tiles->addWidget(new StatTile({QStringLiteral("Disk"), QStringLiteral("234,567.8 MB/s"),
                                    QStringLiteral("a very long detail that does not fit on one line"),
                                    named(NamedColor::orange)}));
     column->addLayout(tiles);
@@ -141,20 +141,28 @@ std::unique_ptr<QWidget> appIconsScene()
     return page(row);
 }
 
+// A ring named as the pages name theirs.
+ScoreRing* namedRing(int score, qreal lineWidth, bool showsLabel)
+{
+    auto* ring = new ScoreRing(score, lineWidth, showsLabel);
+    ring->setAccessibleName(QStringLiteral("Health score %1").arg(score));
+    return ring;
+}
+
 std::unique_ptr<QWidget> ringsScene()
 {
     auto* grid = new QGridLayout;
     grid->setSpacing(16);
     int column = 0;
     for (const int score : {0, 49, 50, 74, 75, 89, 90, 100}) {
-        grid->addWidget(new ScoreRing(score, 6, true), 0, column, Qt::AlignCenter);
+        grid->addWidget(namedRing(score, 6, true), 0, column, Qt::AlignCenter);
         grid->itemAtPosition(0, column)->widget()->setFixedSize(52, 52);
         ++column;
     }
-    auto* hero = new ScoreRing(82, 14, true);
+    auto* hero = namedRing(82, 14, true);
     hero->setFixedSize(150, 150);
     grid->addWidget(hero, 1, 0, 1, 4, Qt::AlignCenter);
-    auto* share = new ScoreRing(37, 22, false);
+    auto* share = namedRing(37, 22, false);
     share->setFixedSize(150, 150);
     grid->addWidget(share, 1, 4, 1, 4, Qt::AlignCenter);
     return page(grid);

@@ -1,5 +1,6 @@
-// Scenes of the Settings window: the helper off in an untrusted copy with a message from the
-// installer, and the helper on with a failed login-item change.
+// Scenes of the Settings window at the size it opens at: the helper off in an untrusted copy with
+// a message from the installer, the helper on with a failed login-item change, and a short screen.
+#include "app/App/Shell/SettingsWindow.h"
 #include "app/Core/CommandLine/CommandLineTool.h"
 #include "app/UI/Settings/SettingsView.h"
 #include "tools/gallery/GalleryRegistry.h"
@@ -20,7 +21,7 @@ private:
     bool enabled_;
 };
 
-std::unique_ptr<QWidget> settings(bool helperOn)
+std::unique_ptr<QWidget> settings(bool helperOn, QSize screen = {2560, 1440})
 {
     static StillLoginItem on(true);
     static StillLoginItem off(false);
@@ -47,12 +48,14 @@ std::unique_ptr<QWidget> settings(bool helperOn)
             FileLinks::system()));
         view->installMessage()->show();
     }
-    return view;
+    return SettingsWindow::make(std::move(view), QRect(QPoint(), screen));
 }
 
 const Registration settingsScenes{{
-    {QStringLiteral("settings-window"), {520, 780}, [] { return settings(false); }},
-    {QStringLiteral("settings-window-helper-on"), {520, 780}, [] { return settings(true); }},
+    {QStringLiteral("settings-window"), {}, [] { return settings(false); }},
+    {QStringLiteral("settings-window-helper-on"), {}, [] { return settings(true); }},
+    // A 768-px screen at double scale: the window is cut to the screen and scrolls.
+    {QStringLiteral("settings-window-short-screen"), {}, [] { return settings(false, {1366, 384}); }},
 }};
 
 } // namespace

@@ -156,6 +156,7 @@ const Registration shell{{
     {QStringLiteral("main-window-overview"), {1100, 760}, [] { return mainWindow(SidebarItem::overview); }},
     {QStringLiteral("main-window-sensors"), {1100, 760}, [] { return mainWindow(SidebarItem::sensors); }},
     {QStringLiteral("main-window-minimum"), {720, 524}, [] { return mainWindow(SidebarItem::cpu); }},
+    {QStringLiteral("main-window-minimum-overview"), {720, 524}, [] { return mainWindow(SidebarItem::overview); }},
     {QStringLiteral("tray-labels"), {620, 300}, trayLabels},
 }};
 

@@ -50,6 +50,18 @@ TEST(LinuxFileManager, AsksTheFileManagerToShowTheFilesAsUris)
     QDBusConnection::disconnectFromBus(QStringLiteral("files-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("files-server"));
 
+    // The same bus with no file manager on it: said, so the caller can fall back.
+    {
+        LinuxFileManager alone(QDBusConnection::connectToBus(bus.address(), QStringLiteral("files-alone")));
+        // The bus lets the name go once it has seen the server leave.
+        QDeadlineTimer deadline(5000);
+        bool refused = false;
+        while (!(refused = !alone.reveal({QStringLiteral("/tmp/x.png")})) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(refused);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("files-alone"));
+
     LinuxFileManager noBus(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/orvalis-bus"), QStringLiteral("files-nobus")));
     EXPECT_FALSE(noBus.reveal({QStringLiteral("/tmp/x.png")}));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace orvalis {
+
+// What a screen reader says for a painted part: its shown texts in reading order, the empty
+// ones left out, as one line ("CPU, 23 %, 4 cores").
+inline QString spoken(std::initializer_list<QString> parts)
+{
+    QStringList shown;
+    for (const QString& part : parts) {
+        if (!part.trimmed().isEmpty()) shown.append(part.trimmed());
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+} // namespace orvalis
