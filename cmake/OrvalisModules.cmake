@@ -22,6 +22,7 @@ endfunction()
 
 # Warnings are errors in everything the project compiles.
 function(orvalis_target_defaults target)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL orvalis_track_sources [[${target}]])")
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
     # GCC 12 at -O3 reports std::string concatenations as overlapping memcpy (a known false
@@ -37,4 +38,16 @@ function(orvalis_ensure_sources target)
     if(NOT sources)
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Empty.cpp")
     endif()
+endfunction()
+
+# Qt's automatic moc step reruns when a file it read changes, but not when its target gains a
+# source, in a module folder of its own or an existing one: it would miss the new file's moc.
+# A listing of the target's sources, rewritten only when it changes and read here as a list
+# file of the folder that made the target, is among the files the step reads.
+function(orvalis_track_sources target)
+    get_target_property(sources ${target} SOURCES)
+    string(REPLACE ";" "\n#   " listing "${sources}")
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.sources.cmake")
+    file(CONFIGURE OUTPUT "${file}" CONTENT "# Sources of ${target}:\n#   ${listing}\n" @ONLY)
+    include("${file}")
 endfunction()
