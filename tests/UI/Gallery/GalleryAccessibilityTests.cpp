@@ -94,7 +94,6 @@ bool isPicture(const gallery::Scene& scene)
 TEST_P(GallerySceneAccessibility, NamesEveryControlAndExposesEveryShownFigure)
 {
     const gallery::Scene& scene = GetParam();
-    if (isPicture(scene)) GTEST_SKIP() << "a picture, not a window";
     static const QRegularExpression cutFigure(QStringLiteral("\\d[.,:]?\\s?\u2026"));
     std::unique_ptr<QWidget> root = test::showScene(scene);
     const Tree tree(root.get());
@@ -158,7 +157,17 @@ TEST_P(GallerySceneAccessibility, NoPageIsWiderThanWhereItIsShown)
     EXPECT_LE(root->minimumSizeHint().width(), root->width()) << "the scene's content needs more than its window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, GallerySceneAccessibility, testing::ValuesIn(gallery::scenes()), test::sceneTestName);
+// The scenes that are windows; the pictures get no test rather than a skipped one.
+std::vector<gallery::Scene> windowScenes()
+{
+    std::vector<gallery::Scene> windows;
+    for (const gallery::Scene& scene : gallery::scenes()) {
+        if (!isPicture(scene)) windows.push_back(scene);
+    }
+    return windows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GallerySceneAccessibility, testing::ValuesIn(windowScenes()), test::sceneTestName);
 
 } // namespace
 } // namespace orvalis
