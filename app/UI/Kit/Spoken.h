@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <initializer_list>
 
@@ -16,6 +17,13 @@ inline QString spoken(std::initializer_list<QString> parts)
         if (!part.trimmed().isEmpty()) shown.append(part.trimmed());
     }
     return shown.join(QStringLiteral(", "));
+}
+
+// Names `widget` for a screen reader. Views set names on every pass; Qt announces each call as a
+// change, so a name the widget already has is left alone.
+inline void setSpokenName(QWidget& widget, const QString& name)
+{
+    if (widget.accessibleName() != name) widget.setAccessibleName(name);
 }
 
 } // namespace orvalis

@@ -206,8 +206,8 @@ void MetricView::showChart()
     placeholder_->setVisible(!enough);
     if (enough) {
         chart_->setPoints(points);
-        chart_->setAccessibleName(chartSummary(spoken({title(metric_), span(range_)}), points,
-                                               [metric = metric_](double value) { return Format::value(value, metric); }));
+        setSpokenName(*chart_, chartSummary(spoken({title(metric_), span(range_)}), points,
+                                            [metric = metric_](double value) { return Format::value(value, metric); }));
     } else if (live)
         placeholder_->setText(L10n::tr("Collecting\u2026"));
     else if (const auto problem = model_ ? model_->history().problem() : std::nullopt)

@@ -8,6 +8,7 @@
 #include "app/UI/Kit/AdaptiveGridLayout.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/CardBackground.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/ScoreRing.h"
@@ -393,7 +394,7 @@ void OverviewView::refresh()
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
-    ring_->setAccessibleName(L10n::format("Health score %lld, %@", qint64(report.score), report.label()));
+    setSpokenName(*ring_, L10n::format("Health score %lld, %@", qint64(report.score), report.label()));
     label_->setText(report.label());
     summary_->setText(overviewSummary(model_.hasSample(), report.insights.size()));
     chip_->setText(env_.chipName());

@@ -92,7 +92,7 @@ void TopAppRowView::setRow(const MenuBarLists::TopAppRow& row, Metric metric)
 {
     row_ = row;
     metric_ = metric;
-    setAccessibleName(spoken({row.app.name, Format::value(row.figure, metric)}));
+    setSpokenName(*this, spoken({row.app.name, Format::value(row.figure, metric)}));
     update();
 }
 
@@ -183,7 +183,7 @@ void DevServerRowView::setServer(const DevServer& server, Date now)
     figure_ = MenuBarLists::serverFigure(server, now);
     setToolTip(MenuBarLists::openTooltip(server));
     setCursor(server.ports.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    setAccessibleName(spoken({server.name, MenuBarLists::portsText(server), figure_}));
+    setSpokenName(*this, spoken({server.name, MenuBarLists::portsText(server), figure_}));
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppVolumeController.h"
 #include "app/UI/Kit/AppIcon.h"
+#include "app/UI/Kit/Spoken.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
@@ -112,9 +113,9 @@ void SoundRow::showState()
     const QString symbol = muteSymbol(session_);
     mute_->setIcon(QIcon(Symbols::pixmap(symbol, Style::primaryText(palette), 16, devicePixelRatioF())));
     mute_->setProperty("shownSymbol", symbol);
-    mute_->setAccessibleName(session_.isMuted ? L10n::format("Unmute %@", session_.name)
-                                              : L10n::format("Mute %@", session_.name));
-    slider_->setAccessibleName(L10n::format("Volume of %@", session_.name));
+    setSpokenName(*mute_, session_.isMuted ? L10n::format("Unmute %@", session_.name)
+                                           : L10n::format("Mute %@", session_.name));
+    setSpokenName(*slider_, L10n::format("Volume of %@", session_.name));
 
     if (!slider_->isSliderDown()) {
         const QSignalBlocker quiet(slider_);
