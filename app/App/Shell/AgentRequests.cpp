@@ -1,6 +1,7 @@
 #include "app/App/Shell/AgentRequests.h"
 
 #include "app/App/Shell/SingleInstance.h"
+#include "app/Core/CommandLine/AgentReport.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/DevServers/DevServerTexts.h"
@@ -21,16 +22,11 @@ QByteArray reply(const char* outcome, const QString& message)
     return QByteArray(outcome) + '\n' + message.toUtf8() + '\n';
 }
 
-qint32 listedPid(const AppUsage& app)
-{
-    return app.mainPID.value_or(app.processes.isEmpty() ? 0 : app.processes.constFirst().pid);
-}
-
 // The app as the tool's report listed it: the same process id and name, and still running.
 std::optional<AppUsage> findApp(const QList<AppUsage>& apps, qint32 pid, const QString& name)
 {
     for (const AppUsage& app : apps)
-        if (!app.processes.isEmpty() && listedPid(app) == pid && app.displayName() == name) return app;
+        if (!app.processes.isEmpty() && AgentReport::listedPid(app) == pid && app.displayName() == name) return app;
     return std::nullopt;
 }
 

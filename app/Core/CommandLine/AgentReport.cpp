@@ -77,7 +77,7 @@ AgentReport AgentReport::make(const HealthReport& report, const SystemSnapshot& 
     QList<App> apps;
     for (const AppUsage& usage : snapshot.apps) {
         if (usage.isSystem() || usage.processes.isEmpty()) continue;
-        const qint32 pid = usage.mainPID.value_or(usage.processes.constFirst().pid);
+        const qint32 pid = listedPid(usage);
         apps.append({usage.displayName(), pid, usage.value(Metric::cpu), usage.value(Metric::memory),
                      usage.value(Metric::disk), usage.value(Metric::network), int(usage.processes.size())});
     }

@@ -76,6 +76,13 @@ struct AgentReport {
     // None for anything that is not a report of this shape.
     static std::optional<AgentReport> decode(const QByteArray& json);
 
+    // The process id the report lists an app by (a quit names the app by it): its main process,
+    // else its first.
+    static qint32 listedPid(const AppUsage& app)
+    {
+        return app.mainPID.value_or(app.processes.isEmpty() ? 0 : app.processes.constFirst().pid);
+    }
+
     // <data folder>/Orvalis/status.json, read at call time (tests point XDG_DATA_HOME elsewhere).
     static QString path();
     // Written whole through a temporary file; false (and the old file kept) on failure.

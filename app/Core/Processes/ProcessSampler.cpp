@@ -56,7 +56,6 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
 {
     if (stopRequested()) return {};
     const auto stamp = [this] { return integerOr<quint64>(clock_.monotonic() * 1e9, 0); };
-    lastSample_ = stamp();
 
     // Listed first: the network counters' owner search then works from the same listing.
     const QList<qint32> pids = source_.allPIDs();

@@ -76,7 +76,6 @@ public:
     const QHash<qint32, Identity>& identities() const { return identities_; }
     const QHash<qint32, Previous>& previous() const { return previous_; }
     const QHash<qint32, NetworkBytes>& previousNet() const { return previousNet_; }
-    quint64 lastSample() const { return lastSample_; }
 
 private:
     QString nameOf(qint32 pid, const QString& path);
@@ -91,7 +90,6 @@ private:
 
     QHash<qint32, Previous> previous_;
     QHash<qint32, NetworkBytes> previousNet_;
-    quint64 lastSample_ = 0;
     quint64 netAt_ = 0; // when previousNet_ was read
     std::atomic<bool> stop_{false};
     QHash<QString, Owner> ownerCache_;

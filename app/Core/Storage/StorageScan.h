@@ -14,7 +14,8 @@ namespace orvalis {
 class StorageReach;
 
 // Measures reclaimable storage, one kind at a time. Every function is synchronous, may take
-// long (walks and external programs) and only reads: nothing here changes the disk. A kind that
+// long (walks and external programs) and only reads, except that the Trash scan first removes
+// .trashinfo records left without their entry (a minute old or more). A kind that
 // finds nothing, or whose folders or commands fail, gives no category; there are no errors.
 // Cancellation is cooperative: a requested stop makes a scanner return early with partial or
 // empty findings, which the caller discards.

@@ -39,7 +39,6 @@ public:
     // The server now remembers something else for `key` (our own level given back, or a value
     // someone else set), so none of our values can come back.
     void forget(const QString& key) { levels_.erase(key); }
-    bool empty() const { return levels_.empty(); }
 
     // Per app, the values we set and the own level of the latest.
     struct App {

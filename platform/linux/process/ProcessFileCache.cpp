@@ -358,8 +358,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         entry.fullRuns = runs.value_or(Runs{});
     }
     entry.footprint = *footprint;
-    entry.diskRead = disk->read;
-    entry.diskWritten = disk->written;
     reading.usage = usageOf(entry, stat);
     entry.reusable = entry.kept && runs && stat.numThreads == 1;
     if (stat.numThreads != 1) {
