@@ -13,6 +13,7 @@
 #include "platform/linux/process/DesktopEntries.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/linux/sensors/HwmonSensorSource.h"
 
 #include <algorithm>
 
@@ -24,7 +25,8 @@ namespace {
 struct SystemReaders {
     explicit SystemReaders(const Clock& clock)
         : processes(source, rules, clock, PrivilegedHelper::shared().samplerFunction()),
-          system(MachineSources::system(), clock), devServers(source, &rules, clock)
+          system(MachineSources::system(), clock), devServers(source, &rules, clock),
+          sensors(std::make_unique<HwmonSensorSource>(QStringLiteral("/"), clock))
     {
     }
 
@@ -33,7 +35,7 @@ struct SystemReaders {
     ProcessSampler processes;
     SystemSampler system;
     DevServerScanner devServers;
-    std::unique_ptr<SensorsReader> sensors = SensorsReader::system();
+    SensorsReader sensors;
     AlertEngine alerts;
 };
 
@@ -72,7 +74,7 @@ SamplerParts machineSamplerParts(const Clock& clock)
     parts.parents = [r] { return r->processes.parents(); };
     parts.processHandles = [r] { return handlesOf(r->processes); };
     parts.abandonPasses = [r] { r->processes.requestStop(); };
-    if (r->sensors) parts.readSensors = [r] { return r->sensors->read(); };
+    parts.readSensors = [r] { return r->sensors.read(); };
     parts.portsByPID = [r] { return r->devServers.portsByPID(); };
     parts.scanDevServers = [r](const QHash<qint32, ProcessUsage>& processes, const QHash<qint32, qint32>& parents) {
         return r->devServers.scan(processes, parents);

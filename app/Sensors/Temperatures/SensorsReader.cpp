@@ -1,9 +1,8 @@
 #include "app/Sensors/Temperatures/SensorsReader.h"
 
-#include "app/Core/Model/L10n.h"
 #include "app/Sensors/Temperatures/SensorNameOrder.h"
+#include "app/Sensors/Temperatures/SensorNames.h"
 #include "app/Sensors/Temperatures/TemperatureRange.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,141 +11,98 @@ namespace orvalis {
 
 namespace {
 
-struct KeyName {
-    const char* key;
-    const char* name;
-};
+using Kind = TemperatureSensor::Kind;
 
-// Read in this order when the HID sensors give nothing.
-constexpr KeyName smcTemperatureKeys[] = {
-    {"TC0P", "CPU Proximity"},
-    {"TC0D", "CPU Die"},
-    {"TC0E", "CPU Die (E)"},
-    {"TC0F", "CPU Die (F)"},
-    {"TC1C", "CPU Core 1"},
-    {"TC2C", "CPU Core 2"},
-    {"TC3C", "CPU Core 3"},
-    {"TC4C", "CPU Core 4"},
-    {"TG0P", "GPU Proximity"},
-    {"TG0D", "GPU Die"},
-    {"TA0P", "Ambient"},
-    {"Tm0P", "Mainboard"},
-    {"TPCD", "Platform Controller Hub"},
-    {"TB0T", "Battery"},
-};
-
-std::optional<double> averageWhere(const QList<TemperatureReading>& readings, std::initializer_list<const char*> prefixes)
-{
-    double sum = 0;
-    int count = 0;
-    for (const auto& reading : readings) {
-        const bool matches = std::any_of(prefixes.begin(), prefixes.end(), [&](const char* prefix) {
-            return reading.name.startsWith(QLatin1String(prefix));
-        });
-        if (!matches) continue;
-        sum += reading.celsius;
-        ++count;
+class Mean {
+public:
+    void add(double value)
+    {
+        sum_ += value;
+        ++count_;
     }
-    if (count == 0) return std::nullopt;
-    return sum / count;
-}
+    std::optional<double> value() const { return count_ == 0 ? std::nullopt : std::optional<double>(sum_ / count_); }
 
-std::optional<double> named(const QHash<QString, double>& temperatures, const char* name)
-{
-    const auto found = temperatures.constFind(QLatin1String(name));
-    if (found == temperatures.cend()) return std::nullopt;
-    return *found;
-}
+private:
+    double sum_ = 0;
+    int count_ = 0;
+};
 
-template <class... Rest>
-std::optional<double> firstOf(std::optional<double> first, Rest... rest)
+// What each figure is taken from, among the plausible readings.
+struct Figures {
+    std::optional<double> package; // the first processor package, in the source's order
+    Mean cores;
+    Mean otherProcessor;
+    std::optional<double> graphics; // the first graphics sensor: a card's edge or only value
+
+    void add(Kind kind, double celsius)
+    {
+        switch (kind) {
+        case Kind::cpuPackage:
+            if (!package) package = celsius;
+            break;
+        case Kind::cpuCore: cores.add(celsius); break;
+        case Kind::cpu: otherProcessor.add(celsius); break;
+        case Kind::gpu:
+            if (!graphics) graphics = celsius;
+            break;
+        default: break;
+        }
+    }
+
+    std::optional<double> processor() const
+    {
+        if (package) return package;
+        if (const auto mean = cores.value()) return mean;
+        return otherProcessor.value();
+    }
+};
+
+double finiteOrZero(std::optional<double> value)
 {
-    if constexpr (sizeof...(rest) == 0) return first;
-    else return first ? first : firstOf(rest...);
+    return value && std::isfinite(*value) ? *value : 0.0;
 }
 
 } // namespace
 
-SensorsReader::SensorsReader(std::unique_ptr<HIDTemperatures> hid, std::unique_ptr<SMC> smc)
-    : hid_(std::move(hid)), smc_(std::move(smc))
-{
-}
-
-std::unique_ptr<SensorsReader> SensorsReader::system()
-{
-    return std::make_unique<SensorsReader>(HIDTemperatures::open(HidTemperatureSource::openSystem()),
-                                           SMC::open(SmcPort::openSystem()));
-}
+SensorsReader::SensorsReader(std::unique_ptr<SensorSource> source) : source_(std::move(source)) {}
 
 SensorsSnapshot SensorsReader::read()
 {
     std::lock_guard guard(lock_);
+    SensorsSnapshot snapshot;
+    if (!source_) return snapshot;
 
-    QHash<QString, double> temperatures;
-    if (hid_) temperatures = hid_->read();
-    const bool smcPath = temperatures.isEmpty();
-    if (smcPath && smc_) {
-        for (const auto& [key, name] : smcTemperatureKeys) {
-            const auto value = smc_->value(QString::fromLatin1(key));
-            if (value && isPlausibleCelsius(*value)) temperatures.insert(QLatin1String(name), *value);
-        }
+    const QList<TemperatureSensor> sensors = source_->temperatures();
+    const QList<Fan> fans = source_->fans();
+    // Named over everything listed, so a sensor that reads garbage once does not renumber others.
+    const SensorNames names = SensorNames::of(sensors, fans);
+
+    Figures figures;
+    for (qsizetype i = 0; i < sensors.size(); ++i) {
+        const double celsius = sensors[i].celsius;
+        if (!isPlausibleCelsius(celsius)) continue;
+        figures.add(sensors[i].kind, celsius);
+        snapshot.temperatures.append({names.temperatures[i], celsius});
     }
-
-    QList<TemperatureReading> readings;
-    readings.reserve(temperatures.size());
-    for (auto it = temperatures.cbegin(); it != temperatures.cend(); ++it) readings.append({it.key(), it.value()});
     SensorNameOrder order;
-    std::sort(readings.begin(), readings.end(),
+    std::sort(snapshot.temperatures.begin(), snapshot.temperatures.end(),
               [&](const TemperatureReading& a, const TemperatureReading& b) { return order.less(a.name, b.name); });
 
-    SensorsSnapshot snapshot;
-    if (smcPath) {
-        snapshot.cpuCelsius = firstOf(named(temperatures, "CPU Die"), named(temperatures, "CPU Proximity"),
-                                      averageWhere(readings, {"CPU"}));
-        snapshot.gpuCelsius = firstOf(named(temperatures, "GPU Die"), named(temperatures, "GPU Proximity"));
-    } else {
-        snapshot.cpuCelsius = firstOf(averageWhere(readings, {"pACC MTR", "eACC MTR"}),
-                                      averageWhere(readings, {"PMU tdie"}));
-        snapshot.gpuCelsius = averageWhere(readings, {"GPU MTR"});
+    snapshot.cpuCelsius = figures.processor();
+    snapshot.gpuCelsius = figures.graphics;
+    if (!snapshot.temperatures.isEmpty()) {
+        snapshot.socCelsius = std::max_element(snapshot.temperatures.cbegin(), snapshot.temperatures.cend(),
+                                               [](const auto& a, const auto& b) { return a.celsius < b.celsius; })
+                                  ->celsius;
     }
-    if (!readings.isEmpty()) {
-        snapshot.socCelsius = std::max_element(readings.cbegin(), readings.cend(), [](const auto& a, const auto& b) {
-                                  return a.celsius < b.celsius;
-                              })->celsius;
+
+    for (qsizetype i = 0; i < fans.size(); ++i) {
+        const Fan& fan = fans[i];
+        if (!std::isfinite(fan.rpm)) continue;
+        snapshot.fans.append(FanReading{int(i), names.fans[i], fan.rpm > 0 ? fan.rpm : 0.0, finiteOrZero(fan.minRpm),
+                                        finiteOrZero(fan.maxRpm)});
     }
-    snapshot.fans = readFans();
-    snapshot.temperatures = std::move(readings);
     return snapshot;
-}
-
-QList<FanReading> SensorsReader::readFans()
-{
-    QList<FanReading> fans;
-    if (!smc_) return fans;
-    const auto reported = smc_->value(u"FNum");
-    // Limit before converting: the count is outside data and may be huge or infinite.
-    if (!reported || !(*reported > 0)) return fans;
-    const int count = integerOr<int>(std::min(*reported, double(maxFans)), 0);
-
-    for (int i = 0; i < count; ++i) {
-        const QString prefix = QStringLiteral("F%1").arg(i);
-        const auto speed = smc_->value(prefix + QLatin1String("Ac"));
-        if (!speed || !std::isfinite(*speed)) continue;
-
-        QString name;
-        if (*reported <= 1) name = L10n::tr("Fan");
-        else if (i == 0) name = L10n::tr("Left Fan");
-        else if (i == 1) name = L10n::tr("Right Fan");
-        else name = L10n::format("Fan %lld", qint64(i + 1));
-
-        // A limit that is missing or not a number shows as 0.
-        const auto limit = [&](const char* suffix) {
-            const auto value = smc_->value(prefix + QLatin1String(suffix));
-            return value && std::isfinite(*value) ? *value : 0.0;
-        };
-        fans.append(FanReading{i, name, *speed > 0 ? *speed : 0.0, limit("Mn"), limit("Mx")});
-    }
-    return fans;
 }
 
 } // namespace orvalis

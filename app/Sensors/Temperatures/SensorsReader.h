@@ -1,34 +1,26 @@
 #pragma once
 
 #include "app/Core/Model/Sensors.h"
-#include "app/Sensors/Temperatures/HIDTemperatures.h"
-#include "app/Sensors/Temperatures/SMC.h"
+#include "platform/SensorSource.h"
 
 #include <memory>
 #include <mutex>
 
 namespace orvalis {
 
-// Forms one sensors snapshot from the HID sensors when they give anything, else from the
-// controller's temperature keys; fans always come from the controller. Either source may be
-// missing. Safe to call from any thread: one read runs at a time.
+// Forms one sensors snapshot from the machine's sensors and fans: names them (SensorNames),
+// keeps readings in 0 < t <= 150 °C, orders them by name, and picks the figures the tiles and
+// thermal rules use. Without a source every snapshot is empty. Safe to call from any thread:
+// one read runs at a time.
 class SensorsReader final {
 public:
-    SensorsReader(std::unique_ptr<HIDTemperatures> hid, std::unique_ptr<SMC> smc);
-
-    // Both sources of this machine, as the sampling loop uses them.
-    static std::unique_ptr<SensorsReader> system();
+    explicit SensorsReader(std::unique_ptr<SensorSource> source);
 
     SensorsSnapshot read();
 
-    static constexpr int maxFans = 8;
-
 private:
-    QList<FanReading> readFans();
-
     std::mutex lock_;
-    std::unique_ptr<HIDTemperatures> hid_;
-    std::unique_ptr<SMC> smc_;
+    std::unique_ptr<SensorSource> source_;
 };
 
 } // namespace orvalis

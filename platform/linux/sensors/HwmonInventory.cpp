@@ -1,143 +1,171 @@
 #include "platform/linux/sensors/HwmonInventory.h"
 
-#include "Helper/Shared/Files/SmallFile.h"
+#include "platform/linux/machine/SysFiles.h"
 #include "platform/linux/sysfs/PowerSupplyInventory.h"
 #include "platform/linux/sysfs/ThermalZoneInventory.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <charconv>
-#include <memory>
+#include <optional>
 
-#include <dirent.h>
-#include <unistd.h>
-
-namespace orvalis::Hwmon {
+namespace orvalis {
 
 namespace {
 
-std::string joined(const std::string& root, const char* path)
-{
-    std::string result = root;
-    while (!result.empty() && result.back() == '/') result.pop_back();
-    return result + path;
-}
+using Kind = TemperatureSensor::Kind;
 
-// The number after `prefix` when `name` is exactly prefix + digits (+ suffix).
-std::optional<int> numberIn(std::string_view name, std::string_view prefix, std::string_view suffix = {})
+constexpr double millidegrees = 1000;
+constexpr double tenthsOfDegree = 10;
+
+// The number N of a name "<prefix>N<suffix>"; absent for any other name.
+std::optional<int> numberIn(const QString& name, QLatin1StringView prefix, QLatin1StringView suffix = {})
 {
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
         return std::nullopt;
-    const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number < 0) return std::nullopt;
-    return number;
+    const QStringView digits = QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-std::vector<std::string> entryNames(const std::string& folder)
+// The entries named prefix + N + suffix, by N.
+QList<int> numbered(const QStringList& names, QLatin1StringView prefix, QLatin1StringView suffix = {})
 {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    QList<int> numbers;
+    for (const QString& name : names) {
+        if (const auto number = numberIn(name, prefix, suffix)) numbers.append(*number);
     }
-    return names;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
-// Entries named prefix + number (+ suffix), ordered by that number.
-std::vector<std::pair<int, std::string>> numberedEntries(const std::string& folder, std::string_view prefix,
-                                                         std::string_view suffix = {})
+QString text(const QString& path)
 {
-    std::vector<std::pair<int, std::string>> entries;
-    for (auto& name : entryNames(folder)) {
-        if (const auto number = numberIn(name, prefix, suffix)) entries.emplace_back(*number, std::move(name));
+    return QString::fromUtf8(SysFiles::readLine(path).value_or(QByteArray()));
+}
+
+QString existingOrEmpty(const QString& path)
+{
+    return SysFiles::exists(path) ? path : QString();
+}
+
+bool startsWithAny(const QString& chip, std::initializer_list<const char*> prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const char* prefix) { return chip.startsWith(QLatin1StringView(prefix)); });
+}
+
+// What a channel measures, from the driver's name and the channel's label. `labels` are all the
+// labels of the device, for drivers whose meaning depends on what else they report.
+Kind kindOf(const QString& chip, const QString& label, const QStringList& labels)
+{
+    if (chip == u"coretemp") {
+        if (label.startsWith(u"Package id")) return Kind::cpuPackage;
+        if (label.startsWith(u"Core ")) return Kind::cpuCore;
+        return Kind::cpu;
     }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
-std::string existingOrEmpty(const std::string& path)
-{
-    return exists(path) ? path : std::string();
-}
-
-HwmonDevice readDevice(const std::string& folder)
-{
-    HwmonDevice device;
-    device.name = readAttribute(folder + "/name").value_or(std::string());
-    for (const auto& [channel, file] : numberedEntries(folder, "temp", "_input")) {
-        const std::string base = folder + "/temp" + std::to_string(channel);
-        device.temperatures.push_back(
-            {channel, readAttribute(base + "_label").value_or(std::string()), folder + "/" + file});
+    if (chip == u"k10temp" || chip == u"zenpower") {
+        // Tctl carries a fan-control offset on some parts; the true die value wins when present.
+        if (label == u"Tdie") return Kind::cpuPackage;
+        if (label == u"Tctl") return labels.contains(u"Tdie") ? Kind::cpu : Kind::cpuPackage;
+        return Kind::cpu;
     }
-    for (const auto& [channel, file] : numberedEntries(folder, "fan", "_input")) {
-        const std::string base = folder + "/fan" + std::to_string(channel);
-        device.fans.push_back(
-            {channel, folder + "/" + file, existingOrEmpty(base + "_min"), existingOrEmpty(base + "_max")});
+    if (chip == u"cpu_thermal" || chip == u"cpu-thermal" || chip == u"x86_pkg_temp" || chip == u"soc_thermal")
+        return Kind::cpuPackage;
+    if (chip == u"amdgpu" || chip == u"radeon" || chip == u"nouveau" || chip == u"i915" || chip == u"xe")
+        return Kind::gpu;
+    if (chip == u"nvme" || chip == u"drivetemp") return Kind::drive;
+    if (startsWithAny(chip, {"iwlwifi", "ath9k", "ath10k", "ath11k", "ath12k", "mt7", "rtw"})) return Kind::wireless;
+    if (chip.startsWith(u"BAT")) return Kind::battery;
+    if (startsWithAny(chip, {"pch_", "acpitz", "nct", "it87", "it86", "w83", "f71", "asus"})) return Kind::board;
+    return Kind::other;
+}
+
+// The physical device of a hwmon or class folder: the name its "device" link points at, so the
+// identity survives the hwmon number changing when a driver is reloaded.
+QString deviceOf(const QString& chip, const QString& folder, const QString& fallback)
+{
+    return chip + QLatin1Char('@') + SysFiles::linkTargetName(folder + QStringLiteral("device")).value_or(fallback);
+}
+
+void listHwmonDevice(const QString& folder, const QString& entry, SensorListing& listing)
+{
+    const QString chip = text(folder + QStringLiteral("name"));
+    const QString device = deviceOf(chip, folder, entry);
+    const QStringList files = SysFiles::entries(folder);
+
+    const QList<int> temperatures = numbered(files, QLatin1StringView("temp"), QLatin1StringView("_input"));
+    QStringList labels;
+    for (int channel : temperatures) labels.append(text(folder + QStringLiteral("temp%1_label").arg(channel)));
+    for (qsizetype i = 0; i < temperatures.size(); ++i) {
+        const QString base = folder + QStringLiteral("temp%1").arg(temperatures[i]);
+        TemperatureSensor sensor;
+        sensor.id = device + QStringLiteral("/temp%1").arg(temperatures[i]);
+        sensor.chip = chip;
+        sensor.device = device;
+        sensor.label = labels[i];
+        sensor.kind = kindOf(chip, labels[i], labels);
+        listing.temperatures.append({std::move(sensor), base + QStringLiteral("_input"), millidegrees});
     }
-    return device;
+
+    for (int channel : numbered(files, QLatin1StringView("fan"), QLatin1StringView("_input"))) {
+        const QString base = folder + QStringLiteral("fan%1").arg(channel);
+        Fan fan;
+        fan.id = device + QStringLiteral("/fan%1").arg(channel);
+        fan.device = device;
+        fan.label = text(base + QStringLiteral("_label"));
+        listing.fans.append({std::move(fan), base + QStringLiteral("_input"), existingOrEmpty(base + QStringLiteral("_min")),
+                             existingOrEmpty(base + QStringLiteral("_max"))});
+    }
+}
+
+void listBatteries(const QString& root, SensorListing& listing)
+{
+    for (const PowerSupply& battery : PowerSupplyInventory(root).list().machineBatteries) {
+        const QString input = battery.file("temp");
+        if (!SysFiles::exists(input)) continue;
+        TemperatureSensor sensor;
+        sensor.device = deviceOf(battery.name, battery.folder, QStringLiteral("power_supply"));
+        sensor.id = sensor.device + QStringLiteral("/temp");
+        sensor.chip = battery.name;
+        sensor.kind = Kind::battery;
+        listing.temperatures.append({std::move(sensor), input, tenthsOfDegree});
+    }
+}
+
+void listThermalZones(const QString& root, SensorListing& listing)
+{
+    for (const ThermalZone& zone : ThermalZoneInventory(root).list()) {
+        const QString input = zone.file("temp");
+        if (!SysFiles::exists(input)) continue;
+        TemperatureSensor sensor;
+        sensor.chip = QString::fromUtf8(zone.type);
+        sensor.device = sensor.chip + QStringLiteral("@thermal_zone%1").arg(zone.number);
+        sensor.id = sensor.device + QStringLiteral("/temp");
+        sensor.kind = kindOf(sensor.chip, QString(), {});
+        listing.temperatures.append({std::move(sensor), input, millidegrees});
+    }
 }
 
 } // namespace
 
-std::vector<HwmonDevice> inventory(const std::string& root)
+SensorListing listSensors(const QString& root)
 {
-    const std::string classFolder = joined(root, "/sys/class/hwmon");
-    std::vector<HwmonDevice> devices;
-    for (const auto& [number, name] : numberedEntries(classFolder, "hwmon")) {
-        devices.push_back(readDevice(classFolder + "/" + name));
+    QString base = root;
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    const QString classFolder = base + QStringLiteral("/sys/class/hwmon/");
+
+    SensorListing listing;
+    for (int number : numbered(SysFiles::entries(classFolder), QLatin1StringView("hwmon"))) {
+        const QString entry = QStringLiteral("hwmon%1").arg(number);
+        listHwmonDevice(classFolder + entry + QLatin1Char('/'), entry, listing);
     }
-    return devices;
+    const bool hwmonHasTemperatures = !listing.temperatures.isEmpty();
+    const bool hwmonHasBattery = std::any_of(listing.temperatures.cbegin(), listing.temperatures.cend(),
+                                             [](const TemperatureChannel& c) { return c.sensor.kind == Kind::battery; });
+    if (!hwmonHasBattery) listBatteries(base, listing);
+    if (!hwmonHasTemperatures) listThermalZones(base, listing);
+    return listing;
 }
 
-std::vector<std::string> thermalZoneTemperatures(const std::string& root, const std::string& type)
-{
-    std::vector<std::string> paths;
-    for (const ThermalZone& zone : ThermalZoneInventory(QFile::decodeName(root.c_str())).list()) {
-        std::string temperature = QFile::encodeName(zone.file("temp")).toStdString();
-        if (zone.type == QByteArrayView(type) && exists(temperature)) paths.push_back(std::move(temperature));
-    }
-    return paths;
-}
-
-std::vector<std::string> batteryTemperatures(const std::string& root)
-{
-    std::vector<std::string> paths;
-    for (const PowerSupply& battery : PowerSupplyInventory(QFile::decodeName(root.c_str())).list().machineBatteries) {
-        std::string temperature = QFile::encodeName(battery.file("temp")).toStdString();
-        if (exists(temperature)) paths.push_back(std::move(temperature));
-    }
-    return paths;
-}
-
-std::optional<std::string> readAttribute(const std::string& path)
-{
-    char buffer[256];
-    const std::optional<std::string_view> contents = SmallFile::readKernelFile(path.c_str(), buffer);
-    if (!contents) return std::nullopt;
-    std::string_view text = contents->substr(0, contents->find('\n'));
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::string();
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<int64_t> readInteger(const std::string& path)
-{
-    const auto text = readAttribute(path);
-    if (!text || text->empty()) return std::nullopt;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
-}
-
-} // namespace orvalis::Hwmon
+} // namespace orvalis

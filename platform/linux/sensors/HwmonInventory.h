@@ -1,53 +1,41 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include "platform/SensorSource.h"
+
+#include <QList>
+#include <QString>
 
 namespace orvalis {
 
-// What /sys/class/hwmon offers, in hwmon order (hwmon0, hwmon1, ..., hwmon10) and, within a
-// device, in channel order. Paths are absolute under the root the inventory was taken from.
-struct HwmonTemperature {
-    int channel = 0;
-    std::string label;      // tempN_label, empty when the channel has none
-    std::string inputPath;  // tempN_input, millidegrees Celsius
+// Where one temperature is read: the fact without its value, and the file that gives it.
+struct TemperatureChannel {
+    TemperatureSensor sensor;
+    QString input;        // whole numbers in file units
+    double perDegree = 1; // file units per degree Celsius
 };
 
-struct HwmonFan {
-    int channel = 0;
-    std::string inputPath;  // fanN_input, rpm
-    std::string minPath;    // fanN_min, empty when absent
-    std::string maxPath;    // fanN_max, empty when absent
+// Where one fan is read. The limit files are empty when the driver has none.
+struct FanChannel {
+    Fan fan;
+    QString input; // rpm
+    QString min;
+    QString max;
 };
 
-struct HwmonDevice {
-    std::string name;
-    std::vector<HwmonTemperature> temperatures;
-    std::vector<HwmonFan> fans;
+struct SensorListing {
+    QList<TemperatureChannel> temperatures;
+    QList<FanChannel> fans;
 };
 
-namespace Hwmon {
-
-// Lists the hwmon devices under `root` (the file-system root, "/" on a live machine). A missing
-// class folder gives an empty list.
-std::vector<HwmonDevice> inventory(const std::string& root);
-
-// The paths of the temperature files of the thermal zones of the given type, in zone order
-// (from ThermalZoneInventory).
-std::vector<std::string> thermalZoneTemperatures(const std::string& root, const std::string& type);
-
-// The "temp" files (tenths of a degree) of the machine's own batteries, as PowerSupplyInventory
-// tells them from peripherals' batteries.
-std::vector<std::string> batteryTemperatures(const std::string& root);
-
-// A sysfs attribute: its first line without surrounding blanks.
-std::optional<std::string> readAttribute(const std::string& path);
-
-// A sysfs attribute holding one decimal integer.
-std::optional<int64_t> readInteger(const std::string& path);
-
-} // namespace Hwmon
+// Lists the machine's temperature and fan channels under `root` (the file-system root, "/" on a
+// live machine), reading names and labels but no values:
+//   - every tempN_input and fanN_input of /sys/class/hwmon, devices in hwmon order (hwmon2 before
+//     hwmon10), channels in channel order;
+//   - the temperature of each machine battery (/sys/class/power_supply) unless hwmon already has
+//     a battery channel;
+//   - the thermal zones of /sys/class/thermal, only when hwmon has no temperature at all (zones
+//     that have a hwmon twin would otherwise be listed twice).
+// What a channel measures (its kind) is decided here from the driver's name and label.
+SensorListing listSensors(const QString& root);
 
 } // namespace orvalis

@@ -1,3 +1,4 @@
+#include "app/Sensors/Temperatures/SensorsReader.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/MeterBar.h"
 #include "app/UI/Kit/StatTile.h"
@@ -5,15 +6,20 @@
 #include "app/UI/Sensors/SensorRows.h"
 #include "app/UI/Sensors/SensorsTexts.h"
 #include "app/UI/Sensors/SensorsView.h"
+#include "platform/linux/sensors/HwmonSensorSource.h"
 #include "tests/Model/ModelRig.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
-#include <utility>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <utility>
 
 namespace orvalis {
 namespace {
@@ -159,6 +165,52 @@ TEST_F(SensorsViewTest, ShowsReadingsAndSpinsOnlyTurningFansOnScreen)
     applySensors(sensors);
     EXPECT_EQ(view.fanRows()[0], first);
     EXPECT_FALSE(first->glyph()->isSpinning());
+}
+
+QStringList cellNames(const SensorsView& view)
+{
+    QStringList names;
+    for (const SensorCell* cell : view.sensorCells()) names << cell->nameLabel()->text();
+    return names;
+}
+
+// A desktop with a 16-core processor, an NVMe drive, a Wi-Fi card, two graphics cards with fans
+// and a mainboard chip with two case fans, read from its sysfs tree as the app reads a machine.
+TEST_F(SensorsViewTest, ShowsEverySensorOfTheMachineIncludingOnesThatAppearLater)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const fs::path tree = root.path().toStdString();
+    fs::copy(ORVALIS_TEST_FIXTURES_ROOT "/hwmon/workstation", tree,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    SensorsReader reader(std::make_unique<HwmonSensorSource>(root.path(), rig.machine.clock));
+    SensorsView view(*rig.model);
+    applySensors(reader.read());
+
+    QStringList expected;
+    for (int core = 1; core <= 16; ++core) expected << QStringLiteral("CPU Core %1").arg(core);
+    expected << "CPU Die"
+             << "Drive Composite" << "Drive Sensor 1" << "Drive Sensor 2"
+             << "GPU 1 Edge" << "GPU 1 Junction" << "GPU 1 Mem" << "GPU 2"
+             << "Mainboard CPUTIN" << "Mainboard SYSTIN"
+             << "Wi-Fi";
+    EXPECT_EQ(cellNames(view), expected);
+    EXPECT_EQ(view.cpuTile()->content().value, QStringLiteral("52\u00B0"));
+    EXPECT_EQ(view.gpuTile()->content().value, QStringLiteral("45\u00B0"));
+    QStringList fans;
+    for (const FanRow* row : view.fanRows()) fans << row->fan().name + QLatin1Char(' ') + row->speedLabel()->text();
+    EXPECT_EQ(fans, (QStringList{"GPU 1 Fan 850 rpm", "GPU 2 Fan Off", "Fan 1 900 rpm", "Fan 2 1100 rpm"}));
+
+    // A USB drive plugged in while the app runs shows within a minute.
+    const fs::path drive = tree / "sys/class/hwmon/hwmon11";
+    fs::create_directories(drive);
+    std::ofstream(drive / "name") << "drivetemp\n";
+    std::ofstream(drive / "temp1_input") << "36000\n";
+    rig.machine.clock.advance(HwmonSensorSource::relistSeconds);
+    applySensors(reader.read());
+    EXPECT_EQ(view.sensorCells().size(), expected.size() + 1);
+    EXPECT_TRUE(cellNames(view).contains(QStringLiteral("Drive 2")));
 }
 
 // Reports throttling once, the way a rising throttle counter is reported: to the next reader only.
