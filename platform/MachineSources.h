@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
-
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -12,8 +10,8 @@
 
 namespace orvalis {
 
-// The raw machine facts the machine sampler turns into a snapshot: counters, page counts and
-// property dictionaries exactly as the operating system hands them out. Sources never report
+// The raw machine facts the machine sampler turns into a snapshot: counters and amounts as the
+// operating system hands them out. Sources never report
 // errors; a query that fails is an absent value or an empty list, and the sampler decides what
 // that means. Sources are called from the sampler queue only, except brandString() and
 // interfaceDisplayNames(), which MachineNames may call once from any thread and which keep no
@@ -48,31 +46,23 @@ public:
     virtual QString brandString() = 0;
 };
 
-// Virtual-memory page counts, in pages of `pageSize` bytes.
-struct VmPageCounts {
-    uint64_t internal = 0;   // anonymous pages of processes
-    uint64_t purgeable = 0;  // anonymous pages the kernel may drop
-    uint64_t wired = 0;      // pages that can never be reclaimed or swapped
-    uint64_t compressor = 0; // pages occupied by compressed memory
-    uint64_t external = 0;   // file-backed pages
-    uint64_t pageSize = 0;
-    bool operator==(const VmPageCounts&) const = default;
-};
+// How hard the machine works to find free memory.
+enum class MemoryPressure { normal, warning, critical };
 
-// Memory pressure levels, numbered as the kernel's pressure notifications number them.
-namespace MemoryPressureLevel {
-inline constexpr int normal = 1;
-inline constexpr int warning = 2;
-inline constexpr int critical = 4;
-} // namespace MemoryPressureLevel
-
-// The memory facts of one moment, read together: on Linux they come from one file that is
-// costly to produce.
+// The memory facts of one moment in bytes, read together: on Linux they come from one file
+// that is costly to produce. The parts are what the kernel can tell apart; they need not add
+// up to the total.
 struct MemoryFacts {
-    std::optional<uint64_t> installed; // bytes
-    std::optional<VmPageCounts> pages;
-    std::optional<uint64_t> swapUsed; // bytes
-    std::optional<int> pressureLevel; // one of MemoryPressureLevel
+    // Memory the kernel manages; absent when unreadable, and then nothing else is known.
+    std::optional<uint64_t> total;
+    // What programs could still get without swapping; absent on kernels that do not say.
+    std::optional<uint64_t> available;
+    uint64_t anonymous = 0;  // processes' own pages
+    uint64_t fileCache = 0;  // file pages and the kernel caches it may reclaim
+    uint64_t kernel = 0;     // itemised memory that is never reclaimed or swapped
+    uint64_t compressed = 0; // what compressed memory in RAM occupies (zswap pool, zram devices)
+    std::optional<uint64_t> swapUsed;
+    std::optional<MemoryPressure> pressure;
     bool operator==(const MemoryFacts&) const = default;
 };
 
@@ -82,19 +72,13 @@ public:
     virtual MemoryFacts memoryFacts() = 0;
 };
 
-// A device of the system's registry: a stable id and its property dictionary.
-struct RegistryEntry {
-    uint64_t id = 0;
-    PropertyValue properties;
-    bool operator==(const RegistryEntry&) const = default;
+// Cumulative byte counters of one whole disk since boot.
+struct DiskCounters {
+    uint64_t id = 0; // stable while the disk is attached
+    uint64_t bytesRead = 0;
+    uint64_t bytesWritten = 0;
+    bool operator==(const DiskCounters&) const = default;
 };
-
-// Keys of a block-storage driver's properties: "Statistics" holds the byte counters.
-namespace StorageKeys {
-inline constexpr char statistics[] = "Statistics";
-inline constexpr char bytesRead[] = "Bytes (Read)";
-inline constexpr char bytesWritten[] = "Bytes (Write)";
-} // namespace StorageKeys
 
 // A mounted file system. Values that could not be read are absent.
 struct MountedVolume {
@@ -110,8 +94,8 @@ struct MountedVolume {
 class StorageSource {
 public:
     virtual ~StorageSource() = default;
-    // Whole-disk drivers with their cumulative byte counters.
-    virtual QList<RegistryEntry> blockStorageDrivers() = 0;
+    // The counters of every whole disk.
+    virtual QList<DiskCounters> diskCounters() = 0;
     // Mounted volumes, the boot volume first; absent when the mount table is unreadable.
     virtual std::optional<QList<MountedVolume>> mountedVolumes() = 0;
 };
@@ -136,50 +120,46 @@ public:
     virtual QList<std::pair<QString, QString>> interfaceDisplayNames() = 0;
 };
 
-// Keys of an accelerator's properties.
-namespace AcceleratorKeys {
-inline constexpr char performanceStatistics[] = "PerformanceStatistics";
-inline constexpr char utilization[] = "Device Utilization %";
-inline constexpr char memoryInUse[] = "In use system memory";
-} // namespace AcceleratorKeys
+// What one graphics accelerator reports.
+struct AcceleratorFacts {
+    double utilization = 0;    // percent busy
+    uint64_t memoryInUse = 0;  // bytes
+    bool operator==(const AcceleratorFacts&) const = default;
+};
 
 class AcceleratorSource {
 public:
     virtual ~AcceleratorSource() = default;
-    // The property dictionary of every graphics accelerator.
-    virtual QList<PropertyValue> accelerators() = 0;
+    // Every graphics accelerator that reports its load.
+    virtual QList<AcceleratorFacts> accelerators() = 0;
 };
 
-// Keys of the battery's, the power source's and the adapter's property dictionaries.
-namespace BatteryKeys {
-inline constexpr char batteryInstalled[] = "BatteryInstalled";
-inline constexpr char batteryData[] = "BatteryData";
-inline constexpr char designCapacity[] = "DesignCapacity";
-inline constexpr char nominalChargeCapacity[] = "NominalChargeCapacity";
-inline constexpr char rawMaxCapacity[] = "AppleRawMaxCapacity";
-inline constexpr char cycleCount[] = "CycleCount";
-inline constexpr char isCharging[] = "IsCharging";
-inline constexpr char externalConnected[] = "ExternalConnected";
-inline constexpr char temperature[] = "Temperature"; // hundredths of a degree Celsius
-inline constexpr char timeRemaining[] = "TimeRemaining"; // minutes; 65535 when unknown
-inline constexpr char voltage[] = "Voltage";             // millivolts
-inline constexpr char instantAmperage[] = "InstantAmperage"; // milliamperes, negative discharging
-inline constexpr char powerTelemetryData[] = "PowerTelemetryData";
-inline constexpr char systemPowerIn[] = "SystemPowerIn"; // milliwatts
-inline constexpr char systemLoad[] = "SystemLoad";       // milliwatts
-inline constexpr char currentCapacity[] = "Current Capacity"; // power source, percent
-inline constexpr char watts[] = "Watts";                      // adapter
-} // namespace BatteryKeys
+// One of the machine's own batteries. What it does not report is absent.
+struct BatteryFacts {
+    std::optional<bool> present;
+    // Charge the battery can hold new and now, both in mAh or both in mWh.
+    std::optional<int64_t> designCapacity;
+    std::optional<int64_t> fullChargeCapacity;
+    std::optional<int64_t> cycleCount;
+    std::optional<int64_t> percent; // charge level
+    bool charging = false;
+    // Whether the machine runs on external power.
+    std::optional<bool> externalPower;
+    std::optional<double> celsius;
+    // The estimate of minutes left, while discharging.
+    std::optional<int64_t> minutesToEmpty;
+    std::optional<double> volts;
+    std::optional<double> amperes; // negative while discharging
+    bool operator==(const BatteryFacts&) const = default;
+};
 
 class PowerSource {
 public:
     virtual ~PowerSource() = default;
-    // The property dictionaries of the machine's own batteries (not peripherals').
-    virtual QList<PropertyValue> batteries() = 0;
-    // The description of the first listed power source; missing when there is none.
-    virtual PropertyValue firstPowerSourceDescription() = 0;
-    // The connected external adapter's details; missing when none is known.
-    virtual PropertyValue externalAdapterDetails() = 0;
+    // The machine's own batteries (not peripherals'), the main one first.
+    virtual QList<BatteryFacts> batteries() = 0;
+    // What the connected external adapter is rated for, in watts; absent when none is known.
+    virtual std::optional<double> adapterWatts() = 0;
 };
 
 // Every source the machine sampler reads.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,7 +17,6 @@ enum class StartupScope { user, allUsers, system };
 
 // How the files of a startup folder are written and which manager runs them.
 enum class StartupFormat {
-    launchJob,      // launch-job property lists ("*.plist"), listed by launchctl
     autostartEntry, // XDG autostart entries ("*.desktop"), run by the user's session
     systemdUnit,    // systemd service units ("*.service")
 };
@@ -27,28 +24,39 @@ enum class StartupFormat {
 struct StartupFolder {
     QString path;
     StartupScope scope = StartupScope::user;
-    StartupFormat format = StartupFormat::launchJob;
+    StartupFormat format = StartupFormat::autostartEntry;
 
     bool operator==(const StartupFolder&) const = default;
 };
 
+// What one startup file says, whatever its format.
+struct StartupEntry {
+    // The name its manager knows the job by.
+    QString label;
+    // The executable it starts, as written in the file; absent when it names none.
+    std::optional<QString> program;
+    // Whether it starts with the session or the machine, and whether its manager restarts it.
+    bool runsAtLoad = false;
+    bool keepAlive = false;
+
+    bool operator==(const StartupEntry&) const = default;
+};
+
 // What the startup-item scanner reaches outside the process: the startup folders and their
-// files, and the session and service managers of every format but launch jobs. Their entries
-// are presented with the launch-job keys the scanner reads ("Label", "Program",
-// "ProgramArguments", "RunAtLoad", "KeepAlive"), so one algorithm fills every item. Startup
-// folders can be written by other programs, so their files are read defensively.
+// files, and the session and service managers that run them. Startup folders can be written
+// by other programs, so their files are read defensively.
 class StartupSources {
 public:
-    // Turns the files of one scan or removal into launch-job keys. What an entry says can
-    // depend on other files of its manager (a unit is enabled by a link in a *.wants folder);
-    // the reader gathers those once, when it is made.
+    // Turns the files of one scan or removal into entries. What an entry says can depend on
+    // other files of its manager (a unit is enabled by a link in a *.wants folder); the reader
+    // gathers those once, when it is made.
     class EntryReader {
     public:
         virtual ~EntryReader() = default;
-        // The keys of the file `name` of a folder whose contents are `bytes`; absent when the
+        // The entry of the file `name` of a folder whose contents are `bytes`; absent when the
         // file is no entry of the folder's format.
-        virtual std::optional<PropertyDictionary> keys(const StartupFolder& folder, const QString& name,
-                                                       QByteArrayView bytes) const = 0;
+        virtual std::optional<StartupEntry> entry(const StartupFolder& folder, const QString& name,
+                                                  QByteArrayView bytes) const = 0;
     };
 
     // Whether the manager of a folder has the job of the entry with this label loaded.
@@ -71,18 +79,16 @@ public:
     // target checked the same way.
     virtual std::optional<QByteArray> readFile(const QString& path) = 0;
 
-    // Asks the managers of the folders that hold no launch jobs which jobs they have loaded:
-    // one bounded query per manager. A scan asks before it reads any file.
+    // Asks the managers of the folders which jobs they have loaded: one bounded query per
+    // manager. A scan asks before it reads any file.
     virtual LoadedJobs loadedJobs(const QList<StartupFolder>& folders) = 0;
     virtual std::unique_ptr<EntryReader> entryReader(const QList<StartupFolder>& folders) = 0;
-    // Stops the job of an entry of the user's own (not a launch job) before its file goes;
-    // bounded, and its result is ignored.
+    // Stops the job of an entry of the user's own before its file goes; bounded, and its
+    // result is ignored.
     virtual void stopUserJob(const StartupFolder& folder, const QString& name) = 0;
 
     // Moves a file (or the link itself, for a symbolic link) to the user's Trash.
     virtual bool moveToTrash(const QString& path) = 0;
-    // The process's real user id.
-    virtual unsigned realUserId() = 0;
 };
 
 } // namespace orvalis

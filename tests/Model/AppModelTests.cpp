@@ -418,7 +418,7 @@ TEST(AppModel, StartupItemsAreRescannedAndRemovedOffTheMainThread)
     ModelRig rig;
     StartupItem item;
     item.label = QStringLiteral("sync");
-    item.plistPath = QStringLiteral("/home/u/.config/autostart/sync.desktop");
+    item.filePath = QStringLiteral("/home/u/.config/autostart/sync.desktop");
     rig.machine.startupItems = {item};
     rig.model->rescanStartupItems();
     EXPECT_TRUE(rig.model->startupItems().isEmpty()); // published on the main thread
@@ -428,7 +428,7 @@ TEST(AppModel, StartupItemsAreRescannedAndRemovedOffTheMainThread)
     rig.machine.startupItems.clear();
     rig.model->remove(item);
     rig.main.runPending();
-    EXPECT_EQ(rig.removedStartupItems, QList<QString>{item.plistPath});
+    EXPECT_EQ(rig.removedStartupItems, QList<QString>{item.filePath});
     EXPECT_TRUE(rig.model->startupItems().isEmpty());
     EXPECT_EQ(rig.userInitiatedRuns, 2);
 }

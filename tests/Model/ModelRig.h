@@ -173,7 +173,7 @@ struct ModelRig {
         env.thermal = &thermal;
         env.publishWidgets = [this](const HealthReport&, const SystemSnapshot&, HistoryStore&) { ++widgetPublishes; };
         env.scanStartupItems = [this] { return machine.startupItems; };
-        env.removeStartupItem = [this](const StartupItem& item) { removedStartupItems.append(item.plistPath); };
+        env.removeStartupItem = [this](const StartupItem& item) { removedStartupItems.append(item.filePath); };
         env.stopDevServer = [this](const DevServer& server) {
             stoppedServers.emplace_back(server.pid, server.startedAt);
             return DevServerScanner::StopResult::signalled;

@@ -1,6 +1,5 @@
 #include "app/App/Wiring/MachineParts.h"
 
-#include "app/Core/Processes/Shell.h"
 #include "app/UI/Kit/DesktopIconProvider.h"
 #include "app/UI/Kit/IconCache.h"
 #include "platform/linux/desktop/LinkHandlerEntry.h"
@@ -22,7 +21,6 @@ StartupEnvironment machineStartupEnvironment()
     StartupEnvironment environment;
     environment.sources = &sources;
     environment.folders = sources.folders();
-    environment.run = &Shell::run;
     environment.searchPath = StartupLeftover::searchPath();
     return environment;
 }

@@ -11,13 +11,6 @@ namespace orvalis {
 
 namespace {
 
-// Page counts times page size, stopping at the type's limit on absurd counts.
-quint64 pagesToBytes(uint64_t pages, uint64_t pageSize)
-{
-    uint64_t bytes = 0;
-    return __builtin_mul_overflow(pages, pageSize, &bytes) ? std::numeric_limits<uint64_t>::max() : bytes;
-}
-
 // Whole numbers that must fit an int (counts, percentages); anything else reads as 0.
 int intOrZero(std::optional<int64_t> value)
 {
@@ -111,26 +104,27 @@ MemoryStats SystemSampler::memory()
 {
     MemoryStats stats;
     const MemoryFacts facts = sources_.memory.memoryFacts();
-    stats.total = facts.installed.value_or(0);
+    if (!facts.total) return stats;
 
-    const std::optional<VmPageCounts>& pages = facts.pages;
-    if (!pages) return stats;
-
-    const uint64_t pageSize = pages->pageSize;
-    stats.app = pages->internal > pages->purgeable ? pagesToBytes(pages->internal - pages->purgeable, pageSize) : 0;
-    stats.wired = pagesToBytes(pages->wired, pageSize);
-    stats.compressed = pagesToBytes(pages->compressor, pageSize);
-    stats.cached = pagesToBytes(saturatingAdd(pages->external, pages->purgeable), pageSize);
-    const uint64_t accounted =
-        saturatingAdd(saturatingAdd(uint64_t(stats.app), uint64_t(stats.wired)),
-                      saturatingAdd(uint64_t(stats.compressed), uint64_t(stats.cached)));
-    stats.free = accounted > stats.total ? 0 : stats.total - accounted;
+    stats.total = *facts.total;
+    stats.app = facts.anonymous;
+    stats.compressed = facts.compressed;
+    // Wired takes whatever the machine uses beyond app and compressed memory, so the three add
+    // up to total - available, the "used" figure every other memory tool on the system shows:
+    // much of the kernel's own memory is not itemised at all. Without an available figure the
+    // itemised kernel memory is all there is.
+    const uint64_t appAndCompressed = saturatingAdd(facts.anonymous, facts.compressed);
+    stats.wired = facts.available ? counterDelta(counterDelta(*facts.total, *facts.available), appAndCompressed)
+                                  : facts.kernel;
+    stats.cached = facts.fileCache;
+    const uint64_t accounted = saturatingAdd(saturatingAdd(appAndCompressed, uint64_t(stats.wired)), facts.fileCache);
+    stats.free = counterDelta(*facts.total, accounted);
 
     stats.swapUsed = facts.swapUsed.value_or(0);
-    switch (facts.pressureLevel.value_or(0)) {
-    case MemoryPressureLevel::critical: stats.pressure = MemoryStats::Pressure::critical; break;
-    case MemoryPressureLevel::warning: stats.pressure = MemoryStats::Pressure::warning; break;
-    default: stats.pressure = MemoryStats::Pressure::normal; break;
+    switch (facts.pressure.value_or(MemoryPressure::normal)) {
+    case MemoryPressure::critical: stats.pressure = MemoryStats::Pressure::critical; break;
+    case MemoryPressure::warning: stats.pressure = MemoryStats::Pressure::warning; break;
+    case MemoryPressure::normal: stats.pressure = MemoryStats::Pressure::normal; break;
     }
     return stats;
 }
@@ -138,12 +132,8 @@ MemoryStats SystemSampler::memory()
 DiskStats SystemSampler::disk(double elapsed)
 {
     QHash<quint64, ReadWrite> current;
-    for (const RegistryEntry& driver : sources_.storage.blockStorageDrivers()) {
-        const PropertyValue& statistics = driver.properties[StorageKeys::statistics];
-        if (!statistics.dictionaryValue()) continue;
-        current.insert(driver.id, {statistics[StorageKeys::bytesRead].uint64Value().value_or(0),
-                                   statistics[StorageKeys::bytesWritten].uint64Value().value_or(0)});
-    }
+    for (const DiskCounters& counters : sources_.storage.diskCounters())
+        current.insert(counters.id, {counters.bytesRead, counters.bytesWritten});
 
     DiskStats stats;
     if (elapsed > 0) {
@@ -219,23 +209,18 @@ GPUStats SystemSampler::gpu()
 {
     GPUStats stats;
     stats.name = names_.chipName();
-    for (const PropertyValue& accelerator : sources_.accelerators.accelerators()) {
-        const PropertyValue& performance = accelerator[AcceleratorKeys::performanceStatistics];
-        if (!performance.dictionaryValue()) continue;
+    for (const AcceleratorFacts& accelerator : sources_.accelerators.accelerators()) {
         stats.measured = true;
-        const double utilization = performance[AcceleratorKeys::utilization].doubleValue().value_or(0);
-        if (utilization > stats.utilization) stats.utilization = utilization;
-        stats.memoryInUse =
-            saturatingAdd(uint64_t(stats.memoryInUse), performance[AcceleratorKeys::memoryInUse].uint64Value().value_or(0));
+        stats.utilization = std::max(stats.utilization, accelerator.utilization);
+        stats.memoryInUse = saturatingAdd(uint64_t(stats.memoryInUse), accelerator.memoryInUse);
     }
     return stats;
 }
 
 BatteryStats SystemSampler::battery()
 {
-    using namespace BatteryKeys;
     BatteryStats stats;
-    const QList<PropertyValue> batteries = sources_.power.batteries();
+    const QList<BatteryFacts> batteries = sources_.power.batteries();
     if (batteries.isEmpty()) {
         // A desktop: on external power, drawing what the adapter reports.
         stats.present = false;
@@ -245,54 +230,31 @@ BatteryStats SystemSampler::battery()
         stats.powerMeasured = adapter.has_value();
         return stats;
     }
-    const PropertyValue& properties = batteries.first();
-    const PropertyValue& data = properties[batteryData];
+    const BatteryFacts& facts = batteries.first();
+    stats.present = facts.present.value_or(true);
 
-    stats.present = properties[batteryInstalled].boolValue().value_or(true);
+    const int64_t design = facts.designCapacity.value_or(0);
+    if (design > 0 && facts.fullChargeCapacity)
+        stats.health = std::min(double(*facts.fullChargeCapacity) / double(design) * 100, 100.0);
 
-    const double design =
-        data[designCapacity].doubleValue().value_or(properties[designCapacity].doubleValue().value_or(0));
-    std::optional<double> fullCharge = data[nominalChargeCapacity].doubleValue();
-    if (!fullCharge) fullCharge = properties[nominalChargeCapacity].doubleValue();
-    if (!fullCharge) fullCharge = properties[rawMaxCapacity].doubleValue();
-    if (design > 0 && fullCharge) stats.health = std::min(*fullCharge / design * 100, 100.0);
+    stats.cycles = intOrZero(facts.cycleCount);
+    stats.percent = intOrZero(facts.percent);
+    stats.isCharging = facts.charging;
+    stats.onAC = facts.externalPower.value_or(true);
+    stats.temperature = facts.celsius.value_or(0);
 
-    stats.cycles = intOrZero(properties[cycleCount].int64Value());
-    stats.isCharging = properties[isCharging].boolValue().value_or(false);
-    stats.onAC = properties[externalConnected].boolValue().value_or(true);
-    stats.temperature = properties[temperature].doubleValue().value_or(0) / 100;
+    // Estimates of no time at all or of more than 45 days are no estimate.
+    const int64_t remaining = facts.minutesToEmpty.value_or(0);
+    if (remaining >= 1 && remaining <= maximumMinutesToEmpty && !stats.onAC) stats.minutesRemaining = int(remaining);
 
-    // 65535 is the "no estimate yet" value; 0 means none either.
-    const int64_t remaining = properties[timeRemaining].int64Value().value_or(65535);
-    if (remaining >= 1 && remaining <= 65534 && !stats.onAC) stats.minutesRemaining = int(remaining);
-
-    stats.percent = intOrZero(sources_.power.firstPowerSourceDescription()[currentCapacity].int64Value());
-
-    const std::optional<double> millivolts = properties[voltage].doubleValue();
-    const std::optional<int64_t> milliamperes = properties[instantAmperage].int64Value();
-    const double batteryPower = std::abs(millivolts.value_or(0) / 1000 * double(milliamperes.value_or(0)) / 1000);
-    stats.systemPower = batteryPower;
-    stats.powerMeasured = millivolts && milliamperes;
-
-    const PropertyValue& telemetry = properties[powerTelemetryData];
-    if (telemetry.dictionaryValue()) {
-        const std::optional<double> powerIn = telemetry[systemPowerIn].doubleValue();
-        const std::optional<double> load = telemetry[systemLoad].doubleValue();
-        // The adapter's input is the whole system's draw only while it is connected.
-        if (powerIn && *powerIn > 0 && stats.onAC) {
-            stats.systemPower = *powerIn / 1000;
-            stats.powerMeasured = true;
-        } else if (load && *load > 0) {
-            stats.systemPower = *load / 1000;
-            stats.powerMeasured = true;
-        }
-    }
+    stats.systemPower = std::abs(facts.volts.value_or(0) * facts.amperes.value_or(0));
+    stats.powerMeasured = facts.volts && facts.amperes;
     return stats;
 }
 
 std::optional<double> SystemSampler::adapterPower()
 {
-    return sources_.power.externalAdapterDetails()[BatteryKeys::watts].doubleValue();
+    return sources_.power.adapterWatts();
 }
 
 } // namespace orvalis

@@ -42,6 +42,8 @@ public:
 
     // Volumes are enumerated at most this often; every mount is touched.
     static constexpr double volumeCacheSeconds = 30;
+    // Longer battery estimates (some 45 days) are shown as none.
+    static constexpr int64_t maximumMinutesToEmpty = 65534;
 
 private:
     struct ReadWrite {

@@ -9,15 +9,14 @@
 
 namespace orvalis {
 
-// One startup entry found in a launch folder (on Linux: an XDG autostart entry or a systemd
-// service unit, presented with the launch-job keys the scanner reads). Identified by plistPath,
-// the absolute path of the file.
+// One startup entry found in a startup folder: an XDG autostart entry or a systemd service
+// unit. Identified by filePath, the absolute path of the file.
 struct StartupItem {
     // The folder the entry was found in.
     using Scope = StartupScope;
 
     QString label;
-    QString plistPath;
+    QString filePath;
     // The executable the entry launches, as written in the file; absent when it names none.
     std::optional<QString> program;
     Scope scope = Scope::user;
@@ -25,7 +24,7 @@ struct StartupItem {
     bool keepAlive = false;
     bool isLoaded = false;
 
-    const QString& id() const { return plistPath; }
+    const QString& id() const { return filePath; }
 
     bool operator==(const StartupItem&) const = default;
 };
@@ -36,7 +35,7 @@ std::optional<StartupItem::Scope> startupScopeFromRawValue(QStringView raw);
 
 inline size_t qHash(const StartupItem& item, size_t seed = 0)
 {
-    return qHashMulti(seed, item.label, item.plistPath, item.program.value_or(QString()), item.program.has_value(),
+    return qHashMulti(seed, item.label, item.filePath, item.program.value_or(QString()), item.program.has_value(),
                       int(item.scope), item.runsAtLoad, item.keepAlive, item.isLoaded);
 }
 

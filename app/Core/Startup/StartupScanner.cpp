@@ -1,7 +1,5 @@
 #include "app/Core/Startup/StartupScanner.h"
 
-#include "app/Core/Startup/PropertyListDecoder.h"
-
 #include <QDir>
 
 #include <algorithm>
@@ -11,53 +9,15 @@ namespace orvalis::StartupScanner {
 
 namespace {
 
-const QString launchctlPath = QStringLiteral("/bin/launchctl");
-
-// Which jobs are loaded: launchctl's list for launch jobs, the sources' managers for the rest.
-struct LoadedSets {
-    QSet<QString> launchJobs;
-    StartupSources::LoadedJobs others;
-
-    static LoadedSets query(const StartupEnvironment& environment)
-    {
-        LoadedSets sets;
-        const bool hasLaunchJobs = std::any_of(environment.folders.cbegin(), environment.folders.cend(),
-                                               [](const StartupFolder& f) { return f.format == StartupFormat::launchJob; });
-        if (hasLaunchJobs)
-            sets.launchJobs = loadedLabels(environment.run(launchctlPath, {QStringLiteral("list")}, commandTimeoutSeconds));
-        sets.others = environment.sources->loadedJobs(environment.folders);
-        return sets;
-    }
-
-    bool contains(const StartupFolder& folder, const QString& label) const
-    {
-        if (folder.format == StartupFormat::launchJob) return launchJobs.contains(label);
-        return others && others(folder, label);
-    }
-};
-
-// Fills an item from the launch-job keys of one file; the service manager's list is applied
-// by the caller.
-StartupItem itemFromKeys(const PropertyValue& keys, const StartupFolder& folder, const QString& name)
+// Fills an item from what one file says; the manager's list is applied by the caller.
+StartupItem itemFromEntry(StartupEntry entry, const StartupFolder& folder, const QString& name)
 {
     StartupItem item;
-    if (const std::optional<QString> label = keys["Label"].stringValue()) {
-        item.label = *label;
-    } else {
-        item.label = name;
-        item.label.remove(fileSuffix(folder.format));
-    }
-    item.plistPath = folder.path + QLatin1Char('/') + name;
-    if (const std::optional<QString> program = keys["Program"].stringValue()) {
-        item.program = *program;
-    } else if (const PropertyArray* arguments = keys["ProgramArguments"].arrayValue(); arguments && !arguments->isEmpty()) {
-        const bool allTexts = std::all_of(arguments->cbegin(), arguments->cend(),
-                                          [](const PropertyValue& value) { return value.stringValue().has_value(); });
-        if (allTexts) item.program = *arguments->first().stringValue();
-    }
-    const PropertyValue& keepAlive = keys["KeepAlive"];
-    item.keepAlive = keepAlive.boolValue().value_or(keepAlive.dictionaryValue() != nullptr);
-    item.runsAtLoad = keys["RunAtLoad"].boolValue().value_or(false);
+    item.label = std::move(entry.label);
+    item.filePath = folder.path + QLatin1Char('/') + name;
+    item.program = std::move(entry.program);
+    item.keepAlive = entry.keepAlive;
+    item.runsAtLoad = entry.runsAtLoad;
     item.scope = folder.scope;
     return item;
 }
@@ -69,11 +29,9 @@ std::optional<StartupItem> readItem(const StartupEnvironment& environment, const
 {
     const std::optional<QByteArray> bytes = environment.sources->readFile(folder.path + QLatin1Char('/') + name);
     if (!bytes) return std::nullopt;
-    PropertyValue keys;
-    if (folder.format == StartupFormat::launchJob) keys = PropertyListDecoder::decode(*bytes);
-    else if (auto dictionary = reader.keys(folder, name, *bytes)) keys = std::move(*dictionary);
-    if (!keys.dictionaryValue()) return std::nullopt;
-    return itemFromKeys(keys, folder, name);
+    std::optional<StartupEntry> entry = reader.entry(folder, name, *bytes);
+    if (!entry) return std::nullopt;
+    return itemFromEntry(std::move(*entry), folder, name);
 }
 
 // Compares two texts by code point, not by UTF-16 unit.
@@ -83,18 +41,6 @@ bool precedesByCodePoint(const QList<uint>& a, const QList<uint>& b)
 }
 
 } // namespace
-
-QSet<QString> loadedLabels(const QString& listOutput)
-{
-    const QStringList lines = listOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QSet<QString> labels;
-    if (lines.size() < 2) return labels;
-    for (qsizetype index = 1; index < lines.size(); ++index) {
-        const QStringList columns = lines.at(index).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-        if (!columns.isEmpty()) labels.insert(columns.last());
-    }
-    return labels;
-}
 
 void sortItems(QList<StartupItem>& items, const StartupLeftover::FileExists& exists, const QStringList& searchPath)
 {
@@ -122,7 +68,7 @@ void sortItems(QList<StartupItem>& items, const StartupLeftover::FileExists& exi
 QList<StartupItem> scan(const StartupEnvironment& environment)
 {
     // The service managers are asked first, before any file is read.
-    const LoadedSets loaded = LoadedSets::query(environment);
+    const StartupSources::LoadedJobs loaded = environment.sources->loadedJobs(environment.folders);
     const std::unique_ptr<StartupSources::EntryReader> reader = environment.sources->entryReader(environment.folders);
     QList<StartupItem> items;
     for (const StartupFolder& folder : environment.folders) {
@@ -131,7 +77,7 @@ QList<StartupItem> scan(const StartupEnvironment& environment)
             if (!name.endsWith(suffix)) continue;
             std::optional<StartupItem> item = readItem(environment, *reader, folder, name);
             if (!item) continue;
-            item->isLoaded = loaded.contains(folder, item->label);
+            item->isLoaded = loaded && loaded(folder, item->label);
             items.append(std::move(*item));
         }
     }
@@ -142,7 +88,7 @@ QList<StartupItem> scan(const StartupEnvironment& environment)
 void remove(const StartupItem& item, const StartupEnvironment& environment)
 {
     if (item.scope != StartupItem::Scope::user) return;
-    const QString& path = item.plistPath;
+    const QString& path = item.filePath;
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path) return;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folderPath = path.left(slash);
@@ -159,13 +105,7 @@ void remove(const StartupItem& item, const StartupEnvironment& environment)
     current->isLoaded = item.isLoaded;
     if (*current != item || !StartupLeftover::isLeftover(*current, environment.exists, environment.searchPath)) return;
 
-    if (folder->format == StartupFormat::launchJob) {
-        environment.run(launchctlPath,
-                        {QStringLiteral("bootout"), QStringLiteral("gui/") + QString::number(sources.realUserId()), path},
-                        commandTimeoutSeconds);
-    } else {
-        sources.stopUserJob(*folder, name);
-    }
+    sources.stopUserJob(*folder, name);
     sources.moveToTrash(path);
 }
 

@@ -4,7 +4,6 @@
 #include "app/Core/Startup/StartupItem.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 namespace orvalis {
@@ -24,16 +23,9 @@ QList<StartupItem> scan(const StartupEnvironment& environment);
 // the file to the Trash.
 void remove(const StartupItem& item, const StartupEnvironment& environment);
 
-// The labels in `launchctl list` output: the header line is skipped, and every further line
-// gives its last tab-separated column.
-QSet<QString> loadedLabels(const QString& listOutput);
-
 // Leftovers first, then by label in code-point order after canonical composition; a stable
 // sort, so items that tie keep their scan order.
 void sortItems(QList<StartupItem>& items, const StartupLeftover::FileExists& exists, const QStringList& searchPath);
-
-// The timeout of every service-manager query.
-inline constexpr double commandTimeoutSeconds = 3;
 
 } // namespace StartupScanner
 } // namespace orvalis

@@ -26,7 +26,7 @@ QWidget* itemRow(const StartupItemRows::Row& row, const QPalette& palette, Start
 {
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("item"));
-    widget->setProperty("plistPath", row.item.plistPath);
+    widget->setProperty("filePath", row.item.filePath);
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
@@ -74,7 +74,7 @@ QWidget* itemRow(const StartupItemRows::Row& row, const QPalette& palette, Start
     }
     QPushButton* show = PageParts::button(L10n::tr("Show in Finder"));
     show->setObjectName(QStringLiteral("reveal"));
-    const QString path = row.item.plistPath;
+    const QString path = row.item.filePath;
     QObject::connect(show, &QPushButton::clicked, page, [reveal, path] {
         if (reveal) reveal(path);
     });

@@ -22,23 +22,19 @@ public:
     CoreCounts cores;
     QString brand;
 
-    std::optional<uint64_t> memorySize;
-    std::optional<VmPageCounts> pages;
-    std::optional<uint64_t> swap;
-    std::optional<int> pressure;
+    MemoryFacts memory;
 
-    QList<RegistryEntry> blockDrivers;
+    QList<DiskCounters> disks;
     std::optional<QList<MountedVolume>> volumes;
 
     QList<InterfaceCounters> interfaces;
     QStringList countedPrefixes{"en", "eth", "wl", "ww"};
     QList<std::pair<QString, QString>> displayNames;
 
-    QList<PropertyValue> acceleratorProperties;
+    QList<AcceleratorFacts> acceleratorFacts;
 
-    QList<PropertyValue> batteryProperties;
-    PropertyValue powerSourceDescription;
-    PropertyValue adapterDetails;
+    QList<BatteryFacts> batteryFacts;
+    std::optional<double> adapter;
 
     std::atomic<int> brandReads{0};
     std::atomic<int> displayNameReads{0};
@@ -51,20 +47,19 @@ public:
     CoreCounts coreCounts() override { return cores; }
     QString brandString() override;
 
-    MemoryFacts memoryFacts() override { return {memorySize, pages, swap, pressure}; }
+    MemoryFacts memoryFacts() override { return memory; }
 
-    QList<RegistryEntry> blockStorageDrivers() override { return blockDrivers; }
+    QList<DiskCounters> diskCounters() override { return disks; }
     std::optional<QList<MountedVolume>> mountedVolumes() override;
 
     QList<InterfaceCounters> interfaceCounters() override { return interfaces; }
     bool isCountedInterface(QStringView name) const override;
     QList<std::pair<QString, QString>> interfaceDisplayNames() override;
 
-    QList<PropertyValue> accelerators() override { return acceleratorProperties; }
+    QList<AcceleratorFacts> accelerators() override { return acceleratorFacts; }
 
-    QList<PropertyValue> batteries() override { return batteryProperties; }
-    PropertyValue firstPowerSourceDescription() override { return powerSourceDescription; }
-    PropertyValue externalAdapterDetails() override { return adapterDetails; }
+    QList<BatteryFacts> batteries() override { return batteryFacts; }
+    std::optional<double> adapterWatts() override { return adapter; }
 };
 
 } // namespace orvalis

@@ -6,18 +6,17 @@ namespace {
 
 class ScriptedEntryReader final : public StartupSources::EntryReader {
 public:
-    explicit ScriptedEntryReader(QMap<QString, PropertyDictionary> keys) : keys_(std::move(keys)) {}
+    explicit ScriptedEntryReader(QMap<QString, StartupEntry> entries) : entries_(std::move(entries)) {}
 
-    std::optional<PropertyDictionary> keys(const StartupFolder& folder, const QString& name,
-                                           QByteArrayView) const override
+    std::optional<StartupEntry> entry(const StartupFolder& folder, const QString& name, QByteArrayView) const override
     {
-        const auto found = keys_.constFind(folder.path + QLatin1Char('/') + name);
-        if (found == keys_.cend() || folder.format == StartupFormat::launchJob) return std::nullopt;
+        const auto found = entries_.constFind(folder.path + QLatin1Char('/') + name);
+        if (found == entries_.cend()) return std::nullopt;
         return *found;
     }
 
 private:
-    QMap<QString, PropertyDictionary> keys_;
+    QMap<QString, StartupEntry> entries_;
 };
 
 } // namespace
@@ -49,14 +48,12 @@ std::optional<QByteArray> FakeStartupSources::readFile(const QString& path)
 StartupSources::LoadedJobs FakeStartupSources::loadedJobs(const QList<StartupFolder>&)
 {
     ++loadedQueries;
-    return [labels = loaded](const StartupFolder& folder, const QString& label) {
-        return folder.format != StartupFormat::launchJob && labels.contains(label);
-    };
+    return [labels = loaded](const StartupFolder&, const QString& label) { return labels.contains(label); };
 }
 
 std::unique_ptr<StartupSources::EntryReader> FakeStartupSources::entryReader(const QList<StartupFolder>&)
 {
-    return std::make_unique<ScriptedEntryReader>(entryKeys);
+    return std::make_unique<ScriptedEntryReader>(entries);
 }
 
 void FakeStartupSources::stopUserJob(const StartupFolder& folder, const QString& name)

@@ -7,9 +7,8 @@
 
 namespace orvalis {
 
-// Startup sources over files held in memory. Entries of every format but launch jobs are
-// scripted as launch-job keys by path; their managers have the labels in `loaded` loaded.
-// Removals are recorded.
+// Startup sources over files held in memory. What a file says is scripted by path; the
+// managers have the labels in `loaded` loaded. Removals are recorded.
 class FakeStartupSources final : public StartupSources {
 public:
     struct Stop {
@@ -20,9 +19,8 @@ public:
 
     QList<StartupFolder> machineFolders;
     QMap<QString, QByteArray> files;               // absolute path → contents
-    QMap<QString, PropertyDictionary> entryKeys;   // absolute path → keys (not launch jobs)
+    QMap<QString, StartupEntry> entries;           // absolute path → what the file says
     QSet<QString> loaded;
-    unsigned userId = 501;
 
     int loadedQueries = 0;
     QList<Stop> stopped;
@@ -39,7 +37,6 @@ public:
     std::unique_ptr<EntryReader> entryReader(const QList<StartupFolder>& folders) override;
     void stopUserJob(const StartupFolder& folder, const QString& name) override;
     bool moveToTrash(const QString& path) override;
-    unsigned realUserId() override { return userId; }
 };
 
 } // namespace orvalis

@@ -29,9 +29,9 @@ public:
         // The library stays loaded: driver libraries do not all survive being unloaded.
     }
 
-    QList<PropertyValue> devices() const
+    QList<AcceleratorFacts> devices() const
     {
-        QList<PropertyValue> result;
+        QList<AcceleratorFacts> result;
         unsigned count = 0;
         if (!ready_ || count_(&count) != success) return result;
         for (unsigned i = 0; i < count && i < 64; ++i) {
@@ -41,7 +41,7 @@ public:
             Memory memory{};
             const double busy = utilization_(device, &utilization) == success ? double(utilization.gpu) : 0;
             const uint64_t used = memory_(device, &memory) == success ? memory.used : 0;
-            result.append(LinuxGpuReader::statistics(busy, used));
+            result.append({busy, used});
         }
         return result;
     }
@@ -85,16 +85,9 @@ LinuxGpuReader::LinuxGpuReader(QString root)
 
 LinuxGpuReader::~LinuxGpuReader() = default;
 
-PropertyValue LinuxGpuReader::statistics(double utilization, uint64_t memoryInUse)
+QList<AcceleratorFacts> LinuxGpuReader::amdgpuCards()
 {
-    return PropertyDictionary{{AcceleratorKeys::performanceStatistics,
-                               PropertyDictionary{{AcceleratorKeys::utilization, utilization},
-                                                  {AcceleratorKeys::memoryInUse, memoryInUse}}}};
-}
-
-QList<PropertyValue> LinuxGpuReader::amdgpuCards()
-{
-    QList<PropertyValue> cards;
+    QList<AcceleratorFacts> cards;
     const auto counter = [](const std::unique_ptr<KeptFile>& file) -> std::optional<uint64_t> {
         const std::optional<QByteArrayView> text = file->read();
         return text ? SysFiles::parseUnsigned(*text) : std::nullopt;
@@ -107,14 +100,14 @@ QList<PropertyValue> LinuxGpuReader::amdgpuCards()
         const std::optional<uint64_t> busy = counter(files[0]);
         if (!busy) return;
         const uint64_t memory = saturatingAdd(counter(files[1]).value_or(0), counter(files[2]).value_or(0));
-        cards.append(statistics(double(*busy), memory));
+        cards.append({double(*busy), memory});
     });
     return cards;
 }
 
-QList<PropertyValue> LinuxGpuReader::accelerators()
+QList<AcceleratorFacts> LinuxGpuReader::accelerators()
 {
-    QList<PropertyValue> result = amdgpuCards();
+    QList<AcceleratorFacts> result = amdgpuCards();
     if (nvml_) result += nvml_->devices();
     return result;
 }

@@ -7,8 +7,7 @@
 
 namespace orvalis {
 
-// Graphics accelerators, each presented as a property dictionary with "PerformanceStatistics"
-// {"Device Utilization %", "In use system memory"}:
+// Graphics accelerators with their load and memory in use:
 // - amdgpu cards under `root`/sys/class/drm: gpu_busy_percent, and mem_info_gtt_used plus
 //   mem_info_vram_used as memory in use;
 // - NVIDIA cards through the driver's management library, loaded only when it is installed and
@@ -19,14 +18,11 @@ public:
     explicit LinuxGpuReader(QString root = QStringLiteral("/"));
     ~LinuxGpuReader() override;
 
-    QList<PropertyValue> accelerators() override;
-
-    // The statistics dictionary as the sampler reads it.
-    static PropertyValue statistics(double utilization, uint64_t memoryInUse);
+    QList<AcceleratorFacts> accelerators() override;
 
 private:
     class Nvml;
-    QList<PropertyValue> amdgpuCards();
+    QList<AcceleratorFacts> amdgpuCards();
     QString root_;
     KeptEntryFiles cards_; // each card's busy percentage and memory counters
     std::unique_ptr<Nvml> nvml_;

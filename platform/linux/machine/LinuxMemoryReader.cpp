@@ -19,18 +19,19 @@ constexpr const char* fieldNames[fieldCount] = {
 
 using Meminfo = std::array<std::optional<uint64_t>, fieldCount>;
 
-uint64_t sum(const Meminfo& info, std::initializer_list<Field> fields)
-{
-    uint64_t total = 0;
-    for (Field field : fields) total = saturatingAdd(total, info[field].value_or(0));
-    return total;
-}
-
 constexpr uint64_t kib = 1024;
 
 uint64_t kibToBytes(uint64_t value)
 {
     return value > UINT64_MAX / kib ? UINT64_MAX : value * kib;
+}
+
+// The fields' sum in bytes.
+uint64_t sum(const Meminfo& info, std::initializer_list<Field> fields)
+{
+    uint64_t total = 0;
+    for (Field field : fields) total = saturatingAdd(total, info[field].value_or(0));
+    return kibToBytes(total);
 }
 
 // "Active(anon):    123456 kB" for the wanted names; the file has some fifty lines.
@@ -53,7 +54,7 @@ Meminfo readMeminfo(std::optional<QByteArrayView> text)
     return info;
 }
 
-std::optional<int> pressureFromPsi(QByteArrayView psi)
+std::optional<MemoryPressure> pressureFromPsi(QByteArrayView psi)
 {
     // "some avg10=0.00 avg60=0.00 avg300=0.00 total=0" and the same for "full".
     std::optional<double> some;
@@ -65,29 +66,18 @@ std::optional<int> pressureFromPsi(QByteArrayView psi)
         if (parts[0] == "full") full = SysFiles::parseDouble(parts[1].sliced(6));
     });
     if (!some && !full) return std::nullopt;
-    if (full.value_or(0) >= 10) return MemoryPressureLevel::critical;
-    if (some.value_or(0) >= 10) return MemoryPressureLevel::warning;
-    return MemoryPressureLevel::normal;
+    if (full.value_or(0) >= 10) return MemoryPressure::critical;
+    if (some.value_or(0) >= 10) return MemoryPressure::warning;
+    return MemoryPressure::normal;
 }
 
-std::optional<int> pressureFromAvailable(const Meminfo& info)
+std::optional<MemoryPressure> pressureFromAvailable(const Meminfo& info)
 {
     if (!info[memTotal] || *info[memTotal] == 0 || !info[memAvailable]) return std::nullopt;
     const double available = double(*info[memAvailable]) / double(*info[memTotal]);
-    if (available < 0.05) return MemoryPressureLevel::critical;
-    if (available < 0.10) return MemoryPressureLevel::warning;
-    return MemoryPressureLevel::normal;
-}
-
-// Wired takes whatever the machine uses beyond app and compressed memory, so the three add up to
-// MemTotal - MemAvailable, the "used" figure every other memory tool on the system shows. Much of
-// the kernel's own memory is not itemised in meminfo at all. Without MemAvailable (old kernels)
-// the itemised kernel lines are all there is.
-uint64_t wiredKiB(const Meminfo& info, uint64_t app, uint64_t compressed)
-{
-    if (!info[memAvailable]) return sum(info, {unevictable, sUnreclaim, kernelStack, pageTables});
-    const uint64_t used = counterDelta(*info[memTotal], *info[memAvailable]);
-    return counterDelta(used, saturatingAdd(app, compressed));
+    if (available < 0.05) return MemoryPressure::critical;
+    if (available < 0.10) return MemoryPressure::warning;
+    return MemoryPressure::normal;
 }
 
 } // namespace
@@ -99,7 +89,7 @@ LinuxMemoryReader::LinuxMemoryReader(QString root)
 {
 }
 
-uint64_t LinuxMemoryReader::zramKiB()
+uint64_t LinuxMemoryReader::zramBytes()
 {
     // mm_stat: orig_data_size compr_data_size mem_used_total ...; the third is what the
     // compressed store occupies in RAM, in bytes.
@@ -113,7 +103,7 @@ uint64_t LinuxMemoryReader::zramKiB()
                               if (parts.size() < 3) return;
                               bytes = saturatingAdd(bytes, SysFiles::parseUnsigned(parts[2]).value_or(0));
                           });
-    return bytes / kib;
+    return bytes;
 }
 
 MemoryFacts LinuxMemoryReader::memoryFacts()
@@ -121,21 +111,18 @@ MemoryFacts LinuxMemoryReader::memoryFacts()
     MemoryFacts facts;
     const Meminfo info = readMeminfo(meminfo_.read());
     if (info[memTotal]) {
-        facts.installed = kibToBytes(*info[memTotal]);
-        VmPageCounts pages;
-        pages.internal = sum(info, {activeAnon, inactiveAnon});
-        pages.purgeable = 0;
-        pages.compressor = saturatingAdd(info[zswap].value_or(0), zramKiB());
-        pages.wired = wiredKiB(info, pages.internal, pages.compressor);
-        pages.external = sum(info, {activeFile, inactiveFile, sReclaimable});
-        pages.pageSize = kib;
-        facts.pages = pages;
+        facts.total = kibToBytes(*info[memTotal]);
+        if (info[memAvailable]) facts.available = kibToBytes(*info[memAvailable]);
+        facts.anonymous = sum(info, {activeAnon, inactiveAnon});
+        facts.fileCache = sum(info, {activeFile, inactiveFile, sReclaimable});
+        facts.kernel = sum(info, {unevictable, sUnreclaim, kernelStack, pageTables});
+        facts.compressed = saturatingAdd(sum(info, {zswap}), zramBytes());
     }
     if (info[swapTotal] && info[swapFree]) facts.swapUsed = kibToBytes(counterDelta(*info[swapTotal], *info[swapFree]));
 
     const std::optional<QByteArrayView> psi = pressure_.read();
-    facts.pressureLevel = psi ? pressureFromPsi(*psi) : std::nullopt;
-    if (!facts.pressureLevel) facts.pressureLevel = pressureFromAvailable(info);
+    facts.pressure = psi ? pressureFromPsi(*psi) : std::nullopt;
+    if (!facts.pressure) facts.pressure = pressureFromAvailable(info);
     return facts;
 }
 

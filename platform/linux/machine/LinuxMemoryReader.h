@@ -6,12 +6,11 @@
 
 namespace orvalis {
 
-// Memory facts from /proc/meminfo, zram and pressure stall information under `root`.
-// Page counts are in KiB "pages" (pageSize 1024), the unit meminfo uses, so nothing is rounded:
-//   internal   = Active(anon) + Inactive(anon)        purgeable = 0 (Linux has no such class)
-//   wired      = Unevictable + SUnreclaim + KernelStack + PageTables
-//   compressor = Zswap + the memory zram devices use
-//   external   = Active(file) + Inactive(file) + SReclaimable
+// Memory facts from /proc/meminfo, zram and pressure stall information under `root`:
+//   total, available = MemTotal, MemAvailable     anonymous = Active(anon) + Inactive(anon)
+//   fileCache  = Active(file) + Inactive(file) + SReclaimable
+//   kernel     = Unevictable + SUnreclaim + KernelStack + PageTables
+//   compressed = Zswap + the memory zram devices use
 // Pressure: /proc/pressure/memory "full avg10" ≥ 10 is critical, "some avg10" ≥ 10 a warning;
 // without pressure stall information, MemAvailable below 5 % / 10 % of MemTotal.
 class LinuxMemoryReader final : public MemorySource {
@@ -21,7 +20,7 @@ public:
     MemoryFacts memoryFacts() override;
 
 private:
-    uint64_t zramKiB();
+    uint64_t zramBytes();
     QString root_;
     KeptFile meminfo_;
     KeptFile pressure_;

@@ -5,24 +5,22 @@
 
 namespace orvalis {
 
-// The machine's batteries and adapters (as PowerSupplyInventory sorts them) under `root`,
-// presented with the keys the sampler reads (see BatteryKeys):
-//   batteries    capacities in mAh or mWh as the battery counts them, temperature in hundredths
-//                of a degree, voltage in mV, current in mA (negative while discharging),
-//                minutes remaining while discharging; no power telemetry
-//   adapter      connected when one is online; watts from the USB-PD contract
-//                (voltage_max × current_max) when the supply reports it
-//   power source the first battery's "capacity" as "Current Capacity"
+// The machine's batteries and adapters (as PowerSupplyInventory sorts them) under `root`:
+//   batteries  capacities in mAh or mWh as the battery counts them, voltage and current to the
+//              millivolt and milliampere (current negative while discharging), minutes left
+//              while discharging, the charge level from "capacity"; on external power when an
+//              adapter is online
+//   adapter    watts from the USB-PD contract (voltage_max × current_max) of the first online
+//              adapter that reports it
 class LinuxPowerReader final : public PowerSource {
 public:
     explicit LinuxPowerReader(QString root = QStringLiteral("/"));
 
-    QList<PropertyValue> batteries() override;
-    PropertyValue firstPowerSourceDescription() override;
-    PropertyValue externalAdapterDetails() override;
+    QList<BatteryFacts> batteries() override;
+    std::optional<double> adapterWatts() override;
 
 private:
-    static PropertyValue batteryProperties(const PowerSupply& battery, const PowerSupplies& supplies);
+    static BatteryFacts batteryFacts(const PowerSupply& battery, const PowerSupplies& supplies);
     PowerSupplyInventory inventory_;
 };
 

@@ -65,11 +65,11 @@ LinuxStorageReader::LinuxStorageReader(QString root)
 {
 }
 
-QList<RegistryEntry> LinuxStorageReader::blockStorageDrivers()
+QList<DiskCounters> LinuxStorageReader::diskCounters()
 {
-    QList<RegistryEntry> drivers;
+    QList<DiskCounters> disks;
     const std::optional<QByteArrayView> stats = diskstats_.read();
-    if (!stats) return drivers;
+    if (!stats) return disks;
     SysFiles::forEachLine(*stats, [&](QByteArrayView line) {
         // major minor name reads merged sectorsRead msRead writes merged sectorsWritten ...
         const QList<QByteArrayView> parts = SysFiles::fields(line);
@@ -81,12 +81,10 @@ QList<RegistryEntry> LinuxStorageReader::blockStorageDrivers()
         const auto sectorsRead = SysFiles::parseUnsigned(parts[5]);
         const auto sectorsWritten = SysFiles::parseUnsigned(parts[9]);
         if (!major || !minor || !sectorsRead || !sectorsWritten) return;
-        PropertyDictionary statistics{{StorageKeys::bytesRead, sectorsToBytes(*sectorsRead)},
-                                      {StorageKeys::bytesWritten, sectorsToBytes(*sectorsWritten)}};
-        drivers.append({(*major << 32) | (*minor & 0xffffffffu),
-                        PropertyDictionary{{StorageKeys::statistics, std::move(statistics)}}});
+        disks.append({(*major << 32) | (*minor & 0xffffffffu), sectorsToBytes(*sectorsRead),
+                      sectorsToBytes(*sectorsWritten)});
     });
-    return drivers;
+    return disks;
 }
 
 bool LinuxStorageReader::hasDevice(QByteArrayView name)

@@ -8,7 +8,7 @@
 namespace orvalis {
 
 // Disks and mounted volumes under `root`.
-// - Drivers: the whole disks of /proc/diskstats that have a device behind them (partitions,
+// - Disks: the whole disks of /proc/diskstats that have a device behind them (partitions,
 //   loop, ram, zram, device-mapper and md devices are views of other disks and would count
 //   the same bytes twice); bytes are sectors × 512; the id is the device number.
 // - Volumes: the block-backed mounts of /proc/self/mountinfo, one per device, "/" first, sized
@@ -18,7 +18,7 @@ class LinuxStorageReader final : public StorageSource {
 public:
     explicit LinuxStorageReader(QString root = QStringLiteral("/"));
 
-    QList<RegistryEntry> blockStorageDrivers() override;
+    QList<DiskCounters> diskCounters() override;
     std::optional<QList<MountedVolume>> mountedVolumes() override;
 
     // Undoes mountinfo's octal escapes ("\040" is a space).

@@ -9,7 +9,6 @@
 #include <QMap>
 
 #include <dirent.h>
-#include <unistd.h>
 
 namespace orvalis {
 
@@ -44,14 +43,13 @@ class UnitEntryReader final : public StartupSources::EntryReader {
 public:
     explicit UnitEntryReader(QMap<Manager, QSet<QString>> enabled) : enabled_(std::move(enabled)) {}
 
-    std::optional<PropertyDictionary> keys(const StartupFolder& folder, const QString& name,
-                                           QByteArrayView bytes) const override
+    std::optional<StartupEntry> entry(const StartupFolder& folder, const QString& name,
+                                      QByteArrayView bytes) const override
     {
         switch (folder.format) {
         case StartupFormat::autostartEntry: return StartupEntryFormats::fromDesktopEntry(bytes, name);
         case StartupFormat::systemdUnit:
             return StartupEntryFormats::fromSystemdUnit(bytes, name, enabled_.value(managerOf(folder)));
-        case StartupFormat::launchJob: break;
         }
         return std::nullopt;
     }
@@ -103,8 +101,8 @@ StartupSources::LoadedJobs LinuxStartupSources::loadedJobs(const QList<StartupFo
 {
     QMap<Manager, QSet<QString>> listed;
     for (const StartupFolder& folder : folders) {
-        if (folder.format == StartupFormat::launchJob || listed.contains(managerOf(folder))) continue;
         const Manager manager = managerOf(folder);
+        if (listed.contains(manager)) continue;
         listed.insert(manager, StartupEntryFormats::listedUnits(
                                    runner_.run(systemctlPath, listUnitsArguments(manager), commandTimeoutSeconds)));
     }
@@ -144,11 +142,6 @@ void LinuxStartupSources::stopUserJob(const StartupFolder& folder, const QString
 bool LinuxStartupSources::moveToTrash(const QString& path)
 {
     return QFile::moveToTrash(path);
-}
-
-unsigned LinuxStartupSources::realUserId()
-{
-    return unsigned(::getuid());
 }
 
 } // namespace orvalis

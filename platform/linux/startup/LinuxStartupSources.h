@@ -29,7 +29,6 @@ public:
     std::unique_ptr<EntryReader> entryReader(const QList<StartupFolder>& folders) override;
     void stopUserJob(const StartupFolder& folder, const QString& name) override;
     bool moveToTrash(const QString& path) override;
-    unsigned realUserId() override;
 
     // The timeout of every service-manager query.
     static constexpr double commandTimeoutSeconds = 3;

@@ -5,39 +5,23 @@
 
 namespace orvalis::StartupEntryFormats {
 
-namespace {
-
-PropertyArray wordsAsArray(const QStringList& words)
+std::optional<StartupEntry> fromDesktopEntry(QByteArrayView text, const QString& fileName)
 {
-    PropertyArray array;
-    for (const QString& word : words) array.append(PropertyValue(word));
-    return array;
+    const DesktopEntryFile file = DesktopEntryFile::parse(text);
+    if (!file.hasGroup(DesktopEntryFile::mainGroup())) return std::nullopt;
+
+    StartupEntry entry;
+    entry.label = fileName;
+    if (entry.label.endsWith(QLatin1String(".desktop"))) entry.label.chop(8);
+    if (QString program = DesktopExec::program(file); !program.isEmpty()) entry.program = std::move(program);
+    const bool hidden = file.text(QStringLiteral("Hidden")) == QLatin1String("true");
+    const bool disabled = file.text(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
+    entry.runsAtLoad = !hidden && !disabled;
+    return entry;
 }
 
-} // namespace
-
-std::optional<PropertyDictionary> fromDesktopEntry(QByteArrayView text, const QString& fileName)
-{
-    const DesktopEntryFile entry = DesktopEntryFile::parse(text);
-    if (!entry.hasGroup(DesktopEntryFile::mainGroup())) return std::nullopt;
-
-    PropertyDictionary keys;
-    QString label = fileName;
-    if (label.endsWith(QLatin1String(".desktop"))) label.chop(8);
-    keys.insert(QStringLiteral("Label"), label);
-    const QString tryExec = entry.text(QStringLiteral("TryExec"));
-    if (!tryExec.isEmpty()) keys.insert(QStringLiteral("Program"), tryExec);
-    keys.insert(QStringLiteral("ProgramArguments"),
-                wordsAsArray(DesktopExec::command(entry.text(QStringLiteral("Exec")))));
-    const bool hidden = entry.text(QStringLiteral("Hidden")) == QLatin1String("true");
-    const bool disabled = entry.text(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false");
-    keys.insert(QStringLiteral("RunAtLoad"), !hidden && !disabled);
-    keys.insert(QStringLiteral("KeepAlive"), false);
-    return keys;
-}
-
-std::optional<PropertyDictionary> fromSystemdUnit(QByteArrayView text, const QString& fileName,
-                                                  const QSet<QString>& enabledUnits)
+std::optional<StartupEntry> fromSystemdUnit(QByteArrayView text, const QString& fileName,
+                                            const QSet<QString>& enabledUnits)
 {
     const QString service = QStringLiteral("Service");
     const DesktopEntryFile unit = DesktopEntryFile::parse(text, DesktopEntryFile::Dialect::serviceUnit);
@@ -54,17 +38,17 @@ std::optional<PropertyDictionary> fromSystemdUnit(QByteArrayView text, const QSt
         }
     }
 
-    PropertyDictionary keys;
-    keys.insert(QStringLiteral("Label"), fileName);
+    StartupEntry entry;
+    entry.label = fileName;
     if (!execStarts.isEmpty()) {
         QStringView command = execStarts.first();
         while (!command.isEmpty() && QStringView(u"@-:+!").contains(command.front())) command = command.sliced(1);
-        keys.insert(QStringLiteral("ProgramArguments"),
-                    wordsAsArray(DesktopExec::words(command, DesktopExec::Quoting::serviceUnit)));
+        const QStringList words = DesktopExec::words(command, DesktopExec::Quoting::serviceUnit);
+        if (!words.isEmpty()) entry.program = words.first();
     }
-    keys.insert(QStringLiteral("KeepAlive"), !restart.isEmpty() && restart != QLatin1String("no"));
-    keys.insert(QStringLiteral("RunAtLoad"), enabledUnits.contains(fileName));
-    return keys;
+    entry.keepAlive = !restart.isEmpty() && restart != QLatin1String("no");
+    entry.runsAtLoad = enabledUnits.contains(fileName);
+    return entry;
 }
 
 QString autostartUnitName(const QString& desktopId)

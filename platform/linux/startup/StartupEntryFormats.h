@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PropertyValue.h"
+#include "platform/StartupSources.h"
 
 #include <QByteArrayView>
 #include <QSet>
@@ -11,22 +11,20 @@
 
 namespace orvalis {
 
-// The Linux startup entries, presented with the launch-job keys the scanner reads: "Label",
-// "Program", "ProgramArguments", "RunAtLoad" and "KeepAlive".
+// The files of the Linux startup folders read into entries.
 namespace StartupEntryFormats {
 
-// An XDG autostart entry ("<id>.desktop"): Label = the id; Program = TryExec=, and
-// ProgramArguments = the command of Exec= (see DesktopExec::command); RunAtLoad unless
-// Hidden=true or X-GNOME-Autostart-enabled=false; KeepAlive false. Absent for a file without a
+// An XDG autostart entry ("<id>.desktop"): label = the id; program = DesktopExec::program;
+// runs at load unless Hidden=true or X-GNOME-Autostart-enabled=false; never kept alive. Absent for a file without a
 // [Desktop Entry] group.
-std::optional<PropertyDictionary> fromDesktopEntry(QByteArrayView text, const QString& fileName);
+std::optional<StartupEntry> fromDesktopEntry(QByteArrayView text, const QString& fileName);
 
-// A systemd service unit: Label = the unit name; ProgramArguments = the words of the first
-// ExecStart= after its prefixes (@ - : + !); KeepAlive = Restart= other than "no"; RunAtLoad =
-// the unit is among `enabledUnits` (the names linked from *.wants folders). Absent for a file
-// without a [Service] section.
-std::optional<PropertyDictionary> fromSystemdUnit(QByteArrayView text, const QString& fileName,
-                                                  const QSet<QString>& enabledUnits);
+// A systemd service unit: label = the unit name; program = the first word of the first
+// ExecStart= after its prefixes (@ - : + !); kept alive when Restart= is other than "no"; runs
+// at load when the unit is among `enabledUnits` (the names linked from *.wants folders).
+// Absent for a file without a [Service] section.
+std::optional<StartupEntry> fromSystemdUnit(QByteArrayView text, const QString& fileName,
+                                            const QSet<QString>& enabledUnits);
 
 // The unit systemd generates for an autostart entry: "app-<escaped id>@autostart.service".
 QString autostartUnitName(const QString& desktopId);

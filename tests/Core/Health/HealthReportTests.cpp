@@ -105,7 +105,7 @@ BatteryStats battery(double health, int cycles)
 StartupItem startupItem(std::optional<QString> program)
 {
     StartupItem item;
-    item.plistPath = QStringLiteral("/home/u/.config/autostart/") + program.value_or(QStringLiteral("none"));
+    item.filePath = QStringLiteral("/home/u/.config/autostart/") + program.value_or(QStringLiteral("none"));
     item.program = std::move(program);
     return item;
 }

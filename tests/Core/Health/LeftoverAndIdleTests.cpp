@@ -17,7 +17,7 @@ StartupItem itemRunning(std::optional<QString> program)
 {
     StartupItem item;
     item.label = QStringLiteral("org.example.agent");
-    item.plistPath = QStringLiteral("/home/u/.config/autostart/agent.desktop");
+    item.filePath = QStringLiteral("/home/u/.config/autostart/agent.desktop");
     item.program = std::move(program);
     return item;
 }

@@ -3,23 +3,21 @@
 namespace orvalis {
 namespace {
 
-using namespace BatteryKeys;
 using BatterySampling = SamplerFixture;
 
 TEST_F(BatterySampling, ReadsALaptopBattery)
 {
-    machine.batteryProperties = {PropertyDictionary{
-        {batteryData, PropertyDictionary{{designCapacity, 5000}, {nominalChargeCapacity, 4500}}},
-        {designCapacity, 9999},
-        {cycleCount, 321},
-        {isCharging, false},
-        {externalConnected, false},
-        {temperature, 3055},
-        {timeRemaining, 95},
-        {voltage, 12000},
-        {instantAmperage, -1500},
-    }};
-    machine.powerSourceDescription = PropertyDictionary{{currentCapacity, 64}};
+    BatteryFacts facts;
+    facts.designCapacity = 5000;
+    facts.fullChargeCapacity = 4500;
+    facts.cycleCount = 321;
+    facts.percent = 64;
+    facts.externalPower = false;
+    facts.celsius = 30.55;
+    facts.minutesToEmpty = 95;
+    facts.volts = 12;
+    facts.amperes = -1.5;
+    machine.batteryFacts = {facts};
     const BatteryStats battery = pass().battery;
     EXPECT_TRUE(battery.present);
     EXPECT_EQ(battery.percent, 64);
@@ -36,46 +34,76 @@ TEST_F(BatterySampling, ReadsALaptopBattery)
 TEST_F(BatterySampling, RemainingMinutesOnlyWithAnEstimateAndOnBattery)
 {
     const struct {
-        PropertyValue timeRemaining;
-        PropertyValue externalConnected;
+        std::optional<int64_t> minutes;
+        std::optional<bool> externalPower;
         std::optional<int> expected;
     } cases[] = {
         {90, false, 90},
         {65534, false, 65534},
-        {65535, false, std::nullopt}, // the system's "no estimate yet"
+        {65535, false, std::nullopt},
         {0, false, std::nullopt},
-        {{}, false, std::nullopt},
+        {std::nullopt, false, std::nullopt},
         {90, true, std::nullopt},
-        {90, {}, std::nullopt}, // an unknown connection counts as on external power
+        {90, std::nullopt, std::nullopt}, // an unknown connection counts as on external power
     };
     for (const auto& c : cases) {
-        PropertyDictionary properties{{timeRemaining, c.timeRemaining}, {externalConnected, c.externalConnected}};
-        machine.batteryProperties = {properties};
-        EXPECT_EQ(pass().battery.minutesRemaining, c.expected);
+        BatteryFacts facts;
+        facts.minutesToEmpty = c.minutes;
+        facts.externalPower = c.externalPower;
+        machine.batteryFacts = {facts};
+        EXPECT_EQ(pass().battery.minutesRemaining, c.expected) << c.minutes.value_or(-1);
     }
 }
 
-TEST_F(BatterySampling, HealthComesFromTheFirstCapacitiesFoundAndStopsAt100)
+TEST_F(BatterySampling, HealthIsFullOverDesignCapacityAndStopsAt100)
 {
     const struct {
-        PropertyDictionary properties;
+        std::optional<int64_t> design;
+        std::optional<int64_t> full;
         double expected;
     } cases[] = {
-        {{{batteryData, PropertyDictionary{{designCapacity, 4000}, {nominalChargeCapacity, 4400}}}}, 100},
-        {{{designCapacity, 4000}, {nominalChargeCapacity, 3000}}, 75},
-        {{{designCapacity, 4000}, {rawMaxCapacity, 2000}}, 50},
-        {{{designCapacity, 4000}}, 0},
-        {{{designCapacity, 0}, {nominalChargeCapacity, 3000}}, 0},
+        {4000, 4400, 100},
+        {4000, 3000, 75},
+        {4000, std::nullopt, 0},
+        {0, 3000, 0},
+        {std::nullopt, 3000, 0},
     };
     for (const auto& c : cases) {
-        machine.batteryProperties = {c.properties};
-        EXPECT_DOUBLE_EQ(pass().battery.health, c.expected);
+        BatteryFacts facts;
+        facts.designCapacity = c.design;
+        facts.fullChargeCapacity = c.full;
+        machine.batteryFacts = {facts};
+        EXPECT_DOUBLE_EQ(pass().battery.health, c.expected) << c.design.value_or(-1) << " " << c.full.value_or(-1);
+    }
+}
+
+TEST_F(BatterySampling, PowerIsMeasuredOnlyWithVoltsAndAmperes)
+{
+    const struct {
+        std::optional<double> volts;
+        std::optional<double> amperes;
+        double power;
+        bool measured;
+    } cases[] = {
+        {12, -0.5, 6, true},
+        {12, 0.5, 6, true},
+        {12, std::nullopt, 0, false},
+        {std::nullopt, -0.5, 0, false},
+    };
+    for (const auto& c : cases) {
+        BatteryFacts facts;
+        facts.volts = c.volts;
+        facts.amperes = c.amperes;
+        machine.batteryFacts = {facts};
+        const BatteryStats battery = pass().battery;
+        EXPECT_DOUBLE_EQ(battery.systemPower, c.power);
+        EXPECT_EQ(battery.powerMeasured, c.measured);
     }
 }
 
 TEST_F(BatterySampling, ADesktopDrawsWhatItsAdapterReports)
 {
-    machine.adapterDetails = PropertyDictionary{{watts, 140}};
+    machine.adapter = 140;
     const BatteryStats battery = pass().battery;
     EXPECT_FALSE(battery.present);
     EXPECT_TRUE(battery.onAC);
@@ -84,50 +112,16 @@ TEST_F(BatterySampling, ADesktopDrawsWhatItsAdapterReports)
     EXPECT_DOUBLE_EQ(battery.systemPower, 140);
     EXPECT_TRUE(battery.powerMeasured);
 
-    machine.adapterDetails = {};
+    machine.adapter.reset();
     EXPECT_EQ(pass().battery.systemPower, 0);
     EXPECT_FALSE(pass().battery.powerMeasured);
 }
 
-TEST_F(BatterySampling, SystemPowerPrefersTelemetry)
+TEST_F(BatterySampling, AbsentAndOutOfRangeFactsReadAsDefaults)
 {
-    const struct {
-        const char* name;
-        PropertyValue telemetry;
-        bool onAC;
-        double expected;
-    } cases[] = {
-        {"input while on AC", PropertyDictionary{{systemPowerIn, 25000}, {systemLoad, 11000}}, true, 25},
-        {"input on battery uses the load", PropertyDictionary{{systemPowerIn, 25000}, {systemLoad, 11000}}, false, 11},
-        {"zero input uses the load", PropertyDictionary{{systemPowerIn, 0}, {systemLoad, 9000}}, true, 9},
-        {"zero load uses volts × amps", PropertyDictionary{{systemLoad, 0}}, false, 6},
-        {"no usable load", PropertyDictionary{{systemLoad, "fast"}}, false, 6},
-        {"no telemetry", {}, false, 6},
-    };
-    for (const auto& c : cases) {
-        PropertyDictionary properties{{externalConnected, c.onAC}, {voltage, 12000}, {instantAmperage, -500}};
-        if (!c.telemetry.isMissing()) properties.insert(powerTelemetryData, c.telemetry);
-        machine.batteryProperties = {properties};
-        EXPECT_DOUBLE_EQ(pass().battery.systemPower, c.expected) << c.name;
-    }
-}
-
-TEST_F(BatterySampling, WrongTypedKeysReadAsMissing)
-{
-    machine.batteryProperties = {PropertyDictionary{
-        {batteryInstalled, 1},          // a number, not a boolean: defaults to present
-        {batteryData, "not a dictionary"},
-        {designCapacity, "5000"},       // text, not a number
-        {nominalChargeCapacity, 4000},
-        {cycleCount, true},             // a boolean, not a number
-        {isCharging, 1},
-        {externalConnected, "No"},
-        {temperature, PropertyArray{3000}},
-        {timeRemaining, 42.5},          // not a whole number
-        {voltage, false},
-        {instantAmperage, 1500},
-    }};
-    machine.powerSourceDescription = PropertyDictionary{{currentCapacity, "80"}};
+    BatteryFacts facts;
+    facts.cycleCount = int64_t(1) << 40; // more than any count shown
+    machine.batteryFacts = {facts};
     const BatteryStats battery = pass().battery;
     EXPECT_TRUE(battery.present);
     EXPECT_EQ(battery.health, 0);
@@ -138,10 +132,10 @@ TEST_F(BatterySampling, WrongTypedKeysReadAsMissing)
     EXPECT_FALSE(battery.minutesRemaining);
     EXPECT_EQ(battery.percent, 0);
     EXPECT_EQ(battery.systemPower, 0);
-    EXPECT_FALSE(battery.powerMeasured); // no voltage to multiply by
+    EXPECT_FALSE(battery.powerMeasured);
 
-    machine.batteryProperties = {PropertyDictionary{{batteryInstalled, false}}};
-    machine.powerSourceDescription = {};
+    facts.present = false;
+    machine.batteryFacts = {facts};
     EXPECT_FALSE(pass().battery.present);
 }
 

@@ -74,93 +74,93 @@ TEST_F(CpuSampling, AnUnreadableProcessorListKeepsThePreviousReading)
 
 using MemorySampling = SamplerFixture;
 
-TEST_F(MemorySampling, PageCountsBecomeBytesAndFreeIsTheRest)
+TEST_F(MemorySampling, WiredIsTheUsedRestAndFreeWhatNothingAccountsFor)
 {
-    machine.memorySize = 100 * 4096;
-    machine.pages = VmPageCounts{30, 5, 10, 7, 20, 4096};
-    machine.swap = 12345;
-    const MemoryStats memory = pass().memory;
-    EXPECT_EQ(memory.total, 100u * 4096);
-    EXPECT_EQ(memory.app, 25u * 4096);
-    EXPECT_EQ(memory.wired, 10u * 4096);
-    EXPECT_EQ(memory.compressed, 7u * 4096);
-    EXPECT_EQ(memory.cached, 25u * 4096);
-    EXPECT_EQ(memory.free, 33u * 4096);
-    EXPECT_EQ(memory.swapUsed, 12345u);
-
-    // More accounted than installed, and more purgeable than internal: never negative.
-    machine.pages = VmPageCounts{5, 9, 200, 0, 0, 4096};
-    const MemoryStats over = pass().memory;
-    EXPECT_EQ(over.app, 0u);
-    EXPECT_EQ(over.free, 0u);
+    const struct {
+        const char* name;
+        MemoryFacts facts;
+        quint64 wired;
+        quint64 free;
+    } cases[] = {
+        // Used = 1000 - 600 = 400, of which app and compressed are 300: the itemised kernel
+        // memory does not count while an available figure exists.
+        {"with available", {1000, 600, 250, 200, 30, 50, 12345, std::nullopt}, 100, 400},
+        {"without available", {1000, std::nullopt, 250, 200, 30, 50, 12345, std::nullopt}, 30, 470},
+        // Available counts some anonymous memory as reclaimable: wired stops at zero.
+        {"more app than used", {1000, 700, 350, 200, 40, 10, 12345, std::nullopt}, 0, 440},
+        {"more accounted than total", {1000, std::nullopt, 250, 600, 300, 50, 12345, std::nullopt}, 300, 0},
+    };
+    for (const auto& c : cases) {
+        machine.memory = c.facts;
+        const MemoryStats memory = pass().memory;
+        EXPECT_EQ(memory.total, 1000u) << c.name;
+        EXPECT_EQ(memory.app, c.facts.anonymous) << c.name;
+        EXPECT_EQ(memory.compressed, c.facts.compressed) << c.name;
+        EXPECT_EQ(memory.cached, c.facts.fileCache) << c.name;
+        EXPECT_EQ(memory.wired, c.wired) << c.name;
+        EXPECT_EQ(memory.free, c.free) << c.name;
+        EXPECT_EQ(memory.swapUsed, 12345u) << c.name;
+    }
 }
 
-TEST_F(MemorySampling, FailedQueriesGiveZerosExceptInstalledMemory)
+TEST_F(MemorySampling, WithoutATotalNothingIsShown)
 {
-    machine.memorySize = 8'000'000'000;
+    machine.memory = {std::nullopt, 500, 100, 100, 100, 100, 12345, MemoryPressure::critical};
     const MemoryStats memory = pass().memory;
-    EXPECT_EQ(memory.total, 8'000'000'000u);
-    EXPECT_EQ(memory.app + memory.wired + memory.free + memory.swapUsed, 0u);
+    EXPECT_EQ(memory.total + memory.app + memory.wired + memory.cached + memory.free + memory.swapUsed, 0u);
     EXPECT_EQ(memory.pressure, MemoryStats::Pressure::normal);
 }
 
 TEST_F(MemorySampling, PressureLevels)
 {
-    machine.pages = VmPageCounts{0, 0, 0, 0, 0, 4096};
+    machine.memory.total = 1000;
     const struct {
-        std::optional<int> level;
+        std::optional<MemoryPressure> level;
         MemoryStats::Pressure expected;
     } cases[] = {
         {std::nullopt, MemoryStats::Pressure::normal},
-        {1, MemoryStats::Pressure::normal},
-        {2, MemoryStats::Pressure::warning},
-        {3, MemoryStats::Pressure::normal},
-        {4, MemoryStats::Pressure::critical},
+        {MemoryPressure::normal, MemoryStats::Pressure::normal},
+        {MemoryPressure::warning, MemoryStats::Pressure::warning},
+        {MemoryPressure::critical, MemoryStats::Pressure::critical},
     };
     for (const auto& c : cases) {
-        machine.pressure = c.level;
-        EXPECT_EQ(pass().memory.pressure, c.expected) << c.level.value_or(-1);
+        machine.memory.pressure = c.level;
+        EXPECT_EQ(pass().memory.pressure, c.expected) << int(c.level.value_or(MemoryPressure(-1)));
     }
 }
 
 using DiskSampling = SamplerFixture;
 
-RegistryEntry driver(uint64_t id, uint64_t read, uint64_t written)
+TEST_F(DiskSampling, RatesSumTheDisksSeenTwice)
 {
-    return {id, PropertyDictionary{{StorageKeys::statistics, PropertyDictionary{{StorageKeys::bytesRead, read},
-                                                                                 {StorageKeys::bytesWritten, written}}}}};
-}
-
-TEST_F(DiskSampling, RatesSumTheDriversSeenTwice)
-{
-    machine.blockDrivers = {driver(1, 1000, 2000), driver(2, 500, 500)};
+    machine.disks = {{1, 1000, 2000}, {2, 500, 500}};
     const DiskStats first = pass().disk;
     EXPECT_EQ(first.readRate, 0);
     EXPECT_EQ(first.writeRate, 0);
 
-    // Driver 2 restarted (its counters went down): it contributes 0, not a negative rate.
-    // Driver 3 is new and contributes nothing yet; a driver without statistics is left out.
-    machine.blockDrivers = {driver(1, 3000, 2400), driver(2, 100, 100), driver(3, 9999, 9999), {4, PropertyDictionary{}}};
+    // Disk 2 restarted (its counters went down): it contributes 0, not a negative rate.
+    // Disk 3 is new and contributes nothing yet.
+    machine.disks = {{1, 3000, 2400}, {2, 100, 100}, {3, 9999, 9999}};
     const DiskStats second = pass(2).disk;
     EXPECT_DOUBLE_EQ(second.readRate, 1000);
     EXPECT_DOUBLE_EQ(second.writeRate, 200);
 
-    machine.blockDrivers = {driver(2, 300, 100), driver(3, 10999, 9999)};
+    machine.disks = {{2, 300, 100}, {3, 10999, 9999}};
     EXPECT_DOUBLE_EQ(pass(4).disk.readRate, (200 + 1000) / 4.0);
 }
 
 TEST_F(DiskSampling, APassInTheSameInstantGivesZeroRatesButStoresCounters)
 {
-    machine.blockDrivers = {driver(1, 0, 0)};
+    machine.disks = {{1, 0, 0}};
     machine.interfaces = {{"en0", 0, 0}};
     pass();
-    machine.blockDrivers = {driver(1, 5000, 5000)};
+    machine.disks = {{1, 5000, 5000}};
     machine.interfaces = {{"en0", 5000, 5000}};
     const SystemSnapshot same = pass(0);
     EXPECT_EQ(same.disk.readRate, 0);
     EXPECT_EQ(same.network.inRate, 0);
 
-    machine.blockDrivers = {driver(1, 6000, 5000)};
+    machine.disks = {{1, 6000, 5000}};
     machine.interfaces = {{"en0", 6000, 5000}};
     const SystemSnapshot next = pass(1);
     EXPECT_DOUBLE_EQ(next.disk.readRate, 1000);
@@ -228,21 +228,15 @@ using GpuSampling = SamplerFixture;
 TEST_F(GpuSampling, TakesTheBusiestAcceleratorAndSumsItsMemory)
 {
     machine.brand = "Example CPU 9000";
-    auto accelerator = [](PropertyValue utilization, PropertyValue memory) {
-        return PropertyValue(PropertyDictionary{{AcceleratorKeys::performanceStatistics,
-                                                 PropertyDictionary{{AcceleratorKeys::utilization, utilization},
-                                                                    {AcceleratorKeys::memoryInUse, memory}}}});
-    };
-    machine.acceleratorProperties = {accelerator(12.5, uint64_t(1000)), accelerator(40, 500),
-                                     accelerator("90", "7"), PropertyDictionary{{"Other", 99}}};
+    machine.acceleratorFacts = {{12.5, 1000}, {40, 500}, {0, 7}};
     const GPUStats gpu = pass().gpu;
     EXPECT_EQ(gpu.name, "Example CPU 9000");
     EXPECT_EQ(gpu.utilization, 40);
-    EXPECT_EQ(gpu.memoryInUse, 1500u);
+    EXPECT_EQ(gpu.memoryInUse, 1507u);
     EXPECT_TRUE(gpu.measured);
 
     // No accelerator: the zeros are a stand-in, and say so.
-    machine.acceleratorProperties = {PropertyDictionary{{"Other", 99}}};
+    machine.acceleratorFacts.clear();
     EXPECT_EQ(pass().gpu.utilization, 0);
     EXPECT_FALSE(pass().gpu.measured);
 }

@@ -1,5 +1,4 @@
 #include "app/Core/Model/CpuCores.h"
-#include "app/Core/Processes/BundleOwnerRules.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/process/FakeProcessSource.h"
@@ -15,6 +14,33 @@ RusageSample usage(quint64 cpuNanos, quint64 footprint = 1000, quint64 start = 5
                    quint64 written = 0, quint64 energy = 0)
 {
     return RusageSample{footprint, cpuNanos, read, written, energy, start};
+}
+
+// Desktop apps by the folder of their executables; the system's own programs under /usr/sbin.
+class FolderOwnerRules final : public OwnerRules {
+public:
+    QMap<QString, Bundle> apps; // folder with its trailing "/" -> app
+
+    QString launchContext(qint32) override { return {}; }
+    std::optional<Bundle> bundle(const QString& path, const QString&) override
+    {
+        for (auto it = apps.cbegin(); it != apps.cend(); ++it)
+            if (path.startsWith(it.key())) return *it;
+        return std::nullopt;
+    }
+    bool isSystemPath(const QString& path) const override { return path.startsWith(QLatin1String("/usr/sbin/")); }
+};
+
+const QString browser = "/usr/share/applications/browser.desktop";
+const QString editor = "/usr/share/applications/editor.desktop";
+
+FolderOwnerRules desktopApps()
+{
+    FolderOwnerRules rules;
+    rules.apps.insert("/opt/browser/", {browser, "Browser", false});
+    rules.apps.insert("/opt/editor/", {editor, "Editor", false});
+    rules.apps.insert("/usr/lib/settings/", {"/usr/share/applications/settings.desktop", "Settings", true});
+    return rules;
 }
 
 class ProcessSamplerTest : public testing::Test {
@@ -46,7 +72,7 @@ protected:
     }
 
     FakeProcessSource source;
-    BundleOwnerRules rules;
+    FolderOwnerRules rules = desktopApps();
     FakeClock clock;
     QList<QList<qint32>> helperRequests;
     RusageMap helperAnswers;
@@ -66,20 +92,13 @@ TEST_F(ProcessSamplerTest, OwnerOfAnExecutablePath)
         QString name;
         std::optional<QString> bundlePath;
     };
-    const QString browser = "/Applications/Browser.app";
     const Case cases[] = {
-        {browser + "/Contents/Frameworks/Browser Helper.app/Contents/MacOS/Browser Helper", "Browser Helper",
-         browser, "Browser", browser},
-        {"/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder", "Finder",
-         "/System/Library/CoreServices/Finder.app", "Finder", "/System/Library/CoreServices/Finder.app"},
-        {"/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock", "Dock", "macOS", "macOS", std::nullopt},
-        {"/System/Applications/Mail.app/Contents/MacOS/Mail", "Mail", "/System/Applications/Mail.app", "Mail",
-         "/System/Applications/Mail.app"},
+        {"/opt/browser/helpers/browser-helper", "browser-helper", browser, "Browser", browser},
+        {"/usr/lib/settings/settings-daemon", "settings-daemon", "macOS", "macOS", std::nullopt}, // a system app
         {"/usr/local/bin/node", "node", "proc:node", "node", std::nullopt},
-        {"/usr/bin/ssh", "ssh", "macOS", "macOS", std::nullopt},
-        {"/private/preboot/Cryptexes/tool", "tool", "macOS", "macOS", std::nullopt},
+        {"/usr/sbin/sshd", "sshd", "macOS", "macOS", std::nullopt},
         {"", "kworker/0:1", "macOS", "macOS", std::nullopt},
-        {"/Users/u/.local/share/claude/versions/2.0.14", "2.0.14", "proc:claude", "claude", std::nullopt},
+        {"/home/u/.local/share/claude/versions/2.0.14", "2.0.14", "proc:claude", "claude", std::nullopt},
         {"/a/1.0", "1.0", "proc:/", "/", std::nullopt},
         {"/opt/tool/v1/٣run", "٣run", "proc:tool", "tool", std::nullopt}, // any numeric character
     };
@@ -95,27 +114,16 @@ TEST_F(ProcessSamplerTest, OwnerOfAnExecutablePath)
     }
 }
 
-TEST_F(ProcessSamplerTest, BundleNameComesFromItsInfoDictionaryFirst)
-{
-    BundleOwnerRules named([](const QString& bundle, const QString& key) {
-        if (bundle != "/Applications/Editor.app") return QString();
-        return key == "CFBundleName" ? QString("Editor Pro") : QString();
-    });
-    source.add(10, "Editor", "/Applications/Editor.app/Contents/MacOS/Editor", usage(0));
-    ProcessSampler withNames(source, named, clock);
-    EXPECT_EQ(withNames.sample({}).value(0).name, "Editor Pro");
-}
-
 TEST_F(ProcessSamplerTest, HelperJoinsTheAppOfItsResponsibleProcess)
 {
-    source.add(20, "Editor", "/Applications/Editor.app/Contents/MacOS/Editor", usage(0));
+    source.add(20, "editor", "/opt/editor/editor", usage(0));
     source.add(21, "renderer", "/opt/shared/renderer", usage(0)).responsiblePID = 20;
     source.add(22, "self", "/opt/shared/self", usage(0)).responsiblePID = 22; // itself: ignored
     const QList<AppUsage> apps = pass();
-    const AppUsage* editor = app(apps, "/Applications/Editor.app");
-    ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->processes.size(), 2);
-    EXPECT_EQ(editor->processes[1].path, "/opt/shared/renderer");
+    const AppUsage* editorApp = app(apps, editor);
+    ASSERT_NE(editorApp, nullptr);
+    ASSERT_EQ(editorApp->processes.size(), 2);
+    EXPECT_EQ(editorApp->processes[1].path, "/opt/shared/renderer");
     EXPECT_NE(app(apps, "proc:self"), nullptr);
 }
 
@@ -220,9 +228,9 @@ TEST_F(ProcessSamplerTest, DeniedProcessesAreAskedOfTheHelperOncePerPass)
 
 TEST_F(ProcessSamplerTest, FirstListedApplicationOfABundleIsItsMainProcess)
 {
-    const QString bundle = "/Applications/Editor.app";
-    source.add(70, "Editor", bundle + "/Contents/MacOS/Editor", usage(0));
-    source.add(71, "Editor", bundle + "/Contents/MacOS/Editor", usage(0));
+    const QString bundle = editor;
+    source.add(70, "editor", "/opt/editor/editor", usage(0));
+    source.add(71, "editor", "/opt/editor/editor", usage(0));
     source.add(72, "node", "/usr/local/bin/node", usage(0), 70);
     source.applications = {{71, bundle, "", 1}, {70, bundle, "", 2}, {99, "", "", 3}};
     const QList<AppUsage> apps = pass();

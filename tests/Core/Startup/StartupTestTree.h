@@ -9,39 +9,41 @@
 
 namespace orvalis::test {
 
-// Startup folders held in memory below a made-up root, with a scripted command runner that
-// records its calls; the sources record what was stopped and trashed.
+// Startup folders held in memory below a made-up root: the user's autostart entries and units,
+// every user's units and the system's. What each file says is scripted; the sources record
+// what was stopped and trashed.
 struct StartupTestTree {
-    struct Call {
-        QString program;
-        QStringList arguments;
-    };
-
     FakeStartupSources sources;
-    QHash<QString, QString> outputs; // program + " " + arguments joined by spaces → output
-    QList<Call> calls;
 
     static QString path(const QString& relative) { return QStringLiteral("/tree/") + relative; }
 
     void write(const QString& relative, const QByteArray& bytes) { sources.write(path(relative), bytes); }
 
-    StartupEnvironment environment(QList<StartupFolder> folders)
+    // A file of a startup folder that reads as `entry`.
+    void entry(const QString& relative, const StartupEntry& entry)
+    {
+        write(relative, "entry");
+        sources.entries.insert(path(relative), entry);
+    }
+
+    static QList<StartupFolder> folders()
+    {
+        return {
+            {path(QStringLiteral("autostart")), StartupScope::user, StartupFormat::autostartEntry},
+            {path(QStringLiteral("user-units")), StartupScope::user, StartupFormat::systemdUnit},
+            {path(QStringLiteral("shared-units")), StartupScope::allUsers, StartupFormat::systemdUnit},
+            {path(QStringLiteral("system-units")), StartupScope::system, StartupFormat::systemdUnit},
+        };
+    }
+
+    StartupEnvironment environment(QList<StartupFolder> folders = StartupTestTree::folders())
     {
         StartupEnvironment environment;
         environment.folders = std::move(folders);
         environment.sources = &sources;
-        environment.run = [this](const QString& program, const QStringList& arguments, double) {
-            calls.append({program, arguments});
-            return outputs.value(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-        };
         environment.exists = [this](const QString& file) { return sources.exists(file); };
         environment.searchPath = {path(QStringLiteral("bin"))};
         return environment;
-    }
-
-    StartupEnvironment launchEnvironment()
-    {
-        return environment(StartupEnvironment::launchFolders(path(QStringLiteral("home")), path(QString())));
     }
 };
 

@@ -85,7 +85,7 @@ TEST(StartupItemsView, ConfirmedRemovalReachesTheModelAndCancelDoesNot)
     ASSERT_NE(remove, nullptr);
     EXPECT_NE(page.findChild<QLabel*>(QStringLiteral("leftover")), nullptr);
     page.findChild<QPushButton*>(QStringLiteral("reveal"))->click();
-    EXPECT_EQ(revealed, QStringList{leftover.plistPath});
+    EXPECT_EQ(revealed, QStringList{leftover.filePath});
 
     remove->click();
     ASSERT_NE(page.confirmation()->box(), nullptr);
@@ -102,7 +102,7 @@ TEST(StartupItemsView, ConfirmedRemovalReachesTheModelAndCancelDoesNot)
         }
     }
     rig.main.runPending();
-    EXPECT_EQ(rig.removedStartupItems, QList<QString>{leftover.plistPath});
+    EXPECT_EQ(rig.removedStartupItems, QList<QString>{leftover.filePath});
 }
 
 } // namespace

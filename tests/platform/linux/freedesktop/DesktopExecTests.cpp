@@ -128,14 +128,9 @@ TEST_F(ProgramResolverTest, AnEntryNamesOneProgramForEveryReader)
         EXPECT_EQ(DesktopExec::program(entry), QString::fromUtf8(c.program)) << c.text;
         EXPECT_EQ(resolver().programs(entry), c.resolved) << c.text;
 
-        const std::optional<PropertyDictionary> keys = StartupEntryFormats::fromDesktopEntry(c.text, "x.desktop");
-        ASSERT_TRUE(keys) << c.text;
-        const PropertyValue program = keys->value(QStringLiteral("Program"));
-        const PropertyValue argumentList = keys->value(QStringLiteral("ProgramArguments"));
-        const PropertyArray* arguments = argumentList.arrayValue();
-        const QString startupProgram = program.stringValue().value_or(
-            arguments && !arguments->isEmpty() ? arguments->first().stringValue().value_or(QString()) : QString());
-        EXPECT_EQ(startupProgram, QString::fromUtf8(c.program)) << c.text;
+        const std::optional<StartupEntry> startup = StartupEntryFormats::fromDesktopEntry(c.text, "x.desktop");
+        ASSERT_TRUE(startup) << c.text;
+        EXPECT_EQ(startup->program, QString::fromUtf8(c.program)) << c.text;
     }
 }
 

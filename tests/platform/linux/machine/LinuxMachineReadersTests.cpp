@@ -61,20 +61,27 @@ TEST(SysFiles, CpuListsAndNumbers)
     EXPECT_FALSE(SysFiles::parseUnsigned("12kB"));
 }
 
-TEST(LinuxMemoryReader, MapsMeminfoToPageCounts)
+TEST(LinuxMemoryReader, MapsMeminfoToFactsInBytes)
 {
-    const MemoryFacts laptop = LinuxMemoryReader(machineFixture("laptop")).memoryFacts();
-    EXPECT_EQ(laptop.installed, 16'000'000ull * 1024);
-    // KiB pages: internal = anon, compressor = Zswap + zram's 2 MiB, wired = the rest of
-    // MemTotal - MemAvailable, external = file pages + reclaimable slab.
-    EXPECT_EQ(laptop.pages, (VmPageCounts{4'000'000, 0, 3'977'952, 22'048, 5'300'000, 1024}));
-    EXPECT_EQ(laptop.swapUsed, 1'000'000ull * 1024);
-    EXPECT_EQ(laptop.pressureLevel, MemoryPressureLevel::warning);
+    constexpr uint64_t k = 1024;
+    MemoryFacts laptop;
+    laptop.total = 16'000'000 * k;
+    laptop.available = 8'000'000 * k;
+    laptop.anonymous = 4'000'000 * k;
+    laptop.fileCache = 5'300'000 * k; // file pages + reclaimable slab
+    laptop.kernel = 350'000 * k;      // unevictable, unreclaimable slab, stacks, page tables
+    laptop.compressed = 22'048 * k;   // Zswap + zram's 2 MiB
+    laptop.swapUsed = 1'000'000 * k;
+    laptop.pressure = MemoryPressure::warning;
+    EXPECT_EQ(LinuxMemoryReader(machineFixture("laptop")).memoryFacts(), laptop);
 
-    // No MemAvailable: wired falls back to the itemised kernel lines, none of which are there.
-    const MemoryFacts desktop = LinuxMemoryReader(machineFixture("desktop")).memoryFacts();
-    EXPECT_EQ(desktop.pages, (VmPageCounts{1'500'000, 0, 0, 0, 700'000, 1024}));
-    EXPECT_EQ(desktop.swapUsed, 0u);
+    // No MemAvailable, no kernel lines, no pressure stall information.
+    MemoryFacts desktop;
+    desktop.total = 8'000'000 * k;
+    desktop.anonymous = 1'500'000 * k;
+    desktop.fileCache = 700'000 * k;
+    desktop.swapUsed = 0;
+    EXPECT_EQ(LinuxMemoryReader(machineFixture("desktop")).memoryFacts(), desktop);
 
     EXPECT_EQ(LinuxMemoryReader("/nonexistent").memoryFacts(), MemoryFacts{});
 }
@@ -89,41 +96,21 @@ TEST(LinuxMemoryReader, ZramDevicesThatComeAndGoCountFromTheNextRead)
                    QByteArray("   4096    2048 ") + usedBytes + "        0  1048576        0        0\n");
     };
     LinuxMemoryReader reader(tree.root());
-    const auto compressor = [&] { return reader.memoryFacts().pages.value_or(VmPageCounts{}).compressor; };
-    EXPECT_EQ(compressor(), 10u); // no zram device yet
+    // In KiB.
+    const auto compressed = [&] { return reader.memoryFacts().compressed / 1024; };
+    EXPECT_EQ(compressed(), 10u); // no zram device yet
 
     mmStat("zram0", "2097152");
-    EXPECT_EQ(compressor(), 10u + 2048);
+    EXPECT_EQ(compressed(), 10u + 2048);
     mmStat("zram1", "1048576");
     mmStat("zram0", "4194304"); // read afresh each time
-    EXPECT_EQ(compressor(), 10u + 4096 + 1024);
+    EXPECT_EQ(compressed(), 10u + 4096 + 1024);
     QDir(tree.root() + QStringLiteral("/sys/block/zram0")).removeRecursively();
-    EXPECT_EQ(compressor(), 10u + 1024);
+    EXPECT_EQ(compressed(), 10u + 1024);
     QDir(tree.root() + QStringLiteral("/sys/block")).removeRecursively();
-    EXPECT_EQ(compressor(), 10u);
+    EXPECT_EQ(compressed(), 10u);
     mmStat("zram2", "1024"); // the folder made again
-    EXPECT_EQ(compressor(), 10u + 1);
-}
-
-TEST(LinuxMemoryReader, AppWiredAndCompressedAddUpToWhatOtherToolsCallUsed)
-{
-    const auto usedKiB = [](const MemoryFacts& facts) {
-        return facts.pages->internal + facts.pages->wired + facts.pages->compressor;
-    };
-    const MemoryFacts laptop = LinuxMemoryReader(machineFixture("laptop")).memoryFacts();
-    ASSERT_TRUE(laptop.pages);
-    EXPECT_EQ(usedKiB(laptop), 16'000'000u - 8'000'000u);
-
-    // More anonymous memory than MemTotal - MemAvailable (available counts some of it as
-    // reclaimable): wired stops at zero rather than wrapping round.
-    ScratchTree tree;
-    tree.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 700 kB\nActive(anon): 250 kB\n"
-                               "Inactive(anon): 100 kB\nSUnreclaim: 40 kB\nZswap: 10 kB\n");
-    const MemoryFacts tight = LinuxMemoryReader(tree.root()).memoryFacts();
-    ASSERT_TRUE(tight.pages);
-    EXPECT_EQ(tight.pages->wired, 0u);
-    EXPECT_EQ(tight.pages->internal, 350u);
-    EXPECT_EQ(tight.pages->compressor, 10u);
+    EXPECT_EQ(compressed(), 10u + 1);
 }
 
 TEST(LinuxMemoryReader, PressureFromStallsElseFromAvailableMemory)
@@ -131,14 +118,17 @@ TEST(LinuxMemoryReader, PressureFromStallsElseFromAvailableMemory)
     const struct {
         const char* psi;          // nullptr: no pressure stall information
         const char* available;    // nullptr: no MemAvailable line
-        std::optional<int> expected;
+        std::optional<MemoryPressure> expected;
     } cases[] = {
-        {"some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n", "100", 1},
-        {"some avg10=10.00 avg60=0 avg300=0 total=0\nfull avg10=9.99 avg60=0 avg300=0 total=0\n", "900", 2},
-        {"some avg10=40.00 avg60=0 avg300=0 total=0\nfull avg10=10.00 avg60=0 avg300=0 total=0\n", "900", 4},
-        {nullptr, "49", 4},
-        {nullptr, "99", 2},
-        {nullptr, "100", 1},
+        {"some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n", "100",
+         MemoryPressure::normal},
+        {"some avg10=10.00 avg60=0 avg300=0 total=0\nfull avg10=9.99 avg60=0 avg300=0 total=0\n", "900",
+         MemoryPressure::warning},
+        {"some avg10=40.00 avg60=0 avg300=0 total=0\nfull avg10=10.00 avg60=0 avg300=0 total=0\n", "900",
+         MemoryPressure::critical},
+        {nullptr, "49", MemoryPressure::critical},
+        {nullptr, "99", MemoryPressure::warning},
+        {nullptr, "100", MemoryPressure::normal},
         {nullptr, nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -147,19 +137,16 @@ TEST(LinuxMemoryReader, PressureFromStallsElseFromAvailableMemory)
         if (c.available) meminfo += QByteArray("MemAvailable: ") + c.available + " kB\n";
         tree.write("proc/meminfo", meminfo);
         if (c.psi) tree.write("proc/pressure/memory", c.psi);
-        EXPECT_EQ(LinuxMemoryReader(tree.root()).memoryFacts().pressureLevel, c.expected) << (c.psi ? c.psi : c.available);
+        EXPECT_EQ(LinuxMemoryReader(tree.root()).memoryFacts().pressure, c.expected) << (c.psi ? c.psi : c.available);
     }
 }
 
 TEST(LinuxStorageReader, CountsWholeDisksOnly)
 {
-    const QList<RegistryEntry> drivers = LinuxStorageReader(machineFixture("laptop")).blockStorageDrivers();
     // Partitions, loop, zram and device-mapper devices, and disks without a device, are left out.
-    ASSERT_EQ(drivers.size(), 1);
-    EXPECT_EQ(drivers[0].id, (259ull << 32) | 0);
-    EXPECT_EQ(drivers[0].properties[StorageKeys::statistics][StorageKeys::bytesRead].uint64Value(), 2000u * 512);
-    EXPECT_EQ(drivers[0].properties[StorageKeys::statistics][StorageKeys::bytesWritten].uint64Value(), 4000u * 512);
-    EXPECT_TRUE(LinuxStorageReader("/nonexistent").blockStorageDrivers().isEmpty());
+    EXPECT_EQ(LinuxStorageReader(machineFixture("laptop")).diskCounters(),
+              (QList<DiskCounters>{{(259ull << 32) | 0, 2000u * 512, 4000u * 512}}));
+    EXPECT_TRUE(LinuxStorageReader("/nonexistent").diskCounters().isEmpty());
 }
 
 TEST(LinuxStorageReader, ListsBlockMountsRootFirstOncePerDevice)
@@ -236,9 +223,8 @@ TEST(LinuxNetworkReader, OrderFollowsInterfacesThatComeAndGo)
 
 TEST(LinuxGpuReader, ReadsAmdgpuCardsAndNothingElse)
 {
-    const QList<PropertyValue> cards = LinuxGpuReader(machineFixture("laptop")).accelerators();
-    ASSERT_EQ(cards.size(), 1); // the connector entry card0-eDP-1 is no card
-    EXPECT_EQ(cards[0], LinuxGpuReader::statistics(37, 500'000'000));
+    // The connector entry card0-eDP-1 is no card.
+    EXPECT_EQ(LinuxGpuReader(machineFixture("laptop")).accelerators(), (QList<AcceleratorFacts>{{37, 500'000'000}}));
     EXPECT_TRUE(LinuxGpuReader(machineFixture("desktop")).accelerators().isEmpty());
 }
 

@@ -7,28 +7,23 @@
 namespace orvalis {
 namespace {
 
-using namespace BatteryKeys;
-
-TEST(LinuxPowerReader, PresentsALaptopBatteryWithTheSamplersKeys)
+TEST(LinuxPowerReader, ReadsALaptopBattery)
 {
     LinuxPowerReader reader(machineFixture("laptop"));
-    const QList<PropertyValue> batteries = reader.batteries();
-    ASSERT_EQ(batteries.size(), 1); // the mouse's battery (scope Device) is a peripheral
-    const PropertyValue expected = PropertyDictionary{
-        {batteryInstalled, true},
-        {designCapacity, 57'000},
-        {nominalChargeCapacity, 51'300},
-        {cycleCount, 143},
-        {isCharging, false},
-        {externalConnected, false},
-        {temperature, 3120},
-        {voltage, 15'600},
-        {instantAmperage, -625}, // 9.75 W at 15.6 V, discharging
-        {timeRemaining, 240},    // 39 Wh at 9.75 W
-    };
-    EXPECT_EQ(batteries[0], expected);
-    EXPECT_EQ(reader.firstPowerSourceDescription()[currentCapacity].int64Value(), 76);
-    EXPECT_TRUE(reader.externalAdapterDetails().isMissing()); // the charger is unplugged
+    BatteryFacts expected;
+    expected.present = true;
+    expected.designCapacity = 57'000; // mWh: the battery counts energy
+    expected.fullChargeCapacity = 51'300;
+    expected.cycleCount = 143;
+    expected.percent = 76;
+    expected.externalPower = false;
+    expected.celsius = 31.2;
+    expected.volts = 15.6;
+    expected.amperes = -0.625;     // 9.75 W at 15.6 V, discharging
+    expected.minutesToEmpty = 240; // 39 Wh at 9.75 W
+    // The mouse's battery (scope Device) is a peripheral.
+    EXPECT_EQ(reader.batteries(), QList<BatteryFacts>{expected});
+    EXPECT_FALSE(reader.adapterWatts()); // the charger is unplugged
 }
 
 TEST(LinuxPowerReader, ChargerAndChargingStates)
@@ -45,22 +40,21 @@ TEST(LinuxPowerReader, ChargerAndChargingStates)
     tree.write("sys/class/power_supply/usb/voltage_max", "20000000\n");
     tree.write("sys/class/power_supply/usb/current_max", "3250000\n");
     LinuxPowerReader reader(tree.root());
-    const PropertyValue battery = reader.batteries().value(0);
-    EXPECT_EQ(battery[isCharging].boolValue(), true);
-    EXPECT_EQ(battery[externalConnected].boolValue(), true);
-    EXPECT_EQ(battery[designCapacity].int64Value(), 4000); // mAh when the battery counts charge
-    EXPECT_EQ(battery[instantAmperage].int64Value(), 1200); // charging: positive
-    EXPECT_TRUE(battery[timeRemaining].isMissing());       // only while discharging
-    EXPECT_TRUE(battery[batteryInstalled].isMissing());
-    EXPECT_EQ(reader.externalAdapterDetails()[watts].doubleValue(), 65.0);
+    const BatteryFacts battery = reader.batteries().value(0);
+    EXPECT_TRUE(battery.charging);
+    EXPECT_EQ(battery.externalPower, true);
+    EXPECT_EQ(battery.designCapacity, 4000); // mAh when the battery counts charge
+    EXPECT_EQ(battery.amperes, 1.2);         // charging: positive
+    EXPECT_FALSE(battery.minutesToEmpty);    // only while discharging
+    EXPECT_FALSE(battery.present);
+    EXPECT_EQ(reader.adapterWatts(), 65.0);
 }
 
 TEST(LinuxPowerReader, ADesktopHasNoBatteryAndAnAdapterOfUnknownPower)
 {
     LinuxPowerReader reader(machineFixture("desktop"));
     EXPECT_TRUE(reader.batteries().isEmpty());
-    EXPECT_TRUE(reader.firstPowerSourceDescription().isMissing());
-    EXPECT_TRUE(reader.externalAdapterDetails().isMissing());
+    EXPECT_FALSE(reader.adapterWatts());
     EXPECT_TRUE(LinuxPowerReader("/nonexistent").batteries().isEmpty());
 }
 

@@ -84,6 +84,33 @@ TEST(MachineSamplingOnLinux, ADesktopTreeHasNoBattery)
 
 // The real machine: the backend runs, its values are plausible, and what this machine lacks
 // comes back in the empty forms.
+TEST(MachineSamplingOnLinux, MemoryFiguresOfBothTrees)
+{
+    // In KiB, as meminfo has them. On the laptop app + wired + compressed is MemTotal -
+    // MemAvailable; the desktop's kernel has no MemAvailable and itemises no kernel memory.
+    const struct {
+        const char* tree;
+        quint64 total, app, wired, compressed, cached, free, swapUsed;
+        MemoryStats::Pressure pressure;
+    } cases[] = {
+        {"laptop", 16'000'000, 4'000'000, 3'977'952, 22'048, 5'300'000, 2'700'000, 1'000'000,
+         MemoryStats::Pressure::warning},
+        {"desktop", 8'000'000, 1'500'000, 0, 0, 700'000, 5'800'000, 0, MemoryStats::Pressure::normal},
+    };
+    for (const auto& c : cases) {
+        LinuxMachine machine(machineFixture(c.tree));
+        const MemoryStats memory = machine.sampler.memory();
+        EXPECT_EQ(memory.total, c.total * 1024) << c.tree;
+        EXPECT_EQ(memory.app, c.app * 1024) << c.tree;
+        EXPECT_EQ(memory.wired, c.wired * 1024) << c.tree;
+        EXPECT_EQ(memory.compressed, c.compressed * 1024) << c.tree;
+        EXPECT_EQ(memory.cached, c.cached * 1024) << c.tree;
+        EXPECT_EQ(memory.free, c.free * 1024) << c.tree;
+        EXPECT_EQ(memory.swapUsed, c.swapUsed * 1024) << c.tree;
+        EXPECT_EQ(memory.pressure, c.pressure) << c.tree;
+    }
+}
+
 TEST(MachineSamplingOnLinux, SmokeOnThisMachine)
 {
     SystemSampler sampler;

@@ -152,11 +152,11 @@ TEST(LinuxStartup, ScansThisMachinesFoldersWithoutAskingItsServiceManager)
     for (const StartupItem& item : StartupScanner::scan(environment)) {
         const bool inAFolder = std::any_of(environment.folders.cbegin(), environment.folders.cend(),
                                            [&](const StartupFolder& folder) {
-                                               return item.plistPath.startsWith(folder.path + QLatin1Char('/')) &&
+                                               return item.filePath.startsWith(folder.path + QLatin1Char('/')) &&
                                                       item.scope == folder.scope;
                                            });
-        EXPECT_TRUE(inAFolder) << qPrintable(item.plistPath);
-        EXPECT_FALSE(item.label.isEmpty()) << qPrintable(item.plistPath);
+        EXPECT_TRUE(inAFolder) << qPrintable(item.filePath);
+        EXPECT_FALSE(item.label.isEmpty()) << qPrintable(item.filePath);
         EXPECT_FALSE(item.isLoaded);
     }
     EXPECT_EQ(tree.calls.size(), 2);
@@ -165,30 +165,25 @@ TEST(LinuxStartup, ScansThisMachinesFoldersWithoutAskingItsServiceManager)
 TEST(LinuxStartup, OnlySmallRegularFilesAreRead)
 {
     LinuxStartupTree tree;
-    const QString agents = QStringLiteral("home/Library/LaunchAgents/");
-    const QByteArray emptyJob("<plist><dict/></plist>");
-    tree.write(agents + QStringLiteral("ok.plist"), emptyJob);
-    QByteArray huge = "<plist><dict><key>Label</key><string>huge</string></dict></plist>";
-    huge.append(QByteArray(StartupSources::maximumFileBytes, ' '));
-    tree.write(agents + QStringLiteral("huge.plist"), huge);
-    // Nothing ever writes to these FIFOs: opening one to read would wait for ever.
-    ASSERT_EQ(::mkfifo(qPrintable(tree.path(agents + QStringLiteral("fifo.plist"))), 0600), 0);
-    tree.write(QStringLiteral("home/.config/autostart/keep"), {});
-    ASSERT_EQ(::mkfifo(qPrintable(tree.path(QStringLiteral("home/.config/autostart/fifo.desktop"))), 0600), 0);
-    QDir().mkpath(tree.path(agents + QStringLiteral("folder.plist")));
-    tree.link(tree.path(agents + QStringLiteral("fifo.plist")), agents + QStringLiteral("link-to-fifo.plist"));
-    tree.link(tree.path(agents + QStringLiteral("ok.plist")), agents + QStringLiteral("link-to-ok.plist"));
+    const QString folder = QStringLiteral("home/.config/autostart/");
+    tree.write(folder + QStringLiteral("ok.desktop"), "[Desktop Entry]\n");
+    QByteArray huge = "[Desktop Entry]\nExec=/usr/bin/huge\n";
+    huge.append(QByteArray(StartupSources::maximumFileBytes, '#'));
+    tree.write(folder + QStringLiteral("huge.desktop"), huge);
+    // Nothing ever writes to this FIFO: opening it to read would wait for ever.
+    ASSERT_EQ(::mkfifo(qPrintable(tree.path(folder + QStringLiteral("fifo.desktop"))), 0600), 0);
+    QDir().mkpath(tree.path(folder + QStringLiteral("folder.desktop")));
+    tree.link(tree.path(folder + QStringLiteral("fifo.desktop")), folder + QStringLiteral("link-to-fifo.desktop"));
+    tree.link(tree.path(folder + QStringLiteral("ok.desktop")), folder + QStringLiteral("link-to-ok.desktop"));
 
     QElapsedTimer timer;
     timer.start();
-    const QList<StartupItem> launchItems = StartupScanner::scan(tree.launchEnvironment());
-    const QList<StartupItem> linuxItems = StartupScanner::scan(tree.linuxEnvironment());
+    const QList<StartupItem> items = StartupScanner::scan(tree.linuxEnvironment());
     EXPECT_LT(timer.elapsed(), 5000);
     QStringList labels;
-    for (const StartupItem& item : launchItems) labels.append(item.label);
+    for (const StartupItem& item : items) labels.append(item.label);
     labels.sort();
     EXPECT_EQ(labels, (QStringList{"link-to-ok", "ok"}));
-    EXPECT_TRUE(linuxItems.isEmpty());
 }
 
 TEST(LinuxStartupRemove, StopsUnitsAndTrashesUserLeftovers)
@@ -209,7 +204,7 @@ TEST(LinuxStartupRemove, StopsUnitsAndTrashesUserLeftovers)
     EXPECT_EQ(tree.calls.first().program, QStringLiteral("/usr/bin/systemctl"));
     EXPECT_EQ(tree.calls.first().arguments,
               (QStringList{"--user", "disable", "--now", "--", "gone.service"}));
-    EXPECT_EQ(tree.trashed, (QStringList{unit.plistPath, entry.plistPath}));
+    EXPECT_EQ(tree.trashed, (QStringList{unit.filePath, entry.filePath}));
 }
 
 } // namespace

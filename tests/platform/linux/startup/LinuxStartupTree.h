@@ -46,7 +46,6 @@ struct LinuxStartupTree {
             tree_.trashed.append(path);
             return true;
         }
-        unsigned realUserId() override { return 501; }
 
     private:
         LinuxStartupTree& tree_;
@@ -82,18 +81,11 @@ struct LinuxStartupTree {
         StartupEnvironment environment;
         environment.folders = std::move(folders);
         environment.sources = &sources;
-        environment.run = [this](const QString& program, const QStringList& arguments, double timeout) {
-            return runner.run(program, arguments, timeout);
-        };
         environment.searchPath = {path(QStringLiteral("bin"))};
         return environment;
     }
 
     StartupEnvironment linuxEnvironment() { return environment(sources.folders()); }
-    StartupEnvironment launchEnvironment()
-    {
-        return environment(StartupEnvironment::launchFolders(path(QStringLiteral("home")), root.path()));
-    }
 };
 
 inline const StartupItem* findItem(const QList<StartupItem>& items, const QString& label)
