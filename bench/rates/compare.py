@@ -41,7 +41,9 @@ def main():
     history, truth_path, cores = sys.argv[1], sys.argv[2], float(sys.argv[3])
     truth = read_truth(truth_path)
     db = sqlite3.connect(history)
-    minutes = sorted(truth)
+    # Minutes the app wrote; the recorder may go on past the app's end.
+    last = db.execute("SELECT MAX(ts) FROM system").fetchone()[0] or 0
+    minutes = sorted(m for m in truth if m <= last + 60)
     worst = 0.0
     print(f"{'workload':14} {'minute':6} {'cpu app':>8} {'truth':>8} {'err %':>7}   "
           f"{'MB/s app':>8} {'truth':>8} {'err %':>7}")

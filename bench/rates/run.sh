@@ -79,6 +79,23 @@ startApp() {
     appPid=$!
 }
 
+# Waits (up to 10 s) until a pass is in flight: the app's read bytes (rchar) grow, which
+# between passes they do not. Sets inPass to yes or no.
+waitForPass() {
+    local label before now deadline=$((SECONDS + 10))
+    read -r label before < "/proc/$appPid/io"
+    inPass=no
+    while ((SECONDS < deadline)); do
+        sleep 0.005
+        read -r label now < "/proc/$appPid/io"
+        if ((now - before >= 4096)); then
+            inPass=yes
+            return
+        fi
+        before=$now
+    done
+}
+
 # Sends SIGTERM and adds the seconds until the app has ended to quitTimes (not in a subshell:
 # only this shell can wait for the app).
 quitTimes=()
@@ -89,7 +106,7 @@ quitApp() {
     wait "$appPid" || true
     to=$(date +%s.%N)
     appPid=
-    quitTimes+=("$(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }')")
+    quitTimes+=("$(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", b - a }') (in a pass: $inPass)")
 }
 
 echo "$(processes) processes, load $(cut -d' ' -f1 /proc/loadavg); app running for $minutes whole minutes"
@@ -99,15 +116,17 @@ startApp
 now=$(date +%s)
 sleep $(((now / 60 + minutes + 2) * 60 + 5 - now))
 echo "$(processes) processes, load $(cut -d' ' -f1 /proc/loadavg)" | tee "$out/machine.txt"
+waitForPass
 quitApp
 history=$(find "$work/home" -name history.sqlite | head -n 1)
 sqlite3 "$history" ".backup '$out/history.sqlite'"
 
-# Further quits, each some seconds after a start, while the app samples.
+# Further quits, each some seconds after a start, as soon as a pass is seen in flight.
 for ((i = 1; i < quits; i++)); do
     startApp
     sleep $((4 + i * 3))
+    waitForPass
     quitApp
 done
-echo "quit after SIGTERM (s): ${quitTimes[*]}" | tee "$out/quits.txt"
+printf 'quit after SIGTERM (s): %s\n' "${quitTimes[@]}" | tee "$out/quits.txt"
 python3 "$here/compare.py" "$out/history.sqlite" "$out/truth.txt" "$(getconf _NPROCESSORS_ONLN)" | tee "$out/table.txt"
