@@ -73,8 +73,10 @@ public:
     // Start time as a wall-clock instant in whole seconds; absent when unreadable.
     virtual std::optional<double> startSecondsSince1970(qint32 pid) = 0;
 
-    // Byte counters of every process the account may attribute traffic to.
-    virtual QHash<qint32, NetworkBytes> networkCounters() = 0;
+    // Byte counters of every process the account may attribute traffic to. Sockets whose
+    // owner is not known yet are looked for only with `placeNewSockets` (on Linux a search
+    // through every process's descriptors); without it only known owners are counted.
+    virtual QHash<qint32, NetworkBytes> networkCounters(bool placeNewSockets) = 0;
     // Listening TCP ports (IPv4 and IPv6) by pid, ascending and without duplicates.
     virtual QHash<qint32, QList<int>> listeningPorts() = 0;
 

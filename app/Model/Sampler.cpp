@@ -51,6 +51,10 @@ Tick Sampler::tick()
 
     // Ports come from the previous server scan, so the very first pass has none.
     if (parts_.sampleProcesses) {
+        // The apps' network figures are seen only in a window, or judged by an alert: without
+        // either, new sockets are not worth a search of every process's descriptors.
+        if (parts_.searchSocketOwners)
+            parts_.searchSocketOwners(isWatched_ || (parts_.networkAlertPossible && parts_.networkAlertPossible(snapshot)));
         const auto ports = parts_.portsByPID ? parts_.portsByPID() : QHash<qint32, QList<int>>{};
         snapshot.apps = parts_.sampleProcesses(ports);
         // Cut short: what it read is no whole pass.

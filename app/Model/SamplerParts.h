@@ -19,6 +19,11 @@ struct SamplerParts {
     std::function<void(SystemSnapshot&)> sampleSystem;
     // One process pass, given the listening ports of each pid from the last server scan.
     std::function<QList<AppUsage>(const QHash<qint32, QList<int>>& ports)> sampleProcesses;
+    // Whether the next process pass looks for the owners of sockets it does not know yet (a
+    // search through every process's descriptors); without it their bytes go uncounted.
+    std::function<void(bool)> searchSocketOwners;
+    // Whether the machine's figures of this pass could lead to an app's network alert.
+    std::function<bool(const SystemSnapshot&)> networkAlertPossible;
     // Parent of each process listed in the last process pass.
     std::function<QHash<qint32, qint32>()> parents;
     // Identities and running applications of the last process pass.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Processor time of the app model's sampling loop against top, btop and htop at the same
 # cadence, measured from outside over the same stretch, with the machine padded to about 500
-# and then about 3 000 processes. Each comparison runs `rounds` times.
+# and then about 3 000 desktop-like processes (half never run, a quarter wake every 0.5-3 s, a
+# quarter do so on four threads; `padding=idle` for children that never run). Two phases: tray
+# only (no window, 10-s cadence, against `top -d 10`) and window open (2-s cadence). Each
+# comparison runs `rounds` times.
 # The time is the run time the scheduler counts for each thread (/proc/<pid>/task/*/schedstat,
 # nanoseconds), not stat's clock ticks: a quiet program uses a tenth of a second or two in a
 # stretch, which ticks of 10 ms would blur by 10 % and more. Longer stretches (`seconds`)
@@ -9,7 +12,8 @@
 # The stretch starts `warm` seconds into a phase, past every program's start-up: the figures
 # are the steady cost of running.
 # An earlier build of the loop, when given, runs beside the current one in every phase.
-# Needs top (procps), btop, htop and tmux; a measuring tool, not run in CI.
+# Needs top (procps), btop, htop and tmux; a measuring tool, not run in CI. The figures are
+# also given per cycle of each program's own cadence (ms of processor time per pass).
 #
 #   bench/appmodel/compare-cpu.sh <bench_appmodel_loop> [seconds] [rounds] [earlier bench_appmodel_loop]
 set -euo pipefail
@@ -17,6 +21,7 @@ loop=$1
 seconds=${2:-120}
 rounds=${3:-1}
 earlier=${4:-}
+padding=${padding:-desktop}
 sleepersProgram=$(dirname "$loop")/../sleepers/bench_sleepers
 work=$(mktemp -d)
 sleepers=
@@ -40,7 +45,7 @@ pad_to() {
     fi
     local missing=$(($1 - $(processes)))
     ((missing > 0)) || return 0
-    "$sleepersProgram" "$missing" > "$work/sleepers.out" &
+    "$sleepersProgram" "$missing" "$padding" > "$work/sleepers.out" &
     sleepers=$!
     until [[ -s $work/sleepers.out ]]; do sleep 0.2; done
 }
@@ -87,6 +92,7 @@ track() {
         awk -v pid="$pid" -v ns="${total[$pid]:-0}" 'BEGIN { printf "%s %.3f\n", pid, ns / 1e9 }'
     done
 }
+per_cycle() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f s = %.0f ms/cycle", s, s * 1000 / n }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # The pid of the program a tmux pane runs.
@@ -96,8 +102,8 @@ pane_program() {
     pgrep -P "$pane" "$2" || echo "$pane"
 }
 
-# One phase: the loop (and the earlier loop), top and, while watched, btop and htop side by
-# side for `seconds`.
+# One phase: the loop (and the earlier loop), top, btop and htop side by side for `seconds`,
+# all at the phase's cadence.
 phase() {
     local watched=$1 cadence=$2
     # The loops outlive the stretch, so that they are still there to be read at its end; they
@@ -110,20 +116,16 @@ phase() {
     fi
     top -b -d "$cadence" > /dev/null &
     local topPid=$! btopPid= htopPid=
-    if [[ $watched == watched ]]; then
-        mkdir -p "$work/config/btop" "$work/config/htop"
-        printf 'update_ms = %d\n' $((cadence * 1000)) > "$work/config/btop/btop.conf"
-        tmux new-session -d -s orvalis-cmp-btop -x 160 -y 48 \
-            "env LANG=C.UTF-8 XDG_CONFIG_HOME=$work/config btop --utf-force"
-        tmux new-session -d -s orvalis-cmp-htop -x 160 -y 48 \
-            "env LANG=C.UTF-8 HOME=$work XDG_CONFIG_HOME=$work/config htop -d $((cadence * 10))"
-        sleep 1
-        btopPid=$(pane_program orvalis-cmp-btop btop)
-        htopPid=$(pane_program orvalis-cmp-htop htop)
-        sleep $((warm - 1))
-    else
-        sleep "$warm"
-    fi
+    mkdir -p "$work/config/btop" "$work/config/htop"
+    printf 'update_ms = %d\n' $((cadence * 1000)) > "$work/config/btop/btop.conf"
+    tmux new-session -d -s orvalis-cmp-btop -x 160 -y 48 \
+        "env LANG=C.UTF-8 XDG_CONFIG_HOME=$work/config btop --utf-force"
+    tmux new-session -d -s orvalis-cmp-htop -x 160 -y 48 \
+        "env LANG=C.UTF-8 HOME=$work XDG_CONFIG_HOME=$work/config htop -d $((cadence * 10))"
+    sleep 1
+    btopPid=$(pane_program orvalis-cmp-btop btop)
+    htopPid=$(pane_program orvalis-cmp-htop htop)
+    sleep $((warm - 1))
     rm -f "$work/stop"
     track "$work/stop" $loopPid $earlierPid $topPid $btopPid $htopPid > "$work/cpu" &
     local tracker=$!
@@ -133,26 +135,24 @@ phase() {
     local -A used
     local pid cpu
     while read -r pid cpu; do used[$pid]=$cpu; done < "$work/cpu"
-    local loopCpu topCpu line
+    local loopCpu topCpu btopCpu htopCpu line cycles=$(((seconds - warm - 1) / cadence))
     loopCpu=${used[$loopPid]}
     topCpu=${used[$topPid]}
-    line="app model ${loopCpu} s, top ${topCpu} s (app/top $(ratio "$loopCpu" "$topCpu"))"
-    if [[ -n $btopPid ]]; then
-        local btopCpu htopCpu
-        btopCpu=${used[$btopPid]}
-        htopCpu=${used[$htopPid]}
-        line+=", btop ${btopCpu} s (app/btop $(ratio "$loopCpu" "$btopCpu")), htop ${htopCpu} s (app/htop $(ratio "$loopCpu" "$htopCpu"))"
-    fi
+    btopCpu=${used[$btopPid]}
+    htopCpu=${used[$htopPid]}
+    line="app model $(per_cycle "$loopCpu" $cycles), top $(per_cycle "$topCpu" $cycles) (app/top $(ratio "$loopCpu" "$topCpu"))"
+    line+=", btop $(per_cycle "$btopCpu" $cycles) (app/btop $(ratio "$loopCpu" "$btopCpu")), htop $(per_cycle "$htopCpu" $cycles) (app/htop $(ratio "$loopCpu" "$htopCpu"))"
     if [[ -n $earlierPid ]]; then
         local earlierCpu
         earlierCpu=${used[$earlierPid]}
-        line+=", earlier app model ${earlierCpu} s (earlier/top $(ratio "$earlierCpu" "$topCpu"))"
+        line+=", earlier app model $(per_cycle "$earlierCpu" $cycles) (earlier/top $(ratio "$earlierCpu" "$topCpu"), now/earlier $(ratio "$loopCpu" "$earlierCpu"))"
     fi
     kill "$topPid" $loopPid $earlierPid || true
     tmux kill-session -t orvalis-cmp-btop 2>/dev/null || true
     tmux kill-session -t orvalis-cmp-htop 2>/dev/null || true
     wait "$topPid" $loopPid $earlierPid 2>/dev/null || true
-    echo "$watched (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line"
+    local mode=$([[ $watched == watched ]] && echo "window open" || echo "tray only")
+    echo "$mode (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line"
 }
 
 for target in 500 3000; do

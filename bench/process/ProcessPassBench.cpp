@@ -1,9 +1,11 @@
 // One full process pass over the real /proc against a bare reader of stat, statm and io, at
-// about 500 and about 3 000 processes. Idle children pad the machine to each count; exactly
-// those are killed and reaped. The comparison runs in rounds (--rounds=N, default 3), the two
-// readers in turn at each count, and the figure that matters is the ratio of their processor
-// times. Then, at each count, the descriptors the process reader keeps open under its budget and
-// the unreclaimable kernel memory (SUnreclaim) before, while and after they are held.
+// about 500 and about 3 000 processes. Children pad the machine to each count, desktop-like by
+// default (--padding=idle for children that never run); exactly those are killed and reaped.
+// The comparison runs in rounds (--rounds=N, default 3), the two readers in turn at each count,
+// and the figure that matters is the ratio of their processor times. Then, at each count, what
+// a churn of 50 short processes a second adds to a pass taken every second, the descriptors the
+// process reader keeps open under its budget and the unreclaimable kernel memory (SUnreclaim)
+// before, while and after they are held.
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
 #include "platform/Clock.h"
@@ -24,6 +26,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +49,7 @@ std::vector<int32_t> listPids(int procFd)
 }
 
 bench::Sleepers padding;
+bench::Sleepers::Kind paddingKind = bench::Sleepers::Kind::desktop;
 int paddedTo = 0;
 
 // Brings the machine to about `target` processes with idle children of this program.
@@ -52,7 +60,7 @@ void padTo(int target)
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int existing = int(listPids(procFd).size());
     close(procFd);
-    padding.add(std::max(0, target - existing));
+    padding.add(std::max(0, target - existing), paddingKind);
     paddedTo = target;
 }
 
@@ -146,6 +154,59 @@ void BM_FullProcessPass(benchmark::State& state)
     }
 }
 
+// A child that starts 50 processes a second, each living a second, until it is killed.
+class Churn {
+public:
+    Churn()
+    {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        signal(SIGCHLD, SIG_IGN); // the short ones are reaped by the kernel
+        for (;;) {
+            if (fork() == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                const timespec life{1, 0};
+                nanosleep(&life, nullptr);
+                _exit(0);
+            }
+            const timespec gap{0, 20'000'000};
+            nanosleep(&gap, nullptr);
+        }
+    }
+    ~Churn()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Churn(const Churn&) = delete;
+    Churn& operator=(const Churn&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Passes a second apart (the pause is not timed), with or without churn (range 1).
+void BM_PassEverySecond(benchmark::State& state)
+{
+    padTo(int(state.range(0)));
+    std::optional<Churn> churn;
+    if (state.range(1) != 0) churn.emplace();
+    LinuxProcessSource source("/", std::make_shared<DesktopEntries>(DesktopEntries::forCurrentUser()));
+    LinuxOwnerRules rules(source);
+    ProcessSampler sampler(source, rules, Clock::system());
+    sampler.sample({});
+    sampler.sample({});
+    for (auto _ : state) {
+        state.PauseTiming();
+        const timespec second{1, 0};
+        nanosleep(&second, nullptr);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(sampler.sample({}).size());
+    }
+}
+
 constexpr int processCounts[] = {500, 3000};
 
 // In turns at each count: the two readers see the same machine within seconds of each other.
@@ -154,6 +215,8 @@ void registerBenchmarks()
     for (const int count : processCounts) {
         benchmark::RegisterBenchmark("BM_BareStatStatmIo", BM_BareStatStatmIo)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
         benchmark::RegisterBenchmark("BM_FullProcessPass", BM_FullProcessPass)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        for (const int churn : {0, 1})
+            benchmark::RegisterBenchmark("BM_PassEverySecond", BM_PassEverySecond)->Args({count, churn})->Unit(benchmark::kMillisecond)->Iterations(12);
     }
 }
 
@@ -170,6 +233,7 @@ int main(int argc, char** argv)
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strcmp(argv[i], "--padding=idle") == 0) paddingKind = bench::Sleepers::Kind::idle;
         else args.push_back(argv[i]);
     }
     int count = int(args.size());
@@ -177,7 +241,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     registerBenchmarks();
 
-    std::map<int, std::vector<double>> ratios;
+    std::map<int, std::vector<double>> ratios, churnRatios;
     std::vector<std::string> lines;
     for (int round = 1; round <= rounds; ++round) {
         bench::RatioReporter reporter;
@@ -191,6 +255,14 @@ int main(int argc, char** argv)
             std::snprintf(line, sizeof line, "round %d, ~%d processes, processor time per pass: full pass %.3f ms, bare stat/statm/io reader %.3f ms, ratio %.2f",
                           round, processes, pass, baseline, pass / baseline);
             lines.emplace_back(line);
+            const std::string every = "BM_PassEverySecond/" + std::to_string(processes) + "/";
+            const double calm = reporter.cpuTimes[every + "0/iterations:12"];
+            const double churned = reporter.cpuTimes[every + "1/iterations:12"];
+            if (calm <= 0 || churned <= 0) continue;
+            churnRatios[processes].push_back(churned / calm);
+            std::snprintf(line, sizeof line, "round %d, ~%d processes, a pass a second: %.3f ms, with a churn of 50 a second %.3f ms (+%.0f %%)",
+                          round, processes, calm, churned, (churned / calm - 1) * 100);
+            lines.emplace_back(line);
         }
     }
     benchmark::Shutdown();
@@ -202,6 +274,11 @@ int main(int argc, char** argv)
         std::sort(values.begin(), values.end());
         std::printf("~%d processes: ratio median %.2f, spread %.2f-%.2f over %zu rounds (budget 1.00)\n", processes,
                     values[values.size() / 2], values.front(), values.back(), values.size());
+    }
+    for (auto& [processes, values] : churnRatios) {
+        std::sort(values.begin(), values.end());
+        std::printf("~%d processes: churn adds median %+.0f %% to a pass (budget +10 %%)\n", processes,
+                    (values[values.size() / 2] - 1) * 100);
     }
     return 0;
 }

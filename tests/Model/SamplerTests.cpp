@@ -187,3 +187,23 @@ TEST(Sampler, AQuitCutsThePassInFlightShortAndNothingOfItIsRecorded)
     EXPECT_FALSE(started);
     EXPECT_EQ(sampler.queue().syncResult([&] { return sampler.count(); }), 1);
 }
+
+TEST(Sampler, NewSocketsAreSearchedOnlyWhileWatchedOrWhenANetworkAlertMayCome)
+{
+    struct Case {
+        bool watched;
+        bool alertPossible;
+        bool searched;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
+        SamplerRig rig;
+        SamplerParts parts = rig.machine.parts();
+        std::optional<bool> searched;
+        parts.searchSocketOwners = [&](bool search) { searched = search; };
+        parts.networkAlertPossible = [&](const SystemSnapshot&) { return c.alertPossible; };
+        Sampler sampler(rig.history, parts);
+        sampler.postWatched(c.watched);
+        sampler.queue().syncResult([&] { return sampler.tick(); });
+        EXPECT_EQ(searched, c.searched) << c.watched << c.alertPossible;
+    }
+}

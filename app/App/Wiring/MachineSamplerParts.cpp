@@ -71,6 +71,8 @@ SamplerParts machineSamplerParts(const Clock& clock)
     SamplerParts parts;
     parts.sampleSystem = [r](SystemSnapshot& snapshot) { r->system.sampleInto(snapshot); };
     parts.sampleProcesses = [r](const QHash<qint32, QList<int>>& ports) { return r->processes.sample(ports); };
+    parts.searchSocketOwners = [r](bool search) { r->processes.setSocketOwnerSearch(search); };
+    parts.networkAlertPossible = [r](const SystemSnapshot& machine) { return r->alerts.networkAlertPossible(machine); };
     parts.parents = [r] { return r->processes.parents(); };
     parts.processHandles = [r] { return handlesOf(r->processes); };
     parts.abandonPasses = [r] { r->processes.requestStop(); };

@@ -49,6 +49,12 @@ QList<HealthAlert> AlertEngine::evaluate(const SystemSnapshot& snapshot)
     return raised;
 }
 
+bool AlertEngine::networkAlertPossible(const SystemSnapshot& machine) const
+{
+    return machine.network.inRate + machine.network.outRate > kNetworkBytesPerSecond
+           && isEnabled(HealthAlert::Kind::network, settings_);
+}
+
 void AlertEngine::record(const SystemSnapshot& snapshot, Date now)
 {
     lastRecorded_ = now;

@@ -31,6 +31,10 @@ public:
     // Records the snapshot's apps (at most every 10 s) and checks the conditions (at most every
     // 30 s); returns the alerts raised by this call, in the order raised, each already posted.
     QList<HealthAlert> evaluate(const SystemSnapshot& snapshot);
+    // Whether an app's network alert may be coming, by the machine's figures of a pass: network
+    // alerts are on and the machine moves more than one app may before it is named. Only then
+    // do the apps' network figures matter while no window shows them.
+    bool networkAlertPossible(const SystemSnapshot& machine) const;
 
     // The kind's switch; anything but a stored Bool counts as on.
     static bool isEnabled(HealthAlert::Kind kind, const Settings& settings = Settings::shared());

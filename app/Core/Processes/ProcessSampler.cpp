@@ -59,7 +59,7 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
 
     // Listed first: the network counters' owner search then works from the same listing.
     const QList<qint32> pids = source_.allPIDs();
-    const QHash<qint32, NetworkBytes> net = source_.networkCounters();
+    const QHash<qint32, NetworkBytes> net = source_.networkCounters(searchSocketOwners_);
     const quint64 netAt = stamp();
     const double netSeconds = netAt_ == 0 ? 0 : double(counterDelta(netAt, netAt_)) / 1e9;
 

@@ -63,6 +63,10 @@ public:
     // Empty once a stop was asked.
     QList<AppUsage> sample(const QHash<qint32, QList<int>>& ports);
 
+    // Whether passes look for the owners of sockets not placed before (on by default). Without
+    // it, traffic is counted only for the processes already known to hold its sockets.
+    void setSocketOwnerSearch(bool search) { searchSocketOwners_ = search; }
+
     // From any thread: the pass in flight is abandoned at its next process, and later passes
     // read nothing. For quitting.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
@@ -91,6 +95,7 @@ private:
     QHash<qint32, Previous> previous_;
     QHash<qint32, NetworkBytes> previousNet_;
     quint64 netAt_ = 0; // when previousNet_ was read
+    bool searchSocketOwners_ = true;
     std::atomic<bool> stop_{false};
     QHash<QString, Owner> ownerCache_;
     QHash<qint32, qint32> parents_;

@@ -54,6 +54,19 @@ QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent)
     return label;
 }
 
+// The queries wait for the history's own queue, which answers one at a time: more threads
+// would only wait there, each with a stack and a malloc arena of its own.
+QThreadPool& historyLoadPool()
+{
+    static QThreadPool pool;
+    static const bool limited = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(limited);
+    return pool;
+}
+
 } // namespace
 
 MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
@@ -147,7 +160,7 @@ MetricView::Loader MetricView::threadPoolLoader()
         auto promise = std::make_shared<QPromise<HistoryLoad>>();
         QFuture<HistoryLoad> future = promise->future();
         promise->start();
-        QThreadPool::globalInstance()->start([promise, &store, chart, ranking, range] {
+        historyLoadPool().start([promise, &store, chart, ranking, range] {
             HistoryLoad load;
             load.points = store.series(chart, range);
             load.apps = store.topApps(ranking, range, topAppLimit);

@@ -61,7 +61,7 @@ public:
     static QString pageTitle(Metric metric);
     // True for a sample that reloads a stored range: whole seconds since 1970 at 0 or 1 modulo 60.
     static bool startsMinute(double secondsSince1970);
-    // The load used by every page: both queries on the global thread pool.
+    // The load used by every page: both queries on one worker thread shared by every page.
     static Loader threadPoolLoader();
     // Replaces the loader (tests hold answers back to deliver them out of order).
     void setLoader(Loader loader) { loader_ = std::move(loader); }

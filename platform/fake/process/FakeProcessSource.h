@@ -30,6 +30,7 @@ public:
     double bootSecondsSince1970 = 1'700'000'000;
 
     int pathLookups = 0;
+    bool searchedSockets = false; // what the last networkCounters call was asked
 
     // Adds or replaces a process with usage (nullopt usage = denied).
     Process& add(qint32 pid, const QString& comm, const QString& path, std::optional<RusageSample> usage,
@@ -44,7 +45,11 @@ public:
     std::optional<qint32> responsiblePID(qint32 pid) override;
     std::optional<quint64> startTime(qint32 pid) override;
     std::optional<double> startSecondsSince1970(qint32 pid) override;
-    QHash<qint32, NetworkBytes> networkCounters() override { return network; }
+    QHash<qint32, NetworkBytes> networkCounters(bool placeNewSockets) override
+    {
+        searchedSockets = placeNewSockets;
+        return network;
+    }
     QHash<qint32, QList<int>> listeningPorts() override { return listening; }
     QList<RunningApplication> runningApplications() override { return applications; }
     std::optional<BundleInfo> bundleInfo(const QString& bundlePath) override;

@@ -5,6 +5,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/DirectoryEntries.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -42,10 +43,17 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// This app's pid when `root` is this machine's, else none (0 is no process's).
+std::int32_t ownPid(const QString& root)
+{
+    return QDir::cleanPath(root) == QLatin1String("/") ? std::int32_t(::getpid()) : 0;
+}
+
 } // namespace
 
 LinuxProcessSource::LinuxProcessSource(const QString& root, std::shared_ptr<DesktopEntries> entries)
-    : root_(root), usage_(root.toStdString()), files_(usage_.procFd()), entries_(std::move(entries)), trafficOwners_(usage_.procFd()), listenerOwners_(usage_.procFd())
+    : root_(root), usage_(root.toStdString()), files_(usage_.procFd()), entries_(std::move(entries)),
+      trafficOwners_(usage_.procFd(), ownPid(root)), listenerOwners_(usage_.procFd(), ownPid(root))
 {
     while (root_.size() > 1 && root_.endsWith(QLatin1Char('/'))) root_.chop(1);
     if (root_ == QLatin1String("/")) root_.clear();
@@ -271,7 +279,7 @@ std::optional<BundleInfo> LinuxProcessSource::bundleInfo(const QString& bundlePa
 }
 
 std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(std::vector<TcpSocketEntry> sockets,
-                                                                                LinuxSocketOwners& owners)
+                                                                                LinuxSocketOwners& owners, bool search)
 {
     // Only our own processes' descriptors can be read, unless we run as root.
     const uid_t self = ::geteuid();
@@ -282,7 +290,7 @@ std::vector<std::pair<qint32, TcpSocketEntry>> LinuxProcessSource::ownedSockets(
     for (const TcpSocketEntry& socket : sockets) inodes.push_back(socket.inode);
     // The pass's listing serves unless a socket's owner is not among it (a process started since).
     if (listed_.isEmpty()) allPIDs();
-    const auto& owner = owners.resolve(inodes, listed_, [this] { return allPIDs(); });
+    const auto& owner = owners.resolve(inodes, listed_, search, [this] { return allPIDs(); });
     std::vector<std::pair<qint32, TcpSocketEntry>> owned;
     owned.reserve(sockets.size());
     for (const TcpSocketEntry& socket : sockets) {
@@ -314,7 +322,7 @@ std::optional<std::string> LinuxProcessSource::tcpActivity()
     return std::string(text.substr(values + 1, end == std::string_view::npos ? end : end - values - 1));
 }
 
-QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
+QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters(bool placeNewSockets)
 {
     // A socket's bytes received and acknowledged change only when a segment arrives, and a
     // connection opens or closes only with segments in or out: while the TCP counters stand
@@ -328,7 +336,7 @@ QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
     QHash<qint32, NetworkBytes> counters;
     // The owners are found afresh from the pass's listing: a process may have ended and left
     // its sockets to another holder.
-    for (const auto& [pid, socket] : ownedSockets(traffic_, trafficOwners_)) {
+    for (const auto& [pid, socket] : ownedSockets(traffic_, trafficOwners_, placeNewSockets)) {
         NetworkBytes& bytes = counters[pid];
         bytes.in = saturatingAdd(bytes.in, socket.bytesReceived);
         bytes.out = saturatingAdd(bytes.out, socket.bytesAcked);
@@ -339,8 +347,9 @@ QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
 QHash<qint32, QList<int>> LinuxProcessSource::listeningPorts()
 {
     QHash<qint32, QList<int>> ports;
-    // A socket starts listening without a segment: listeners are always dumped.
-    for (const auto& [pid, socket] : ownedSockets(diag_.dump(LinuxSocketDiag::listenOnly, false), listenerOwners_)) {
+    // A socket starts listening without a segment: listeners are always dumped. They are few
+    // and rarely new, so their owners are always searched for.
+    for (const auto& [pid, socket] : ownedSockets(diag_.dump(LinuxSocketDiag::listenOnly, false), listenerOwners_, true)) {
         QList<int>& list = ports[pid];
         if (!list.contains(socket.localPort)) list.append(socket.localPort);
     }

@@ -41,7 +41,7 @@ public:
     std::optional<qint32> responsiblePID(qint32 pid) override;
     std::optional<quint64> startTime(qint32 pid) override;
     std::optional<double> startSecondsSince1970(qint32 pid) override;
-    QHash<qint32, NetworkBytes> networkCounters() override;
+    QHash<qint32, NetworkBytes> networkCounters(bool placeNewSockets) override;
     QHash<qint32, QList<int>> listeningPorts() override;
     QList<RunningApplication> runningApplications() override;
     std::optional<BundleInfo> bundleInfo(const QString& bundlePath) override;
@@ -72,9 +72,10 @@ private:
     Facts* refreshFacts(qint32 pid);
     QString readLink(qint32 pid, const char* name) const;
     const DesktopEntry* entryOf(qint32 pid);
-    // Sockets in `states` of processes this account may inspect, with their owners.
+    // The sockets of processes this account may inspect whose owners are known, with them;
+    // unknown owners are searched for only when `search` is set.
     std::vector<std::pair<qint32, TcpSocketEntry>> ownedSockets(std::vector<TcpSocketEntry> sockets,
-                                                                LinuxSocketOwners& owners);
+                                                                LinuxSocketOwners& owners, bool search);
     // The TCP counters of this network (segments in and out, resets, ...) as one line; none when
     // they cannot be read.
     std::optional<std::string> tcpActivity();

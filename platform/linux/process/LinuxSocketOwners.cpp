@@ -26,7 +26,7 @@ std::optional<std::uint64_t> socketInode(std::string_view link)
 } // namespace
 
 const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::vector<std::uint64_t>& inodes,
-                                                                      const QList<std::int32_t>& pids,
+                                                                      const QList<std::int32_t>& pids, bool search,
                                                                       const std::function<QList<std::int32_t>()>& relist)
 {
     QSet<std::uint64_t> present;
@@ -44,6 +44,7 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
     owners_.removeIf([&](auto it) { return !present.contains(it.key()) || !liveHolders.contains(it.value()); });
     unplaced_.intersect(present);
 
+    if (!search) return owners_;
     QSet<std::uint64_t> wanted;
     for (const std::uint64_t inode : present)
         if (!owners_.contains(inode) && !unplaced_.contains(inode)) wanted.insert(inode);
@@ -73,6 +74,7 @@ const QHash<std::uint64_t, std::int32_t>& LinuxSocketOwners::resolve(const std::
 
 void LinuxSocketOwners::scan(std::int32_t pid, QSet<std::uint64_t>& wanted, const QSet<std::uint64_t>& present)
 {
+    if (pid == skippedPid_) return;
     char name[24];
     auto written = std::to_chars(name, name + sizeof name - 4, pid);
     std::memcpy(written.ptr, "/fd", 4);

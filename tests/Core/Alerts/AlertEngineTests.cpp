@@ -247,6 +247,22 @@ TEST_F(AlertEngineTest, MachineWideConditions)
               QStringLiteral("Memory pressure is critical. Quitting the heaviest app will help most."));
 }
 
+TEST_F(AlertEngineTest, ANetworkAlertIsPossibleOnlyAboveOneAppsLimitWhileSwitchedOn)
+{
+    struct Case {
+        double in, out;
+        bool enabled;
+        bool possible;
+    };
+    for (const Case& c : {Case{15e6, 6e6, true, true}, Case{15e6, 5e6, true, false}, Case{30e6, 0, false, false}}) {
+        settings.setBool(defaultsKey(Kind::network), c.enabled);
+        SystemSnapshot machine;
+        machine.network.inRate = c.in;
+        machine.network.outRate = c.out;
+        EXPECT_EQ(engine.networkAlertPossible(machine), c.possible) << c.in << " " << c.out << " " << c.enabled;
+    }
+}
+
 TEST_F(AlertEngineTest, SwitchesAndPosting)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,55 +95,123 @@ void exchange(int from, int to, size_t count)
     }
 }
 
-TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
+// A child that holds copies of every descriptor open here, until the test ends.
+class HoldingChild {
+public:
+    HoldingChild()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) ::pause();
+        }
+    }
+    ~HoldingChild()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    qint32 pid() const { return qint32(pid_); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A listening socket on loopback (IPv4 or IPv6) and its port; -1 and 0 when it cannot be made.
+std::pair<int, int> listenOnLoopback(int family)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof v4;
+    } else {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        length = sizeof v6;
+    }
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        return {-1, 0};
+    }
+    const int port = family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+    return {listener, port};
+}
+
+// The sockets live in this process and in a child that holds copies of them: they are counted
+// for the child, since this app never searches its own descriptors.
+TEST(LiveProcesses, TcpTrafficAndListenersAreCountedForTheirHolderButNeverForThisApp)
+{
+    const auto [listener, port] = listenOnLoopback(AF_INET);
+    ASSERT_GE(listener, 0);
+    const auto [listener6, port6] = listenOnLoopback(AF_INET6); // absent without IPv6
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
-
+    address.sin_port = htons(quint16(port));
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(server, 0);
 
-    LinuxProcessSource source;
+    const HoldingChild holder;
     const qint32 self = qint32(getpid());
-    const NetworkBytes before = source.networkCounters().value(self);
+    LinuxProcessSource source;
+    const NetworkBytes before = source.networkCounters(true).value(holder.pid());
     exchange(client, server, 50'000);
     exchange(server, client, 20'000);
-    const NetworkBytes after = source.networkCounters().value(self);
-    // Both ends live here: each byte is received once and acknowledged once.
+    const QHash<qint32, NetworkBytes> counted = source.networkCounters(true);
+    const NetworkBytes after = counted.value(holder.pid());
+    EXPECT_FALSE(counted.contains(self));
+    // Both ends are held there: each byte is received once and acknowledged once.
     EXPECT_GE(after.in - before.in, 70'000u);
     EXPECT_GE(after.out - before.out, 70'000u);
     // Without traffic since, the counters hold (whether or not the machine's TCP was quiet).
-    const NetworkBytes quiet = source.networkCounters().value(self);
+    const NetworkBytes quiet = source.networkCounters(true).value(holder.pid());
     EXPECT_EQ(quiet.in, after.in);
     EXPECT_EQ(quiet.out, after.out);
 
-    EXPECT_TRUE(source.listeningPorts().value(self).contains(port));
-
-    // IPv6 sockets come with the same dump.
-    const int listener6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address6{};
-    address6.sin6_family = AF_INET6;
-    address6.sin6_addr = in6addr_loopback;
-    if (::bind(listener6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0 && ::listen(listener6, 1) == 0) {
-        socklen_t length6 = sizeof address6;
-        ::getsockname(listener6, reinterpret_cast<sockaddr*>(&address6), &length6);
-        EXPECT_TRUE(source.listeningPorts().value(self).contains(ntohs(address6.sin6_port)));
+    const QHash<qint32, QList<int>> ports = source.listeningPorts();
+    EXPECT_TRUE(ports.value(holder.pid()).contains(port));
+    if (listener6 >= 0) {
+        EXPECT_TRUE(ports.value(holder.pid()).contains(port6));
     }
-    ::close(listener6);
+    EXPECT_FALSE(ports.contains(self));
 
-    ::close(server);
-    ::close(client);
-    ::close(listener);
-    EXPECT_FALSE(source.listeningPorts().value(self).contains(port));
+    for (const int fd : {server, client, listener, listener6})
+        if (fd >= 0) ::close(fd);
+}
+
+// Without the search, sockets no earlier pass placed go uncounted; once searched they are
+// counted whether or not later passes search.
+TEST(LiveProcesses, NewSocketsArePlacedOnlyWhenTheSearchIsAsked)
+{
+    const auto [listener, port] = listenOnLoopback(AF_INET);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server, 0);
+    const HoldingChild holder;
+    LinuxProcessSource source;
+
+    exchange(client, server, 10'000);
+    EXPECT_FALSE(source.networkCounters(false).contains(holder.pid()));
+    EXPECT_TRUE(source.networkCounters(true).contains(holder.pid()));
+    exchange(client, server, 10'000);
+    EXPECT_TRUE(source.networkCounters(false).contains(holder.pid()));
+
+    for (const int fd : {server, client, listener}) ::close(fd);
 }
 
 TEST(LiveProcesses, AListenerStartedAfterThePassListingIsStillPlaced)

@@ -144,7 +144,7 @@ public:
     std::optional<qint32> responsiblePID(qint32 pid) override { return inner_.responsiblePID(pid); }
     std::optional<quint64> startTime(qint32 pid) override { return inner_.startTime(pid); }
     std::optional<double> startSecondsSince1970(qint32 pid) override { return inner_.startSecondsSince1970(pid); }
-    QHash<qint32, NetworkBytes> networkCounters() override { return {}; }
+    QHash<qint32, NetworkBytes> networkCounters(bool) override { return {}; }
     QHash<qint32, QList<int>> listeningPorts() override { return {}; }
     QList<RunningApplication> runningApplications() override { return {}; }
     std::optional<BundleInfo> bundleInfo(const QString&) override { return std::nullopt; }
