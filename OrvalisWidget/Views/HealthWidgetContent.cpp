@@ -44,7 +44,7 @@ void HealthWidgetContent::paintEmptyState(WidgetCanvas& canvas, const QRectF& re
 {
     const QPalette& palette = canvas.palette();
     const QFont font = Typography::font(Typography::TextStyle::callout, QFont::Medium);
-    const QString text = L10n::tr("Open Orvalis to see your Mac's health");
+    const QString text = L10n::tr("Open Orvalis to see your computer's health");
     const qreal textHeight = qMin<qreal>(
         QFontMetricsF(font).boundingRect(QRectF(0, 0, rect.width(), 10000), Qt::TextWordWrap, text).height(),
         emptyTextLines * WidgetCanvas::lineHeight(font));

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace orvalis {
 namespace {
@@ -18,11 +17,7 @@ QString shortTime(Date date)
     if (!milliseconds) return {};
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(*milliseconds);
     if (!local.isValid()) return {};
-    // The locale's short time form, without seconds where it has them.
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]s{1,2}")));
-    return locale.toString(local.time(), format);
+    return QLocale().toString(local.time(), L10n::shortTimeFormat());
 }
 
 } // namespace
@@ -30,8 +25,7 @@ QString shortTime(Date date)
 QString SummaryLine::text() const
 {
     if (stale) return L10n::format("Updated %@", shortTime(snapshot.date));
-    if (snapshot.fixes.size() == 1) return L10n::tr("1 thing to fix");
-    if (!snapshot.fixes.isEmpty()) return L10n::format("%lld things to fix", qint64(snapshot.fixes.size()));
+    if (!snapshot.fixes.isEmpty()) return L10n::plural(snapshot.fixes.size(), "%lld thing to fix", "%lld things to fix");
     return L10n::tr("All good");
 }
 

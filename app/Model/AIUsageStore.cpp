@@ -108,7 +108,7 @@ QString AIUsageStore::alertTitle(const AIPlanLimit& limit)
 QString AIUsageStore::alertDetail(const AIPlanLimit& limit)
 {
     const QString when =
-        QLocale().toString(Format::localTime(limit.resetsAt), QStringLiteral("dddd ") + Format::shortTimeFormat());
+        L10n::textLocale().toString(Format::localTime(limit.resetsAt), QStringLiteral("dddd ") + Format::shortTimeFormat());
     return L10n::format("Resets %@.", when);
 }
 

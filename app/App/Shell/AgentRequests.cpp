@@ -5,7 +5,7 @@
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/DevServers/DevServerTexts.h"
-#include "app/UI/Popover/MenuBarLists.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -132,7 +132,7 @@ void AgentRequests::quit(qint32 pid, const QString& name, Reply reply)
         reply(orvalis::reply("refused", L10n::format("Orvalis does not quit %@.", name)));
         return;
     }
-    PendingQuit question = MenuBarLists::quitRequest(*app, false, {});
+    PendingQuit question = PageTexts::quitRequest(*app, false, {});
     question.message = askedBy(question.message);
     confirm_(question, [this, pid, name, reply = std::move(reply)](bool confirmed) {
         if (!confirmed) {

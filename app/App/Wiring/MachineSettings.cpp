@@ -1,7 +1,6 @@
 #include "app/App/Wiring/MachineParts.h"
 
 #include "app/App/Shell/OrvalisApp.h"
-#include "app/App/Shell/Updater.h"
 #include "app/Core/CommandLine/CommandLineTool.h"
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
@@ -18,8 +17,8 @@ SettingsEnvironment machineSettingsEnvironment()
         if (OrvalisApp* app = OrvalisApp::current()) app->restyleMenuBar();
     };
     env.loginItem = &LoginItem::system();
-    env.automaticallyChecks = [] { return Updater::shared().automaticallyChecks(); };
-    env.setAutomaticallyChecks = [](bool on) { Updater::shared().setAutomaticallyChecks(on); };
+    // No updates switch: the distribution's packages update the app (the updater keeps the
+    // stored choice).
     env.historyPath = HistoryStore::url();
     env.helper.status = [] { return HelperServiceRegistry::system().status(); };
     env.helper.enable = [] { return PrivilegedHelper::shared().registerHelper(); };

@@ -131,7 +131,7 @@ void AlertEngine::checkApp(const QString& ownerKey, const QList<Sample>& window,
     if (const auto cpu = windowMean(window, now, 10, &Sample::cpu); cpu && *cpu > kBusyOneCorePercent / cores) {
         const QString coresBusy = L10n::fixed(cores * *cpu / 100.0, 1);
         raise(candidate(HealthAlert::Kind::cpu, L10n::format("%@ is keeping the CPU busy", name),
-                        L10n::format("%lld%% of your Mac, about %@ cores, for 10 minutes.",
+                        L10n::format("%lld%% of your computer, about %@ cores, for 10 minutes.",
                                      integerOr<qint64>(*cpu, 0), coresBusy)),
               raised);
     }
@@ -173,7 +173,7 @@ void AlertEngine::checkMachine(const SystemSnapshot& snapshot, QList<HealthAlert
     }
     if (snapshot.memory.pressure == MemoryStats::Pressure::critical) {
         raise(Raised{HealthAlert::Kind::memoryPressure, QStringLiteral("memoryPressure:system"), std::nullopt,
-                     std::nullopt, L10n::tr("Your Mac is running out of memory"),
+                     std::nullopt, L10n::tr("Your computer is running out of memory"),
                      L10n::tr("Memory pressure is critical. Quitting the heaviest app will help most.")},
               raised);
     }

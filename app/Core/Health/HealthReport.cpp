@@ -78,10 +78,10 @@ void addMemoryPressure(const SystemSnapshot& snapshot, QList<Insight>& insights)
         insight.severity = Insight::Severity::critical;
         insight.penalty = 30;
         insight.title = L10n::tr("Memory is exhausted");
-        insight.detail = L10n::tr("macOS is compressing and swapping heavily, so everything slows down.");
+        insight.detail = L10n::tr("Linux is compressing and swapping heavily, so everything slows down.");
         if (leader) {
             insight.detail = joined(insight.detail,
-                                    L10n::format("%@ uses %@.", leader->app->name, Format::memory(double(leader->memory))));
+                                    L10n::format("%@ uses %@.", leader->app->displayName(), Format::memory(double(leader->memory))));
         }
     } else {
         insight.severity = Insight::Severity::warning;
@@ -89,7 +89,7 @@ void addMemoryPressure(const SystemSnapshot& snapshot, QList<Insight>& insights)
         insight.title = L10n::tr("Memory is under pressure");
         insight.detail = L10n::tr("Apps are competing for RAM.");
         if (leader) {
-            insight.detail = joined(insight.detail, L10n::format("%@ is the biggest at %@.", leader->app->name,
+            insight.detail = joined(insight.detail, L10n::format("%@ is the biggest at %@.", leader->app->displayName(),
                                                                  Format::memory(double(leader->memory))));
         }
     }
@@ -116,7 +116,7 @@ void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insi
     Insight insight{Insight::Severity::warning, L10n::tr("CPU busy for 10 minutes"),
                     L10n::format("%lld%% on average.", *whole), 15, std::nullopt};
     if (leader) {
-        insight.detail = joined(insight.detail, L10n::format("%@ is the main load.", leader->app->name));
+        insight.detail = joined(insight.detail, L10n::format("%@ is the main load.", leader->app->displayName()));
         if (leader->app->bundlePath) insight.action = Insight::Action::quitApp(*leader->app->bundlePath, leader->app->name);
     } else {
         insight.detail = joined(insight.detail, L10n::tr("The load comes from system processes or other users' programs."));
@@ -134,7 +134,7 @@ void addDiskSpace(const SystemSnapshot& snapshot, QList<Insight>& insights)
     const auto available = [&volume] { return Format::bytes(double(volume.available)); };
     if (fraction < kCriticalFreeFraction) {
         insights.append({Insight::Severity::critical, L10n::format("%@ is almost full", volume.name),
-                         L10n::format("%@ free. macOS needs room for swap and updates.", available()), 20,
+                         L10n::format("%@ free. Linux needs room for swap and updates.", available()), 20,
                          Insight::Action::freeUpSpace()});
     } else if (fraction < kLowFreeFraction) {
         insights.append({Insight::Severity::warning, L10n::tr("Disk space is getting low"),
@@ -148,7 +148,8 @@ void addBattery(const SystemSnapshot& snapshot, QList<Insight>& insights)
     if (!battery.present || !(battery.health > 0 && battery.health < kWornBatteryHealth)) return;
     insights.append({Insight::Severity::warning,
                      L10n::format("Battery at %lld%% of original capacity", integerOr<qint64>(battery.health, 0)),
-                     L10n::format("%lld cycles. Apple recommends service below 80%%.", battery.cycles), 10,
+                     L10n::plural(battery.cycles, "%lld charge cycle. It holds less charge than when new, so it runs down sooner.",
+                                  "%lld charge cycles. It holds less charge than when new, so it runs down sooner."), 10,
                      Insight::Action::openBatterySettings()});
 }
 
@@ -166,7 +167,7 @@ void addHeat(ThermalState state, const std::optional<SensorsSnapshot>& sensors, 
     // Without a finite processor temperature the sentence goes without the figure.
     std::optional<qint64> celsius;
     if (sensors && sensors->cpuCelsius) celsius = checkedInteger<qint64>(*sensors->cpuCelsius);
-    insights.append({Insight::Severity::critical, L10n::tr("Your Mac is throttling"),
+    insights.append({Insight::Severity::critical, L10n::tr("Your computer is throttling"),
                      celsius ? L10n::format("It is too hot to run at full speed, CPU at %lld°.", *celsius)
                              : L10n::tr("It is too hot to run at full speed."),
                      15, std::nullopt});
@@ -186,7 +187,7 @@ void addIdleServers(const QList<DevProject>& projects, Date now, QList<Insight>&
         }
     }
     if (idle == 0) return;
-    insights.append({Insight::Severity::info, L10n::format("%lld idle dev servers", idle),
+    insights.append({Insight::Severity::info, L10n::plural(idle, "%lld idle dev server", "%lld idle dev servers"),
                      L10n::format("Stopping them frees %@ and ports %@.", Format::memory(double(memory)),
                                   ports.join(QStringLiteral(", "))),
                      std::min(2 * idle, kIdleServerPenaltyCap), Insight::Action::stopIdleServers()});
@@ -196,7 +197,7 @@ void addLeftovers(const QList<StartupItem>& startup, const HealthReport::Machine
 {
     const int leftovers = machine.countLeftovers(startup);
     if (leftovers == 0) return;
-    insights.append({Insight::Severity::info, L10n::format("%lld leftover startup items", leftovers),
+    insights.append({Insight::Severity::info, L10n::plural(leftovers, "%lld leftover startup item", "%lld leftover startup items"),
                      L10n::tr("They point to programs that no longer exist, usually from apps you uninstalled."),
                      std::min(leftovers, kLeftoverPenaltyCap), Insight::Action::showStartupItems()});
 }

@@ -96,7 +96,7 @@ qint64 freedBytes(Date since, const Settings& settings)
 QString title(double averageScore)
 {
     // std::round rounds halves away from zero.
-    return L10n::format("Your Mac last week: %lld out of 100", integerOr<qint64>(std::round(averageScore), 0));
+    return L10n::format("Your computer last week: %lld out of 100", integerOr<qint64>(std::round(averageScore), 0));
 }
 
 QString body(HistoryStore& history, Date now, const Settings& settings)
@@ -105,12 +105,12 @@ QString body(HistoryStore& history, Date now, const Settings& settings)
     QStringList sentences;
     const QList<AppTotal> memory = history.topApps(Metric::memory, HistoryRange::d7, 1);
     if (!memory.isEmpty()) {
-        sentences << L10n::format("%@ used the most memory, %@ on average.", memory.constFirst().name,
+        sentences << L10n::format("%@ used the most memory, %@ on average.", memory.constFirst().displayName(),
                                   Format::memory(memory.constFirst().value));
     }
     const QList<AppTotal> cpu = history.topApps(Metric::cpu, HistoryRange::d7, 1);
     if (!cpu.isEmpty() && cpu.constFirst().value >= kProcessorSentenceFloor) {
-        sentences << L10n::format("%@ kept the CPU busiest.", cpu.constFirst().name);
+        sentences << L10n::format("%@ kept the CPU busiest.", cpu.constFirst().displayName());
     }
     const qint64 freed = freedBytes(start, settings);
     if (freed >= 1) sentences << L10n::format("You cleaned up %@.", Format::bytes(double(freed)));

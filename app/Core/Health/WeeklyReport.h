@@ -40,7 +40,7 @@ std::optional<Date> mondayMorning(Date date, const QTimeZone& zone);
 // element counts as empty.
 qint64 freedBytes(Date since, const Settings& settings = Settings::shared());
 
-// "Your Mac last week: 83 out of 100", the average rounded half away from zero.
+// "Your computer last week: 83 out of 100", the average rounded half away from zero.
 QString title(double averageScore);
 
 // The memory leader, the processor leader and the storage freed over the last seven days, or a

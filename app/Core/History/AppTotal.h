@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Core/Model/SystemSnapshot.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,6 +13,9 @@ struct AppTotal {
     QString name;
     std::optional<QString> bundlePath;
     double value = 0;
+
+    // Stored names are shown as they were recorded, the system's own under its shown name.
+    QString displayName() const { return AppUsage{name, name, {}, {}, {}}.displayName(); }
 
     bool operator==(const AppTotal&) const = default;
 };

@@ -116,7 +116,7 @@ QString duration(double seconds)
     // Days of a huge finite input may not fit a whole number; show the dash rather than wrap.
     const auto days = checkedInteger<qint64>(std::floor(minutes / 1440));
     if (!days) return dash();
-    return L10n::format("%lld days", *days);
+    return L10n::plural(*days, "%lld day", "%lld days");
 }
 
 QString tokens(qint64 count)
@@ -158,9 +158,7 @@ int utcOffset(Date date)
 
 QString shortTimeFormat()
 {
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QStringLiteral(":ss"));
-    return format;
+    return L10n::shortTimeFormat();
 }
 
 QString shortTime(Date date)

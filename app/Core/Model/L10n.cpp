@@ -1,21 +1,16 @@
 #include "app/Core/Model/L10n.h"
 
-#include "app/Core/Model/LinuxCatalogue.h"
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace orvalis::L10n {
 
@@ -23,62 +18,6 @@ namespace {
 
 // Translations installed for the user's language live in this one context.
 constexpr const char* translationContext = "Orvalis";
-
-QString lookUp(const QString& key)
-{
-    const QByteArray utf8 = key.toUtf8();
-    const QString translated = QCoreApplication::translate(translationContext, utf8.constData());
-    if (translated != key) return translated;
-    return linuxEnglishText(key);
-}
-
-// Texts asked for on the application's thread, kept until the language changes: views ask for
-// the same few dozen on every pass, and the English catalogue scans each for phrases to replace.
-// Installing or removing a translation tells the application, which drops them.
-class KeptTexts final : public QObject {
-public:
-    explicit KeptTexts(QCoreApplication* application) : QObject(application)
-    {
-        application->installEventFilter(this);
-    }
-
-    // `utf8` is the key's text; `key` the same text when the caller holds it as a string.
-    QString* find(std::string_view utf8, const QString* key = nullptr)
-    {
-        auto found = texts_.find(utf8);
-        if (found == texts_.end()) {
-            // Texts are few; the cap only guards against a caller that makes keys up.
-            if (texts_.size() >= 4096) texts_.clear();
-            const QString text = key ? lookUp(*key) : lookUp(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-            found = texts_.emplace(std::string(utf8), text).first;
-        }
-        return &found->second;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::LanguageChange && watched == parent()) texts_.clear();
-        return false;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
-};
-
-// The kept texts; none off the application's thread or without an application.
-KeptTexts* keptTexts()
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || application->thread() != QThread::currentThread()) return nullptr;
-    static QPointer<KeptTexts> kept;
-    if (!kept) kept = new KeptTexts(application);
-    return kept;
-}
 
 // A parsed conversion: "%[n$][flags][width][.precision][length]letter".
 struct Conversion {
@@ -199,19 +138,25 @@ QString render(const Conversion& conversion, const Arg::Value& value)
 
 QString tr(const char* key)
 {
-    if (!key) return lookUp(QString());
-    if (KeptTexts* kept = keptTexts()) return *kept->find(key);
-    return lookUp(QString::fromUtf8(key));
+    return QCoreApplication::translate(translationContext, key);
 }
 
 QString tr(const QString& key)
 {
-    // Kept by the key's UTF-8 text, which stands for exactly one key only while the key is
-    // well-formed UTF-16; the rare other key is looked up every time.
-    KeptTexts* kept = keptTexts();
-    if (!kept || !key.isValidUtf16()) return lookUp(key);
     const QByteArray utf8 = key.toUtf8();
-    return *kept->find(std::string_view(utf8.constData(), std::size_t(utf8.size())), &key);
+    return QCoreApplication::translate(translationContext, utf8.constData());
+}
+
+QLocale textLocale()
+{
+    return QLocale(QLocale::English, QLocale().territory());
+}
+
+QString shortTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]s{1,2}")));
+    return format;
 }
 
 QString fixed(double value, int decimals)

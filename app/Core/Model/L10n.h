@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <concepts>
@@ -31,7 +32,8 @@ private:
     Value value_;
 };
 
-// The text shown for an English source text (the key) in the current language.
+// The text shown for an English source text (the key): its translation for the user's language
+// when one is installed, else the key itself.
 QString tr(const char* key);
 QString tr(const QString& key);
 
@@ -47,6 +49,23 @@ QString format(const char* key, const Args&... args)
 {
     return substitute(tr(key), {Arg(args)...});
 }
+
+// A counted text: `one` for exactly one, `other` for any other count ("%lld process",
+// "%lld processes"). Both forms are keys of their own, so a translation can word each; the count
+// is the first value, `args` follow it.
+template <class... Args>
+QString plural(qint64 count, const char* one, const char* other, const Args&... args)
+{
+    return substitute(tr(count == 1 ? one : other), {Arg(count), Arg(args)...});
+}
+
+// The locale that names months and weekdays: the language of the texts (English until
+// translations ship) in the user's region, so a date never reads in another language than the
+// words around it.
+QLocale textLocale();
+
+// The user's short time of day ("9:30 AM", "09:30"), without seconds where the locale has them.
+QString shortTimeFormat();
 
 // "%.Nf" of a double, as the C library prints it in the "C" locale ("nan"/"inf" for
 // non-finite values).

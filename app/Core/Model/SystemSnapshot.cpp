@@ -97,10 +97,7 @@ quint64 AppUsage::memory() const
 
 QString AppUsage::displayName() const
 {
-    // The key's own letters as a C string: lists ask on every pass, and this look-up is kept.
-    static constexpr char systemKey[] = "macOS";
-    static_assert(std::size(systemKey) - 1 == std::size_t(systemOwnerKey.size()));
-    return isSystem() ? L10n::tr(systemKey) : name;
+    return isSystem() ? L10n::tr("System") : name;
 }
 
 namespace {

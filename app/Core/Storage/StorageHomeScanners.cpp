@@ -39,7 +39,7 @@ std::optional<StorageCategory> appCaches(const StorageEnvironment& environment, 
     std::stable_sort(items.begin(), items.end(),
                      [](const StorageItem& a, const StorageItem& b) { return a.bytes > b.bytes; });
     if (items.size() > kShownAppCaches) items.resize(kShownAppCaches);
-    QString note = L10n::format("Showing the 10 largest of %lld folders. macOS caches are left alone.",
+    QString note = L10n::format("Showing the 10 largest of %lld folders. System caches are left alone.",
                                 qint64(candidates.size()));
     if (const std::optional<QString> left = reach.note()) note += QLatin1Char(' ') + *left;
     return StorageCategory{StorageKind::appCaches, total, std::move(items), StorageAction::trash(), note};
@@ -55,8 +55,8 @@ std::optional<StorageCategory> trash(const StorageEnvironment& environment, std:
         // No Trash folder yet is an empty Trash; one that exists but cannot be read is told.
         if (!environment.files->stat(folder)) return std::nullopt;
         return StorageCategory{StorageKind::trash, 0, {}, StorageAction::emptyTrash(),
-                               L10n::tr("Orvalis needs Full Disk Access to see inside the Trash. Allow it in System "
-                                        "Settings › Privacy & Security.")};
+                               L10n::tr("Orvalis cannot read the Trash folder. Check that it belongs to you and "
+                                        "that you may open it.")};
     }
     qint64 total = 0;
     qint64 counted = 0;
@@ -68,7 +68,7 @@ std::optional<StorageCategory> trash(const StorageEnvironment& environment, std:
         files.append(StorageFile{path, entry.stat.identity()});
     }
     if (total <= 0) return std::nullopt;
-    StorageItem item{storageItemId(folder), StorageKind::trash, L10n::format("%lld items in the Trash", counted),
+    StorageItem item{storageItemId(folder), StorageKind::trash, L10n::plural(counted, "%lld item in the Trash", "%lld items in the Trash"),
                      std::nullopt, total, std::move(files), std::nullopt};
     return StorageCategory{StorageKind::trash, total, {std::move(item)}, StorageAction::emptyTrash(), std::nullopt};
 }

@@ -58,7 +58,7 @@ constexpr std::array<GroupRow, 5> kGroups{{
     {StorageGroup::projects, "Projects", true},
     {StorageGroup::packages, "Package managers", true},
     {StorageGroup::docker, "Docker", false},
-    {StorageGroup::mac, "Your Mac", true},
+    {StorageGroup::mac, "Your computer", true},
 }};
 
 } // namespace
@@ -107,7 +107,7 @@ QString explanation(StorageKind kind)
     case StorageKind::homebrew: return L10n::tr("Installers Homebrew already used, plus old versions of what you installed.");
     case StorageKind::docker: return L10n::tr("Stopped containers, unused networks, dangling images and build cache.");
     case StorageKind::appCaches:
-        return L10n::tr("Files apps keep in ~/Library/Caches. Apps rebuild them, but some may sign you out or download content again.");
+        return L10n::tr("Files apps keep in ~/.cache. Apps rebuild them, but some may sign you out or download content again.");
     case StorageKind::trash: return L10n::tr("Files you already deleted. Emptying the Trash is permanent.");
     case StorageKind::downloads: return L10n::tr("Files over 500 MB in Downloads that you added more than 30 days ago.");
     default: return L10n::tr("Downloaded packages kept to make installs faster. They are downloaded again when needed.");

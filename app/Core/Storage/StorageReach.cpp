@@ -90,8 +90,8 @@ QString leftBehindText(const QList<StorageLeft>& left, const StoragePlaces& plac
     if (left.isEmpty()) return {};
     QString text =
         L10n::format("Left %@ where it is: %@.", places.homeRelative(left.constFirst().path), obstacleReason(left.constFirst().why));
-    if (left.size() == 2) text += QLatin1Char(' ') + L10n::tr("1 more item stayed too.");
-    else if (left.size() > 2) text += QLatin1Char(' ') + L10n::format("%lld more items stayed too.", qint64(left.size() - 1));
+    if (left.size() > 1)
+        text += QLatin1Char(' ') + L10n::plural(left.size() - 1, "%lld more item stayed too.", "%lld more items stayed too.");
     return text;
 }
 

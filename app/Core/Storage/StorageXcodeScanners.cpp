@@ -123,7 +123,7 @@ std::optional<StorageCategory> unavailableSimulators(const QByteArray& devicesFo
     for (const QString& udid : udids)
         total = saturatingAdd(int64_t{total}, int64_t{size(devicesFolder + '/' + udid.toUtf8(), *environment.files, stop)});
     StorageItem item{QStringLiteral("simctl-unavailable"), StorageKind::simulatorDevices,
-                     L10n::format("%lld simulators", qint64(udids.size())),
+                     L10n::plural(udids.size(), "%lld simulator", "%lld simulators"),
                      L10n::tr("Deleted with xcrun simctl delete unavailable"), total, {}, std::nullopt};
     return StorageCategory{StorageKind::simulatorDevices, total, {std::move(item)},
                            StorageAction::command(QStringLiteral("/usr/bin/xcrun"),

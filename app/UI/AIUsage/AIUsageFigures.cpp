@@ -56,7 +56,7 @@ Date periodStart(AIPeriod period, Date now)
 
 QString caption(const AIUsageSummary& summary, bool isScanning)
 {
-    if (!summary.updatedAt) return L10n::tr("From ~/.claude and ~/.codex, nothing leaves your Mac.");
+    if (!summary.updatedAt) return L10n::tr("From ~/.claude and ~/.codex, nothing leaves your computer.");
     const QString time = Format::shortTime(*summary.updatedAt);
     if (isScanning) return L10n::format("Updated %@ from ~/.claude and ~/.codex, refreshing…", time);
     return L10n::format("Updated %@ from ~/.claude and ~/.codex", time);
@@ -76,7 +76,7 @@ QString footnote()
 {
     return L10n::format("API-equivalent cost is what these tokens would cost at API list prices (checked %@). "
                         "Subscription plans do not pay per token. Tokens include cache reads and writes. Cursor "
-                        "keeps no usage data on this Mac, so it is not shown.",
+                        "keeps no usage data on this computer, so it is not shown.",
                         QStringLiteral("2026-09-25"));
 }
 
@@ -104,13 +104,17 @@ QList<Tile> tiles(const AIUsageSummary& summary, AIPeriod period, Date now)
         if (limit->usedPercent >= 90) tint = Style::NamedColor::red;
         else if (limit->usedPercent >= 80) tint = Style::NamedColor::orange;
         const QDateTime resets = Format::localTime(limit->resetsAt);
-        const QString when = QLocale().toString(resets, QStringLiteral("ddd ")) + Format::shortTime(limit->resetsAt);
+        const QString when = L10n::textLocale().toString(resets, QStringLiteral("ddd ")) + Format::shortTime(limit->resetsAt);
         tiles.append({L10n::format("Codex %@ limit", limit->name().toLower()), Format::percent(limit->usedPercent),
                       L10n::format("resets %@", when), tint});
     } else {
-        tiles.append({L10n::tr("Codex plan"), QStringLiteral("\u2013"),
-                      summary.codexLimits ? L10n::tr("window has reset") : L10n::tr("no Codex sessions yet"),
-                      std::nullopt});
+        // Sessions without limits in their logs (an API key, an older Codex) are not no sessions.
+        const bool hasCodex = std::any_of(summary.rows.cbegin(), summary.rows.cend(),
+                                          [](const AIUsageRow& row) { return row.tool == AITool::codex; });
+        const QString detail = summary.codexLimits ? L10n::tr("window has reset")
+                               : hasCodex          ? L10n::tr("no plan limits in the logs")
+                                                   : L10n::tr("no Codex sessions yet");
+        tiles.append({L10n::tr("Codex plan"), QStringLiteral("\u2013"), detail, std::nullopt});
     }
     return tiles;
 }

@@ -1,6 +1,7 @@
 #include "app/UI/AIUsage/TokenBarChart.h"
 
 #include "app/Core/Model/Format.h"
+#include "app/Core/Model/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
@@ -160,7 +161,7 @@ void TokenBarChart::paint(QPainter& painter, const QRectF& rect, const Data& dat
     for (qsizetype i = 0; i < days.size(); ++i) {
         // Counted back from today, so the newest day always carries a label.
         if ((days.size() - 1 - i) % stride != 0) continue;
-        const QString label = QLocale().toString(localDay(days[i]), QStringLiteral("MMM d"));
+        const QString label = L10n::textLocale().toString(localDay(days[i]), QStringLiteral("MMM d"));
         const qreal width = metrics.horizontalAdvance(label);
         const qreal centre = plot.left() + (qreal(i) + 0.5) * slotWidth;
         const qreal left = std::clamp(centre - width / 2, rect.left(), std::max(rect.left(), plot.right() - width));

@@ -2,6 +2,7 @@
 
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/Health/WeeklyReport.h"
+#include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/AppIcon.h"
@@ -11,12 +12,9 @@
 #include "app/UI/Kit/ToneLabel.h"
 #include "app/UI/Kit/Typography.h"
 #include "platform/Settings.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,13 +32,6 @@ constexpr qreal iconSize = 22;
 ToneLabel* sectionHeader(const QString& text)
 {
     return new ToneLabel(text, Typography::font(TextStyle::headline), Tone::secondary);
-}
-
-// The time of day the alert was raised, in the locale's short form.
-QString timeOfDay(Date date)
-{
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(integerOr<qint64>(date.secondsSince1970 * 1000, 0));
-    return QLocale().toString(time.time(), QLocale::ShortFormat);
 }
 
 QWidget* alertRow(const HealthAlert& alert)
@@ -61,7 +52,7 @@ QWidget* alertRow(const HealthAlert& alert)
     texts->addWidget(title);
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
-    layout->addWidget(new ToneLabel(timeOfDay(alert.date), Typography::font(TextStyle::caption), Tone::secondary), 0,
+    layout->addWidget(new ToneLabel(Format::shortTime(alert.date), Typography::font(TextStyle::caption), Tone::secondary), 0,
                       Qt::AlignTop);
     return row;
 }
@@ -76,7 +67,7 @@ QList<AlertsView::Switch> AlertsView::switches()
         {L10n::tr("An app grows by more than 1 GB of memory in an hour"), defaultsKey(Kind::memoryGrowth)},
         {L10n::tr("An app reads or writes over 50 MB/s for 5 minutes"), defaultsKey(Kind::disk)},
         {L10n::tr("An app moves over 20 MB/s of network for 5 minutes"), defaultsKey(Kind::network)},
-        {L10n::tr("The startup disk has less than 10 GB free"), defaultsKey(Kind::diskSpace)},
+        {L10n::tr("The system disk has less than 10 GB free"), defaultsKey(Kind::diskSpace)},
         {L10n::tr("Memory pressure turns critical"), defaultsKey(Kind::memoryPressure)},
         {L10n::tr("Send a weekly report on Monday morning"), WeeklyReport::enabledKey},
         {L10n::tr("A Codex plan limit passes 80%"), defaultsKey(Kind::aiPlanLimit)},

@@ -113,7 +113,7 @@ QString processCountText(qint64 count)
     }
     if (const auto found = made.constFind(count); found != made.cend()) return *found;
     if (made.size() >= 1024) made.clear();
-    return *made.insert(count, L10n::substitute(format, {L10n::Arg(count)}));
+    return *made.insert(count, L10n::plural(count, "%lld process", "%lld processes"));
 }
 
 // True when the app's icon is a picture (its entry's, or the window's for this app's own

@@ -313,7 +313,7 @@ QString AppListModel::spokenRow(const Row& row) const
     switch (row.kind) {
     case Kind::app:
         return spoken({row.name, Format::value(row.figure, metric_),
-                       L10n::format("%lld processes", qint64(appOf(row).processes.size()))});
+                       L10n::plural(appOf(row).processes.size(), "%lld process", "%lld processes")});
     case Kind::process: {
         const ProcessUsage& process = appOf(row).processes[row.process];
         return spoken({row.name, L10n::format("PID %lld", qint64(process.pid)), AppListing::portsText(process.ports),

@@ -9,7 +9,7 @@
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
-#include "app/UI/Popover/MenuBarLists.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -202,14 +202,14 @@ std::unique_ptr<QMenu> AppListView::contextMenu(int row)
     case AppListModel::Kind::app:
         if (!app.isSystem()) {
             // Menu texts carry the name as an argument and are shown without mnemonics.
-            menu->addAction(MenuBarLists::quitMenuTitle(app, false).replace(u'&', QStringLiteral("&&")), this,
+            menu->addAction(PageTexts::quitMenuTitle(app, false).replace(u'&', QStringLiteral("&&")), this,
                             [this, app] { confirmQuit(app, false); });
-            menu->addAction(MenuBarLists::quitMenuTitle(app, true).replace(u'&', QStringLiteral("&&")), this,
+            menu->addAction(PageTexts::quitMenuTitle(app, true).replace(u'&', QStringLiteral("&&")), this,
                             [this, app] { confirmQuit(app, true); });
         }
         if (app.bundlePath) {
             menu->addSeparator();
-            menu->addAction(L10n::tr("Show in Finder"), this, [this, path = *app.bundlePath] {
+            menu->addAction(L10n::tr("Show in File Manager"), this, [this, path = *app.bundlePath] {
                 if (model_) model_->reveal(path);
             });
         }
@@ -223,7 +223,7 @@ std::unique_ptr<QMenu> AppListView::contextMenu(int row)
         menu->addAction(L10n::tr("Force Quit Process\u2026"), this,
                         [this, process, identity] { confirmKill(process, identity, true); });
         if (!process.path.isEmpty()) {
-            menu->addAction(L10n::tr("Show in Finder"), this, [this, path = process.path] {
+            menu->addAction(L10n::tr("Show in File Manager"), this, [this, path = process.path] {
                 if (model_) model_->reveal(path);
             });
         }
@@ -237,7 +237,7 @@ std::unique_ptr<QMenu> AppListView::contextMenu(int row)
 void AppListView::confirmQuit(const AppUsage& app, bool force)
 {
     QPointer<AppModel> model = model_;
-    confirmation_->request(MenuBarLists::quitRequest(app, force, [model](const AppUsage& chosen, bool forced) {
+    confirmation_->request(PageTexts::quitRequest(app, force, [model](const AppUsage& chosen, bool forced) {
         if (model) model->quit(chosen, forced);
     }));
 }

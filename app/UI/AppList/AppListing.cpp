@@ -92,7 +92,8 @@ QString summary(const QList<AppUsage>& apps)
 
 QString summary(Counts counts)
 {
-    return L10n::format("%lld apps \u00b7 %lld processes", counts.apps, counts.processes);
+    return L10n::plural(counts.apps, "%lld app", "%lld apps") + QStringLiteral(" \u00b7 ")
+           + L10n::plural(counts.processes, "%lld process", "%lld processes");
 }
 
 } // namespace orvalis::AppListing

@@ -3,7 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
-#include "app/UI/Popover/MenuBarLists.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QStringList>
 
@@ -58,7 +58,7 @@ QString status(const DevServer& server, Date now)
 
 QString idleTitle(const QList<DevServer>& idle)
 {
-    return L10n::format("%lld dev servers are running but idle", qint64(idle.size()));
+    return L10n::plural(idle.size(), "%lld dev server is running but idle", "%lld dev servers are running but idle");
 }
 
 QString idleDetail(const QList<DevServer>& idle)
@@ -73,7 +73,7 @@ QString rowPorts(const DevServer& server)
 
 QString serverCount(const DevProject& project)
 {
-    return L10n::format("%lld servers", qint64(project.servers.size()));
+    return L10n::plural(project.servers.size(), "%lld server", "%lld servers");
 }
 
 quint64 memory(const QList<DevServer>& servers)
@@ -124,12 +124,12 @@ QString stopResult(const DevServer& server, StopResult result)
 
 QString stopAllTitle(const QList<DevServer>& servers)
 {
-    return MenuBarLists::stopIdleTitle(servers);
+    return PageTexts::stopIdleTitle(servers);
 }
 
 QString stopAllMessage(const QList<DevServer>& servers)
 {
-    return MenuBarLists::stopIdleMessage(servers);
+    return PageTexts::stopIdleMessage(servers);
 }
 
 QString stopAllResult(const QList<DevServer>& servers, const QList<StopResult>& results)
@@ -139,7 +139,7 @@ QString stopAllResult(const QList<DevServer>& servers, const QList<StopResult>& 
     for (qsizetype i = 0; i < servers.size() && i < results.size(); ++i) {
         if (results[i] == StopResult::signalled) stopped.append(servers[i]);
     }
-    QString text = L10n::format("%lld servers stopped. %@ freed.", qint64(stopped.size()),
+    QString text = L10n::plural(stopped.size(), "%lld server stopped. %@ freed.", "%lld servers stopped. %@ freed.",
                                 Format::memory(double(memory(stopped))));
     const qsizetype others = servers.size() - stopped.size();
     if (others > 0) text += QLatin1Char(' ') + L10n::format("%lld had already exited or could not be stopped.", qint64(others));

@@ -208,7 +208,7 @@ QWidget* DevServersView::serverRow(const DevServer& server, Date now)
         if (url) connect(open, &QAction::triggered, this, [this, url = *url] { env_.openUrl(url); });
     }
     const QString directory = server.directory;
-    connect(menu->addAction(L10n::tr("Show Folder in Finder")), &QAction::triggered, this, [this, directory] {
+    connect(menu->addAction(L10n::tr("Show Folder in File Manager")), &QAction::triggered, this, [this, directory] {
         if (env_.reveal) env_.reveal(directory);
     });
     connect(menu->addAction(L10n::tr("Copy Path")), &QAction::triggered, this,

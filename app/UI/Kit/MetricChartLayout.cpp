@@ -228,14 +228,14 @@ QString chartTimeLabel(Date date, ChartTimeScale scale)
         break;
     case ChartTimeScale::days: break;
     }
-    return QLocale().toString(time, QStringLiteral("MMM d"));
+    return L10n::textLocale().toString(time, QStringLiteral("MMM d"));
 }
 
 QString chartReadoutTime(Date date, bool live)
 {
     const QDateTime time = wallClock(date);
     if (live) return QLocale().toString(time, timeOfDayFormat(true));
-    return QLocale().toString(time, QStringLiteral("MMM d, ") + timeOfDayFormat(false));
+    return L10n::textLocale().toString(time, QStringLiteral("MMM d, ") + timeOfDayFormat(false));
 }
 
 QStringList valueAxisLabels(const QList<double>& ticks, Metric metric)

@@ -26,7 +26,7 @@ bool revealOrSay(FileManager* files, const QString& path, QWidget* parent, const
 {
     if (revealPath(files, path)) return true;
     QWidget* over = parent ? parent->window() : QApplication::activeWindow();
-    auto* box = new QMessageBox(QMessageBox::Information, L10n::tr("Show in Finder"),
+    auto* box = new QMessageBox(QMessageBox::Information, L10n::tr("Show in File Manager"),
                                 failure.isEmpty()
                                     ? L10n::format("Could not open the folder of %@: no file manager answered.",
                                                    QFileInfo(path).fileName())

@@ -3,7 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
-#include "app/UI/Popover/MenuBarTiles.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ bool knowsCoreKinds(const CPUStats& cpu)
 QString coreCountText(const CPUStats& cpu)
 {
     const auto cores = qint64(cpu.perCore.size());
-    if (!knowsCoreKinds(cpu)) return L10n::format("%lld cores", cores);
+    if (!knowsCoreKinds(cpu)) return L10n::plural(cores, "%lld core", "%lld cores");
     return L10n::format("%lld cores \u00b7 %lldP %lldE", cores, qint64(cpu.performanceCores), qint64(cpu.efficiencyCores));
 }
 
@@ -47,7 +47,7 @@ QList<Tile> cpuTiles(const SystemSnapshot& s, const Totals& totals)
         {L10n::tr("Now"), Format::percent(cpu.total), L10n::format("Average today %@", Format::percent(totals.cpuToday)),
          NamedColor::blue},
         {L10n::tr("Your apps"), Format::percent(cpu.user), std::nullopt, std::nullopt},
-        {L10n::tr("macOS"), Format::percent(cpu.system), std::nullopt, std::nullopt},
+        {L10n::tr("System"), Format::percent(cpu.system), std::nullopt, std::nullopt},
         {L10n::tr("Load"), std::isfinite(cpu.load1) ? L10n::fixed(cpu.load1, 2) : dash, coreCountText(cpu),
          std::nullopt},
     };
@@ -95,9 +95,9 @@ QList<Tile> gpuTiles(const SystemSnapshot& s, const std::optional<SensorsSnapsho
     QList<Tile> tiles{
         // The GPU's name is looked up like a key, so a known name can read differently; it is
         // never used as a format.
-        {L10n::tr(s.gpu.name), measured ? Format::percent(s.gpu.utilization) : notMeasured(), std::nullopt,
+        {L10n::tr(s.gpu.name), measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), std::nullopt,
          NamedColor::pink},
-        {L10n::tr("GPU memory"), measured ? Format::memory(double(s.gpu.memoryInUse)) : notMeasured(), std::nullopt,
+        {L10n::tr("GPU memory"), measured ? Format::memory(double(s.gpu.memoryInUse)) : PageTexts::notMeasured(), std::nullopt,
          std::nullopt},
     };
     if (sensors && sensors->gpuCelsius)
@@ -120,13 +120,13 @@ QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnap
         tiles.append({state, QString::number(battery.percent) + u'%', remaining,
                       battery.percent < 20 ? NamedColor::red : NamedColor::green});
         tiles.append({L10n::tr("Battery health"), Format::percent(battery.health),
-                      L10n::format("%lld cycles", qint64(battery.cycles)),
+                      L10n::plural(battery.cycles, "%lld cycle", "%lld cycles"),
                       battery.health < 80 ? std::optional(NamedColor::orange) : std::nullopt});
         if (const auto celsius = MetricHeader::batteryTemperature(battery, sensors))
             tiles.append({L10n::tr("Battery temperature"), degrees(*celsius), std::nullopt, std::nullopt});
     }
-    const QString power = std::isfinite(battery.systemPower) ? wattageText(battery) : dash;
-    tiles.append({L10n::tr("Power draw"), power, L10n::tr("whole Mac"), std::nullopt});
+    const QString power = std::isfinite(battery.systemPower) ? PageTexts::wattageText(battery) : dash;
+    tiles.append({L10n::tr("Power draw"), power, L10n::tr("whole computer"), std::nullopt});
     return tiles;
 }
 
@@ -151,7 +151,7 @@ QList<MetricHeader::Segment> memorySegments(const MemoryStats& memory)
     };
     return {
         segment("App %@", memory.app, NamedColor::purple),
-        segment("Wired %@", memory.wired, NamedColor::orange),
+        segment("Kernel %@", memory.wired, NamedColor::orange),
         segment("Compressed %@", memory.compressed, NamedColor::pink),
         segment("Cached %@", memory.cached, NamedColor::gray, Style::Opacity::cachedSegment),
     };

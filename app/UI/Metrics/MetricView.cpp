@@ -120,7 +120,7 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
 
     if (metric == Metric::gpu) {
         auto* note = new Card(QString(), Style::Size::cardPadding, content);
-        gpuNote_ = secondaryText(L10n::tr("macOS does not expose GPU time per app without root, so Orvalis shows the "
+        gpuNote_ = secondaryText(L10n::tr("Linux does not expose GPU time per app without root, so Orvalis shows the "
                                           "whole GPU. The apps below are the heaviest on CPU and memory, which usually "
                                           "drive GPU work too."),
                                  Typography::font(TextStyle::callout), note);
@@ -249,7 +249,7 @@ void MetricView::buildAppsCard()
     } else {
         appsCard_ = new Card(L10n::tr("Heaviest apps on average, ") + span(range_).toLower(), Style::Size::cardPadding,
                              content);
-        rangeApps_ = new RangeAppsView(rankingMetric(metric_), appsCard_);
+        rangeApps_ = new RangeAppsView(rankingMetric(metric_), metric_, appsCard_);
         rangeApps_->setApps(topApps_);
         appsCard_->addContent(rangeApps_);
     }

@@ -31,7 +31,7 @@ qreal rowHeight()
 
 } // namespace
 
-RangeAppsView::RangeAppsView(Metric metric, QWidget* parent) : QWidget(parent), metric_(metric)
+RangeAppsView::RangeAppsView(Metric metric, Metric page, QWidget* parent) : QWidget(parent), metric_(metric), page_(page)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -43,7 +43,7 @@ void RangeAppsView::setApps(const QList<AppTotal>& apps)
     // Read as the list it paints: each app with its figure.
     QStringList rows;
     for (const AppTotal& app : apps_)
-        rows << spoken({AppUsage{app.name, app.name, {}, {}, {}}.displayName(), Format::value(app.value, metric_)});
+        rows << spoken({app.displayName(), Format::value(app.value, metric_)});
     setAccessibleName(rows.join(QStringLiteral("; ")));
     updateGeometry();
     update();
@@ -73,7 +73,7 @@ void RangeAppsView::paintEvent(QPaintEvent*)
     }
     const qreal height = rowHeight();
     const qreal right = width();
-    const QColor meterColour = Style::withOpacity(Style::metricColor(metric_, colours), Style::Opacity::listMeter);
+    const QColor meterColour = Style::withOpacity(Style::metricColor(page_, colours), Style::Opacity::listMeter);
     qreal y = 0;
     for (const AppTotal& app : apps_) {
         paintAppIcon(painter, QRectF(0, y + (height - iconSize) / 2, iconSize, iconSize), app.bundlePath, app.name, colours);
@@ -83,8 +83,7 @@ void RangeAppsView::paintEvent(QPaintEvent*)
         painter.setPen(Style::primaryText(colours));
         painter.drawText(figure, Qt::AlignRight | Qt::AlignVCenter, Format::value(app.value, metric_));
         const QRectF name(iconSize + spacing, y, std::max(0.0, meter.left() - spacing - iconSize - spacing), height);
-        // Stored names are shown as they were recorded, the system's own under its shown name.
-        const QString shown = AppUsage{app.name, app.name, {}, {}, {}}.displayName();
+        const QString shown = app.displayName();
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          QFontMetricsF(painter.font()).elidedText(shown, Qt::ElideRight, name.width()));
         y += height + rowSpacing;

@@ -12,8 +12,9 @@ namespace orvalis {
 // the average itself; "Nothing recorded yet." without any.
 class RangeAppsView final : public QWidget {
 public:
-    // `metric` picks the bar colour and the figures' form (the GPU page passes the processor).
-    explicit RangeAppsView(Metric metric, QWidget* parent = nullptr);
+    // `metric` is what the figures are (the GPU page ranks by processor); the bars take the
+    // colour of `page`'s metric.
+    RangeAppsView(Metric metric, Metric page, QWidget* parent = nullptr);
 
     void setApps(const QList<AppTotal>& apps);
     const QList<AppTotal>& apps() const { return apps_; }
@@ -28,6 +29,7 @@ protected:
 
 private:
     Metric metric_;
+    Metric page_;
     QList<AppTotal> apps_;
 };
 

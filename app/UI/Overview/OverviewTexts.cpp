@@ -3,7 +3,7 @@
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
 #include "app/Core/Model/RawValue.h"
-#include "app/UI/Popover/MenuBarTiles.h"
+#include "app/UI/Texts/PageTexts.h"
 #include "Helper/Shared/Base/Numeric.h"
 
 namespace orvalis {
@@ -41,7 +41,7 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
     switch (metric) {
     case Metric::cpu:
         return {Format::percent(s.cpu.total),
-                L10n::format("%lld cores \u00B7 load %@", s.cpu.perCore.size(), L10n::fixed(s.cpu.load1, 1))};
+                L10n::plural(s.cpu.perCore.size(), "%lld core \u00B7 load %@", "%lld cores \u00B7 load %@", L10n::fixed(s.cpu.load1, 1))};
     case Metric::memory:
         return {Format::memory(double(s.memory.used())),
                 L10n::format("of %@", Format::memory(double(s.memory.total))) + separator + title(s.memory.pressure)};
@@ -51,9 +51,9 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
     case Metric::network:
         return {Format::rate(s.network.inRate), L10n::format("down \u00B7 %@ up", Format::rate(s.network.outRate))};
     case Metric::gpu:
-        return {s.gpu.measured ? Format::percent(s.gpu.utilization) : notMeasured(), s.gpu.name};
+        return {s.gpu.measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), s.gpu.name};
     case Metric::energy: {
-        const QString power = wattageText(s.battery);
+        const QString power = PageTexts::wattageText(s.battery);
         if (!s.battery.present) return {power, L10n::tr("power draw")};
         // A health the reader could not make sense of shows a dash, never a made-up figure.
         const auto health = checkedInteger<qint64>(s.battery.health);
@@ -66,13 +66,20 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
 
 } // namespace
 
-QString overviewSummary(bool hasSample, qsizetype insightCount)
+QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount)
 {
-    if (!hasSample) return L10n::tr("Taking a first look at your Mac\u2026");
-    if (insightCount == 1) return L10n::tr("One thing is holding your Mac back. It has a fix below.");
-    if (insightCount > 1)
-        return L10n::format("%lld things are holding your Mac back. Each one has a fix below.", insightCount);
-    return L10n::tr("Nothing is slowing your Mac down.");
+    if (!hasSample) return L10n::tr("Taking a first look at your computer\u2026");
+    if (insightCount < 1) return L10n::tr("Nothing is slowing your computer down.");
+    // Only a button below is promised as a fix: an insight without one is advice.
+    if (insightCount == 1) {
+        return fixCount > 0 ? L10n::tr("One thing is holding your computer back. It has a fix below.")
+                            : L10n::tr("One thing is holding your computer back.");
+    }
+    if (fixCount >= insightCount)
+        return L10n::format("%lld things are holding your computer back. Each one has a fix below.", insightCount);
+    const QString things = L10n::format("%lld things are holding your computer back.", insightCount);
+    if (fixCount < 1) return things;
+    return things + QLatin1Char(' ') + L10n::plural(fixCount, "%lld has a fix below.", "%lld have a fix below.");
 }
 
 QString uptimeText(double seconds)

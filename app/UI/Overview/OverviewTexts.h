@@ -13,8 +13,8 @@
 namespace orvalis {
 
 // The sentence under the score's label: waiting before the first sample, then how many
-// insights there are, or the all-clear.
-QString overviewSummary(bool hasSample, qsizetype insightCount);
+// insights there are and how many of them have a fix button, or the all-clear.
+QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount);
 
 // "Up 3 days" for the system's uptime in seconds.
 QString uptimeText(double seconds);

@@ -396,7 +396,10 @@ void OverviewView::refresh()
     ring_->setScore(report.score);
     setSpokenName(*ring_, L10n::format("Health score %lld, %@", qint64(report.score), report.label()));
     label_->setText(report.label());
-    summary_->setText(overviewSummary(model_.hasSample(), report.insights.size()));
+    const auto fixes = std::count_if(report.insights.cbegin(), report.insights.cend(), [this](const Insight& insight) {
+        return insight.action && actionAvailable(*insight.action);
+    });
+    summary_->setText(overviewSummary(model_.hasSample(), report.insights.size(), fixes));
     chip_->setText(env_.chipName());
     memory_->setText(Format::memory(double(snapshot.memory.total)));
     uptime_->setText(uptimeText(model_.clock().uptime()));

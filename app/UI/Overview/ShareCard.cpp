@@ -158,7 +158,7 @@ QList<ShareCardContent::Stat> shareCardStats(const SystemSnapshot& snapshot)
     const MemoryStats& memory = snapshot.memory;
     QList<ShareCardContent::Stat> stats{
         {L10n::tr("Memory"), Format::memory(double(memory.used())), L10n::format("of %@", Format::memory(double(memory.total)))},
-        {QStringLiteral("CPU"), Format::percent(snapshot.cpu.total), L10n::format("%lld cores", snapshot.cpu.perCore.size())},
+        {QStringLiteral("CPU"), Format::percent(snapshot.cpu.total), L10n::plural(snapshot.cpu.perCore.size(), "%lld core", "%lld cores")},
     };
     if (snapshot.battery.present) {
         // A health that is no number shows a dash rather than a made-up figure.
@@ -175,7 +175,7 @@ ShareCardContent ShareCardContent::make(const SystemSnapshot& snapshot, const He
     ShareCardContent content;
     content.score = report.score;
     content.label = report.label();
-    content.machine = (computerName.isEmpty() ? L10n::tr("Mac") : computerName) + QStringLiteral(" \u00B7 ") + chipName;
+    content.machine = (computerName.isEmpty() ? L10n::tr("Computer") : computerName) + QStringLiteral(" \u00B7 ") + chipName;
     content.stats = shareCardStats(snapshot);
     for (const AppUsage& app : shareCardApps(snapshot.apps))
         content.apps.append({app.displayName(), app.bundlePath, app.memory()});

@@ -28,21 +28,6 @@ QList<TopAppRow> topApps(const QList<AppUsage>& apps, Metric metric)
     return rows;
 }
 
-QString quitMenuTitle(const AppUsage& app, bool force)
-{
-    return force ? L10n::format("Force Quit %@\u2026", app.name) : L10n::format("Quit %@\u2026", app.name);
-}
-
-PendingQuit quitRequest(const AppUsage& app, bool force, std::function<void(const AppUsage&, bool)> quit)
-{
-    const qint64 processes = app.processes.size();
-    QString title = force ? L10n::format("Force quit %@?", app.name) : L10n::format("Quit %@?", app.name);
-    QString message = force ? L10n::format("%lld processes will close. Unsaved work will be lost.", processes)
-                            : L10n::format("%lld processes will close.", processes);
-    return PendingQuit::make(std::move(title), std::move(message), force,
-                             [app, force, quit = std::move(quit)] { quit(app, force); });
-}
-
 DevServerList devServers(const QList<DevProject>& projects, Date now)
 {
     DevServerList list;
@@ -80,22 +65,6 @@ QString serverFigure(const DevServer& server, Date now)
 {
     if (isIdle(server, now)) return L10n::format("idle %@", Format::duration(now.timeIntervalSince(server.lastActive)));
     return Format::memory(double(server.memory));
-}
-
-QString stopIdleTitle(const QList<DevServer>& servers)
-{
-    return L10n::format("Stop %lld idle servers?", qint64(servers.size()));
-}
-
-QString stopIdleMessage(const QList<DevServer>& servers)
-{
-    QStringList lines;
-    for (const DevServer& server : servers) {
-        QStringList ports;
-        for (const int port : server.ports) ports.append(QString::number(port));
-        lines.append(server.name + QStringLiteral(" :") + ports.join(u','));
-    }
-    return lines.join(u'\n');
 }
 
 QString alertOwnerName(const std::optional<QString>& appName)

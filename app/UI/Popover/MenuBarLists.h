@@ -3,14 +3,12 @@
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/Model/Metric.h"
 #include "app/Core/Model/SystemSnapshot.h"
-#include "app/UI/Kit/PendingQuit.h"
 #include "platform/Date.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 // What the popover's three lists show, worked out from the published state without any view.
@@ -30,12 +28,6 @@ struct TopAppRow {
 // The heaviest apps by `metric`, without the system's own entry: largest first (equal figures
 // keep the snapshot's order), at most topAppCount, each with its bar fill against the first.
 QList<TopAppRow> topApps(const QList<AppUsage>& apps, Metric metric);
-
-// "Quit %@…" / "Force Quit %@…", the context-menu items.
-QString quitMenuTitle(const AppUsage& app, bool force);
-// The confirmation for quitting `app`; `quit` runs with the app as it was when asked, and only
-// once the user confirmed.
-PendingQuit quitRequest(const AppUsage& app, bool force, std::function<void(const AppUsage&, bool)> quit);
 
 inline constexpr int shownServerCount = 3;
 
@@ -58,11 +50,6 @@ QString openTooltip(const DevServer& server);
 std::optional<QUrl> localhostUrl(const DevServer& server);
 // "idle 42 min" for an idle server, else its memory.
 QString serverFigure(const DevServer& server, Date now);
-
-// The stop-idle-servers alert over a captured list.
-QString stopIdleTitle(const QList<DevServer>& servers);
-// "vite :5173,5174", one line per server; names are shown as read.
-QString stopIdleMessage(const QList<DevServer>& servers);
 
 inline constexpr int shownAlertCount = 2;
 

@@ -9,6 +9,7 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -108,7 +109,7 @@ QMenu* TopAppRowView::makeMenu(QWidget* parent)
     // The app as it is now: a later pass may show another app in this row before a choice.
     const AppUsage app = row_.app;
     for (const bool force : {false, true}) {
-        menu->addAction(MenuBarLists::quitMenuTitle(app, force), this, [this, app, force] { emit quitRequested(app, force); });
+        menu->addAction(PageTexts::quitMenuTitle(app, force), this, [this, app, force] { emit quitRequested(app, force); });
     }
     return menu;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
+#include "app/UI/Texts/PageTexts.h"
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 
 namespace orvalis {
 namespace {
+
+using PageTexts::notMeasured;
+using PageTexts::wattageText;
 
 MenuBarTile tileFor(SidebarItem item, QString title, QString symbol, QString value, QString detail,
                     std::optional<Metric> series)
@@ -35,7 +39,7 @@ MenuBarTile energyTile(const BatteryStats& battery)
     // A series of stand-in zeros is no trend; without a reading the tile draws none.
     const std::optional<Metric> series = battery.powerMeasured ? std::optional(Metric::energy) : std::nullopt;
     if (!battery.present)
-        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts, L10n::tr("whole Mac"),
+        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts, L10n::tr("whole computer"),
                        series);
     const QString symbol = battery.isCharging ? QStringLiteral("battery.100percent.bolt")
                                               : QStringLiteral("battery.75percent");
@@ -71,30 +75,17 @@ MenuBarTile temperatureTile(const std::optional<SensorsSnapshot>& sensors)
         if (const auto celsius = checkedInteger<qint64>(*sensors->cpuCelsius))
             value = QString::number(*celsius) + QStringLiteral("\u00B0");
     }
+    // "fans off" only where fans are reported and stand still: no reading is no fan speed.
     const qint64 fan = fastestFan(sensors);
-    const QString detail = fan > 0 ? L10n::format("fans %lld rpm", fan) : L10n::tr("fans off");
+    const bool hasFans = sensors && !sensors->fans.isEmpty();
+    const QString detail = fan > 0   ? L10n::format("fans %lld rpm", fan)
+                           : hasFans ? L10n::tr("fans off")
+                                     : L10n::tr("no fan reading");
     return tileFor(SidebarItem::sensors, L10n::tr("Temperature"), QStringLiteral("thermometer.medium"), value, detail,
                    std::nullopt);
 }
 
 } // namespace
-
-const QString& notMeasured()
-{
-    static const QString dash = QStringLiteral("\u2013");
-    return dash;
-}
-
-QString wattageText(const BatteryStats& battery)
-{
-    return battery.powerMeasured ? wattageText(battery.systemPower) : notMeasured();
-}
-
-QString wattageText(double watts)
-{
-    if (watts < 10) return L10n::fixed(watts, 1) + QStringLiteral(" W");
-    return L10n::fixed(watts, 0) + QStringLiteral(" W");
-}
 
 std::optional<double> sparklineMaximum(Metric metric)
 {

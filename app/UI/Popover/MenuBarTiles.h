@@ -35,13 +35,6 @@ QList<MenuBarTile> menuBarTiles(const SystemSnapshot& snapshot, const std::optio
 // Today's tokens of every assistant, and the tightest Codex window when one is still running.
 MenuBarTile aiTile(const AIUsageSummary& ai, Date now);
 
-// "9.5 W" below 10 W, "12 W" from there on (and for a value that is not a number).
-QString wattageText(double watts);
-// The machine's draw as above, or "–" when no source measures it.
-QString wattageText(const BatteryStats& battery);
-// What a reading without a source shows: an en dash, never a zero that was not measured.
-const QString& notMeasured();
-
 // The sparkline's fixed top: 100 for the percentage series, none (scale to the data) otherwise.
 std::optional<double> sparklineMaximum(Metric metric);
 

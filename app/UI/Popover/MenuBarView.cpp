@@ -10,6 +10,7 @@
 #include "app/UI/Popover/MenuBarRows.h"
 #include "app/UI/Popover/MenuBarTileView.h"
 #include "app/UI/Popover/MenuBarTiles.h"
+#include "app/UI/Texts/PageTexts.h"
 #include "app/UI/Popover/MetricPicker.h"
 #include "app/UI/Popover/PopoverPlacement.h"
 
@@ -323,7 +324,7 @@ void MenuBarView::setMetric(Metric metric)
 
 void MenuBarView::confirmQuit(const AppUsage& app, bool force)
 {
-    quitConfirmation_->request(MenuBarLists::quitRequest(app, force, [this](const AppUsage& quitting, bool forced) {
+    quitConfirmation_->request(PageTexts::quitRequest(app, force, [this](const AppUsage& quitting, bool forced) {
         if (env_.quit) env_.quit(quitting, forced);
     }));
 }
@@ -338,8 +339,8 @@ void MenuBarView::requestStopIdle()
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setText(MenuBarLists::stopIdleTitle(*stopIdle_));
-    box->setInformativeText(MenuBarLists::stopIdleMessage(*stopIdle_));
+    box->setText(PageTexts::stopIdleTitle(*stopIdle_));
+    box->setInformativeText(PageTexts::stopIdleMessage(*stopIdle_));
     QPushButton* cancel = box->addButton(L10n::tr("Cancel"), QMessageBox::RejectRole);
     QPushButton* stopAll = box->addButton(L10n::tr("Stop All"), QMessageBox::DestructiveRole);
     fitSentences(box, 400);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -24,7 +25,6 @@
 #include <functional>
 #include <optional>
 
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QTimer;

@@ -1,5 +1,6 @@
 #include "app/UI/Router/ContentView.h"
 
+#include "app/Core/Model/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Router/PageRegistry.h"
@@ -171,7 +172,9 @@ void ContentView::rowActivated(int row)
 
 void ContentView::updateWindowTitle()
 {
-    if (QWidget* top = window(); top && top != this) top->setWindowTitle(title(shownItem_));
+    // The taskbar shows the window's title: the page alone would not say which app it is.
+    if (QWidget* top = window(); top && top != this)
+        top->setWindowTitle(L10n::format("%@ \u2014 Orvalis", title(shownItem_)));
     setWindowTitle(title(shownItem_));
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/Core/Model/Format.h"
 #include "app/Core/Model/L10n.h"
-#include "app/UI/Popover/MenuBarTiles.h"
+#include "app/UI/Texts/PageTexts.h"
 #include "Helper/Shared/Base/Numeric.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ QString memoryBadge(const MemoryStats& memory)
 QString energyBadge(const BatteryStats& battery)
 {
     if (battery.present) return QString::number(battery.percent) + u'%';
-    return wattageText(battery);
+    return PageTexts::wattageText(battery);
 }
 
 QString sensorsBadge(const std::optional<SensorsSnapshot>& sensors)
@@ -47,7 +47,7 @@ QString sidebarBadge(SidebarItem item, const BadgeInputs& in)
     case SidebarItem::memory: return memoryBadge(s.memory);
     case SidebarItem::disk: return Format::rate(s.disk.readRate + s.disk.writeRate);
     case SidebarItem::network: return Format::rate(s.network.inRate + s.network.outRate);
-    case SidebarItem::gpu: return s.gpu.measured ? Format::percent(s.gpu.utilization) : notMeasured();
+    case SidebarItem::gpu: return s.gpu.measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured();
     case SidebarItem::energy: return energyBadge(s.battery);
     case SidebarItem::storage:
     case SidebarItem::aiUsage:

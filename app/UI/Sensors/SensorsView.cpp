@@ -74,7 +74,8 @@ SensorsView::SensorsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     fansLayout_ = new QVBoxLayout(fansBox);
     fansLayout_->setContentsMargins(0, 0, 0, 0);
     fansLayout_->setSpacing(rowSpacing);
-    noFans_ = emptyText(L10n::tr("This Mac has no fans."));
+    // Fans the kernel does not report are not missing fans.
+    noFans_ = emptyText(L10n::tr("No fan speeds are reported."));
     fansLayout_->addWidget(noFans_);
     fans->addContent(fansBox);
     page->addWidget(fans);
@@ -92,6 +93,8 @@ SensorsView::SensorsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* sensors = new Card(L10n::tr("All temperature sensors"), Style::Size::cardPadding);
     auto* grid = new QWidget;
     sensorsGrid_ = new AdaptiveGridLayout(sensorColumnWidth, sensorColumnSpacing, sensorRowSpacing, grid);
+    noSensors_ = emptyText(L10n::tr("No temperature sensors are reported."));
+    sensors->addContent(noSensors_);
     sensors->addContent(grid);
     page->addWidget(sensors);
     page->addStretch(1);
@@ -162,6 +165,7 @@ void SensorsView::refreshSensors()
 {
     const QList<TemperatureReading> readings =
         model_.sensors() ? model_.sensors()->temperatures : QList<TemperatureReading>{};
+    noSensors_->setVisible(readings.isEmpty());
     if (readings.size() != sensorCells_.size()) {
         clearRows(sensorsGrid_, sensorCells_);
         for (const TemperatureReading& reading : readings) {

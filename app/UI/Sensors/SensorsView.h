@@ -38,6 +38,7 @@ public:
     const QList<DeviceRow*>& deviceRows() const { return deviceRows_; }
     ToneLabel* noDevicesLabel() const { return noDevices_; }
     const QList<SensorCell*>& sensorCells() const { return sensorCells_; }
+    ToneLabel* noSensorsLabel() const { return noSensors_; }
 
 private:
     void refreshTiles();
@@ -56,6 +57,7 @@ private:
     QVBoxLayout* devicesLayout_ = nullptr;
     ToneLabel* noDevices_ = nullptr;
     QList<DeviceRow*> deviceRows_;
+    ToneLabel* noSensors_ = nullptr;
     AdaptiveGridLayout* sensorsGrid_ = nullptr;
     QList<SensorCell*> sensorCells_;
 };

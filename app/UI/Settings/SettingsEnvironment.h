@@ -30,6 +30,7 @@ struct SettingsEnvironment {
     // Stores the style and restyles the tray at once.
     std::function<void(MenuBarStyle)> setMenuBarStyle;
     LoginItem* loginItem = nullptr;
+    // Set only where the app updates itself; without it Settings shows no updates switch.
     std::function<bool()> automaticallyChecks;
     std::function<void(bool)> setAutomaticallyChecks;
     QString historyPath;

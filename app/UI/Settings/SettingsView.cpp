@@ -105,8 +105,8 @@ QWidget* SettingsView::generalGroup()
         if (style && env_.setMenuBarStyle) env_.setMenuBarStyle(*style);
     });
     // The row's label is the box's buddy, which is how a screen reader names it here.
-    form->addRow(L10n::tr("Menu bar shows"), menuBarPicker_);
-    menuBarPicker_->setAccessibleName(L10n::tr("Menu bar shows"));
+    form->addRow(L10n::tr("Tray icon shows"), menuBarPicker_);
+    menuBarPicker_->setAccessibleName(L10n::tr("Tray icon shows"));
 
     loginToggle_ = new QCheckBox(L10n::tr("Open at login"), group);
     loginToggle_->setChecked(env_.loginItem && env_.loginItem->isEnabled());
@@ -122,12 +122,13 @@ QWidget* SettingsView::generalGroup()
     loginError_->hide();
     form->addRow(loginError_);
 
-    updatesToggle_ = new QCheckBox(L10n::tr("Automatically check for updates"), group);
-    updatesToggle_->setChecked(env_.automaticallyChecks && env_.automaticallyChecks());
-    connect(updatesToggle_, &QCheckBox::clicked, this, [this](bool on) {
-        if (env_.setAutomaticallyChecks) env_.setAutomaticallyChecks(on);
-    });
-    form->addRow(updatesToggle_);
+    // Only where the app updates itself: where packages bring its updates a switch would do nothing.
+    if (env_.setAutomaticallyChecks) {
+        updatesToggle_ = new QCheckBox(L10n::tr("Automatically check for updates"), group);
+        updatesToggle_->setChecked(env_.automaticallyChecks && env_.automaticallyChecks());
+        connect(updatesToggle_, &QCheckBox::clicked, this, [this](bool on) { env_.setAutomaticallyChecks(on); });
+        form->addRow(updatesToggle_);
+    }
 
     auto* history = new QLabel(env_.historyPath, group);
     history->setObjectName(QStringLiteral("historyPath"));
@@ -170,7 +171,7 @@ QWidget* SettingsView::commandLineGroup()
     auto* toolTitle = new QLabel(L10n::tr("Command line tool"), group);
     titles->addWidget(toolTitle);
     titles->addWidget(
-        secondaryCallout(L10n::tr("Links orvalis into ~/.local/bin so you can run orvalis status in Terminal."), group));
+        secondaryCallout(L10n::tr("Links orvalis into ~/.local/bin so you can run orvalis status in a terminal."), group));
     toolRow->addLayout(titles, 1);
     installButton_ = new QPushButton(L10n::tr("Install"), group);
     connect(installButton_, &QPushButton::clicked, this, &SettingsView::install);

@@ -28,6 +28,7 @@ public:
     QComboBox* menuBarPicker() const { return menuBarPicker_; }
     QCheckBox* loginToggle() const { return loginToggle_; }
     QLabel* loginError() const { return loginError_; }
+    // None where the environment cannot change automatic checks.
     QCheckBox* updatesToggle() const { return updatesToggle_; }
     QPushButton* installButton() const { return installButton_; }
     QLabel* installMessage() const { return installMessage_; }

@@ -57,7 +57,7 @@ SystemProcessesSection::SystemProcessesSection(HelperControls helper,
 {
     setObjectName(QStringLiteral("SystemProcessesSection"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = calloutLabel(L10n::tr("macOS hides the memory and CPU of processes owned by the system unless an "
+    auto* intro = calloutLabel(L10n::tr("Linux hides the memory and CPU of processes owned by the system unless an "
                                         "administrator approves a helper. It is read-only: it can only report those "
                                         "numbers."),
                                this);
@@ -72,9 +72,9 @@ SystemProcessesSection::SystemProcessesSection(HelperControls helper,
     layout->addLayout(form);
 
     if (!helper_.trusted) {
-        auto* notice = calloutLabel(L10n::tr("Needs a copy of Orvalis signed with a Developer ID. Without one, anything "
-                                             "that can change the app could change what runs as administrator, so the "
-                                             "helper stays off."),
+        auto* notice = calloutLabel(L10n::tr("Needs a copy of Orvalis installed by an administrator, in folders only "
+                                             "root can change. Without one, anything that can change the app could "
+                                             "change what runs as administrator, so the helper stays off."),
                                     this);
         notice->setObjectName(QStringLiteral("untrustedNotice"));
         tint(notice, Style::color(Style::NamedColor::orange, palette()));

@@ -38,13 +38,13 @@ QString header(StartupItem::Scope scope)
 {
     switch (scope) {
     case StartupItem::Scope::user:
-        return L10n::tr("Your launch agents");
+        return L10n::tr("Your startup programs");
     case StartupItem::Scope::allUsers:
-        return L10n::tr("Launch agents for all users");
+        return L10n::tr("Startup programs for all users");
     case StartupItem::Scope::system:
         break;
     }
-    return L10n::tr("System daemons");
+    return L10n::tr("System services");
 }
 
 QString removeTitle(const StartupItem& item)
@@ -54,7 +54,8 @@ QString removeTitle(const StartupItem& item)
 
 QString removeMessage(const StartupItem& item)
 {
-    return L10n::format("It launches %@ which no longer exists. The file goes to the Trash, so you can put it back.",
+    return L10n::format("It launches %@ which no longer exists. The file goes to the Trash and its service is "
+                        "disabled; putting the file back does not enable it again.",
                         item.program.value_or(QString()));
 }
 

@@ -72,7 +72,7 @@ QWidget* itemRow(const StartupItemRows::Row& row, const QPalette& palette, Start
         QObject::connect(remove, &QPushButton::clicked, page, [page, item] { page->askToRemove(item); });
         layout->addWidget(remove);
     }
-    QPushButton* show = PageParts::button(L10n::tr("Show in Finder"));
+    QPushButton* show = PageParts::button(L10n::tr("Show in File Manager"));
     show->setObjectName(QStringLiteral("reveal"));
     const QString path = row.item.filePath;
     QObject::connect(show, &QPushButton::clicked, page, [reveal, path] {
@@ -105,8 +105,8 @@ QWidget* StartupItemsView::introduction()
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     QLabel* text = PageParts::secondaryLabel(
-        L10n::tr("Background programs that launch with your Mac. Leftovers point to programs that no longer exist, "
-                 "usually from apps you already deleted."),
+        L10n::tr("Background programs that start with your desktop session. Leftovers point to programs that no "
+                 "longer exist, usually from apps you already removed."),
         TextStyle::body, true);
     row->addWidget(text, 1, Qt::AlignTop);
     QPushButton* rescan = PageParts::button(L10n::tr("Rescan"));

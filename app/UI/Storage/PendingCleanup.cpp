@@ -75,7 +75,7 @@ QString PendingCleanup::message(const StoragePlaces& places) const
         const QString firstTitle = ofKind.isEmpty() ? QString() : ofKind.constFirst().title;
         switch (action.type) {
         case StorageAction::Type::emptyTrash:
-            block += L10n::tr("Permanently deletes everything in your Trash (~/.Trash). This cannot be undone.");
+            block += L10n::tr("Permanently deletes everything in your Trash. This cannot be undone.");
             break;
         case StorageAction::Type::command:
             if (category.kind == StorageKind::simulatorDevices) {

@@ -110,7 +110,7 @@ QWidget* itemRow(const StorageItem& item, const StorageCardContext& context, QWi
         auto* reveal = new QToolButton(row);
         reveal->setAutoRaise(true);
         reveal->setIcon(QIcon(Symbols::pixmap(u"magnifyingglass", Style::secondaryText(row->palette()), 14, row->devicePixelRatioF())));
-        reveal->setToolTip(L10n::tr("Show in Finder"));
+        reveal->setToolTip(L10n::tr("Show in File Manager"));
         reveal->setAccessibleName(reveal->toolTip());
         QObject::connect(reveal, &QToolButton::clicked, row, [context, path = item.urls.constFirst().path] {
             if (context.reveal) context.reveal(path);
@@ -221,7 +221,7 @@ StorageCategoryCard::StorageCategoryCard(const StorageCategory& category, const 
         disclosure->setChecked(context.expanded);
         disclosure->setArrowType(context.expanded ? Qt::DownArrow : Qt::RightArrow);
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        disclosure->setText(L10n::format("%lld items", qint64(category.items.size())));
+        disclosure->setText(L10n::plural(category.items.size(), "%lld item", "%lld items"));
         disclosure->setFont(Typography::font(TextStyle::callout));
         connect(disclosure, &QToolButton::toggled, this, [context](bool open) { context.setExpanded(open); });
         auto* list = new QWidget(this);

@@ -176,7 +176,7 @@ void StorageView::refresh()
     safeTile_->setContent({L10n::tr("Safe to remove"), reclaimable ? Format::bytes(double(*reclaimable)) : QStringLiteral("—"),
                            L10n::tr("rebuildable caches"), Style::color(Style::NamedColor::mint, palette())});
     selectedTile_->setContent({L10n::tr("Selected"), Format::bytes(double(chosenBytes)),
-                               L10n::format("%lld items", qint64(chosen.size())), Style::primaryText(palette())});
+                               L10n::plural(chosen.size(), "%lld item", "%lld items"), Style::primaryText(palette())});
     freedTile_->setContent({L10n::tr("Freed with Orvalis"), Format::bytes(double(scanner_.freedTotal())), L10n::tr("all time"),
                             Style::primaryText(palette())});
     scannedLabel_->setVisible(result.has_value());

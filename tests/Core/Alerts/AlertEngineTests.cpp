@@ -111,7 +111,7 @@ TEST_F(AlertEngineTest, AppConditions)
     const Case cases[] = {
         {"200 % of one core for ten minutes", 600, steady({.cpu = 200}), {Kind::cpu},
          // The text names the machine in the words of the desktop it runs on.
-         L10n::format("%lld%% of your Mac, about %@ cores, for 10 minutes.", 25, QStringLiteral("2.0"))},
+         L10n::format("%lld%% of your computer, about %@ cores, for 10 minutes.", 25, QStringLiteral("2.0"))},
         {"88 % of one core stays under 90 / 8", 900, steady({.cpu = 88}), {}, {}},
         {"an app busy for 570 s is too young", 570, steady({.cpu = 800}), {}, {}},
         {"0.8 GB to 1.9 GB ends under 2 GB", 3600, growing(0.8e9, 1.9e9), {}, {}},

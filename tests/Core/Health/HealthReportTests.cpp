@@ -151,13 +151,13 @@ TEST(HealthReport, ThreeCriticalsInRuleOrder)
     EXPECT_EQ(memory.severity, Severity::critical);
     EXPECT_EQ(memory.title, QStringLiteral("Memory is exhausted"));
     // The leader needs a bundle path; the earlier of two equal apps wins.
-    EXPECT_EQ(memory.detail, L10n::tr("macOS is compressing and swapping heavily, so everything slows down.") +
+    EXPECT_EQ(memory.detail, L10n::tr("Linux is compressing and swapping heavily, so everything slows down.") +
                                  QStringLiteral(" Big uses 3.00 GB."));
     EXPECT_EQ(memory.action, Action::quitApp(QStringLiteral("/apps/big.desktop"), QStringLiteral("Big")));
     EXPECT_EQ(report.insights[1].title, QStringLiteral("Root is almost full"));
     EXPECT_EQ(report.insights[1].penalty, 20);
     EXPECT_EQ(report.insights[1].action, Action::freeUpSpace());
-    EXPECT_EQ(report.insights[2].title, L10n::tr("Your Mac is throttling"));
+    EXPECT_EQ(report.insights[2].title, QStringLiteral("Your computer is throttling"));
     EXPECT_EQ(report.insights[2].detail, QStringLiteral("It is too hot to run at full speed, CPU at 97°."));
 }
 
@@ -202,7 +202,7 @@ TEST(HealthReport, RuleThresholds)
         {"battery health 79.9", [](Inputs& in) { in.snapshot.battery = battery(79.9, 812); },
          {QStringLiteral("Battery at 79% of original capacity")}, 90},
         {"running warm", [](Inputs& in) { in.thermal = ThermalState::fair; }, {QStringLiteral("Running warm")}, 97},
-        {"one idle server", idle(1), {QStringLiteral("1 idle dev servers")}, 98},
+        {"one idle server", idle(1), {QStringLiteral("1 idle dev server")}, 98},
         {"five idle servers cost 8, not 10", idle(5), {QStringLiteral("5 idle dev servers")}, 92},
         {"three leftovers", leftovers(3), {QStringLiteral("3 leftover startup items")}, 97},
         {"seven leftovers cost 5", leftovers(7), {QStringLiteral("7 leftover startup items")}, 95},
@@ -258,7 +258,7 @@ TEST(HealthReport, DetailsNameTheCulpritAndTheFix)
     EXPECT_EQ(servers.detail, QStringLiteral("Stopping them frees 300 MB and ports 5173, 3000, 8080."));
     EXPECT_EQ(servers.action, Action::stopIdleServers());
     // No finite temperature: the sentence goes without the figure.
-    EXPECT_EQ(byTitle.value(L10n::tr("Your Mac is throttling")).detail,
+    EXPECT_EQ(byTitle.value(QStringLiteral("Your computer is throttling")).detail,
               QStringLiteral("It is too hot to run at full speed."));
 
     // Critical first, then the warnings in rule order, then the information.
@@ -335,6 +335,37 @@ TEST(HealthReport, NamesAnAppOnlyWhenItCarriesARealShareOfTheLoad)
         EXPECT_EQ(memory.action.has_value(), c.namedForMemory);
     }
     setCpuCoresForTesting(0);
+}
+
+TEST(HealthReport, TheSystemGroupIsNamedAsShownNeverByItsKey)
+{
+    Inputs in;
+    in.cpuAverage = 99;
+    in.snapshot.cpu.total = 99;
+    in.snapshot.apps = {app(QStringLiteral("Tool"), std::nullopt, 1, 10)};
+    AppUsage system = app(AppUsage::systemOwnerKey.toString(), std::nullopt, 1, 700);
+    system.id = AppUsage::systemOwnerKey.toString();
+    in.snapshot.apps.append(system);
+    setCpuCoresForTesting(8);
+    const HealthReport report = reportFor(in);
+    setCpuCoresForTesting(0);
+    ASSERT_EQ(titles(report), QStringList{QStringLiteral("CPU busy for 10 minutes")});
+    EXPECT_EQ(report.insights[0].detail, QStringLiteral("99% on average. System is the main load."));
+    EXPECT_EQ(report.insights[0].action, std::nullopt);
+}
+
+TEST(HealthReport, WornBatteryCountsItsCyclesInOneForm)
+{
+    for (const auto& [cycles, detail] :
+         {std::pair{1, "1 charge cycle. It holds less charge than when new, so it runs down sooner."},
+          std::pair{412, "412 charge cycles. It holds less charge than when new, so it runs down sooner."}}) {
+        Inputs in;
+        in.snapshot.battery = battery(70, cycles);
+        const HealthReport report = reportFor(in);
+        ASSERT_EQ(report.insights.size(), 1) << cycles;
+        EXPECT_EQ(report.insights[0].detail, QString::fromUtf8(detail));
+        EXPECT_EQ(report.insights[0].action, Action::openBatterySettings());
+    }
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(WeeklyReportTest, TitleRoundsHalvesAwayFromZero)
 {
     const std::pair<double, qint64> cases[] = {{82.5, 83}, {82.49, 82}, {99.5, 100}, {0.4, 0}};
     for (const auto& [average, shown] : cases) {
-        EXPECT_EQ(WeeklyReport::title(average), L10n::format("Your Mac last week: %lld out of 100", shown)) << average;
+        EXPECT_EQ(WeeklyReport::title(average), L10n::format("Your computer last week: %lld out of 100", shown)) << average;
     }
 }
 
@@ -156,6 +156,16 @@ TEST_F(WeeklyReportTest, BodyNamesLeadersAndFreedStorage)
     EXPECT_EQ(WeeklyReport::freedBytes(weekAgo, settings), 1'750'000'000);
     EXPECT_EQ(WeeklyReport::body(history, kMonday0900, settings),
               QStringLiteral("Browser used the most memory, 2.00 GB on average. You cleaned up 1.75 GB."));
+}
+
+TEST_F(WeeklyReportTest, TheSystemGroupIsNamedAsShown)
+{
+    AppUsage system = app(AppUsage::systemOwnerKey.toString(), 4'000'000'000, 800);
+    system.id = AppUsage::systemOwnerKey.toString();
+    system.bundlePath = std::nullopt;
+    recordMinutes(kMonday0900, {80, 80}, {system});
+    EXPECT_EQ(WeeklyReport::body(history, kMonday0900, settings),
+              QStringLiteral("System used the most memory, 3.73 GB on average. System kept the CPU busiest."));
 }
 
 TEST_F(WeeklyReportTest, MalformedLogFreesNothingAndEmptyWeekPointsToTheApp)

@@ -58,7 +58,7 @@ const QList<Case>& cases()
         {"duration 3599", [] { return Format::duration(3599); }, u"59 min"},
         {"duration 3600", [] { return Format::duration(3600); }, u"1 h"},
         {"duration 86399", [] { return Format::duration(86399); }, u"23 h"},
-        {"duration 86400", [] { return Format::duration(86400); }, u"1 days"},
+        {"duration 86400", [] { return Format::duration(86400); }, u"1 day"},
         {"duration 30 days", [] { return Format::duration(30 * 86400 + 5); }, u"30 days"},
         {"tokens 999", [] { return Format::tokens(999); }, u"999"},
         {"tokens -5000", [] { return Format::tokens(-5000); }, u"-5000"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QTranslator>
 
 #include <array>
@@ -59,32 +60,34 @@ TEST(L10n, WholeNumbersPrintAsTheFixedFormDoes)
     }
 }
 
-TEST(L10n, LinuxWordsReplaceOtherSystemsThingsInEnglish)
+TEST(L10n, PluralPicksTheFormByTheCount)
 {
-    struct Case { const char* key; const char16_t* shown; };
-    const Case cases[] = {
-        {"macOS", u"System"},
-        {"Mac", u"Computer"},
-        {"Show in Finder", u"Show in File Manager"},
-        {"Nothing is slowing your Mac down.", u"Nothing is slowing your computer down."},
-        {"This Mac has no fans.", u"This computer has no fans."},
-        {"Open Orvalis to see your Mac's health", u"Open Orvalis to see your computer's health"},
-        {"%lld things are holding your Mac back. Each one has a fix below.",
-         u"%lld things are holding your computer back. Each one has a fix below."},
-        {"macOS is compressing and swapping heavily, so everything slows down.",
-         u"Linux is compressing and swapping heavily, so everything slows down."},
-        {"whole Mac", u"whole computer"},
-        // Not the computer: device kinds and words that merely contain the letters stay.
-        {"Debug symbols copied from each iPhone, iPad or Mac OS version you connected.",
-         u"Debug symbols copied from each iPhone, iPad or Mac OS version you connected."},
-        {"your Macintosh", u"your Macintosh"},
-        {"Memory", u"Memory"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(L10n::tr(c.key), QStringView(c.shown)) << c.key;
+    struct Case { qint64 count; const char16_t* expected; };
+    const Case cases[] = {{0, u"0 servers stopped. 2 GB freed."},
+                          {1, u"1 server stopped. 2 GB freed."},
+                          {2, u"2 servers stopped. 2 GB freed."},
+                          {-1, u"-1 servers stopped. 2 GB freed."},
+                          {11, u"11 servers stopped. 2 GB freed."}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(L10n::plural(c.count, "%lld server stopped. %@ freed.", "%lld servers stopped. %@ freed.", "2 GB"),
+                  QStringView(c.expected))
+            << c.count;
+    }
+}
 
-    // The key stays the text the code uses; only what is shown changes.
-    EXPECT_EQ(L10n::format("%lld things are holding your Mac back. Each one has a fix below.", 3),
-              u"3 things are holding your computer back. Each one has a fix below.");
+TEST(L10n, DatesAreNamedInTheLanguageOfTheTexts)
+{
+    // Without a translation the words are English: a German region keeps its clock, not its
+    // month names.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QDate day(2026, 12, 14);
+    EXPECT_EQ(L10n::textLocale().toString(day, u"MMM d"_qs), u"Dec 14");
+    EXPECT_EQ(L10n::textLocale().toString(day, u"dddd"_qs), u"Monday");
+    EXPECT_EQ(L10n::shortTimeFormat(), u"HH:mm");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_FALSE(L10n::shortTimeFormat().contains(u's'));
+    QLocale::setDefault(before);
 }
 
 TEST(L10n, SystemOwnerKeyStaysInDataAndIsShownAsSystem)
@@ -114,7 +117,7 @@ TEST(L10n, InstalledTranslationWinsOverTheEnglishText)
             if (QByteArrayView(source) == "%lld things are holding your Mac back.")
                 return u"%lld Dinge bremsen deinen Mac."_qs;
             if (QByteArrayView(source) == "Memory") return u"Speicher"_qs;
-            if (QByteArrayView(source) == "macOS") return u"Betriebssystem"_qs;
+            if (QByteArrayView(source) == "System") return u"Betriebssystem"_qs;
             if (QByteArrayView(source) == "Critical") return u"Kritisch"_qs;
             return QString();
         }

@@ -71,6 +71,8 @@ TEST(AIUsageFigures, TodayCountsReadTokensAsInputAndFollowsThePeriod)
     EXPECT_EQ(week[0].detail, QStringLiteral("1.23M in · 46K out"));
     EXPECT_EQ(week[1].value, QStringLiteral("$2.50"));
     EXPECT_EQ(week[2].value, QStringLiteral("$3.25"));
+    // Codex was used, but its logs carry no plan limits: that is what the plan tile says.
+    EXPECT_EQ(week[3].detail, QStringLiteral("no plan limits in the logs"));
     const QList<Tile> today = tiles(summary, AIPeriod::today, now);
     EXPECT_EQ(today[2].label, QStringLiteral("API-equivalent, today"));
     EXPECT_EQ(today[2].value, QStringLiteral("$2.50"));

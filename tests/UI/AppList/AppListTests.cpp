@@ -171,8 +171,8 @@ TEST_F(AppListViewTest, PassesReachTheSummaryAndTheFigures)
         {2, 1, 7, u"2 apps \u00b7 2 processes"},
         {2, 3, 7, u"2 apps \u00b7 4 processes"},
         {5, 3, 8, u"5 apps \u00b7 7 processes"},
-        {1, 3, 8, u"1 apps \u00b7 3 processes"},
-        {1, 1, 9, u"1 apps \u00b7 1 processes"},
+        {1, 3, 8, u"1 app \u00b7 3 processes"},
+        {1, 1, 9, u"1 app \u00b7 1 process"},
     };
     for (const Pass& pass : passes) {
         publish(apps(pass.apps, pass.processesOfFirst, pass.figure), {});
@@ -187,19 +187,20 @@ TEST_F(AppListViewTest, PassesReachTheSummaryAndTheFigures)
         bool isEmpty() const override { return false; }
         QString translate(const char* context, const char* source, const char*, int) const override
         {
-            if (QByteArrayView(context) == "Orvalis" && QByteArrayView(source) == "%lld apps \u00b7 %lld processes")
-                return u"%lld Apps \u00b7 %lld Prozesse"_qs;
+            if (QByteArrayView(context) != "Orvalis") return QString();
+            if (QByteArrayView(source) == "%lld app") return u"%lld App"_qs;
+            if (QByteArrayView(source) == "%lld process") return u"%lld Prozess"_qs;
             return QString();
         }
     } german;
     QCoreApplication::installTranslator(&german);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     publish(apps(1, 1, 9), {});
-    EXPECT_EQ(view.summaryLabel()->text(), u"1 Apps \u00b7 1 Prozesse");
+    EXPECT_EQ(view.summaryLabel()->text(), u"1 App \u00b7 1 Prozess");
     QCoreApplication::removeTranslator(&german);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     publish(apps(1, 1, 9), {});
-    EXPECT_EQ(view.summaryLabel()->text(), u"1 apps \u00b7 1 processes");
+    EXPECT_EQ(view.summaryLabel()->text(), u"1 app \u00b7 1 process");
     setCpuCoresForTesting(0);
 }
 

@@ -3,6 +3,7 @@
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/ControlStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -101,6 +102,36 @@ QStringList paintedTexts(QWidget& widget)
     TextDevice device(widget.size().expandedTo(QSize(1, 1)));
     widget.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
     return device.texts();
+}
+
+namespace {
+
+void readAloud(QAccessibleInterface* node, int depth, QStringList& texts)
+{
+    if (!node || depth > 64 || node->state().invisible) return;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
+        const QString text = node->text(kind);
+        if (!text.trimmed().isEmpty()) texts.append(text);
+    }
+    for (int i = 0; i < node->childCount(); ++i) readAloud(node->child(i), depth + 1, texts);
+}
+
+} // namespace
+
+QStringList shownTexts(QWidget& root)
+{
+    QStringList texts;
+    if (!root.windowTitle().isEmpty()) texts.append(root.windowTitle());
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&root) || (widget != &root && widget->isWindow())) continue;
+        texts += paintedTexts(*widget);
+        if (!widget->toolTip().isEmpty()) texts.append(widget->toolTip());
+    }
+    readAloud(QAccessible::queryAccessibleInterface(&root), 0, texts);
+    texts.removeDuplicates();
+    return texts;
 }
 
 std::string sceneTestName(const testing::TestParamInfo<gallery::Scene>& info)

@@ -34,6 +34,11 @@ std::string sceneTestName(const testing::TestParamInfo<gallery::Scene>& info);
 // The texts a widget paints itself (its children left out), as a screen would show them.
 QStringList paintedTexts(QWidget& widget);
 
+// Every text a scene shows: what each visible widget paints, its tooltip, the window title, and
+// the names, descriptions and values its accessibility tree reads out. Checks of what the
+// screen says walk this list.
+QStringList shownTexts(QWidget& root);
+
 // The figures in a text: runs of digits with their decimal and time separators ("23.4", "12:05").
 QStringList figures(const QString& text);
 

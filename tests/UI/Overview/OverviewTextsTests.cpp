@@ -7,22 +7,29 @@
 namespace orvalis {
 namespace {
 
-TEST(OverviewSummary, FollowsTheSampleAndTheNumberOfInsights)
+TEST(OverviewSummary, FollowsTheSampleTheInsightsAndTheirFixes)
 {
     struct Case {
         bool hasSample;
         qsizetype insights;
+        qsizetype fixes;
         QString expected;
     };
     const Case cases[] = {
         // Before the first sample the count does not matter.
-        {false, 0, QStringLiteral("Taking a first look at your computer\u2026")},
-        {false, 3, QStringLiteral("Taking a first look at your computer\u2026")},
-        {true, 0, QStringLiteral("Nothing is slowing your computer down.")},
-        {true, 1, QStringLiteral("One thing is holding your computer back. It has a fix below.")},
-        {true, 3, QStringLiteral("3 things are holding your computer back. Each one has a fix below.")},
+        {false, 0, 0, QStringLiteral("Taking a first look at your computer\u2026")},
+        {false, 3, 3, QStringLiteral("Taking a first look at your computer\u2026")},
+        {true, 0, 0, QStringLiteral("Nothing is slowing your computer down.")},
+        {true, 1, 1, QStringLiteral("One thing is holding your computer back. It has a fix below.")},
+        // A fix is promised only where a button below carries one out.
+        {true, 1, 0, QStringLiteral("One thing is holding your computer back.")},
+        {true, 3, 3, QStringLiteral("3 things are holding your computer back. Each one has a fix below.")},
+        {true, 3, 0, QStringLiteral("3 things are holding your computer back.")},
+        {true, 3, 1, QStringLiteral("3 things are holding your computer back. 1 has a fix below.")},
+        {true, 3, 2, QStringLiteral("3 things are holding your computer back. 2 have a fix below.")},
     };
-    for (const Case& c : cases) EXPECT_EQ(overviewSummary(c.hasSample, c.insights), c.expected) << c.insights;
+    for (const Case& c : cases)
+        EXPECT_EQ(overviewSummary(c.hasSample, c.insights, c.fixes), c.expected) << c.insights << " " << c.fixes;
 }
 
 SystemSnapshot busySnapshot()

@@ -144,8 +144,12 @@ TEST_F(OverviewViewTest, ListsEveryInsightWithDividersBetweenRowsAndFollowsTheSc
     ASSERT_EQ(page.insightRows().size(), insights.size());
     EXPECT_EQ(page.dividerCount(), insights.size() - 1);
     for (qsizetype i = 0; i < insights.size(); ++i) EXPECT_EQ(page.insightRows()[i]->insight(), insights[i]);
+    // Swap and a worn battery this machine cannot open settings for have no button below.
+    const auto buttons = std::count_if(page.insightRows().cbegin(), page.insightRows().cend(),
+                                       [](InsightRow* row) { return row->actionButton() != nullptr; });
+    ASSERT_EQ(buttons, 3);
     EXPECT_EQ(page.summaryLabel()->text(),
-              QStringLiteral("%1 things are holding your computer back. Each one has a fix below.").arg(insights.size()));
+              QStringLiteral("%1 things are holding your computer back. 3 have a fix below.").arg(insights.size()));
     EXPECT_EQ(page.ring()->score(), model.report().score);
     EXPECT_EQ(page.tint(), Style::color(Style::scoreColor(model.report().score), page.palette()));
 

@@ -64,28 +64,6 @@ TEST(MenuBarTopApps, PickerOffersFourMetricsAndOpensOnMemory)
     EXPECT_EQ(initialMetric, Metric::memory);
 }
 
-TEST(MenuBarTopApps, QuitRequestsNameTheAppAndCountItsProcesses)
-{
-    const AppUsage editor = app("Editor", 300, 3);
-    EXPECT_EQ(quitMenuTitle(editor, false), QStringLiteral("Quit Editor\u2026"));
-    EXPECT_EQ(quitMenuTitle(editor, true), QStringLiteral("Force Quit Editor\u2026"));
-
-    QList<std::pair<QString, bool>> quits;
-    const auto record = [&quits](const AppUsage& a, bool force) { quits.append({a.id, force}); };
-    const PendingQuit gentle = quitRequest(editor, false, record);
-    EXPECT_EQ(gentle.title, "Quit Editor?");
-    EXPECT_EQ(gentle.message, "3 processes will close.");
-    EXPECT_FALSE(gentle.force);
-    const PendingQuit forced = quitRequest(editor, true, record);
-    EXPECT_EQ(forced.title, "Force quit Editor?");
-    EXPECT_EQ(forced.message, "3 processes will close. Unsaved work will be lost.");
-    EXPECT_TRUE(forced.force);
-    EXPECT_NE(gentle.id, forced.id);
-    EXPECT_TRUE(quits.isEmpty()); // nothing happens before the user confirms
-    forced.perform();
-    EXPECT_EQ(quits, (QList<std::pair<QString, bool>>{{"Editor", true}}));
-}
-
 DevServer server(qint32 pid, quint64 memory, double idleSeconds, QList<int> ports, Date now)
 {
     DevServer s;
@@ -135,16 +113,6 @@ TEST(MenuBarDevServers, PortsTooltipAndLink)
     EXPECT_EQ(openTooltip(quiet), "Open localhost:");
     EXPECT_EQ(localhostUrl(vite), QUrl("http://localhost:5173"));
     EXPECT_EQ(localhostUrl(quiet), std::nullopt);
-}
-
-TEST(MenuBarDevServers, StopAlertListsTheCapturedServers)
-{
-    const Date now;
-    QList<DevServer> servers = {server(1, 0, 0, {5173, 5174}, now), server(2, 0, 0, {}, now)};
-    servers[0].name = "vite";
-    EXPECT_EQ(stopIdleTitle(servers), "Stop 2 idle servers?");
-    EXPECT_EQ(stopIdleTitle({}), "Stop 0 idle servers?");
-    EXPECT_EQ(stopIdleMessage(servers), "vite :5173,5174\nsrv2 :");
 }
 
 TEST(MenuBarAlerts, AnAlertWithoutAnAppGoesByTheSystemsName)

@@ -192,8 +192,8 @@ TEST(MenuBarTiles, TemperatureAndFans)
         QString detail;
     };
     const Case cases[] = {
-        {"no sensors", std::nullopt, QStringLiteral("\u2013"), "fans off"},
-        {"no processor reading", sensors(std::nullopt, {}), QStringLiteral("\u2013"), "fans off"},
+        {"no sensors", std::nullopt, QStringLiteral("\u2013"), "no fan reading"},
+        {"no processor reading, no fans", sensors(std::nullopt, {}), QStringLiteral("\u2013"), "no fan reading"},
         {"truncated", sensors(47.9, {0, 0}), QStringLiteral("47\u00B0"), "fans off"},
         {"fastest fan", sensors(60, {1200.7, 2400.9}), QStringLiteral("60\u00B0"), "fans 2400 rpm"},
         {"unreadable figures", sensors(std::nan(""), {inf, std::nan("")}), QStringLiteral("\u2013"), "fans off"},

@@ -224,7 +224,7 @@ TEST_F(RouterTest, APageLinkOpensTheWindowOnThatPage)
     auto* content = qobject_cast<ContentView*>(main.window()->centralWidget());
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->page()->objectName(), "devServers");
-    EXPECT_EQ(main.window()->windowTitle(), title(SidebarItem::devServers));
+    EXPECT_EQ(main.window()->windowTitle(), title(SidebarItem::devServers) + QStringLiteral(" \u2014 Orvalis"));
     EXPECT_GE(main.window()->minimumSizeHint().width(), ContentView::minimumContentSize.width());
 
     delegate.openUrls({QStringLiteral("orvalis://page/whatever")});

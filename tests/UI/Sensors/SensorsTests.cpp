@@ -114,9 +114,10 @@ TEST_F(SensorsViewTest, BeforeTheFirstReadShowsDashesAndEmptyCards)
     EXPECT_EQ(view.hottestTile()->content().value, QStringLiteral("\u2013"));
     EXPECT_TRUE(view.gpuTile()->isHidden());
     EXPECT_FALSE(view.noFansLabel()->isHidden());
-    EXPECT_EQ(view.noFansLabel()->text(), QStringLiteral("This computer has no fans."));
+    EXPECT_EQ(view.noFansLabel()->text(), QStringLiteral("No fan speeds are reported."));
     EXPECT_FALSE(view.noDevicesLabel()->isHidden());
     EXPECT_TRUE(view.sensorCells().isEmpty());
+    EXPECT_FALSE(view.noSensorsLabel()->isHidden());
     EXPECT_EQ(view.thermalTile()->content().value, QStringLiteral("Normal"));
 }
 
@@ -149,6 +150,7 @@ TEST_F(SensorsViewTest, ShowsReadingsAndSpinsOnlyTurningFansOnScreen)
     EXPECT_EQ(view.fanRows()[1]->speedLabel()->text(), QStringLiteral("Off"));
     ASSERT_EQ(view.deviceRows().size(), 1);
     ASSERT_EQ(view.sensorCells().size(), 2);
+    EXPECT_TRUE(view.noSensorsLabel()->isHidden());
     EXPECT_EQ(view.sensorCells()[0]->nameLabel()->text(), QStringLiteral("CPU die 3"));
     EXPECT_EQ(view.sensorCells()[0]->valueLabel()->text(), QStringLiteral("61\u00B0"));
 

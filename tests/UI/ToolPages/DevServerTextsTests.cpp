@@ -51,7 +51,7 @@ TEST(DevServerTexts, IdleSummaryCountsIdleServersAndListsTheirPorts)
                      server(QStringLiteral("api"), {8080}, 10, 0, 200'000'000)}};
     const QList<DevServer> idle = DevServerTexts::idle({shop}, now);
     ASSERT_EQ(idle.size(), 1);
-    EXPECT_EQ(DevServerTexts::idleTitle(idle), "1 dev servers are running but idle");
+    EXPECT_EQ(DevServerTexts::idleTitle(idle), "1 dev server is running but idle");
     EXPECT_TRUE(DevServerTexts::idleDetail(idle).endsWith("and ports 3000, 5173.")) << DevServerTexts::idleDetail(idle).toStdString();
     EXPECT_EQ(DevServerTexts::rowPorts(idle[0]), "3000 5173");
     EXPECT_EQ(DevServerTexts::stopAllMessage({idle[0], shop.servers[1]}), "web :3000,5173\napi :8080");
@@ -71,7 +71,7 @@ TEST(DevServerTexts, StopMessagesFollowWhatBecameOfTheProcess)
     EXPECT_EQ(DevServerTexts::stopAllResult({one, two}, {StopResult::signalled, StopResult::signalled}),
               "2 servers stopped. " + Format::memory(2e6) + " freed.");
     EXPECT_EQ(DevServerTexts::stopAllResult({one, two}, {StopResult::signalled, StopResult::gone}),
-              "1 servers stopped. " + Format::memory(1e6) + " freed. 1 had already exited or could not be stopped.");
+              "1 server stopped. " + Format::memory(1e6) + " freed. 1 had already exited or could not be stopped.");
 }
 
 TEST(DevServerTexts, LocalhostLinksOnlyForPortsAUrlCanCarry)

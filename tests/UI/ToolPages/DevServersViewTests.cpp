@@ -66,7 +66,7 @@ TEST_F(DevServersViewTest, StopAllTakesTheIdleListAsItWasWhenAsked)
     confirm(page.confirmation());
     ASSERT_EQ(rig.stoppedServers.size(), 1u);
     EXPECT_EQ(rig.stoppedServers[0].first, 4001);
-    EXPECT_TRUE(page.stopped().startsWith("1 servers stopped.")) << page.stopped().toStdString();
+    EXPECT_TRUE(page.stopped().startsWith("1 server stopped.")) << page.stopped().toStdString();
 }
 
 TEST_F(DevServersViewTest, OneStopReportsItsOutcomeAndTheLastServerLeavesTheEmptyState)
