@@ -1,6 +1,5 @@
 #include "app/App/Wiring/MachineParts.h"
 
-#include "app/Core/Processes/Shell.h"
 #include "app/UI/Kit/DesktopIconProvider.h"
 #include "app/UI/Kit/IconCache.h"
 #include "platform/linux/desktop/LinkHandlerEntry.h"
@@ -18,11 +17,11 @@ namespace orvalis {
 StartupEnvironment machineStartupEnvironment()
 {
     // An empty configuration folder is read from the environment at every scan.
-    static LinuxStartupSources sources(QString(), QStringLiteral("/"), CommandRunner::system());
+    static LinuxStartupSources sources(QString(), QStringLiteral("/"), machineCommandRunner());
     StartupEnvironment environment;
     environment.sources = &sources;
     environment.folders = sources.folders();
-    environment.run = &Shell::run;
+    environment.run = &runMachineCommand;
     environment.searchPath = StartupLeftover::searchPath();
     return environment;
 }
