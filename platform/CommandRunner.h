@@ -18,9 +18,6 @@ public:
     // waiting for it or limiting its time; it runs in a session of its own with no input or
     // output, and is reaped when it ends. False when it could not be started.
     virtual bool start(const QString& path, const QStringList& arguments) = 0;
-
-    // The real runner of this machine.
-    static CommandRunner& system();
 };
 
 } // namespace orvalis

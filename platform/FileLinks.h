@@ -22,9 +22,6 @@ public:
     virtual std::optional<QString> makeFolders(const QString& path) = 0;
     virtual std::optional<QString> removeLink(const QString& path) = 0;
     virtual std::optional<QString> makeLink(const QString& path, const QString& target) = 0;
-
-    // The real file system.
-    static FileLinks& system();
 };
 
 } // namespace orvalis

@@ -25,9 +25,6 @@ public:
     // May wait for the user to authorize the change.
     virtual std::optional<QString> registerService() = 0;
     virtual std::optional<QString> unregisterService() = 0;
-
-    // The service manager of this machine.
-    static HelperServiceRegistry& system();
 };
 
 } // namespace orvalis

@@ -37,9 +37,6 @@ public:
     // calls no handler.
     virtual std::shared_ptr<HelperConnection> connect(const std::string& requirement,
                                                       InvalidationHandler invalidated) = 0;
-
-    // The helper installed on this machine.
-    static HelperTransport& system();
 };
 
 } // namespace orvalis

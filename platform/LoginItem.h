@@ -15,9 +15,6 @@ public:
     virtual bool isEnabled() = 0;
     // The reason on failure, fit to show in one line; nothing when the change was made.
     virtual std::optional<QString> setEnabled(bool enabled) = 0;
-
-    // The app's own login item on this machine.
-    static LoginItem& system();
 };
 
 } // namespace orvalis

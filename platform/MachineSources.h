@@ -170,9 +170,6 @@ struct MachineSources {
     NetworkSource& network;
     AcceleratorSource& accelerators;
     PowerSource& power;
-
-    // This machine's sources over the real root, created on first use.
-    static MachineSources system();
 };
 
 } // namespace orvalis

@@ -27,9 +27,6 @@ public:
     // Asks the user for permission to post where the desktop wants that; a no-op elsewhere.
     virtual void requestAuthorization() {}
     virtual void add(const Notification& notification) = 0;
-
-    // The notification service of this machine's desktop session.
-    static NotificationCenter& shared();
 };
 
 } // namespace orvalis

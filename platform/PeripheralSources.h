@@ -24,9 +24,6 @@ public:
     // controllers → "device_connected" → {name: {"device_minorType", "device_batteryLevel…"}});
     // absent when there is no Bluetooth service to ask.
     virtual std::optional<QByteArray> bluetoothReport() = 0;
-
-    // The sources of this machine.
-    static PeripheralSources& system();
 };
 
 } // namespace orvalis

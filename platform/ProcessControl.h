@@ -37,9 +37,6 @@ public:
 
     // Asks a running application to quit (SIGTERM), or forces it (SIGKILL).
     virtual bool terminateApplication(const RunningApplication& application, bool force) = 0;
-
-    // The control of this machine.
-    static ProcessControl& system();
 };
 
 inline std::unique_ptr<ProcessHandle> ProcessControl::hold(qint32 pid, quint64 expectedStartTime, bool)

@@ -29,9 +29,6 @@ public:
     virtual void getCurrentConfigurations(ConfigurationsHandler handler) = 0;
     // Fire and forget: nothing happens when no widget host is listening.
     virtual void reloadAllTimelines() = 0;
-
-    // The widget host of this user's desktop session.
-    static WidgetCenter& shared();
 };
 
 } // namespace orvalis

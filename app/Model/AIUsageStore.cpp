@@ -31,7 +31,7 @@ AIUsageStore::AIUsageStore(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)),
       queue_(std::make_unique<SerialQueue>("Orvalis.aiUsage"))
 {
-    if (!environment_.settings) environment_.settings = &Settings::shared();
+    Q_ASSERT(environment_.settings);
     if (!environment_.clock) environment_.clock = &Clock::system();
     if (!environment_.mainExecutor) environment_.mainExecutor = &MainExecutor::application();
     if (!environment_.open) environment_.open = [] {

@@ -40,7 +40,7 @@ public:
     struct Environment {
         // Opens the reader over this user's logs and the cache beside the history.
         std::function<Reader()> open;
-        // Where the alerted windows are remembered and the alert switch is read.
+        // Where the alerted windows are remembered and the alert switch is read; required.
         Settings* settings = nullptr;
         // The desktop's notifications; without them no alert is shown or handed on.
         NotificationCenter* notifications = nullptr;

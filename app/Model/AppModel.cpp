@@ -50,7 +50,7 @@ public:
 // machine (app/App/Wiring chooses those parts).
 AppModel::Environment completed(AppModel::Environment env)
 {
-    if (!env.settings) env.settings = &Settings::shared();
+    Q_ASSERT(env.settings);
     if (!env.clock) env.clock = &Clock::system();
     if (!env.mainExecutor) env.mainExecutor = &MainExecutor::application();
     if (!env.historyPath) env.historyPath = HistoryStore::url();

@@ -53,8 +53,8 @@ class AppModel final : public QObject {
     Q_OBJECT
 public:
     // What the model is built from. The composition root (app/App/Wiring) passes this machine's
-    // parts; empty members take neutral defaults (no readers, a calm machine, a control that
-    // refuses every signal) and empty actions do nothing.
+    // parts; `settings` is required, other empty members take neutral defaults (no readers, a
+    // calm machine, a control that refuses every signal) and empty actions do nothing.
     struct Environment {
         Settings* settings = nullptr;
         const Clock* clock = nullptr;

@@ -19,7 +19,7 @@ class MenuBarState final : public QObject {
 public:
     static constexpr int historyLength = 14;
 
-    explicit MenuBarState(Settings& settings = Settings::shared(), QObject* parent = nullptr);
+    explicit MenuBarState(Settings& settings, QObject* parent = nullptr);
 
     int score() const { return score_; }
     // Whole percent of processor use.

@@ -22,6 +22,6 @@ QList<MenuBarStyle> allCases<MenuBarStyle>();
 QString title(MenuBarStyle style);
 
 // The stored style; a missing or unrecognised value means icon.
-MenuBarStyle storedMenuBarStyle(const Settings& settings = Settings::shared());
+MenuBarStyle storedMenuBarStyle(const Settings& settings);
 
 } // namespace orvalis

@@ -23,7 +23,7 @@ struct StorageScanner::CleanOutcome {
 StorageScanner::StorageScanner(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment))
 {
-    if (!environment_.settings) environment_.settings = &Settings::shared();
+    Q_ASSERT(environment_.settings);
     if (!environment_.clock) environment_.clock = &Clock::system();
     if (!environment_.mainExecutor) environment_.mainExecutor = &MainExecutor::application();
     freedTotal_ = StorageLog::total(*environment_.settings);

@@ -39,6 +39,7 @@ public:
         std::function<std::optional<StorageCategory>(StorageKind, std::stop_token)> measure;
         // Carries out one action (StorageScan::perform in the app); called off the main thread.
         std::function<StorageCleanReport(const StorageAction&, const QList<StorageItem>&, std::stop_token)> perform;
+        // Holds the log of what was freed; required.
         Settings* settings = nullptr;
         const Clock* clock = nullptr;
         MainExecutor* mainExecutor = nullptr;

@@ -1,4 +1,5 @@
 // One machine pass on this machine, against a baseline that only reads the per-pass files.
+#include "app/App/Wiring/MachineParts.h"
 #include "app/Core/Machine/SystemSampler.h"
 #include "platform/linux/machine/SysFiles.h"
 
@@ -21,7 +22,7 @@ BENCHMARK(BM_BareMachineFiles);
 // A steady pass: the volume list comes from its 30-second cache, as on most passes.
 void BM_MachinePass(benchmark::State& state)
 {
-    SystemSampler sampler;
+    SystemSampler sampler(machineSources(), Clock::system(), machineNames());
     SystemSnapshot snapshot = SystemSnapshot::empty();
     sampler.sampleInto(snapshot);
     for (auto _ : state) {
@@ -34,7 +35,7 @@ BENCHMARK(BM_MachinePass);
 // The pass that also enumerates the mounted volumes (once every 30 s).
 void BM_VolumeEnumeration(benchmark::State& state)
 {
-    SystemSampler sampler;
+    SystemSampler sampler(machineSources(), Clock::system(), machineNames());
     for (auto _ : state) benchmark::DoNotOptimize(sampler.volumes());
 }
 BENCHMARK(BM_VolumeEnumeration);

@@ -1,11 +1,14 @@
 #include "app/Core/CommandLine/CommandLineTool.h"
-#include "app/Core/Processes/Shell.h"
+#include "platform/linux/command/LinuxCommandRunner.h"
+#include "platform/linux/files/LinuxFileLinks.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace orvalis {
 namespace {
@@ -14,8 +17,11 @@ TEST(InstalledLink, RunsTheBuiltProgram)
 {
     QTemporaryDir home;
     const QString link = home.filePath(".local/bin/orvalis");
-    const CommandLineTool::Places places{ORVALIS_CLI_EXECUTABLE, link, CommandLineTool::loginShell(), &Shell::run};
-    const QString message = CommandLineTool::install(places, FileLinks::system());
+    LinuxCommandRunner runner;
+    const CommandLineTool::Places places{ORVALIS_CLI_EXECUTABLE, link, CommandLineTool::loginShell(),
+                                         std::bind_front(&LinuxCommandRunner::run, &runner)};
+    LinuxFileLinks files;
+    const QString message = CommandLineTool::install(places, files);
     EXPECT_TRUE(message.startsWith("Installed")) << message.toStdString();
     ASSERT_TRUE(QFileInfo(link).isSymLink());
 

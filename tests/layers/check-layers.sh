@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include points up a layer or into the Linux backend from outside the places
-# allowed to choose it. Layers, bottom to top:
+# allowed to choose it, or when code above the platform calls what only the backend defines.
+# Layers, bottom to top:
 #   Helper/Shared → platform → core (app/Core, app/Sensors, app/Audio, Shared) → app/Model
 #   → app/UI → app/App (the composition root)
 set -uo pipefail
@@ -45,6 +46,25 @@ forbid app/UI -- '#include "(platform/linux/|platform/fake/|app/App/)' \
 forbid OrvalisWidget/Components OrvalisWidget/Views OrvalisWidget/Provider -- \
     '#include "(app/Model/|app/App/|app/UI/[^K]|app/Sensors/|app/Audio/|app/Core/[^M]|app/Core/Model/[^L]|platform/linux/|platform/fake/)' \
     "the widget's views draw from the snapshot alone: the painting kit and the texts, no app core or model"
+
+# Members of the platform interfaces that only the Linux backend defines (a system() accessor,
+# say): calling one links the backend in without including any of its headers, so only the
+# composition root may.
+interfaces=$(sed -nE 's/^(class|struct|namespace) ([A-Z][A-Za-z0-9]*)( final)?( *[:{].*)?$/\2/p' platform/*.h | sort -u)
+linux_only=$(grep -rhE '^[A-Za-z][^=;(]*[^A-Za-z0-9_:][A-Z][A-Za-z0-9]*::[A-Za-z0-9_]+\([^;]*$' platform/linux \
+                 --include='*.cpp' | grep -oE '[A-Z][A-Za-z0-9]*::[A-Za-z0-9_]+\(' | tr -d '(' | sort -u |
+             while IFS= read -r member; do
+                 grep -qx "${member%%::*}" <<<"$interfaces" && echo "$member"
+             done | paste -sd'|')
+if [ -n "$linux_only" ]; then
+    found=$(grep -rnE --include='*.h' --include='*.cpp' "[^A-Za-z0-9_](${linux_only})\(" \
+                "${core[@]}" app/Model app/UI 2>/dev/null || true)
+    if [ -n "$found" ]; then
+        echo "the core, the models and the views are handed their machine services by app/App/Wiring:"
+        echo "$found"
+        failures=$((failures + 1))
+    fi
+fi
 
 if [ $failures -gt 0 ]; then
     echo "$failures layer rule(s) broken"

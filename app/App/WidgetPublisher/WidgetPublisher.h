@@ -21,8 +21,7 @@ namespace orvalis {
 class WidgetPublisher {
 public:
     // The center, the executor and any history handed to publish() must outlive the publisher.
-    explicit WidgetPublisher(WidgetCenter& center = WidgetCenter::shared(),
-                             MainExecutor& main = MainExecutor::application(),
+    explicit WidgetPublisher(WidgetCenter& center, MainExecutor& main = MainExecutor::application(),
                              QString snapshotPath = WidgetShared::snapshotURL());
     ~WidgetPublisher();
     WidgetPublisher(const WidgetPublisher&) = delete;

@@ -17,7 +17,7 @@ namespace orvalis {
 StartupEnvironment machineStartupEnvironment()
 {
     // An empty configuration folder is read from the environment at every scan.
-    static LinuxStartupSources sources(QString(), QStringLiteral("/"), CommandRunner::system());
+    static LinuxStartupSources sources(QString(), QStringLiteral("/"), machineCommandRunner());
     StartupEnvironment environment;
     environment.sources = &sources;
     environment.folders = sources.folders();

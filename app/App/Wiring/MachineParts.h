@@ -7,14 +7,47 @@
 #include "app/Model/SamplerParts.h"
 #include "app/UI/Settings/SettingsEnvironment.h"
 #include "platform/Clock.h"
+#include "platform/MachineSources.h"
+
+#include <QString>
+#include <QStringList>
 
 namespace orvalis {
 
 class AIUsageStore;
 class AppVolumeController;
+class CommandRunner;
+class DesktopSettings;
+class FileLinks;
+class HelperServiceRegistry;
+class LoginItem;
+class MachineNames;
+class NotificationCenter;
+class PeripheralSources;
+class PrivilegedHelper;
+class ProcessControl;
+class WidgetCenter;
 
 // The composition root: the one place that chooses this machine's parts (the Linux readers
 // and actions) and hands them to the models. Views and the core never pick a backend.
+
+// This machine's services, each made on first use and kept for the process.
+MachineSources machineSources();
+// The processor's and network interfaces' names, read once per process; safe from any thread.
+MachineNames& machineNames();
+PeripheralSources& machinePeripheralSources();
+CommandRunner& machineCommandRunner();
+// machineCommandRunner().run, in the shape the scanners take.
+QString runMachineCommand(const QString& path, const QStringList& arguments, double timeoutSeconds);
+FileLinks& machineFileLinks();
+ProcessControl& machineProcessControl();
+NotificationCenter& machineNotifications();
+WidgetCenter& machineWidgetCenter();
+LoginItem& machineLoginItem();
+DesktopSettings& machineDesktopSettings();
+HelperServiceRegistry& machineHelperRegistry();
+// Over the service manager and the installed helper's socket.
+PrivilegedHelper& machinePrivilegedHelper();
 
 // The readers one sampling pass calls on this machine.
 SamplerParts machineSamplerParts(const Clock& clock = Clock::system());

@@ -10,6 +10,7 @@
 #include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
 #include "app/Sensors/Temperatures/SensorsReader.h"
 #include "platform/Clock.h"
+#include "platform/Settings.h"
 #include "platform/linux/process/DesktopEntries.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
@@ -24,9 +25,10 @@ namespace {
 // The real readers, created together and used only on the sampler queue.
 struct SystemReaders {
     explicit SystemReaders(const Clock& clock)
-        : processes(source, rules, clock, PrivilegedHelper::shared().samplerFunction()),
-          system(MachineSources::system(), clock), devServers(source, &rules, clock),
-          sensors(std::make_unique<HwmonSensorSource>(QStringLiteral("/"), clock))
+        : processes(source, rules, clock, machinePrivilegedHelper().samplerFunction()),
+          system(machineSources(), clock, machineNames()), devServers(source, &rules, clock),
+          sensors(std::make_unique<HwmonSensorSource>(QStringLiteral("/"), clock)),
+          alerts(Clock::system(), Settings::shared(), machineNotifications())
     {
     }
 
@@ -81,10 +83,12 @@ SamplerParts machineSamplerParts(const Clock& clock)
     parts.scanDevServers = [r](const QHash<qint32, ProcessUsage>& processes, const QHash<qint32, qint32>& parents) {
         return r->devServers.scan(processes, parents);
     };
-    parts.readPeripherals = [] { return PeripheralBatteryReader::read(); };
+    parts.readPeripherals = [] { return PeripheralBatteryReader::read(machinePeripheralSources()); };
     parts.scanStartupItems = [] { return StartupScanner::scan(machineStartupEnvironment()); };
     parts.evaluateAlerts = [r](const SystemSnapshot& snapshot) { return r->alerts.evaluate(snapshot); };
-    parts.sendWeeklyReportIfDue = [](HistoryStore& history, Date now) { WeeklyReport::sendIfDue(history, now); };
+    parts.sendWeeklyReportIfDue = [](HistoryStore& history, Date now) {
+        WeeklyReport::sendIfDue(history, now, Settings::shared(), machineNotifications());
+    };
     parts.owner = std::move(readers);
     return parts;
 }

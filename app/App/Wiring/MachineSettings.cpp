@@ -4,6 +4,7 @@
 #include "app/Core/CommandLine/CommandLineTool.h"
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
+#include "platform/HelperServiceRegistry.h"
 #include "platform/Settings.h"
 
 namespace orvalis {
@@ -11,21 +12,25 @@ namespace orvalis {
 SettingsEnvironment machineSettingsEnvironment()
 {
     SettingsEnvironment env;
-    env.menuBarStyle = [] { return storedMenuBarStyle(); };
+    env.menuBarStyle = [] { return storedMenuBarStyle(Settings::shared()); };
     env.setMenuBarStyle = [](MenuBarStyle style) {
         Settings::shared().setString(menuBarStyleKey, rawValue(style));
         if (OrvalisApp* app = OrvalisApp::current()) app->restyleMenuBar();
     };
-    env.loginItem = &LoginItem::system();
+    env.loginItem = &machineLoginItem();
     // No updates switch: the distribution's packages update the app (the updater keeps the
     // stored choice).
     env.historyPath = HistoryStore::url();
-    env.helper.status = [] { return HelperServiceRegistry::system().status(); };
-    env.helper.enable = [] { return PrivilegedHelper::shared().registerHelper(); };
-    env.helper.disable = [] { return PrivilegedHelper::shared().unregisterHelper(); };
-    env.helper.statusChanged = [] { PrivilegedHelper::shared().statusChanged(); };
+    env.helper.status = [] { return machineHelperRegistry().status(); };
+    env.helper.enable = [] { return machinePrivilegedHelper().registerHelper(); };
+    env.helper.disable = [] { return machinePrivilegedHelper().unregisterHelper(); };
+    env.helper.statusChanged = [] { machinePrivilegedHelper().statusChanged(); };
     env.helper.trusted = PrivilegedHelper::isDeveloperIDSigned();
-    env.installTool = [] { return CommandLineTool::install(); };
+    env.installTool = [] {
+        const CommandLineTool::Places places{CommandLineTool::toolURL(), CommandLineTool::linkURL(),
+                                             CommandLineTool::loginShell(), &runMachineCommand};
+        return CommandLineTool::install(places, machineFileLinks());
+    };
     env.claudeCommand = CommandLineTool::claudeCommand();
     env.mcpEntry = CommandLineTool::mcpEntry();
     return env;

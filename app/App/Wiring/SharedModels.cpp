@@ -4,8 +4,7 @@
 #include "app/Audio/AudioEngine.h"
 #include "app/Core/AIUsage/AIUsageScanner.h"
 #include "app/Core/DevServers/DevServerScanner.h"
-#include "app/Core/Machine/SystemSampler.h"
-#include "app/Core/Processes/Shell.h"
+#include "app/Core/Machine/MachineNames.h"
 #include "app/Core/Storage/StorageScan.h"
 #include "app/Core/Startup/StartupScanner.h"
 #include "app/Model/AIUsageStore.h"
@@ -16,7 +15,6 @@
 #include "platform/Settings.h"
 #include "platform/WidgetCenter.h"
 #include "platform/linux/desktop/LinuxComputerName.h"
-#include "platform/linux/desktop/LinuxDesktopSettings.h"
 #include "platform/linux/filemanager/LinuxFileManager.h"
 #include "platform/linux/sysfs/LinuxThermalState.h"
 #include "platform/linux/storage/LinuxFileTree.h"
@@ -40,20 +38,22 @@ namespace orvalis {
 
 AppModel::Environment machineEnvironment(AppModel::Environment env)
 {
+    if (!env.settings) env.settings = &Settings::shared();
     if (!env.clock) env.clock = &Clock::system();
     if (!env.mainExecutor) env.mainExecutor = &MainExecutor::application();
     if (!env.samplerParts) env.samplerParts = [clock = env.clock] { return machineSamplerParts(*clock); };
-    if (!env.processControl) env.processControl = &ProcessControl::system();
+    if (!env.processControl) env.processControl = &machineProcessControl();
     if (!env.thermal) {
         static const LinuxThermalState thermal;
         env.thermal = &thermal;
     }
     if (!env.publishWidgets) {
-        auto widgets = std::make_shared<WidgetPublisher>(WidgetCenter::shared(), *env.mainExecutor);
+        auto widgets = std::make_shared<WidgetPublisher>(machineWidgetCenter(), *env.mainExecutor);
         env.publishWidgets = [widgets](const HealthReport& report, const SystemSnapshot& snapshot,
                                        HistoryStore& history) { widgets->publish(report, snapshot, history); };
     }
-    if (!env.stopDevServer) env.stopDevServer = [](const DevServer& server) { return DevServerScanner::stop(server); };
+    if (!env.stopDevServer)
+        env.stopDevServer = [](const DevServer& server) { return DevServerScanner::stop(server, machineProcessControl()); };
     if (!env.scanStartupItems) env.scanStartupItems = [] { return StartupScanner::scan(machineStartupEnvironment()); };
     if (!env.removeStartupItem)
         env.removeStartupItem = [](const StartupItem& item) { StartupScanner::remove(item, machineStartupEnvironment()); };
@@ -83,7 +83,8 @@ AIUsageStore& sharedAIUsageStore()
             return AIUsageStore::Reader{[scanner](Date now) { return scanner->refresh(now); },
                                         [scanner](int days, Date now) { return scanner->summary(days, now); }};
         };
-        env.notifications = &NotificationCenter::shared();
+        env.settings = &Settings::shared();
+        env.notifications = &machineNotifications();
         return new AIUsageStore(std::move(env), QCoreApplication::instance());
     }();
     return *store;
@@ -98,7 +99,7 @@ StorageEnvironment machineStorageEnvironment()
     environment.places = StoragePlaces::linuxLayout(folders);
     environment.files = &files;
     environment.trash = &trash;
-    environment.run = Shell::run;
+    environment.run = &runMachineCommand;
     environment.clock = &Clock::system();
     environment.userId = folders.userId;
     environment.dockerHost = qEnvironmentVariable("DOCKER_HOST");
@@ -116,6 +117,7 @@ StorageScanner& sharedStorageScanner()
         };
         parts.perform = [environment](const StorageAction& action, const QList<StorageItem>& items,
                                       std::stop_token stop) { return StorageScan::perform(action, items, environment, stop); };
+        parts.settings = &Settings::shared();
         return new StorageScanner(std::move(parts), QCoreApplication::instance());
     }();
     return *scanner;
@@ -146,10 +148,10 @@ Models& sharedModels()
     static Models models = [] {
         Models made{sharedAppModel()};
         made.storage = &sharedStorageScanner();
-        made.desktopSettings = &LinuxDesktopSettings::system();
+        made.desktopSettings = &machineDesktopSettings();
         made.fileManager = &LinuxFileManager::system();
         made.computerName = &computerName;
-        made.chipName = [] { return SystemSampler::cachedChipName(); };
+        made.chipName = [] { return machineNames().chipName(); };
         made.volume = &sharedVolumeController();
         made.aiUsage = &sharedAIUsageStore();
         return made;

@@ -25,8 +25,7 @@ namespace orvalis {
 class AlertEngine {
 public:
     // `wallClock` times cooldowns and raised alerts; sample dates come from the snapshots.
-    explicit AlertEngine(const Clock& wallClock = Clock::system(), Settings& settings = Settings::shared(),
-                         NotificationCenter& notifications = NotificationCenter::shared());
+    AlertEngine(const Clock& wallClock, Settings& settings, NotificationCenter& notifications);
 
     // Records the snapshot's apps (at most every 10 s) and checks the conditions (at most every
     // 30 s); returns the alerts raised by this call, in the order raised, each already posted.
@@ -37,10 +36,9 @@ public:
     bool networkAlertPossible(const SystemSnapshot& machine) const;
 
     // The kind's switch; anything but a stored Bool counts as on.
-    static bool isEnabled(HealthAlert::Kind kind, const Settings& settings = Settings::shared());
+    static bool isEnabled(HealthAlert::Kind kind, const Settings& settings);
     // Shows the alert as a desktop notification when its kind is on; returns whether it did.
-    static bool post(const HealthAlert& alert, const Settings& settings = Settings::shared(),
-                     NotificationCenter& notifications = NotificationCenter::shared());
+    static bool post(const HealthAlert& alert, const Settings& settings, NotificationCenter& notifications);
 
 private:
     struct Sample {

@@ -1,7 +1,6 @@
 #include "app/Core/CommandLine/CommandLineTool.h"
 
 #include "app/Core/Model/L10n.h"
-#include "app/Core/Processes/Shell.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -54,12 +53,6 @@ const QString& linkURL()
 {
     static const QString url = Paths::home() + QStringLiteral("/.local/bin/orvalis");
     return url;
-}
-
-QString install()
-{
-    Places places{toolURL(), linkURL(), loginShell(), &Shell::run};
-    return install(places, FileLinks::system());
 }
 
 QString install(const Places& places, FileLinks& files)

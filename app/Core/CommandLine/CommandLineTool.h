@@ -15,22 +15,20 @@ const QString& toolURL();
 // ~/.local/bin/orvalis. Fixed for the app run.
 const QString& linkURL();
 
-// Links the tool into ~/.local/bin and returns the message to show. Blocks for the PATH check
-// (up to a few seconds); safe on any thread. A new terminal starts with the session's PATH, the
-// one the app inherited, so that decides; a folder that only a login shell adds is found after
-// the next login.
-QString install();
-
-// The parts install() works with, so it can run against a temporary home.
+// Where install() links the tool and how it asks the login shell for its PATH.
 struct Places {
     QString tool;
     QString link;
-    // The user's login shell and what it prints; `run` has Shell::run's shape.
+    // The user's login shell and what it prints; `run` has CommandRunner::run's shape.
     QString shell;
     std::function<QString(const QString& path, const QStringList& arguments, double timeout)> run;
     // The PATH a new terminal window starts with: the session's, which this process inherited.
     QString sessionPath = qEnvironmentVariable("PATH");
 };
+// Links the tool into ~/.local/bin and returns the message to show. Blocks for the PATH check
+// (up to a few seconds); safe on any thread. A new terminal starts with the session's PATH, the
+// one the app inherited, so that decides; a folder that only a login shell adds is found after
+// the next login.
 QString install(const Places& places, FileLinks& files);
 
 // $SHELL when it is an absolute path, else /bin/sh.

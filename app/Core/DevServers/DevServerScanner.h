@@ -50,8 +50,7 @@ public:
     // Stops a listed server: pins its process by the identity read at scan time, sends SIGTERM,
     // and `killDelay` later sends SIGKILL through the same pin only if that process still
     // runs. Returns at once. `later` defaults to a detached timer thread.
-    static StopResult stop(const DevServer& server, ProcessControl& control = ProcessControl::system(),
-                           const Scheduler& later = {});
+    static StopResult stop(const DevServer& server, ProcessControl& control, const Scheduler& later = {});
 
 private:
     bool isApplication(const QString& executable, const QString& processName) const;

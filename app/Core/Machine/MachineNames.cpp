@@ -4,12 +4,6 @@ namespace orvalis {
 
 MachineNames::MachineNames(CpuSource& cpu, NetworkSource& network) : cpu_(cpu), network_(network) {}
 
-MachineNames& MachineNames::shared()
-{
-    static MachineNames names(MachineSources::system().cpu, MachineSources::system().network);
-    return names;
-}
-
 const QString& MachineNames::chipName()
 {
     std::call_once(chipOnce_, [this] { chipName_ = cpu_.brandString(); });

@@ -19,9 +19,6 @@ public:
     MachineNames(const MachineNames&) = delete;
     MachineNames& operator=(const MachineNames&) = delete;
 
-    // The names of this machine, over the real sources.
-    static MachineNames& shared();
-
     // The processor's brand text; empty when unknown.
     const QString& chipName();
     // Interface name → display name; the first listing of a name wins.

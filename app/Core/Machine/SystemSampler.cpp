@@ -42,11 +42,6 @@ SystemSampler::SystemSampler(MachineSources sources, const Clock& clock, Machine
     efficiencyCores_ = cores.efficiency;
 }
 
-QString SystemSampler::cachedChipName()
-{
-    return MachineNames::shared().chipName();
-}
-
 void SystemSampler::sampleInto(SystemSnapshot& snapshot)
 {
     const Date now = clock_.now();

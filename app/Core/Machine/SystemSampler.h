@@ -20,15 +20,11 @@ namespace orvalis {
 // reports an error, a failed query gives zeros, empty lists or absent values.
 class SystemSampler {
 public:
-    explicit SystemSampler(MachineSources sources = MachineSources::system(),
-                           const Clock& clock = Clock::system(),
-                           MachineNames& names = MachineNames::shared());
+    // `names` is shared by every sampler of the process, so the brand is read only once.
+    SystemSampler(MachineSources sources, const Clock& clock, MachineNames& names);
 
     // Sets the snapshot's date and machine records; its apps are left as they are.
     void sampleInto(SystemSnapshot& snapshot);
-
-    // The processor's brand name, read once per process; safe from any thread.
-    static QString cachedChipName();
 
     // The steps of one pass, in the order sampleInto runs them.
     CPUStats cpu();

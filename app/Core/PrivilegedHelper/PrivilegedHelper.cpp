@@ -91,12 +91,6 @@ PrivilegedHelper::~PrivilegedHelper()
     if (connection) connection->invalidate();
 }
 
-PrivilegedHelper& PrivilegedHelper::shared()
-{
-    static PrivilegedHelper helper(HelperServiceRegistry::system(), HelperTransport::system(), Clock::system());
-    return helper;
-}
-
 bool PrivilegedHelper::isDeveloperIDSigned()
 {
     static const bool signedByTeam = CodeRequirement::teamID().has_value();

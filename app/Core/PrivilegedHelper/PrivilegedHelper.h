@@ -36,9 +36,6 @@ public:
     PrivilegedHelper(const PrivilegedHelper&) = delete;
     PrivilegedHelper& operator=(const PrivilegedHelper&) = delete;
 
-    // Over the system's service manager and the installed helper's socket.
-    static PrivilegedHelper& shared();
-
     // True when the app belongs to a team, so the helper can be offered at all.
     static bool isDeveloperIDSigned();
 

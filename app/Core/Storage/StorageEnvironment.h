@@ -21,7 +21,7 @@ struct StorageEnvironment {
     const FileTree* files = nullptr;
     // Where clean-ups move files; nothing is moved or deleted without one.
     TrashCan* trash = nullptr;
-    // Runs an external program by absolute path (Shell::run in the app).
+    // Runs an external program by absolute path (the machine's command runner in the app).
     Runner run;
     const Clock* clock = nullptr;
     unsigned userId = 0;

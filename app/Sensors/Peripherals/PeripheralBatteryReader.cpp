@@ -41,11 +41,6 @@ void appendDevice(const QString& name, const QJsonObject& properties, QList<Peri
 
 } // namespace
 
-QList<PeripheralBattery> read()
-{
-    return read(PeripheralSources::system());
-}
-
 QList<PeripheralBattery> read(PeripheralSources& sources)
 {
     QList<PeripheralBattery> batteries = registryBatteries(sources.batteryServices());

@@ -19,7 +19,6 @@ namespace PeripheralBatteryReader {
 
 // The input devices that publish a battery, then the Bluetooth report; one entry per name
 // (the first source wins), sorted by name as a file browser sorts.
-QList<PeripheralBattery> read();
 QList<PeripheralBattery> read(PeripheralSources& sources);
 
 // Entries from input-device property dictionaries: "BatteryPercent" must be a whole number

@@ -264,10 +264,4 @@ QString LinuxCommandRunner::run(const QString& path, const QStringList& argument
     return QString::fromUtf8(output);
 }
 
-CommandRunner& CommandRunner::system()
-{
-    static LinuxCommandRunner runner;
-    return runner;
-}
-
 } // namespace orvalis

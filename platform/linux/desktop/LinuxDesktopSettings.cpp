@@ -49,13 +49,6 @@ LinuxDesktopSettings::LinuxDesktopSettings(const QString& searchPath, const QStr
 {
 }
 
-LinuxDesktopSettings& LinuxDesktopSettings::system()
-{
-    static LinuxDesktopSettings settings(qEnvironmentVariable("PATH"), qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                                         CommandRunner::system());
-    return settings;
-}
-
 std::optional<LinuxDesktopSettings::Launch> LinuxDesktopSettings::findPowerSettings(const QString& searchPath,
                                                                                     const QString& desktop)
 {

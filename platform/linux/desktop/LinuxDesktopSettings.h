@@ -24,9 +24,6 @@ public:
     // `searchPath` is a PATH-style list of folders; `desktop` the XDG_CURRENT_DESKTOP value.
     LinuxDesktopSettings(const QString& searchPath, const QString& desktop, CommandRunner& runner);
 
-    // Over this session's PATH and desktop.
-    static LinuxDesktopSettings& system();
-
     bool canOpenPowerSettings() const override { return launch_.has_value(); }
     bool openPowerSettings() override;
 

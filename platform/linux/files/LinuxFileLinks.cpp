@@ -78,10 +78,4 @@ std::optional<QString> LinuxFileLinks::makeLink(const QString& path, const QStri
     return failureUnless(::symlink(target.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
 }
 
-FileLinks& FileLinks::system()
-{
-    static LinuxFileLinks links;
-    return links;
-}
-
 } // namespace orvalis

@@ -82,10 +82,4 @@ std::optional<QString> SystemdHelperRegistry::unregisterService()
     return call(QStringLiteral("Reload"), {});
 }
 
-HelperServiceRegistry& HelperServiceRegistry::system()
-{
-    static SystemdHelperRegistry registry(QDBusConnection::systemBus());
-    return registry;
-}
-
 } // namespace orvalis

@@ -150,10 +150,4 @@ std::shared_ptr<HelperConnection> UnixHelperTransport::connect(const std::string
     return std::make_shared<UnixHelperConnection>(socketPath_, requirement, std::move(invalidated));
 }
 
-HelperTransport& HelperTransport::system()
-{
-    static UnixHelperTransport transport{std::string(HelperWire::socketPath)};
-    return transport;
-}
-
 } // namespace orvalis

@@ -1,8 +1,5 @@
 #include "platform/linux/loginitem/XdgAutostartEntry.h"
 
-#include "platform/Paths.h"
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,13 +86,6 @@ std::optional<QString> XdgAutostartEntry::setEnabled(bool enabled)
     file.write(contents());
     if (!file.commit()) return file.errorString();
     return std::nullopt;
-}
-
-LoginItem& LoginItem::system()
-{
-    static XdgAutostartEntry entry(Paths::configHome() + QStringLiteral("/autostart"),
-                                   QStringLiteral("com.tolvanero.Orvalis"), QCoreApplication::applicationFilePath());
-    return entry;
 }
 
 } // namespace orvalis

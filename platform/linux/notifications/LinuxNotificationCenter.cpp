@@ -63,10 +63,4 @@ void LinuxNotificationCenter::add(const Notification& notification)
     replaceableIds_.insert(notification.identifier, id);
 }
 
-NotificationCenter& NotificationCenter::shared()
-{
-    static LinuxNotificationCenter center(QDBusConnection::sessionBus());
-    return center;
-}
-
 } // namespace orvalis

@@ -1,33 +1,20 @@
-#include "platform/PeripheralSources.h"
+#include "platform/linux/peripherals/LinuxPeripheralSources.h"
+
 #include "platform/linux/peripherals/LinuxBluezBatteries.h"
-#include "platform/linux/peripherals/LinuxPowerSupplyDevices.h"
 
 namespace orvalis {
 
-namespace {
-
-// Input devices from sysfs, Bluetooth devices from BlueZ.
-class LinuxPeripheralSources final : public PeripheralSources {
-public:
-    QList<PropertyDictionary> batteryServices() override { return powerSupplies_.batteryServices(); }
-
-    std::optional<QByteArray> bluetoothReport() override
-    {
-        const std::optional<LinuxBluezBatteries::ManagedObjects> objects = LinuxBluezBatteries::managedObjects(QDBusConnection::systemBus());
-        if (!objects) return std::nullopt;
-        return LinuxBluezBatteries::profilerReport(*objects);
-    }
-
-private:
-    LinuxPowerSupplyDevices powerSupplies_;
-};
-
-} // namespace
-
-PeripheralSources& PeripheralSources::system()
+QList<PropertyDictionary> LinuxPeripheralSources::batteryServices()
 {
-    static LinuxPeripheralSources sources;
-    return sources;
+    return powerSupplies_.batteryServices();
+}
+
+std::optional<QByteArray> LinuxPeripheralSources::bluetoothReport()
+{
+    const std::optional<LinuxBluezBatteries::ManagedObjects> objects =
+        LinuxBluezBatteries::managedObjects(QDBusConnection::systemBus());
+    if (!objects) return std::nullopt;
+    return LinuxBluezBatteries::profilerReport(*objects);
 }
 
 } // namespace orvalis

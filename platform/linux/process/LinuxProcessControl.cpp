@@ -109,10 +109,4 @@ bool LinuxProcessControl::terminateApplication(const RunningApplication& applica
     return signal(application.pid, application.startTime, force ? SIGKILL : SIGTERM);
 }
 
-ProcessControl& ProcessControl::system()
-{
-    static LinuxProcessControl control;
-    return control;
-}
-
 } // namespace orvalis

@@ -50,10 +50,4 @@ void LinuxWidgetCenter::reloadAllTimelines()
                                                 QString::fromLatin1(reloadSignal)));
 }
 
-WidgetCenter& WidgetCenter::shared()
-{
-    static LinuxWidgetCenter center(LinuxWidgetCenter::registryURL(), QDBusConnection::sessionBus());
-    return center;
-}
-
 } // namespace orvalis

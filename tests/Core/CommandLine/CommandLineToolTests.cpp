@@ -1,6 +1,7 @@
 #include "app/Core/CommandLine/CommandLineTool.h"
 
-#include "app/Core/Processes/Shell.h"
+#include "platform/linux/command/LinuxCommandRunner.h"
+#include "platform/linux/files/LinuxFileLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@ namespace {
 
 using namespace CommandLineTool;
 
+QString runProgram(const QString& path, const QStringList& arguments, double timeoutSeconds)
+{
+    static LinuxCommandRunner runner;
+    return runner.run(path, arguments, timeoutSeconds);
+}
+
 // A temporary home with an executable tool and the link place inside it.
 struct TemporaryInstall {
     QTemporaryDir dir;
@@ -24,6 +31,7 @@ struct TemporaryInstall {
     QString link = dir.filePath("home/.local/bin/orvalis");
     QString shellOutput = QStringLiteral("\n__PATH__/usr/bin:") + dir.filePath("home/.local/bin");
     QString sessionPath = QStringLiteral("/usr/bin:") + dir.filePath("home/.local/bin");
+    LinuxFileLinks files;
 
     void writeTool()
     {
@@ -39,7 +47,7 @@ struct TemporaryInstall {
         return {tool, link, QStringLiteral("/bin/bash"),
                 [this](const QString&, const QStringList&, double) { return shellOutput; }, sessionPath};
     }
-    QString run() { return install(places(), FileLinks::system()); }
+    QString run() { return install(places(), files); }
 };
 
 TEST(CommandLineTool, MissingToolCreatesNothing)
@@ -157,8 +165,8 @@ TEST(CommandLineTool, PathCheckRunsTheLoginShell)
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("LINK_FOLDER", QFileInfo(home.link).path().toLocal8Bit());
-    Places places{home.tool, home.link, shell, &Shell::run, QStringLiteral("/usr/bin")};
-    EXPECT_TRUE(install(places, FileLinks::system()).contains("after you log out and back in"));
+    Places places{home.tool, home.link, shell, &runProgram, QStringLiteral("/usr/bin")};
+    EXPECT_TRUE(install(places, home.files).contains("after you log out and back in"));
     qunsetenv("LINK_FOLDER");
 }
 
@@ -201,7 +209,7 @@ TEST(CommandLineTool, QuotedPathsSurviveAShellAsOneWord)
         const QString path = QString::fromUtf8(c.path);
         EXPECT_EQ(shellQuoted(path), QString::fromUtf8(c.quoted)) << c.path;
         // The shell must give back exactly the path, with nothing run or redirected.
-        EXPECT_EQ(Shell::run("/bin/sh", {"-c", "printf %s " + shellQuoted(path)}, 5), path) << c.path;
+        EXPECT_EQ(runProgram("/bin/sh", {"-c", "printf %s " + shellQuoted(path)}, 5), path) << c.path;
     }
     EXPECT_EQ(claudeCommand("/a/My Tools/x"), "claude mcp add orvalis -- '/a/My Tools/x' mcp");
 }

@@ -222,7 +222,8 @@ TEST_F(LiveDevServers, AnotherUsersProcessIsNeverSignalled)
     server.pid = child.pid;
     server.startToken = source.startTime(child.pid).value_or(0);
     ASSERT_NE(server.startToken, 0u);
-    EXPECT_EQ(DevServerScanner::stop(server, ProcessControl::system(), [](auto, auto) {}),
+    LinuxProcessControl control;
+    EXPECT_EQ(DevServerScanner::stop(server, control, [](auto, auto) {}),
               DevServerScanner::StopResult::gone);
     EXPECT_EQ(child.waitForExit(200), -1);
 }

@@ -195,7 +195,7 @@ TEST(SystemdHelperRegistryTest, UnitFileStatesMapToHelperStatuses)
 TEST(SystemdHelperRegistryTest, SystemStatusAnswersPromptlyOnThisMachine)
 {
     const auto started = std::chrono::steady_clock::now();
-    const HelperServiceStatus status = HelperServiceRegistry::system().status();
+    const HelperServiceStatus status = SystemdHelperRegistry(QDBusConnection::systemBus()).status();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_NE(status, HelperServiceStatus::requiresApproval);
     SystemdHelperRegistry noBus(QDBusConnection(QStringLiteral("orvalis-test-no-bus")));

@@ -1,6 +1,7 @@
 #include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
 #include "platform/linux/peripherals/LinuxBluezBatteries.h"
 #include "platform/linux/peripherals/LinuxPowerSupplyDevices.h"
+#include "platform/linux/peripherals/LinuxPeripheralSources.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,8 @@ TEST(LinuxPeripheralSources, AsksBluezForItsObjects)
 
 TEST(LinuxPeripheralSources, ReadsThisMachine)
 {
-    for (const PeripheralBattery& battery : PeripheralBatteryReader::read()) {
+    LinuxPeripheralSources sources;
+    for (const PeripheralBattery& battery : PeripheralBatteryReader::read(sources)) {
         EXPECT_FALSE(battery.name.isEmpty());
         EXPECT_GE(battery.percent, 0);
         EXPECT_LE(battery.percent, 100);

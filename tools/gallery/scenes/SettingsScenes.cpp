@@ -1,6 +1,7 @@
 // Scenes of the Settings window at the size it opens at: the helper off in an untrusted copy with
 // a message from the installer, the helper on with a failed login-item change, and a short screen.
 #include "app/App/Shell/SettingsWindow.h"
+#include "app/App/Wiring/MachineParts.h"
 #include "app/Core/CommandLine/CommandLineTool.h"
 #include "app/UI/Settings/SettingsView.h"
 #include "tools/gallery/GalleryRegistry.h"
@@ -45,7 +46,7 @@ std::unique_ptr<QWidget> settings(bool helperOn, QSize screen = {2560, 1440})
     } else {
         view->installMessage()->setText(CommandLineTool::install(
             {QStringLiteral("/nonexistent/orvalis"), QStringLiteral("/nonexistent/link"), QString(), {}},
-            FileLinks::system()));
+            machineFileLinks()));
         view->installMessage()->show();
     }
     return SettingsWindow::make(std::move(view), QRect(QPoint(), screen));

@@ -113,7 +113,8 @@ TEST(MachineSamplingOnLinux, MemoryFiguresOfBothTrees)
 
 TEST(MachineSamplingOnLinux, SmokeOnThisMachine)
 {
-    SystemSampler sampler;
+    LinuxMachine machine(QStringLiteral("/"));
+    SystemSampler& sampler = machine.sampler;
     SystemSnapshot snapshot = SystemSnapshot::empty();
     sampler.sampleInto(snapshot);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -125,7 +126,7 @@ TEST(MachineSamplingOnLinux, SmokeOnThisMachine)
     EXPECT_LE(cpu.total, 100.0001);
     for (double core : cpu.perCore) EXPECT_TRUE(core >= 0 && core <= 100) << core;
     EXPECT_GE(cpu.load1, 0);
-    EXPECT_FALSE(SystemSampler::cachedChipName().isNull());
+    EXPECT_FALSE(machine.names.chipName().isNull());
 
     const MemoryStats& memory = snapshot.memory;
     EXPECT_GT(memory.total, 64ull << 20);

@@ -1,4 +1,4 @@
-#include "app/Core/Processes/Shell.h"
+#include "platform/linux/command/LinuxCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,30 @@ namespace {
 
 double secondsSince(const QElapsedTimer& timer) { return double(timer.elapsed()) / 1000.0; }
 
-TEST(Shell, ReturnsStandardOutputOfAnArgumentVector)
+// One runner for every test, as the app shares one between its threads.
+QString run(const QString& path, const QStringList& arguments, double timeoutSeconds)
+{
+    static LinuxCommandRunner runner;
+    return runner.run(path, arguments, timeoutSeconds);
+}
+
+TEST(LinuxCommandRunner, ReturnsStandardOutputOfAnArgumentVector)
 {
     // Arguments are passed as they are: no shell splits or expands them.
-    EXPECT_EQ(Shell::run("/bin/echo", {"hello", "a  b", "$HOME", "*"}, 5), "hello a  b $HOME *\n");
+    EXPECT_EQ(run("/bin/echo", {"hello", "a  b", "$HOME", "*"}, 5), "hello a  b $HOME *\n");
 }
 
-TEST(Shell, DiscardsStandardErrorAndGivesEmptyInput)
+TEST(LinuxCommandRunner, DiscardsStandardErrorAndGivesEmptyInput)
 {
-    EXPECT_EQ(Shell::run("/bin/sh", {"-c", "echo noise >&2; cat; echo done"}, 5), "done\n");
+    EXPECT_EQ(run("/bin/sh", {"-c", "echo noise >&2; cat; echo done"}, 5), "done\n");
 }
 
-TEST(Shell, ReplacesInvalidUtf8)
+TEST(LinuxCommandRunner, ReplacesInvalidUtf8)
 {
-    EXPECT_EQ(Shell::run("/usr/bin/printf", {"a\\377b"}, 5), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(run("/usr/bin/printf", {"a\\377b"}, 5), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
 }
 
-TEST(Shell, ProgramsThatCannotStartGiveEmptyTextAtOnce)
+TEST(LinuxCommandRunner, ProgramsThatCannotStartGiveEmptyTextAtOnce)
 {
     QTemporaryDir dir;
     const QString notExecutable = dir.filePath("plain.txt");
@@ -45,17 +52,17 @@ TEST(Shell, ProgramsThatCannotStartGiveEmptyTextAtOnce)
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : {QString("/nonexistent/program"), QString("echo"), notExecutable, dir.path()})
-        EXPECT_EQ(Shell::run(path, {"x"}, 5), QString()) << path.toStdString();
+        EXPECT_EQ(run(path, {"x"}, 5), QString()) << path.toStdString();
     // Well before the first deadline, with room for a loaded machine.
     EXPECT_LT(secondsSince(timer), 4.0);
 }
 
-TEST(Shell, ChildSeesOnlyItsThreeStandardDescriptors)
+TEST(LinuxCommandRunner, ChildSeesOnlyItsThreeStandardDescriptors)
 {
     // A descriptor another thread opened without close-on-exec must not reach the child.
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 3);
-    const QString listing = Shell::run("/bin/ls", {"/proc/self/fd"}, 5);
+    const QString listing = run("/bin/ls", {"/proc/self/fd"}, 5);
     ::close(leaked);
 
     QSet<QString> names;
@@ -65,20 +72,20 @@ TEST(Shell, ChildSeesOnlyItsThreeStandardDescriptors)
     EXPECT_LE(names.size(), 4) << listing.toStdString();
 }
 
-TEST(Shell, ChildThatIgnoresSigtermIsKilledOneSecondLaterWithPartialOutput)
+TEST(LinuxCommandRunner, ChildThatIgnoresSigtermIsKilledOneSecondLaterWithPartialOutput)
 {
     QElapsedTimer timer;
     timer.start();
     // The deadline leaves a loaded machine time to start the shell and echo; the upper bound
     // is far below the sleep, so only the kill can have ended the run.
-    const QString output = Shell::run("/bin/sh", {"-c", "trap '' TERM; echo partial; sleep 20"}, 2.0);
+    const QString output = run("/bin/sh", {"-c", "trap '' TERM; echo partial; sleep 20"}, 2.0);
     const double elapsed = secondsSince(timer);
     EXPECT_EQ(output, "partial\n");
     EXPECT_GE(elapsed, 2.95);
     EXPECT_LT(elapsed, 12.0);
 }
 
-TEST(Shell, OutputHeldOpenOrClosedEarlyStillEndsAtTheDeadline)
+TEST(LinuxCommandRunner, OutputHeldOpenOrClosedEarlyStillEndsAtTheDeadline)
 {
     struct Case {
         const char* script;
@@ -92,24 +99,24 @@ TEST(Shell, OutputHeldOpenOrClosedEarlyStillEndsAtTheDeadline)
         QElapsedTimer timer;
         timer.start();
         // As above: time to echo under load, and an end far before the sleep would give.
-        EXPECT_EQ(Shell::run("/bin/sh", {"-c", c.script}, 2.0), c.output) << c.script;
+        EXPECT_EQ(run("/bin/sh", {"-c", c.script}, 2.0), c.output) << c.script;
         EXPECT_LT(secondsSince(timer), 12.0) << c.script;
     }
 }
 
-TEST(Shell, ConcurrentRunsKeepTheirOwnOutput)
+TEST(LinuxCommandRunner, ConcurrentRunsKeepTheirOwnOutput)
 {
     std::vector<QString> outputs(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < outputs.size(); ++i)
-        threads.emplace_back([&outputs, i] { outputs[i] = Shell::run("/bin/echo", {QString::number(i)}, 5); });
+        threads.emplace_back([&outputs, i] { outputs[i] = run("/bin/echo", {QString::number(i)}, 5); });
     for (std::thread& thread : threads) thread.join();
     for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], QString::number(i) + "\n");
 }
 
-TEST(Shell, LargeOutputIsReadWhole)
+TEST(LinuxCommandRunner, LargeOutputIsReadWhole)
 {
-    const QString output = Shell::run("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, 5);
+    const QString output = run("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, 5);
     EXPECT_EQ(output.size(), 300000);
 }
 
