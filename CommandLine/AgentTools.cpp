@@ -1,7 +1,7 @@
 #include "CommandLine/AgentTools.h"
 
 #include "CommandLine/VisibleText.h"
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Core/CommandLine/AgentReport.h"
-#include "app/Core/Model/Metric.h"
-#include "platform/Date.h"
+#include "app/Core/Values/Metric.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 #include "CommandLine/VisibleText.h"
 #include "app/App/Shell/InstanceChannel.h"
 #include "app/App/Shell/SingleInstanceFolder.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

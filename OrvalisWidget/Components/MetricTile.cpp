@@ -3,7 +3,7 @@
 #include "OrvalisWidget/Components/Spark.h"
 #include "OrvalisWidget/Components/WidgetCanvas.h"
 #include "OrvalisWidget/Provider/PageLink.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 

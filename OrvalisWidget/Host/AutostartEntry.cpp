@@ -2,7 +2,7 @@
 
 #include "Helper/Shared/Files/RegularFile.h"
 #include "Helper/Shared/Files/SmallFile.h"
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "OrvalisWidget/Components/WidgetCanvas.h"
 #include "OrvalisWidget/Views/HealthWidgetView.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Typography.h"
 

@@ -3,7 +3,7 @@
 #include "OrvalisWidget/Views/HealthWidgetContent.h"
 #include "OrvalisWidget/Views/HealthWidgetView.h"
 #include "OrvalisWidget/Views/SummaryLine.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

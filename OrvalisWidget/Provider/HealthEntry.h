@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shared/Widget/WidgetSnapshot.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "OrvalisWidget/Provider/HealthEntry.h"
 #include "Shared/Widget/WidgetShared.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QList>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "OrvalisWidget/Provider/WidgetPreview.h"
 
-#include "app/Core/Model/L10n.h"
-#include "platform/Clock.h"
+#include "app/Core/Values/L10n.h"
+#include "platform/runtime/Clock.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "OrvalisWidget/Views/LargeView.h"
 #include "OrvalisWidget/Views/MediumView.h"
 #include "OrvalisWidget/Views/SmallView.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"

@@ -2,7 +2,7 @@
 
 #include "OrvalisWidget/Views/WidgetFamily.h"
 #include "Shared/Widget/WidgetSnapshot.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QRectF>
 

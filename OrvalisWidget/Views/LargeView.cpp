@@ -8,7 +8,7 @@
 #include "OrvalisWidget/Provider/PageLink.h"
 #include "OrvalisWidget/Views/SectionTitle.h"
 #include "OrvalisWidget/Views/SummaryLine.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"

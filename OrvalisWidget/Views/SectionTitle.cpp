@@ -1,7 +1,7 @@
 #include "OrvalisWidget/Views/SectionTitle.h"
 
 #include "OrvalisWidget/Components/WidgetCanvas.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Palette.h"
 #include "app/UI/Kit/Typography.h"
 

@@ -1,7 +1,7 @@
 #include "OrvalisWidget/Views/SummaryLine.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QDateTime>
 #include <QLocale>

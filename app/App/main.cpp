@@ -2,7 +2,7 @@
 #include "app/App/Shell/SingleInstance.h"
 #include "app/App/Wiring/MachineParts.h"
 #include "app/UI/Kit/ControlStyle.h"
-#include "platform/TerminationSignals.h"
+#include "platform/runtime/TerminationSignals.h"
 
 #include <QApplication>
 #include <QGuiApplication>

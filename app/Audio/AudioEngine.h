@@ -4,7 +4,7 @@
 #include "app/Audio/ProcessTap.h"
 #include "platform/AudioHal.h"
 #include "platform/ProcessSource.h"
-#include "platform/SerialQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "app/Model/AIUsageStore.h"
 
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 
-#include "app/Core/Alerts/AlertEngine.h"
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Alerts/AlertEngine.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -5,11 +5,11 @@
 #include "app/Core/AIUsage/AIUsageRecords.h"
 #include "app/Core/AIUsage/AIUsageSummary.h"
 #include "app/Core/Alerts/HealthAlert.h"
-#include "platform/Clock.h"
-#include "platform/MainExecutor.h"
 #include "platform/Notifications.h"
-#include "platform/SerialQueue.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainExecutor.h"
+#include "platform/runtime/SerialQueue.h"
+#include "platform/runtime/Settings.h"
 #endif
 
 #include <QObject>

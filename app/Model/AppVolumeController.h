@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Audio/AudioAppSession.h"
-#include "platform/MainExecutor.h"
+#include "platform/runtime/MainExecutor.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 // This Qt's moc cannot parse the standard library's concepts, which these pull in; it needs
 // none of them to generate the signals.
 #ifndef Q_MOC_RUN
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 #endif
 
 #include <QList>

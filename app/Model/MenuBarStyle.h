@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Core/Model/RawValue.h"
-#include "platform/Settings.h"
+#include "app/Core/Values/RawValue.h"
+#include "platform/runtime/Settings.h"
 
 #include <QString>
 

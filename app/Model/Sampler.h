@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/Core/History/HistoryStore.h"
 #include "app/Model/SamplerParts.h"
 #include "app/Model/Tick.h"
-#include "app/Core/History/HistoryStore.h"
-#include "platform/SerialQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <atomic>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/RepeatingTimer.h"
-#include "platform/SerialQueue.h"
+#include "platform/runtime/RepeatingTimer.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "app/Model/StorageScanner.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Storage/StorageLog.h"
 #include "app/Core/Storage/StorageReach.h"
-#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "app/Core/Storage/StorageItem.h"
 #include "app/Core/Storage/StorageKind.h"
 #include "app/Core/Storage/StoragePlaces.h"
-#include "platform/Clock.h"
-#include "platform/MainExecutor.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainExecutor.h"
+#include "platform/runtime/Settings.h"
 #endif
 
 #include <QHash>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Model/Totals.h"
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SystemSnapshot.h"
 #include "app/Core/Startup/StartupItem.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SystemSnapshot.h"
+#include "app/Model/Totals.h"
 #include "platform/ProcessSource.h"
 
 #include <QHash>

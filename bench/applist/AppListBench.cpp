@@ -1,7 +1,7 @@
 // The app list's share of a pass on the main thread: updating its rows for a busy machine of 500
 // apps and 3000 processes, with figures that move every pass so the order changes. Budget: well
 // under 4 ms, so a 2-s cadence never stutters.
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListTree.h"

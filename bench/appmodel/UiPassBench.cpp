@@ -3,13 +3,13 @@
 // processes) and with fixed made-up ones, beside one real sampling pass for scale.
 // Budget: a window pass at most 1 % of one core at the two-second cadence, 20 ms of processor
 // time, at 1x and at 2x (`--scale=2`, or QT_SCALE_FACTOR).
+#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "app/App/Wiring/MachineParts.h"
 #include "app/Model/AppModel.h"
 #include "app/Model/Models.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
-#include "Helper/Shared/Files/DirectoryEntries.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include "bench/RatioReporter.h"
 #include "bench/appmodel/BusyTick.h"

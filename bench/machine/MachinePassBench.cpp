@@ -1,7 +1,7 @@
 // One machine pass on this machine, against a baseline that only reads the per-pass files.
 #include "app/App/Wiring/MachineParts.h"
 #include "app/Core/Machine/SystemSampler.h"
-#include "platform/linux/machine/SysFiles.h"
+#include "platform/linux/kernelfiles/SysFiles.h"
 
 #include <benchmark/benchmark.h>
 

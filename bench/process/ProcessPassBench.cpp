@@ -6,12 +6,12 @@
 // a churn of 50 short processes a second adds to a pass taken every second, the descriptors the
 // process reader keeps open under its budget and the unreclaimable kernel memory (SUnreclaim)
 // before, while and after they are held.
+#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
-#include "platform/Clock.h"
-#include "Helper/Shared/Files/DirectoryEntries.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/runtime/Clock.h"
 
 #include "bench/RatioReporter.h"
 #include "bench/Sleepers.h"

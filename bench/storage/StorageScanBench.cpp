@@ -3,8 +3,8 @@
 // home is made in a temporary folder and removed at the end. The figure that matters is the
 // ratio of the two, printed last.
 #include "app/Core/Storage/StorageScan.h"
-#include "platform/Clock.h"
 #include "platform/linux/storage/LinuxFileTree.h"
+#include "platform/runtime/Clock.h"
 
 #include "bench/RatioReporter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MainExecutor.h"
+#include "platform/runtime/MainExecutor.h"
 
 #include <deque>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "app/Audio/AudioEngine.h"
 #include "platform/fake/audio/FakeAudioHal.h"
-#include "platform/TerminationSignals.h"
 #include "platform/fake/process/FakeProcessSource.h"
+#include "platform/runtime/TerminationSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/App/Shell/SingleInstance.h"
 #include "app/App/Shell/SingleInstanceFolder.h"
 #include "app/Core/CommandLine/AgentReport.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "CommandLine/McpServer.h"
 #include "app/App/Shell/InstanceChannel.h"
 #include "app/Core/CommandLine/AgentReport.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ModelRig.h"
 
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 
 #include <gtest/gtest.h>
 

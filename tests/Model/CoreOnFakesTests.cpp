@@ -5,10 +5,10 @@
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/Machine/SystemSampler.h"
 #include "app/Model/Sampler.h"
-#include "platform/Settings.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeNotificationCenter.h"
 #include "platform/fake/machine/FakeMachine.h"
+#include "platform/runtime/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@ core=(app/Core app/Sensors app/Audio Shared)
 
 forbid Helper/Shared -- '#include ["<](platform/|app/|Shared/|Q)' \
     "the helper's shared code is plain C++ below every other layer"
-forbid platform/*.h platform/*.cpp platform/fake -- '#include "(app/|Shared/|platform/linux/)' \
+forbid platform/*.h platform/*.cpp platform/runtime platform/fake -- '#include "(app/|Shared/|platform/linux/)' \
     "the platform interfaces and fakes know no layer above them and no backend"
 forbid platform/linux -- '#include "(app/|Shared/|platform/fake/)' \
     "the Linux backend knows no layer above the platform"
@@ -44,7 +44,7 @@ forbid app/Model -- '#include "(platform/linux/|platform/fake/|app/UI/|app/App/)
 forbid app/UI -- '#include "(platform/linux/|platform/fake/|app/App/)' \
     "views read the models; the composition root chooses the machine's parts"
 forbid OrvalisWidget/Components OrvalisWidget/Views OrvalisWidget/Provider -- \
-    '#include "(app/Model/|app/App/|app/UI/[^K]|app/Sensors/|app/Audio/|app/Core/[^M]|app/Core/Model/[^L]|platform/linux/|platform/fake/)' \
+    '#include "(app/Model/|app/App/|app/UI/[^K]|app/Sensors/|app/Audio/|app/Core/[^V]|app/Core/Values/[^L]|platform/linux/|platform/fake/)' \
     "the widget's views draw from the snapshot alone: the painting kit and the texts, no app core or model"
 
 # Members of the platform interfaces that only the Linux backend defines (a system() accessor,

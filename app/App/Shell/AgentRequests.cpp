@@ -2,7 +2,7 @@
 
 #include "app/App/Shell/SingleInstance.h"
 #include "app/Core/CommandLine/AgentReport.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/DevServers/DevServerTexts.h"
 #include "app/UI/Texts/PageTexts.h"

@@ -2,7 +2,7 @@
 
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/DevServers/DevServerScanner.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/Kit/PendingQuit.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "app/App/Shell/AppDelegate.h"
 
 #include "app/App/Shell/DeepLink.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 namespace orvalis {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/SidebarItem.h"
+#include "app/Core/Values/SidebarItem.h"
 
 #include <QString>
 #include <QStringList>

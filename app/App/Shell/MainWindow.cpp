@@ -1,12 +1,12 @@
 #include "app/App/Shell/MainWindow.h"
 
-#include "app/App/Wiring/MachineParts.h"
 #include "app/App/Shell/AppDelegate.h"
 #include "app/App/Shell/SettingsWindow.h"
+#include "app/App/Wiring/MachineParts.h"
+#include "app/UI/Kit/IconCache.h"
 #include "app/UI/Router/ContentView.h"
 #include "app/UI/Router/PageRegistry.h"
-#include "app/UI/Kit/IconCache.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

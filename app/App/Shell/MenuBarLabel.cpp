@@ -1,7 +1,7 @@
 #include "app/App/Shell/MenuBarLabel.h"
 
 #include "app/App/Shell/MenuBarGraph.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Symbols.h"
 #include "app/UI/Kit/Typography.h"
 

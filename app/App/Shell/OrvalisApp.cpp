@@ -1,16 +1,16 @@
 #include "app/App/Shell/OrvalisApp.h"
 
-#include "app/App/Wiring/MachineParts.h"
-#include "app/App/Popover/TrayPopover.h"
-#include "app/App/WidgetPublisher/AgentReportPublisher.h"
 #include "app/App/Shell/AgentRequests.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/App/Shell/SettingsWindow.h"
 #include "app/App/Shell/SingleInstance.h"
 #include "app/App/Shell/TrayItem.h"
 #include "app/App/Shell/Updater.h"
+#include "app/App/TrayPopover/TrayPopover.h"
+#include "app/App/WidgetPublisher/AgentReportPublisher.h"
+#include "app/App/Wiring/MachineParts.h"
 #include "app/UI/Settings/SettingsView.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "app/App/Shell/SettingsWindow.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QApplication>
 #include <QGuiApplication>

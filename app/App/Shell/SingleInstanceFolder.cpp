@@ -1,6 +1,6 @@
 #include "app/App/Shell/SingleInstanceFolder.h"
 
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "app/App/Shell/TrayItem.h"
 
+#include "app/Core/Values/L10n.h"
 #include "app/Model/MenuBarState.h"
-#include "app/Core/Model/L10n.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

@@ -1,6 +1,6 @@
 #include "app/App/Shell/Updater.h"
 
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/CommandLine/AgentReport.h"
-#include "platform/SerialQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/App/WidgetPublisher/WidgetContent.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 
 #include <algorithm>
 

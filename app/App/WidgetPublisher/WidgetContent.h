@@ -2,8 +2,8 @@
 
 #include "Shared/Widget/WidgetSnapshot.h"
 #include "app/Core/Health/Insight.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SystemSnapshot.h"
 
 #include <QList>
 #include <QString>

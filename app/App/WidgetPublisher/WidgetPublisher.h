@@ -5,10 +5,10 @@
 #include "app/App/WidgetPublisher/WidgetThrottle.h"
 #include "app/Core/Health/HealthReport.h"
 #include "app/Core/History/HistoryStore.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/MainExecutor.h"
-#include "platform/SerialQueue.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/WidgetCenter.h"
+#include "platform/runtime/MainExecutor.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 #include "app/Model/Models.h"
 #include "app/Model/SamplerParts.h"
 #include "app/UI/Settings/SettingsEnvironment.h"
-#include "platform/Clock.h"
 #include "platform/MachineSources.h"
+#include "platform/runtime/Clock.h"
 
 #include <QString>
 #include <QStringList>

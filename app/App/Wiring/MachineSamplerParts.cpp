@@ -9,12 +9,12 @@
 #include "app/Core/Startup/StartupScanner.h"
 #include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
 #include "app/Sensors/Temperatures/SensorsReader.h"
-#include "platform/Clock.h"
-#include "platform/Settings.h"
 #include "platform/linux/process/DesktopEntries.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
 #include "platform/linux/sensors/HwmonSensorSource.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Settings.h"
 
 #include <algorithm>
 

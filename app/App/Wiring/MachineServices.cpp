@@ -3,7 +3,6 @@
 #include "Helper/Shared/Wire/HelperWire.h"
 #include "app/Core/Machine/MachineNames.h"
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
-#include "platform/Paths.h"
 #include "platform/linux/command/LinuxCommandRunner.h"
 #include "platform/linux/desktop/LinuxDesktopSettings.h"
 #include "platform/linux/files/LinuxFileLinks.h"
@@ -20,6 +19,7 @@
 #include "platform/linux/peripherals/LinuxPeripheralSources.h"
 #include "platform/linux/process/LinuxProcessControl.h"
 #include "platform/linux/widgetcenter/LinuxWidgetCenter.h"
+#include "platform/runtime/Paths.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -5,7 +5,7 @@
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/PrivilegedHelper/PrivilegedHelper.h"
 #include "platform/HelperServiceRegistry.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 namespace orvalis {
 

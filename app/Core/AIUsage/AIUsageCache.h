@@ -4,7 +4,7 @@
 #include "app/Core/AIUsage/AIUsageSummary.h"
 #include "app/Core/AIUsage/MessageKeyMap.h"
 #include "app/Core/History/SqliteDatabase.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArrayView>
 #include <QHash>

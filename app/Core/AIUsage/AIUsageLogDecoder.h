@@ -2,7 +2,7 @@
 
 #include "app/Core/AIUsage/AIUsageCache.h"
 #include "app/Core/AIUsage/AIUsageRecords.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/Core/AIUsage/AIUsageRecords.h"
 
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Core/Model/RawValue.h"
-#include "platform/Date.h"
+#include "app/Core/Values/RawValue.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

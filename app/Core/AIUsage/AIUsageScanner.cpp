@@ -1,10 +1,10 @@
 #include "app/Core/AIUsage/AIUsageScanner.h"
 
+#include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/AIUsage/AIUsageDecodingQueue.h"
 #include "app/Core/AIUsage/AIUsageLogDecoder.h"
-#include "Helper/Shared/Base/Numeric.h"
 #include "platform/LogFiles.h"
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "app/Core/AIUsage/AIUsageCache.h"
 #include "app/Core/AIUsage/AIUsageRecords.h"
 #include "app/Core/AIUsage/AIUsageSummary.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArrayView>
 #include <QHash>

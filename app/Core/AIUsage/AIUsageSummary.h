@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/AIUsage/AIUsageRecords.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QList>
 #include <QString>

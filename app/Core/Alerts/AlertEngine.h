@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Core/Alerts/HealthAlert.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Clock.h"
-#include "platform/Date.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/Notifications.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Date.h"
+#include "platform/runtime/Settings.h"
 
 #include <QHash>
 #include <QList>

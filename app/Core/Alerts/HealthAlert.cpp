@@ -1,6 +1,6 @@
 #include "app/Core/Alerts/HealthAlert.h"
 
-#include "app/Core/Model/Hashing.h"
+#include "app/Core/Values/Hashing.h"
 
 #include <QHashFunctions>
 

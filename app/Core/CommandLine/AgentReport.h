@@ -2,8 +2,8 @@
 
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/Health/HealthReport.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Date.h"
+#include "app/Core/Values/SystemSnapshot.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArray>
 #include <QJsonObject>

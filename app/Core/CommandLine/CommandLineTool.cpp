@@ -1,7 +1,7 @@
 #include "app/Core/CommandLine/CommandLineTool.h"
 
-#include "app/Core/Model/L10n.h"
-#include "platform/Paths.h"
+#include "app/Core/Values/L10n.h"
+#include "platform/runtime/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

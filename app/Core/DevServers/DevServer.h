@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QHashFunctions>
 #include <QList>

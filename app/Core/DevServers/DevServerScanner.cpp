@@ -1,8 +1,8 @@
 #include "app/Core/DevServers/DevServerScanner.h"
 
-#include "app/Core/DevServers/DevServerRules.h"
 #include "Helper/Shared/Base/Numeric.h"
-#include "platform/Paths.h"
+#include "app/Core/DevServers/DevServerRules.h"
+#include "platform/runtime/Paths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

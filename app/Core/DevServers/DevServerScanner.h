@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Clock.h"
-#include "platform/Date.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/OwnerRules.h"
 #include "platform/ProcessControl.h"
 #include "platform/ProcessSource.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Date.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "app/Core/Health/HealthReport.h"
 
-#include "app/Core/Model/CpuCores.h"
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/CpuCores.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 
 #include <algorithm>
 #include <cmath>

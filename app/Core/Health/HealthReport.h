@@ -2,12 +2,12 @@
 
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/Health/Insight.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SystemSnapshot.h"
 #include "app/Core/Startup/StartupItem.h"
 #include "app/Core/Startup/StartupLeftover.h"
-#include "platform/Clock.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/ThermalState.h"
+#include "platform/runtime/Clock.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/Core/Health/Insight.h"
 
-#include "app/Core/Model/Hashing.h"
+#include "app/Core/Values/Hashing.h"
 
 namespace orvalis {
 

@@ -2,9 +2,9 @@
 
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/Storage/StorageLog.h"
-#include "platform/Date.h"
 #include "platform/Notifications.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Date.h"
+#include "platform/runtime/Settings.h"
 
 #include <QString>
 #include <QTimeZone>

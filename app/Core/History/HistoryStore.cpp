@@ -1,8 +1,8 @@
 #include "app/Core/History/HistoryStore.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "app/Core/Model/L10n.h"
-#include "platform/Paths.h"
+#include "app/Core/Values/L10n.h"
+#include "platform/runtime/Paths.h"
 
 #include <algorithm>
 #include <cmath>

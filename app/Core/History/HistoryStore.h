@@ -7,10 +7,10 @@
 #include "app/Core/History/HourlySummaries.h"
 #include "app/Core/History/MinuteAccumulator.h"
 #include "app/Core/History/SqliteDatabase.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Clock.h"
-#include "platform/SerialQueue.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SystemSnapshot.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/History/HistoryColumn.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/SystemSnapshot.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Core/Machine/MachineNames.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Clock.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/MachineSources.h"
+#include "platform/runtime/Clock.h"
 
 #include <QHash>
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "Helper/Shared/Rusage/RusageSample.h"
 #include "app/Core/Processes/ProcessSampler.h"
-#include "platform/Clock.h"
 #include "platform/HelperServiceRegistry.h"
 #include "platform/HelperTransport.h"
+#include "platform/runtime/Clock.h"
 
 #include <QList>
 #include <QString>

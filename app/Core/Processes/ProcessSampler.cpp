@@ -1,7 +1,7 @@
 #include "app/Core/Processes/ProcessSampler.h"
 
-#include "app/Core/Model/CpuCores.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/CpuCores.h"
 
 #include <QSet>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Helper/Shared/Rusage/RusageSample.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Clock.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "platform/OwnerRules.h"
 #include "platform/ProcessSource.h"
+#include "platform/runtime/Clock.h"
 
 #include <QHash>
 #include <QList>

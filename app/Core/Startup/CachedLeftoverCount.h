@@ -2,7 +2,7 @@
 
 #include "app/Core/Startup/StartupItem.h"
 #include "app/Core/Startup/StartupLeftover.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QList>
 #include <QStringList>

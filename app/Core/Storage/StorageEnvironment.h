@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Core/Storage/StoragePlaces.h"
-#include "platform/Clock.h"
 #include "platform/FileTree.h"
 #include "platform/TrashCan.h"
+#include "platform/runtime/Clock.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "app/Core/Storage/StorageReach.h"
 
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/L10n.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Core/Storage/StorageKind.h"
-#include "platform/Date.h"
 #include "platform/FileTree.h"
+#include "platform/runtime/Date.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/RawValue.h"
+#include "app/Core/Values/RawValue.h"
 
 #include <QList>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Date.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Date.h"
+#include "platform/runtime/Settings.h"
 
 #include <QString>
 

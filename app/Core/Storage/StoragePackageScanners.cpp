@@ -2,9 +2,9 @@
 
 #include "app/Core/Storage/StorageReach.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QHash>
 #include <QJsonDocument>

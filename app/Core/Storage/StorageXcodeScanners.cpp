@@ -1,7 +1,7 @@
 #include "app/Core/Storage/StorageScan.h"
 
-#include "app/Core/Model/L10n.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

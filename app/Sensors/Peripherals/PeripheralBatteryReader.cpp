@@ -1,6 +1,6 @@
 #include "app/Sensors/Peripherals/PeripheralBatteryReader.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Sensors/Temperatures/SensorNameOrder.h"
 
 #include <QJsonArray>

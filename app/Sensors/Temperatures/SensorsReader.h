@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/Sensors.h"
+#include "app/Core/Values/Sensors.h"
 #include "platform/SensorSource.h"
 
 #include <memory>

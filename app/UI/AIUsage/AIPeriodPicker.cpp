@@ -1,6 +1,6 @@
 #include "app/UI/AIUsage/AIPeriodPicker.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 
 namespace orvalis {
 namespace {

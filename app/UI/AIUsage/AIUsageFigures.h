@@ -2,7 +2,7 @@
 
 #include "app/Core/AIUsage/AIUsageSummary.h"
 #include "app/UI/Kit/Palette.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QList>
 #include <QString>

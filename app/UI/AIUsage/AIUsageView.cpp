@@ -1,7 +1,7 @@
 #include "app/UI/AIUsage/AIUsageView.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AIUsageStore.h"
 #include "app/UI/AIUsage/AIPeriodPicker.h"
 #include "app/UI/AIUsage/TokenBarChart.h"

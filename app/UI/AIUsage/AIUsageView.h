@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/UI/AIUsage/AIUsageFigures.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "app/UI/AIUsage/TokenBarChart.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

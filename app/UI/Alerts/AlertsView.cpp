@@ -2,8 +2,8 @@
 
 #include "app/Core/Alerts/HealthAlert.h"
 #include "app/Core/Health/WeeklyReport.h"
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/Card.h"
@@ -11,7 +11,7 @@
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/ToneLabel.h"
 #include "app/UI/Kit/Typography.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SystemSnapshot.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "app/UI/AppList/AppListView.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListTree.h"
-#include "app/UI/AppList/CountsLabel.h"
 #include "app/UI/AppList/AppListing.h"
+#include "app/UI/AppList/CountsLabel.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 #include "app/Model/Tick.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListing.h"

@@ -1,6 +1,6 @@
 #include "app/UI/AppList/AppListing.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/MeterBar.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "app/UI/DevServers/DevServerTexts.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Texts/PageTexts.h"
 
 #include <QStringList>

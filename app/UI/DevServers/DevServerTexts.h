@@ -2,7 +2,7 @@
 
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/DevServers/DevServerScanner.h"
-#include "platform/Date.h"
+#include "platform/runtime/Date.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/UI/DevServers/DevServersView.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/DevServers/DevServerTexts.h"
 #include "app/UI/Kit/Card.h"

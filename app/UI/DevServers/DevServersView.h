@@ -3,7 +3,7 @@
 // This Qt's moc cannot parse the standard library's concepts, which these pull in.
 #ifndef Q_MOC_RUN
 #include "app/Core/DevServers/DevServer.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 #endif
 
 #include <QHash>

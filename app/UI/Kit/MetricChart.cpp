@@ -1,6 +1,6 @@
 #include "app/UI/Kit/MetricChart.h"
 
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"

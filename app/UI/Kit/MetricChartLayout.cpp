@@ -1,7 +1,7 @@
 #include "app/UI/Kit/MetricChartLayout.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/ChartMath.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/Typography.h"

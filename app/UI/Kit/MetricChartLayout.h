@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/History/HistoryPoint.h"
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 
 #include <QFont>
 #include <QList>

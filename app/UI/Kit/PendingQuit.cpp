@@ -1,6 +1,6 @@
 #include "app/UI/Kit/PendingQuit.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 
 #include <QAbstractButton>
 #include <QLabel>

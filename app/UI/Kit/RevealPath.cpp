@@ -1,6 +1,6 @@
 #include "app/UI/Kit/RevealPath.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "platform/FileManager.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SidebarItem.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SidebarItem.h"
 #include "app/UI/Kit/Palette.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/Model/Totals.h"
 #include "app/UI/Kit/Style.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 #include "app/UI/Metrics/MetricHeader.h"
 
 #include <QPointer>

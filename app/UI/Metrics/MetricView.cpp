@@ -2,8 +2,8 @@
 
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/History/HistoryStore.h"
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/Kit/Card.h"

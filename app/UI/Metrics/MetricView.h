@@ -5,7 +5,7 @@
 #include "app/Core/History/AppTotal.h"
 #include "app/Core/History/HistoryPoint.h"
 #include "app/Core/History/HistoryRange.h"
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 #endif
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "app/UI/Metrics/RangeAppsView.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/AppList/AppListing.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/MeterBar.h"

@@ -1,6 +1,6 @@
 #include "app/UI/Metrics/TopAppTile.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/CardBackground.h"
 #include "app/UI/Kit/PaintCache.h"

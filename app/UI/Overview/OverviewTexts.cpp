@@ -1,10 +1,10 @@
 #include "app/UI/Overview/OverviewTexts.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
-#include "app/Core/Model/RawValue.h"
-#include "app/UI/Texts/PageTexts.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
+#include "app/Core/Values/RawValue.h"
+#include "app/UI/Texts/PageTexts.h"
 
 namespace orvalis {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Core/Health/Insight.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SidebarItem.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SidebarItem.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/Kit/Style.h"
 
 #include <QString>

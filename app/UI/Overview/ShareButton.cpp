@@ -1,6 +1,7 @@
 #include "app/UI/Overview/ShareButton.h"
 
-#include "app/Core/Model/L10n.h"
+#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/RevealPath.h"
 #include "app/UI/Kit/Style.h"
@@ -9,7 +10,6 @@
 #include "app/UI/Overview/ShareCard.h"
 #include "platform/ComputerName.h"
 #include "platform/FileManager.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <QBuffer>
 #include <QClipboard>

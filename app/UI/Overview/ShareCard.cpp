@@ -1,13 +1,13 @@
 #include "app/UI/Overview/ShareCard.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/Glyph.h"
 #include "app/UI/Kit/ScoreRing.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/Health/HealthReport.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/SystemSnapshot.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Date.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/SystemSnapshot.h"
+#include "platform/runtime/Date.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // This Qt's moc cannot parse the standard library's concepts, which these pull in.
 #ifndef Q_MOC_RUN
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 #include "app/UI/Popover/MenuBarLists.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 #endif
 
 #include "app/UI/Kit/FocusRing.h"

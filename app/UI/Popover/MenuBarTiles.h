@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Core/AIUsage/AIUsageSummary.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SidebarItem.h"
-#include "app/Core/Model/SystemSnapshot.h"
-#include "platform/Date.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SidebarItem.h"
+#include "app/Core/Values/SystemSnapshot.h"
+#include "platform/runtime/Date.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/UI/Popover/MenuBarView.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/PageParts.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
@@ -10,9 +10,9 @@
 #include "app/UI/Popover/MenuBarRows.h"
 #include "app/UI/Popover/MenuBarTileView.h"
 #include "app/UI/Popover/MenuBarTiles.h"
-#include "app/UI/Texts/PageTexts.h"
 #include "app/UI/Popover/MetricPicker.h"
 #include "app/UI/Popover/PopoverPlacement.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QApplication>
 #include <QCursor>

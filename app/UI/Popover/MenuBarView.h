@@ -5,12 +5,12 @@
 #include "app/Core/AIUsage/AIUsageSummary.h"
 #include "app/Core/DevServers/DevServer.h"
 #include "app/Core/History/HistoryPoint.h"
-#include "app/Core/Model/Metric.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SidebarItem.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Metric.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SidebarItem.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/Popover/MenuBarLists.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 #endif
 
 #include <QElapsedTimer>

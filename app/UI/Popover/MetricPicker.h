@@ -2,7 +2,7 @@
 
 // This Qt's moc cannot parse the standard library's concepts, which these pull in.
 #ifndef Q_MOC_RUN
-#include "app/Core/Model/Metric.h"
+#include "app/Core/Values/Metric.h"
 #endif
 
 #include "app/UI/Kit/SegmentedPicker.h"

@@ -1,6 +1,6 @@
 #include "app/UI/Router/ContentView.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Router/PageRegistry.h"

@@ -1,6 +1,6 @@
 #include "app/UI/Router/PageRegistry.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Glyph.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"

@@ -1,9 +1,9 @@
 #include "app/UI/Router/SidebarBadge.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
-#include "app/UI/Texts/PageTexts.h"
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <cmath>
 

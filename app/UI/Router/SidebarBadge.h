@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/Sensors.h"
-#include "app/Core/Model/SidebarItem.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/Sensors.h"
+#include "app/Core/Values/SidebarItem.h"
+#include "app/Core/Values/SystemSnapshot.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/UI/Router/SidebarModel.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Spoken.h"
 #include "app/UI/Router/SidebarBadge.h"

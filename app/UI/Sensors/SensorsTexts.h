@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/Sensors.h"
+#include "app/Core/Values/Sensors.h"
 #include "app/UI/Kit/Style.h"
 #include "platform/ThermalState.h"
 

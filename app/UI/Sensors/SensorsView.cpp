@@ -1,6 +1,6 @@
 #include "app/UI/Sensors/SensorsView.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/AdaptiveGridLayout.h"
 #include "app/UI/Kit/Card.h"

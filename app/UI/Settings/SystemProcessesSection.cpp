@@ -1,6 +1,6 @@
 #include "app/UI/Settings/SystemProcessesSection.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Settings/OffMainThread.h"

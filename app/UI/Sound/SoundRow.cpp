@@ -1,7 +1,7 @@
 #include "app/UI/Sound/SoundRow.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppVolumeController.h"
 #include "app/UI/Kit/AppIcon.h"
 #include "app/UI/Kit/Spoken.h"

@@ -1,6 +1,6 @@
 #include "app/UI/Startup/StartupItemsView.h"
 
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/AppModel.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/PageParts.h"

@@ -1,7 +1,7 @@
 #include "app/UI/Storage/StorageCategoryCard.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/Glyph.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Symbols.h"

@@ -1,7 +1,8 @@
 #include "app/UI/Storage/StorageView.h"
 
-#include "app/Core/Model/Format.h"
-#include "app/Core/Model/L10n.h"
+#include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/Model/StorageScanner.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/StatTile.h"
@@ -10,7 +11,6 @@
 #include "app/UI/Kit/Typography.h"
 #include "app/UI/Storage/RelativeDate.h"
 #include "app/UI/Storage/StorageCategoryCard.h"
-#include "Helper/Shared/Base/Numeric.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

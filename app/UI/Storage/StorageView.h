@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/UI/Storage/PendingCleanup.h"
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Core/DevServers/DevServer.h"
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/Kit/PendingQuit.h"
 
 #include <QList>

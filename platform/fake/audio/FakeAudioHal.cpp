@@ -1,6 +1,6 @@
 #include "platform/fake/audio/FakeAudioHal.h"
 
-#include "platform/SerialQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 namespace orvalis {
 

@@ -1,6 +1,6 @@
 #include "platform/linux/audio/PulseAudioHal.h"
 
-#include "platform/SerialQueue.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <pulse/volume.h>
 

@@ -1,10 +1,10 @@
 #include "platform/linux/desktop/LinkHandlerEntry.h"
 
 #include "Helper/Shared/Files/RegularFile.h"
-#include "platform/Paths.h"
 #include "platform/linux/freedesktop/DesktopEntryFile.h"
 #include "platform/linux/freedesktop/DesktopExec.h"
 #include "platform/linux/freedesktop/ProgramResolver.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

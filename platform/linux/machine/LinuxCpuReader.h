@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
-#include "platform/linux/machine/KeptFile.h"
+#include "platform/linux/kernelfiles/KeptFile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MachineSources.h"
-#include "platform/linux/machine/KeptEntryFiles.h"
+#include "platform/linux/kernelfiles/KeptEntryFiles.h"
 
 #include <memory>
 

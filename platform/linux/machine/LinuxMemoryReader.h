@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/MachineSources.h"
-#include "platform/linux/machine/KeptEntryFiles.h"
-#include "platform/linux/machine/KeptFile.h"
+#include "platform/linux/kernelfiles/KeptEntryFiles.h"
+#include "platform/linux/kernelfiles/KeptFile.h"
 
 namespace orvalis {
 

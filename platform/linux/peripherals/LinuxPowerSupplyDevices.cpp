@@ -1,6 +1,6 @@
 #include "platform/linux/peripherals/LinuxPowerSupplyDevices.h"
 
-#include "platform/linux/machine/SysFiles.h"
+#include "platform/linux/kernelfiles/SysFiles.h"
 
 namespace orvalis {
 

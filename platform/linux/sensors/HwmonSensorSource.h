@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Clock.h"
 #include "platform/SensorSource.h"
 #include "platform/linux/sensors/HwmonInventory.h"
+#include "platform/runtime/Clock.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "platform/linux/startup/LinuxStartupSources.h"
 
-#include "platform/Paths.h"
 #include "platform/linux/freedesktop/DesktopEntryFile.h"
 #include "platform/linux/startup/StartupEntryFormats.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

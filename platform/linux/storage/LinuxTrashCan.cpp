@@ -1,7 +1,7 @@
 #include "platform/linux/storage/LinuxTrashCan.h"
 
+#include "platform/linux/kernelfiles/SysFiles.h"
 #include "platform/linux/machine/LinuxStorageReader.h"
-#include "platform/linux/machine/SysFiles.h"
 
 #include <QFile>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "platform/linux/sysfs/LinuxThermalState.h"
 
 #include "Helper/Shared/Base/Numeric.h"
-#include "platform/linux/machine/SysFiles.h"
+#include "platform/linux/kernelfiles/SysFiles.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Clock.h"
 #include "platform/ThermalState.h"
 #include "platform/linux/sysfs/ThermalZoneInventory.h"
+#include "platform/runtime/Clock.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/machine/KeptDirectory.h"
+#include "platform/linux/kernelfiles/KeptDirectory.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "platform/linux/sysfs/ThermalZoneInventory.h"
 
-#include "platform/linux/machine/SysFiles.h"
+#include "platform/linux/kernelfiles/SysFiles.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/SerialQueue.h"
 #include "platform/WidgetCenter.h"
 #include "platform/linux/widgetcenter/WidgetRegistry.h"
+#include "platform/runtime/SerialQueue.h"
 
 #include <QByteArray>
 #include <QDBusConnection>

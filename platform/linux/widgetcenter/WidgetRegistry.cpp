@@ -3,7 +3,7 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "Helper/Shared/Files/RegularFile.h"
 #include "Helper/Shared/Files/SmallFile.h"
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

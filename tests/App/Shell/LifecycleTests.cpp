@@ -1,7 +1,7 @@
 #include "app/App/Shell/AppDelegate.h"
 #include "app/App/Shell/MainWindow.h"
 #include "app/UI/Kit/IconCache.h"
-#include "platform/Settings.h"
+#include "platform/runtime/Settings.h"
 
 #include <QMainWindow>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "app/App/Shell/SingleInstance.h"
 #include "app/App/Shell/SingleInstanceFolder.h"
 
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/Model/MenuBarState.h"
 #include "app/App/Shell/MenuBarLabel.h"
 #include "app/App/Shell/TrayItem.h"
-#include "platform/Settings.h"
+#include "app/Model/MenuBarState.h"
+#include "platform/runtime/Settings.h"
 
 #include <QAction>
 #include <QCoreApplication>

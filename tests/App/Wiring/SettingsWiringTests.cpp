@@ -1,6 +1,6 @@
 #include "app/App/Wiring/MachineParts.h"
 #include "app/UI/Settings/SettingsView.h"
-#include "platform/Paths.h"
+#include "platform/runtime/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/Core/Health/WeeklyReport.h"
 
-#include "app/Core/Model/CpuCores.h"
-#include "app/Core/Model/L10n.h"
+#include "app/Core/Values/CpuCores.h"
+#include "app/Core/Values/L10n.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeNotificationCenter.h"
 

@@ -1,6 +1,6 @@
-#include "tests/Core/History/HistoryStoreFixture.h"
+#include "platform/runtime/Paths.h"
 #include "tests/Core/History/HistorySamples.h"
-#include "platform/Paths.h"
+#include "tests/Core/History/HistoryStoreFixture.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "app/Core/History/HistoryStore.h"
 #include "app/Core/History/SqliteDatabase.h"
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 #include "platform/fake/FakeClock.h"
 
 #include <QTemporaryDir>

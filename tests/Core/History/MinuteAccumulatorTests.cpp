@@ -1,6 +1,6 @@
 #include "app/Core/History/MinuteAccumulator.h"
 
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 #include "tests/Core/History/HistorySamples.h"
 
 #include <gtest/gtest.h>

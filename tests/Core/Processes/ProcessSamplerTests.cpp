@@ -1,5 +1,5 @@
-#include "app/Core/Model/CpuCores.h"
 #include "app/Core/Processes/ProcessSampler.h"
+#include "app/Core/Values/CpuCores.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/process/FakeProcessSource.h"
 

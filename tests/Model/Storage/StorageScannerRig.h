@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Model/StorageScanner.h"
-#include "platform/MainExecutor.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/runtime/MainExecutor.h"
 
 #include <QTemporaryDir>
 

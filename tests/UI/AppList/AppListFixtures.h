@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Core/Model/SystemSnapshot.h"
+#include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/AppList/AppListModel.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 #include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListTree.h"

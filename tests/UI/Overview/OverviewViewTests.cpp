@@ -1,4 +1,4 @@
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/PaintCache.h"
 #include "app/UI/Kit/PendingQuit.h"

@@ -1,4 +1,4 @@
-#include "app/Core/Model/CpuCores.h"
+#include "app/Core/Values/CpuCores.h"
 #include "app/UI/Popover/MenuBarLists.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/UI/DevServers/DevServerTexts.h"
 
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 
 #include <gtest/gtest.h>
 

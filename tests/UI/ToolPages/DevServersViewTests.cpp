@@ -1,5 +1,5 @@
+#include "app/Core/Values/Format.h"
 #include "app/UI/DevServers/DevServersView.h"
-#include "app/Core/Model/Format.h"
 #include "app/UI/Kit/PendingQuit.h"
 #include "tests/Model/ModelRig.h"
 

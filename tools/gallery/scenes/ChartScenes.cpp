@@ -1,5 +1,5 @@
 // Scenes of the charts: a metric chart per metric, with and without a readout, and sparklines.
-#include "app/Core/Model/Format.h"
+#include "app/Core/Values/Format.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/ChartAccessibility.h"
 #include "app/UI/Kit/MetricChart.h"

@@ -1,10 +1,10 @@
+#include "platform/linux/kernelfiles/SysFiles.h"
 #include "platform/linux/machine/LinuxCpuReader.h"
 #include "platform/linux/machine/LinuxGpuReader.h"
 #include "platform/linux/machine/LinuxMemoryReader.h"
 #include "platform/linux/machine/LinuxNetworkReader.h"
 #include "platform/linux/machine/LinuxStorageReader.h"
-#include "platform/linux/machine/SysFiles.h"
-#include "tests/platform/linux/machine/FixtureTree.h"
+#include "tests/support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

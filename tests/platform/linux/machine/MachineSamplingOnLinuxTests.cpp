@@ -1,5 +1,5 @@
 #include "app/Core/Machine/SystemSampler.h"
-#include "platform/Clock.h"
+#include "platform/linux/kernelfiles/SysFiles.h"
 #include "platform/linux/machine/LinuxCpuReader.h"
 #include "platform/linux/machine/LinuxGpuReader.h"
 #include "platform/linux/machine/LinuxMemoryReader.h"
@@ -7,8 +7,8 @@
 #include "platform/linux/machine/LinuxPowerReader.h"
 #include "platform/linux/machine/LinuxStorageReader.h"
 #include "platform/linux/sysfs/LinuxThermalState.h"
-#include "platform/linux/machine/SysFiles.h"
-#include "tests/platform/linux/machine/FixtureTree.h"
+#include "platform/runtime/Clock.h"
+#include "tests/support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

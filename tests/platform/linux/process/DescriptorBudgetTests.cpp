@@ -1,11 +1,11 @@
 #include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Rusage/LinuxUsageReader.h"
 #include "app/Core/Processes/ProcessSampler.h"
-#include "platform/Clock.h"
-#include "platform/Settings.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
 #include "platform/linux/process/ProcessFileCache.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/Core/Processes/ProcessSampler.h"
-#include "platform/Clock.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/runtime/Clock.h"
 
 #include <gtest/gtest.h>
 

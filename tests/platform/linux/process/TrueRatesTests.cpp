@@ -1,9 +1,9 @@
 #include "Helper/Shared/Rusage/ProcStat.h"
-#include "app/Core/Model/CpuCores.h"
 #include "app/Core/Processes/ProcessSampler.h"
-#include "platform/Clock.h"
+#include "app/Core/Values/CpuCores.h"
 #include "platform/linux/process/LinuxOwnerRules.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/runtime/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/sysfs/PowerSupplyInventory.h"
 #include "platform/linux/sysfs/ThermalZoneInventory.h"
-#include "tests/platform/linux/machine/FixtureTree.h"
+#include "tests/support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 

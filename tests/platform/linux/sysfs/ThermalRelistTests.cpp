@@ -1,6 +1,6 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/sysfs/LinuxThermalState.h"
-#include "tests/platform/linux/machine/FixtureTree.h"
+#include "tests/support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 
