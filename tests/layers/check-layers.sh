@@ -35,6 +35,10 @@ forbid platform/*.h platform/*.cpp platform/runtime platform/fake -- '#include "
     "the platform interfaces and fakes know no layer above them and no backend"
 forbid platform/linux -- '#include "(app/|Shared/|platform/fake/)' \
     "the Linux backend knows no layer above the platform"
+forbid platform/linux/kernelfiles -- '#include "platform/linux/[^k]' \
+    "the /proc and /sys file readers stand below every other backend folder"
+forbid platform/linux/sysfs -- '#include "platform/linux/machine/' \
+    "the sysfs inventories stand below the machine readers that use them"
 forbid "${core[@]}" -- '#include "(platform/linux/|platform/fake/|app/Model/|app/UI/|app/App/)' \
     "the core reaches the machine only through platform interfaces"
 forbid "${core[@]}" app/Model -- '#include <Q(Widget|Dialog|Label|PushButton|Painter|Menu|SystemTrayIcon)' \
