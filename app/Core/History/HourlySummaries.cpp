@@ -1,5 +1,7 @@
 #include "app/Core/History/HourlySummaries.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace orvalis {
@@ -118,17 +120,22 @@ bool HourlySummaries::rebuildHourOf(int64_t second)
 bool HourlySummaries::buildNextDay()
 {
     if (built_ || !prepared_) return false;
-    if (!nextBuildHour_) {
-        const auto oldest = db_.query("SELECT MIN(ts) FROM system").singleInteger();
-        nextBuildHour_ = oldest ? firstWholeHour(*oldest) - hourSeconds : 0;
-    }
     const auto newest = db_.query("SELECT MAX(ts) FROM system").singleInteger();
     const auto newestApp = db_.query("SELECT MAX(ts) FROM apps").singleInteger();
-    const int64_t last = std::max(newest.value_or(-1), newestApp.value_or(-1));
     if (!newest && !newestApp) {
         built_ = db_.exec("PRAGMA user_version = 1");
         return false;
     }
+    if (!nextBuildHour_) {
+        // From the oldest row of either table: starting anywhere earlier would walk the hours
+        // since 1970 one by one.
+        const auto oldest = db_.query("SELECT MIN(ts) FROM system").singleInteger();
+        const auto oldestApp = db_.query("SELECT MIN(ts) FROM apps").singleInteger();
+        const int64_t first = std::min(oldest.value_or(std::numeric_limits<int64_t>::max()),
+                                       oldestApp.value_or(std::numeric_limits<int64_t>::max()));
+        nextBuildHour_ = firstWholeHour(first) - hourSeconds;
+    }
+    const int64_t last = std::max(newest.value_or(-1), newestApp.value_or(-1));
     if (*nextBuildHour_ > last) {
         built_ = db_.exec("PRAGMA user_version = 1");
         return false;

@@ -92,13 +92,14 @@ QByteArray SqliteQuery::blob(int column) const
 
 std::optional<int64_t> SqliteQuery::singleInteger()
 {
-    if (!next()) return std::nullopt;
+    // MIN() or MAX() over no rows still gives a row, holding NULL; it must not read as 0.
+    if (!next() || isNull(0)) return std::nullopt;
     return integer(0);
 }
 
 std::optional<double> SqliteQuery::singleReal()
 {
-    if (!next()) return std::nullopt;
+    if (!next() || isNull(0)) return std::nullopt;
     return real(0);
 }
 

@@ -51,7 +51,7 @@ public:
     // The column's bytes as a blob; NULL reads as empty.
     QByteArray blob(int column) const;
 
-    // The first column of the first row; no row (or a failed step) gives no value.
+    // The first column of the first row; no row, a NULL or a failed step gives no value.
     std::optional<int64_t> singleInteger();
     std::optional<double> singleReal();
 

@@ -90,6 +90,24 @@ bool waitForSummaries(HistoryStore& store)
     return true;
 }
 
+// The summaries start from the oldest stored minute; an empty table must not read as a minute
+// in 1970, or the first build walks every hour since.
+TEST(SqliteQuery, SingleValuesOfEmptyAggregatesAreMissingNotZero)
+{
+    QTemporaryDir dir;
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("values.sqlite")), 0));
+    ASSERT_TRUE(db.exec("CREATE TABLE t(ts INTEGER, v REAL);"));
+    EXPECT_EQ(db.query("SELECT MIN(ts) FROM t").singleInteger(), std::nullopt);
+    EXPECT_EQ(db.query("SELECT AVG(v) FROM t").singleReal(), std::nullopt);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM t").singleInteger(), 0);
+    EXPECT_EQ(db.query("SELECT ts FROM t").singleInteger(), std::nullopt);
+    ASSERT_TRUE(db.exec("INSERT INTO t VALUES(0, 0.5), (60, NULL);"));
+    EXPECT_EQ(db.query("SELECT MIN(ts) FROM t").singleInteger(), 0);
+    EXPECT_EQ(db.query("SELECT MAX(ts) FROM t").singleInteger(), 60);
+    EXPECT_EQ(db.query("SELECT AVG(v) FROM t").singleReal(), 0.5);
+}
+
 TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
 {
     setCpuCoresForTesting(4);
