@@ -24,9 +24,9 @@ TEST(CoreOnFakes, SamplingPassesOverScriptedFactsRaiseAndPostAnAlert)
     QTemporaryDir dir;
     FakeClock clock;
     FakeMachine machine;
-    machine.memorySize = 16ull << 30;
-    machine.pages = VmPageCounts{.internal = 1'000'000, .pageSize = 4096};
-    machine.pressure = MemoryPressureLevel::critical;
+    machine.memory.total = 16ull << 30;
+    machine.memory.anonymous = 4ull << 30;
+    machine.memory.pressure = MemoryPressure::critical;
     MachineNames names{machine, machine};
     Settings settings{dir.filePath(QStringLiteral("settings.conf"))};
     FakeNotificationCenter notifications;

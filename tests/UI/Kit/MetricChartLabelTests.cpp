@@ -1,4 +1,5 @@
 #include "app/Core/Values/Format.h"
+#include "app/Core/Values/L10n.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/Typography.h"
 
@@ -91,7 +92,8 @@ TEST(MetricChartLabels, KeptZoneOffsetIsTheOffsetOfTheMomentAsked)
             const QDateTime local = Format::localTime(date);
             ASSERT_EQ(chartTimeLabel(date, ChartTimeScale::seconds), QLocale().toString(local, u"HH:mm:ss"_qs))
                 << c.tz << " " << seconds;
-            ASSERT_EQ(chartReadoutTime(date, false), QLocale().toString(local, u"MMM d, HH:mm"_qs))
+            // Month names follow the language of the texts, not the region.
+            ASSERT_EQ(chartReadoutTime(date, false), L10n::textLocale().toString(local, u"MMM d, HH:mm"_qs))
                 << c.tz << " " << seconds;
         }
     }
