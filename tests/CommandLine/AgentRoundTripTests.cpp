@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,7 +200,8 @@ TEST_F(RunningApp, TheMcpClientLibraryListsAndCallsEveryTool)
     const auto text = [&](const char* tool) { return calls[tool]["content"][0]["text"].toString(); };
     for (const char* reader : {"status", "top_apps", "dev_servers"}) EXPECT_FALSE(calls[reader]["isError"].toBool()) << reader;
     EXPECT_TRUE(text("status").startsWith("Health score: 81")) << text("status").toStdString();
-    EXPECT_TRUE(text("status").contains("seconds ago"));
+    // Written a moment ago: "0 seconds", "1 second" or more on a slow machine.
+    EXPECT_TRUE(text("status").contains(QRegularExpression(QStringLiteral("\\b\\d+ seconds? ago")))) << text("status").toStdString();
     EXPECT_TRUE(text("top_apps").contains("Editor  pid 4242")) << text("top_apps").toStdString();
     EXPECT_TRUE(text("dev_servers").contains("web (shop)  pid 5151")) << text("dev_servers").toStdString();
     EXPECT_EQ(calls["quit_app"]["structuredContent"]["outcome"].toString(), "done");
