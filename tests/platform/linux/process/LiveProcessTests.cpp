@@ -146,18 +146,28 @@ std::pair<int, int> listenOnLoopback(int family)
 
 // The sockets live in this process and in a child that holds copies of them: they are counted
 // for the child, since this app never searches its own descriptors.
-TEST(LiveProcesses, TcpTrafficAndListenersAreCountedForTheirHolderButNeverForThisApp)
+// Both ends of a loopback TCP connection to `listener`; -1 for an end that failed.
+std::pair<int, int> connectOnLoopback(int listener, int port)
 {
-    const auto [listener, port] = listenOnLoopback(AF_INET);
-    ASSERT_GE(listener, 0);
-    const auto [listener6, port6] = listenOnLoopback(AF_INET6); // absent without IPv6
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(quint16(port));
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (client >= 0) ::close(client);
+        return {-1, -1};
+    }
+    return {client, ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)};
+}
+
+TEST(LiveProcesses, TcpTrafficAndListenersAreCountedForTheirHolderButNeverForThisApp)
+{
+    const auto [listener, port] = listenOnLoopback(AF_INET);
+    ASSERT_GE(listener, 0);
+    const auto [listener6, port6] = listenOnLoopback(AF_INET6); // absent without IPv6
+    const auto [client, server] = connectOnLoopback(listener, port);
+    ASSERT_GE(client, 0);
     ASSERT_GE(server, 0);
 
     const HoldingChild holder;
@@ -194,13 +204,8 @@ TEST(LiveProcesses, NewSocketsArePlacedOnlyWhenTheSearchIsAsked)
 {
     const auto [listener, port] = listenOnLoopback(AF_INET);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(port));
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const auto [client, server] = connectOnLoopback(listener, port);
+    ASSERT_GE(client, 0);
     ASSERT_GE(server, 0);
     const HoldingChild holder;
     LinuxProcessSource source;
