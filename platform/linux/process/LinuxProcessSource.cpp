@@ -329,6 +329,8 @@ QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters()
     // The owners are found afresh from the pass's listing: a process may have ended and left
     // its sockets to another holder.
     for (const auto& [pid, socket] : ownedSockets(traffic_, trafficOwners_)) {
+        // Traffic to this machine itself never crosses an interface the machine figure counts.
+        if (socket.loopback) continue;
         NetworkBytes& bytes = counters[pid];
         bytes.in = saturatingAdd(bytes.in, socket.bytesReceived);
         bytes.out = saturatingAdd(bytes.out, socket.bytesAcked);

@@ -1,5 +1,6 @@
 #include "platform/linux/process/LinuxProcessControl.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/linux/process/LinuxSocketDiag.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,30 @@ void exchange(int from, int to, size_t count)
     }
 }
 
+TEST(SocketDiag, LoopbackPeersAreTold)
+{
+    const auto v4 = [](const char* text) {
+        std::uint32_t address[4]{};
+        ::inet_pton(AF_INET, text, &address[0]);
+        return isLoopbackPeer(AF_INET, address);
+    };
+    const auto v6 = [](const char* text) {
+        std::uint32_t address[4]{};
+        ::inet_pton(AF_INET6, text, address);
+        return isLoopbackPeer(AF_INET6, address);
+    };
+    EXPECT_TRUE(v4("127.0.0.1"));
+    EXPECT_TRUE(v4("127.4.5.6"));
+    EXPECT_FALSE(v4("128.0.0.1"));
+    EXPECT_FALSE(v4("10.0.0.127"));
+    EXPECT_TRUE(v6("::1"));
+    EXPECT_TRUE(v6("::ffff:127.0.0.1"));
+    EXPECT_FALSE(v6("::ffff:8.8.8.8"));
+    EXPECT_FALSE(v6("::"));
+    EXPECT_FALSE(v6("2001:db8::1"));
+    EXPECT_FALSE(v6("fe80::1"));
+}
+
 TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -117,9 +142,10 @@ TEST(LiveProcesses, TcpTrafficAndListenersOfThisProcessAreCounted)
     exchange(client, server, 50'000);
     exchange(server, client, 20'000);
     const NetworkBytes after = source.networkCounters().value(self);
-    // Both ends live here: each byte is received once and acknowledged once.
-    EXPECT_GE(after.in - before.in, 70'000u);
-    EXPECT_GE(after.out - before.out, 70'000u);
+    // Both ends live here, over loopback: like the machine's figure, which counts no loopback
+    // interface, the app's leaves it out.
+    EXPECT_EQ(after.in, before.in);
+    EXPECT_EQ(after.out, before.out);
     // Without traffic since, the counters hold (whether or not the machine's TCP was quiet).
     const NetworkBytes quiet = source.networkCounters().value(self);
     EXPECT_EQ(quiet.in, after.in);
