@@ -85,6 +85,11 @@ const QString& notMeasured()
     return dash;
 }
 
+QString gpuName(const GPUStats& gpu)
+{
+    return gpu.found ? gpu.name : L10n::tr("No GPU found");
+}
+
 QString wattageText(const BatteryStats& battery)
 {
     return battery.powerMeasured ? wattageText(battery.systemPower) : notMeasured();

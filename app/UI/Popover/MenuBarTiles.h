@@ -41,6 +41,8 @@ QString wattageText(double watts);
 QString wattageText(const BatteryStats& battery);
 // What a reading without a source shows: an en dash, never a zero that was not measured.
 const QString& notMeasured();
+// The graphics device's name, or "No GPU found" on a machine without one.
+QString gpuName(const GPUStats& gpu);
 
 // The sparkline's fixed top: 100 for the percentage series, none (scale to the data) otherwise.
 std::optional<double> sparklineMaximum(Metric metric);
