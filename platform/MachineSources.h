@@ -132,6 +132,8 @@ public:
     virtual ~AcceleratorSource() = default;
     // Every graphics accelerator that reports its load.
     virtual QList<AcceleratorFacts> accelerators() = 0;
+    // The name of the first graphics device, reported or not; absent when the machine has none.
+    virtual std::optional<QString> deviceName() = 0;
 };
 
 // One of the machine's own batteries. What it does not report is absent.

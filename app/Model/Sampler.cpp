@@ -126,7 +126,8 @@ double Sampler::cpuTenMinuteAverage(Date now)
     const AverageWindow window{firstMinute, MinuteAccumulator::minuteOf(now).value_or(0)};
     if (window != averageWindow_ || !cpuAverage_) {
         cpuAverage_ = history_.average(Metric::cpu, Date::fromSecondsSince1970(double(firstMinute)),
-                                       tenMinuteAverageMinimumMinutes);
+                                       tenMinuteAverageMinimumMinutes)
+                          .value_or(0);
         averageWindow_ = window;
     }
     return *cpuAverage_;
@@ -137,7 +138,8 @@ Totals Sampler::computeTotals(Date now)
     const Date today = startOfToday(now);
     Totals totals;
     totals.cpuToday = history_.average(Metric::cpu, today, 0);
-    totals.diskWrittenToday = history_.totalBytes(HistoryTotal::diskWrite, today);
+    // Nothing stored today yet: the day's figures are unknown, not 0.
+    if (totals.cpuToday) totals.diskWrittenToday = history_.totalBytes(HistoryTotal::diskWrite, today);
     totals.networkToday = history_.totalBytes(HistoryTotal::network, today);
     totals.network7Days = history_.totalBytes(HistoryTotal::network, now.addingSeconds(-604'800));
     totals.network30Days = history_.totalBytes(HistoryTotal::network, now.addingSeconds(-2'592'000));

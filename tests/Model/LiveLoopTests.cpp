@@ -52,7 +52,7 @@ TEST(LiveLoop, ThreePassesOverThisMachineFillTheSnapshotAndTheHistory)
     int processes = 0;
     for (const AppUsage& app : snapshot.apps) processes += int(app.processes.size());
     EXPECT_GT(processes, 1);
-    EXPECT_TRUE(model.totals() == Totals{} || model.totals().cpuToday >= 0);
+    EXPECT_TRUE(model.totals() == Totals{} || model.totals().cpuToday.value_or(0) >= 0);
     EXPECT_EQ(model.live().value(Metric::cpu).size(), 2);
 
     // The second pass's minute was written when the third pass started a new one.

@@ -135,7 +135,8 @@ TEST(Sampler, TenMinuteMeanIsTheHistorysAtEveryPass)
             const Tick tick = rig.pass(c.cadence);
             const Date now = rig.machine.clock.now();
             const double truth = rig.history.average(Metric::cpu, now.addingSeconds(-Sampler::tenMinutes),
-                                                     Sampler::tenMinuteAverageMinimumMinutes);
+                                                     Sampler::tenMinuteAverageMinimumMinutes)
+                                     .value_or(0);
             ASSERT_EQ(tick.cpuTenMinuteAverage, truth) << c.cadence << " pass " << i;
             if (truth > 0) ++matched;
         }

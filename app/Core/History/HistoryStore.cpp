@@ -210,7 +210,10 @@ QList<HistoryPoint> HistoryStore::series(Metric metric, HistoryRange range)
         std::optional<int64_t> current;
         Mean mean;
         const auto close = [&] {
-            if (current) points.append(HistoryPoint{Date::fromSecondsSince1970(double(*current)), mean.value()});
+            // A bucket of NULL minutes (nothing measured) is a gap in the chart, not a 0.
+            if (current)
+                points.append(HistoryPoint{Date::fromSecondsSince1970(double(*current)),
+                                           mean.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : mean.value()});
         };
         const auto enter = [&](int64_t second) {
             // Integer division puts each minute into the bucket starting at a multiple of the bucket.
@@ -355,16 +358,14 @@ std::optional<double> HistoryStore::averageScore(Date since)
     });
 }
 
-double HistoryStore::average(Metric metric, Date since, int minimumMinutes)
+std::optional<double> HistoryStore::average(Metric metric, Date since, int minimumMinutes)
 {
-    return queue_.syncResult([&] {
+    return queue_.syncResult([&]() -> std::optional<double> {
         const int64_t start = integerOr<int64_t>(since.secondsSince1970, 0);
-        if (minimumMinutes >= 1) {
-            const auto minutes = minutesStoredSince(start);
-            if (!minutes || *minutes < minimumMinutes) return 0.0;
-        }
+        const auto minutes = minutesStoredSince(start);
+        if (!minutes || *minutes < std::max(minimumMinutes, 1)) return std::nullopt;
         auto query = db_.query("SELECT AVG(" + column(metric) + ") FROM system WHERE ts >= ?");
-        return query.bind(1, start).singleReal().value_or(0);
+        return query.bind(1, start).singleReal();
     });
 }
 

@@ -57,8 +57,9 @@ public:
     double totalBytes(HistoryTotal total, Date since);
     // Mean stored health score since `since`; absent when no minute since then has one.
     std::optional<double> averageScore(Date since);
-    // Mean of a metric since `since`, or 0 while fewer than `minimumMinutes` minutes are stored.
-    double average(Metric metric, Date since, int minimumMinutes);
+    // Mean of a metric since `since`; absent while no minute, or fewer than `minimumMinutes`, is
+    // stored, so a figure without history reads as unknown rather than 0.
+    std::optional<double> average(Metric metric, Date since, int minimumMinutes);
 
     // Why minutes are not being saved (a sentence naming the file and the reason), or nothing
     // while they are. Set when the file cannot be opened or a minute cannot be written, cleared

@@ -203,9 +203,12 @@ NetworkStats SystemSampler::network(double elapsed)
 GPUStats SystemSampler::gpu()
 {
     GPUStats stats;
-    stats.name = names_.chipName();
+    const std::optional<QString> device = sources_.accelerators.deviceName();
+    stats.found = device.has_value();
+    if (device) stats.name = *device;
     for (const AcceleratorFacts& accelerator : sources_.accelerators.accelerators()) {
         stats.measured = true;
+        stats.found = true;
         stats.utilization = std::max(stats.utilization, accelerator.utilization);
         stats.memoryInUse = saturatingAdd(uint64_t(stats.memoryInUse), accelerator.memoryInUse);
     }

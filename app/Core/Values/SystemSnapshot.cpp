@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace orvalis {
 
@@ -190,8 +191,10 @@ double SystemSnapshot::value(Metric metric) const
     case Metric::memory: return double(memory.used());
     case Metric::disk: return disk.readRate + disk.writeRate;
     case Metric::network: return network.inRate + network.outRate;
-    case Metric::gpu: return gpu.utilization;
-    case Metric::energy: return battery.systemPower;
+    // A figure no source reported is not a 0: charts leave it out and history stores NULL.
+    case Metric::gpu: return gpu.measured ? gpu.utilization : std::numeric_limits<double>::quiet_NaN();
+    case Metric::energy:
+        return battery.powerMeasured ? battery.systemPower : std::numeric_limits<double>::quiet_NaN();
     }
     return 0;
 }

@@ -81,6 +81,7 @@ struct GPUStats {
     double utilization = 0;
     quint64 memoryInUse = 0;
     bool measured = false;                // an accelerator reported its statistics; else the zeros mean nothing
+    bool found = false;                   // the machine has a graphics device, reporting or not
 };
 
 struct BatteryStats {
@@ -161,7 +162,7 @@ struct SystemSnapshot {
     static SystemSnapshot empty() { return SystemSnapshot{}; }
     static SystemSnapshot empty(Date date);
 
-    // The charted value of a metric in this sample.
+    // The charted value of a metric in this sample; NaN for a GPU or power draw nobody measured.
     double value(Metric metric) const;
 };
 

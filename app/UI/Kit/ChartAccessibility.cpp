@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace orvalis {
 namespace {
@@ -38,10 +40,14 @@ void exposeAsChart(QWidget* chart)
 QString chartSummary(const QString& subject, const QList<HistoryPoint>& points,
                      const std::function<QString(double)>& format)
 {
-    if (points.isEmpty()) return {};
+    // Unmeasured stretches (NaN) are gaps, not values to name.
+    QList<HistoryPoint> measured;
+    std::copy_if(points.cbegin(), points.cend(), std::back_inserter(measured),
+                 [](const HistoryPoint& point) { return std::isfinite(point.value); });
+    if (measured.isEmpty()) return {};
     const auto [lowest, highest] = std::minmax_element(
-        points.cbegin(), points.cend(), [](const HistoryPoint& a, const HistoryPoint& b) { return a.value < b.value; });
-    const auto latest = std::max_element(points.cbegin(), points.cend(),
+        measured.cbegin(), measured.cend(), [](const HistoryPoint& a, const HistoryPoint& b) { return a.value < b.value; });
+    const auto latest = std::max_element(measured.cbegin(), measured.cend(),
                                          [](const HistoryPoint& a, const HistoryPoint& b) { return a.date < b.date; });
     return L10n::format("%@: now %@, lowest %@, highest %@", subject, format(latest->value), format(lowest->value),
                         format(highest->value));

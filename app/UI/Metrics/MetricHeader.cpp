@@ -44,7 +44,7 @@ QList<Tile> cpuTiles(const SystemSnapshot& s, const Totals& totals)
 {
     const CPUStats& cpu = s.cpu;
     return {
-        {L10n::tr("Now"), Format::percent(cpu.total), L10n::format("Average today %@", Format::percent(totals.cpuToday)),
+        {L10n::tr("Now"), Format::percent(cpu.total), L10n::format("Average today %@", totals.cpuToday ? Format::percent(*totals.cpuToday) : dash),
          NamedColor::blue},
         {L10n::tr("Your apps"), Format::percent(cpu.user), std::nullopt, std::nullopt},
         {L10n::tr("System"), Format::percent(cpu.system), std::nullopt, std::nullopt},
@@ -73,7 +73,7 @@ QList<Tile> diskTiles(const SystemSnapshot& s, const Totals& totals)
     return {
         {L10n::tr("Reading"), Format::rate(s.disk.readRate), std::nullopt, NamedColor::orange},
         {L10n::tr("Writing"), Format::rate(s.disk.writeRate), std::nullopt, NamedColor::orange},
-        {L10n::tr("Written today"), Format::bytes(totals.diskWrittenToday), std::nullopt, std::nullopt},
+        {L10n::tr("Written today"), totals.diskWrittenToday ? Format::bytes(*totals.diskWrittenToday) : dash, std::nullopt, std::nullopt},
     };
 }
 
@@ -93,9 +93,7 @@ QList<Tile> gpuTiles(const SystemSnapshot& s, const std::optional<SensorsSnapsho
     // Without an accelerator that reports, the zeros were never measured.
     const bool measured = s.gpu.measured;
     QList<Tile> tiles{
-        // The GPU's name is looked up like a key, so a known name can read differently; it is
-        // never used as a format.
-        {L10n::tr(s.gpu.name), measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), std::nullopt,
+        {PageTexts::gpuName(s.gpu), measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), std::nullopt,
          NamedColor::pink},
         {L10n::tr("GPU memory"), measured ? Format::memory(double(s.gpu.memoryInUse)) : PageTexts::notMeasured(), std::nullopt,
          std::nullopt},
@@ -124,6 +122,8 @@ QList<Tile> energyTiles(const SystemSnapshot& s, const std::optional<SensorsSnap
                       battery.health < 80 ? std::optional(NamedColor::orange) : std::nullopt});
         if (const auto celsius = MetricHeader::batteryTemperature(battery, sensors))
             tiles.append({L10n::tr("Battery temperature"), degrees(*celsius), std::nullopt, std::nullopt});
+    } else {
+        tiles.append({L10n::tr("Battery"), L10n::tr("No battery"), std::nullopt, std::nullopt});
     }
     const QString power = std::isfinite(battery.systemPower) ? PageTexts::wattageText(battery) : dash;
     tiles.append({L10n::tr("Power draw"), power, L10n::tr("whole computer"), std::nullopt});

@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,10 +38,11 @@ using Typography::TextStyle;
 constexpr int topAppLimit = 10;
 constexpr int placeholderHeight = 160;
 
-// The GPU has no per-app figures, so its page ranks apps by processor.
+// Neither the GPU nor the power draw has per-app figures on Linux, so their pages rank apps by
+// processor.
 Metric rankingMetric(Metric metric)
 {
-    return metric == Metric::gpu ? Metric::cpu : metric;
+    return metric == Metric::gpu || metric == Metric::energy ? Metric::cpu : metric;
 }
 
 QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent)
@@ -118,12 +120,16 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
     chartCard->addContent(placeholder_);
     column_->addWidget(chartCard);
 
-    if (metric == Metric::gpu) {
+    if (metric == Metric::gpu || metric == Metric::energy) {
         auto* note = new Card(QString(), Style::Size::cardPadding, content);
-        gpuNote_ = secondaryText(L10n::tr("Linux does not expose GPU time per app without root, so Orvalis shows the "
-                                          "whole GPU. The apps below are the heaviest on CPU and memory, which usually "
-                                          "drive GPU work too."),
-                                 Typography::font(TextStyle::callout), note);
+        const QString text =
+            metric == Metric::gpu
+                ? L10n::tr("Linux does not expose GPU time per app without root, so Orvalis shows the "
+                           "whole GPU. The apps below are the heaviest on CPU and memory, which usually "
+                           "drive GPU work too.")
+                : L10n::tr("Linux does not measure energy per app. The apps below are the heaviest on CPU, "
+                           "which draws most of the power.");
+        gpuNote_ = secondaryText(text, Typography::font(TextStyle::callout), note);
         note->addContent(gpuNote_);
         column_->addWidget(note);
     }
@@ -209,19 +215,33 @@ void MetricView::loadHistory()
     watcher->setFuture(loader_(model_->history(), metric_, rankingMetric(metric_), range));
 }
 
+QString MetricView::unmeasuredText() const
+{
+    if (!model_) return L10n::tr("Not measured on this computer");
+    const SystemSnapshot& snapshot = model_->snapshot();
+    if (metric_ == Metric::gpu && !snapshot.gpu.found) return L10n::tr("No GPU found");
+    if (metric_ == Metric::energy && !snapshot.battery.present) return L10n::tr("No battery");
+    return L10n::tr("Not measured on this computer");
+}
+
 void MetricView::showChart()
 {
     spanLabel_->setText(span(range_));
     const bool live = range_ == HistoryRange::live;
     const QList<HistoryPoint> points = live && model_ ? model_->live().value(metric_) : historyPoints_;
-    const bool enough = points.size() >= 2;
+    // NaN points are stretches nobody measured; a chart of nothing but those would be empty.
+    const auto measured = std::count_if(points.cbegin(), points.cend(),
+                                        [](const HistoryPoint& point) { return std::isfinite(point.value); });
+    const bool enough = measured >= 2;
     chart_->setVisible(enough);
     placeholder_->setVisible(!enough);
     if (enough) {
         chart_->setPoints(points);
         setSpokenName(*chart_, chartSummary(spoken({title(metric_), span(range_)}), points,
                                             [metric = metric_](double value) { return Format::value(value, metric); }));
-    } else if (live)
+    } else if (points.size() >= 2 && measured == 0)
+        placeholder_->setText(unmeasuredText());
+    else if (live)
         placeholder_->setText(L10n::tr("Collecting\u2026"));
     else if (const auto problem = model_ ? model_->history().problem() : std::nullopt)
         placeholder_->setText(*problem); // empty because nothing can be saved: say why

@@ -83,6 +83,8 @@ private:
     void loadHistory();
     void sampled();
     void showChart();
+    // What the chart's place says when no source measures the page's figure.
+    QString unmeasuredText() const;
     void buildAppsCard();
 
     QPointer<AppModel> model_;

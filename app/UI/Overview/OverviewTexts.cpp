@@ -51,7 +51,7 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
     case Metric::network:
         return {Format::rate(s.network.inRate), L10n::format("down \u00B7 %@ up", Format::rate(s.network.outRate))};
     case Metric::gpu:
-        return {s.gpu.measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), s.gpu.name};
+        return {s.gpu.measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), PageTexts::gpuName(s.gpu)};
     case Metric::energy: {
         const QString power = PageTexts::wattageText(s.battery);
         if (!s.battery.present) return {power, L10n::tr("power draw")};

@@ -23,6 +23,11 @@ QString wattageText(const BatteryStats& battery)
     return battery.powerMeasured ? wattageText(battery.systemPower) : notMeasured();
 }
 
+QString gpuName(const GPUStats& gpu)
+{
+    return gpu.found ? gpu.name : L10n::tr("No GPU found");
+}
+
 QString quitMenuTitle(const AppUsage& app, bool force)
 {
     return force ? L10n::format("Force Quit %@\u2026", app.name) : L10n::format("Quit %@\u2026", app.name);

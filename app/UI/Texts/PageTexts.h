@@ -20,6 +20,8 @@ const QString& notMeasured();
 QString wattageText(double watts);
 // The machine's draw as above, or "–" when no source measures it.
 QString wattageText(const BatteryStats& battery);
+// The graphics device's name, or "No GPU found" on a machine without one.
+QString gpuName(const GPUStats& gpu);
 
 // "Quit %@…" / "Force Quit %@…", the context-menu items.
 QString quitMenuTitle(const AppUsage& app, bool force);

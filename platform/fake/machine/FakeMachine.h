@@ -32,6 +32,7 @@ public:
     QList<std::pair<QString, QString>> displayNames;
 
     QList<AcceleratorFacts> acceleratorFacts;
+    std::optional<QString> graphicsDevice;
 
     QList<BatteryFacts> batteryFacts;
     std::optional<double> adapter;
@@ -57,6 +58,7 @@ public:
     QList<std::pair<QString, QString>> interfaceDisplayNames() override;
 
     QList<AcceleratorFacts> accelerators() override { return acceleratorFacts; }
+    std::optional<QString> deviceName() override { return graphicsDevice; }
 
     QList<BatteryFacts> batteries() override { return batteryFacts; }
     std::optional<double> adapterWatts() override { return adapter; }

@@ -3,6 +3,10 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "platform/linux/kernelfiles/SysFiles.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 #include <dlfcn.h>
 
 namespace orvalis {
@@ -110,6 +114,60 @@ QList<AcceleratorFacts> LinuxGpuReader::accelerators()
     QList<AcceleratorFacts> result = amdgpuCards();
     if (nvml_) result += nvml_->devices();
     return result;
+}
+
+std::optional<QString> LinuxGpuReader::deviceName()
+{
+    if (!deviceName_) deviceName_ = readDeviceName();
+    return *deviceName_;
+}
+
+std::optional<QString> LinuxGpuReader::readDeviceName() const
+{
+    const QString drm = root_ + QLatin1String("/sys/class/drm/");
+    QStringList cards = SysFiles::entries(drm).filter(QRegularExpression(QStringLiteral("^card\\d+$")));
+    if (cards.isEmpty()) return std::nullopt;
+    std::sort(cards.begin(), cards.end(), [](const QString& a, const QString& b) {
+        return a.mid(4).toInt() < b.mid(4).toInt();
+    });
+    const QString device = drm + cards.first() + QLatin1String("/device/");
+    // "0x1002\n" -> "1002"
+    const auto id = [&](const char* file) {
+        const auto line = SysFiles::readLine(device + QLatin1String(file));
+        return line ? QString::fromLatin1(line->trimmed()).remove(QLatin1String("0x")).toLower() : QString();
+    };
+    const QString vendor = id("vendor");
+    const QString model = id("device");
+    if (!vendor.isEmpty() && !model.isEmpty()) {
+        for (const char* table : {"/usr/share/hwdata/pci.ids", "/usr/share/misc/pci.ids", "/usr/share/pci.ids"}) {
+            const auto text = SysFiles::read(root_ + QLatin1String(table), 8 * 1024 * 1024);
+            if (!text) continue;
+            if (const auto name = pciDeviceName(*text, vendor.toLatin1(), model.toLatin1())) return name;
+            break;
+        }
+    }
+    if (const auto driver = SysFiles::linkTargetName(device + QLatin1String("driver"))) return *driver;
+    return QStringLiteral("GPU");
+}
+
+std::optional<QString> pciDeviceName(QByteArrayView table, QByteArrayView vendor, QByteArrayView device)
+{
+    // Vendors start a line with their id; their devices follow, one tab in; deeper lines are
+    // subsystems. Names follow the id after two spaces.
+    bool inVendor = false;
+    std::optional<QString> found;
+    SysFiles::forEachLine(table, [&](QByteArrayView line) {
+        if (found || line.isEmpty() || line.startsWith('#')) return;
+        if (line.front() != '\t') {
+            inVendor = line.startsWith(vendor) && line.size() > vendor.size() + 2 && line[vendor.size()] == ' ';
+            return;
+        }
+        if (!inVendor || line.startsWith("\t\t")) return;
+        const QByteArrayView rest = line.sliced(1);
+        if (rest.startsWith(device) && rest.size() > device.size() + 2 && rest[device.size()] == ' ')
+            found = QString::fromUtf8(rest.sliced(device.size()).trimmed());
+    });
+    return found;
 }
 
 } // namespace orvalis

@@ -4,6 +4,7 @@
 #include "platform/linux/kernelfiles/KeptEntryFiles.h"
 
 #include <memory>
+#include <optional>
 
 namespace orvalis {
 
@@ -19,13 +20,21 @@ public:
     ~LinuxGpuReader() override;
 
     QList<AcceleratorFacts> accelerators() override;
+    // The first DRM card's device: its name in the system's PCI id table, else its driver's
+    // name, else "GPU". Read once; devices do not come and go while the app runs.
+    std::optional<QString> deviceName() override;
 
 private:
     class Nvml;
     QList<AcceleratorFacts> amdgpuCards();
+    std::optional<QString> readDeviceName() const;
     QString root_;
+    std::optional<std::optional<QString>> deviceName_;
     KeptEntryFiles cards_; // each card's busy percentage and memory counters
     std::unique_ptr<Nvml> nvml_;
 };
+
+// A device's name in a PCI id table (the hwdata format), by lower-case hex vendor and device ids.
+std::optional<QString> pciDeviceName(QByteArrayView table, QByteArrayView vendor, QByteArrayView device);
 
 } // namespace orvalis

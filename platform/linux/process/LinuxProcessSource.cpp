@@ -337,7 +337,10 @@ QHash<qint32, NetworkBytes> LinuxProcessSource::networkCounters(bool placeNewSoc
     // The owners are found afresh from the pass's listing: a process may have ended and left
     // its sockets to another holder.
     for (const auto& [pid, socket] : ownedSockets(traffic_, trafficOwners_, placeNewSockets)) {
+        // A loopback socket places its holder but adds nothing: traffic to this machine itself
+        // never crosses an interface the machine figure counts.
         NetworkBytes& bytes = counters[pid];
+        if (socket.loopback) continue;
         bytes.in = saturatingAdd(bytes.in, socket.bytesReceived);
         bytes.out = saturatingAdd(bytes.out, socket.bytesAcked);
     }

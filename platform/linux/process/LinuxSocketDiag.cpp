@@ -55,6 +55,15 @@ std::vector<TcpSocketEntry> LinuxSocketDiag::dump(std::uint32_t stateMask, bool 
     return sockets;
 }
 
+bool isLoopbackPeer(std::uint8_t family, const std::uint32_t (&address)[4])
+{
+    const auto inLoopbackNet = [](std::uint32_t v4) { return (ntohl(v4) >> 24) == 127; };
+    if (family == AF_INET) return inLoopbackNet(address[0]);
+    if (family != AF_INET6 || address[0] != 0 || address[1] != 0) return false;
+    if (address[2] == 0) return ntohl(address[3]) == 1;                         // ::1
+    return ntohl(address[2]) == 0xFFFFu && inLoopbackNet(address[3]);           // ::ffff:127.x.x.x
+}
+
 bool LinuxSocketDiag::dumpBothFamilies(std::uint32_t stateMask, bool withCounters, std::vector<TcpSocketEntry>& out)
 {
     // The older request form dumps IPv4 and IPv6 in one walk of the kernel's socket tables;
@@ -103,6 +112,7 @@ bool LinuxSocketDiag::dumpBothFamilies(std::uint32_t stateMask, bool withCounter
             entry.uid = diag->idiag_uid;
             entry.state = diag->idiag_state;
             entry.localPort = ntohs(diag->id.idiag_sport);
+            entry.loopback = isLoopbackPeer(diag->idiag_family, diag->id.idiag_dst);
 
             int attributesLength = int(header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
             for (auto* attribute = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(diag) + 1);

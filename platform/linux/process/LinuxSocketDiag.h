@@ -13,7 +13,12 @@ struct TcpSocketEntry {
     std::uint16_t localPort = 0;
     std::uint64_t bytesReceived = 0; // only with counters requested and known
     std::uint64_t bytesAcked = 0;
+    bool loopback = false;     // the peer is this machine (127.0.0.0/8, ::1, ::ffff:127.x.x.x)
 };
+
+// Whether a peer address of the kernel's socket table (network byte order, as inet_diag gives
+// it) is a loopback address.
+bool isLoopbackPeer(std::uint8_t family, const std::uint32_t (&address)[4]);
 
 // Dumps the TCP sockets (IPv4 and IPv6) through NETLINK_SOCK_DIAG. Needs no privilege; a system
 // without the interface gives an empty list.

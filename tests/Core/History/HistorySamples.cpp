@@ -31,6 +31,8 @@ SystemSnapshot historySample(double seconds, double cpu, QList<AppUsage> apps)
     snapshot.network.inRate = 100;
     snapshot.network.outRate = 200;
     snapshot.battery.systemPower = 7;
+    snapshot.battery.powerMeasured = true;
+    snapshot.gpu.measured = true;
     snapshot.apps = std::move(apps);
     return snapshot;
 }

@@ -105,7 +105,7 @@ TEST(HistoryStoreWithoutDatabase, QueriesGiveTheirEmptyValues)
     EXPECT_TRUE(store.topApps(Metric::cpu, HistoryRange::d30, 5).isEmpty());
     EXPECT_EQ(store.totalBytes(HistoryTotal::diskWrite, start), 0);
     EXPECT_EQ(store.averageScore(start), std::nullopt);
-    EXPECT_EQ(store.average(Metric::cpu, start, 0), 0);
+    EXPECT_EQ(store.average(Metric::cpu, start, 0), std::nullopt);
 }
 
 TEST(HistoryStoreWithoutDatabase, AFileThatCannotBeOpenedIsSaidOnceAndKeptAsTheProblem)

@@ -83,12 +83,42 @@ TEST_F(HistoryStoreTest, SeriesAveragesStoredMinutesIntoTheRangesBuckets)
         for (const auto& point : points) {
             EXPECT_EQ(point.date.secondsSince1970, double(want.key()));
             const auto [sum, n] = want.value();
-            EXPECT_DOUBLE_EQ(point.value, n ? sum / n : 0); // an all-NULL bucket reads 0
+            if (n) EXPECT_DOUBLE_EQ(point.value, sum / n);
+            else EXPECT_TRUE(std::isnan(point.value)); // an all-NULL bucket is a gap
             ++want;
         }
         if (range == HistoryRange::d30) {
             EXPECT_LE(points.size(), 241);
         }
+    }
+}
+
+TEST_F(HistoryStoreTest, UnmeasuredGpuAndPowerAreGapsNotZeros)
+{
+    // Minutes from an earlier run, one of them a stored 0, then minutes of a machine whose GPU
+    // and power draw nobody measures.
+    const int64_t b0 = m0 / 180 * 180 - 540;
+    for (const auto& [ts, gpu] : {std::pair<int64_t, double>{b0, 50}, {b0 + 60, 50}, {b0 + 180, 0}})
+        ASSERT_TRUE(raw->query("INSERT INTO system(ts, cpu, gpu, energy) VALUES(?,1,?,?)")
+                        .bind(1, ts)
+                        .bind(2, gpu)
+                        .bind(3, gpu / 10)
+                        .run());
+    for (double seconds : {b0 + 365.0, b0 + 425.0}) {
+        SystemSnapshot sample = historySample(seconds, 10);
+        sample.gpu.measured = false;
+        sample.battery.powerMeasured = false;
+        store->record(sample, std::nullopt);
+    }
+    EXPECT_EQ(store->recent(Metric::cpu, 60).size(), 4); // also waits for the write
+    EXPECT_EQ(count("SELECT COUNT(*) FROM system WHERE gpu IS NULL AND energy IS NULL AND cpu = 10"), 1);
+
+    for (const auto& [metric, seeded] : {std::pair{Metric::gpu, 50.0}, {Metric::energy, 5.0}}) {
+        const auto points = store->series(metric, HistoryRange::h12);
+        ASSERT_EQ(points.size(), 3);
+        EXPECT_DOUBLE_EQ(points[0].value, seeded);
+        EXPECT_DOUBLE_EQ(points[1].value, 0); // a 0 stored before stays a 0
+        EXPECT_TRUE(std::isnan(points[2].value));
     }
 }
 
@@ -122,11 +152,11 @@ TEST_F(HistoryStoreTest, AveragesAndTotalsOverStoredMinutes)
     const Date start = Date::fromSecondsSince1970(historyMinute0 + 60);
     struct Case {
         int minimumMinutes;
-        double expected;
+        std::optional<double> expected;
     };
-    for (const Case& c : {Case{8, 0}, Case{7, 40}, Case{0, 40}, Case{-1, 40}})
-        EXPECT_DOUBLE_EQ(store->average(Metric::cpu, start, c.minimumMinutes), c.expected) << c.minimumMinutes;
-    EXPECT_EQ(store->average(Metric::cpu, start.addingSeconds(3600), 0), 0); // no minutes at all
+    for (const Case& c : {Case{8, std::nullopt}, Case{7, 40}, Case{0, 40}, Case{-1, 40}})
+        EXPECT_EQ(store->average(Metric::cpu, start, c.minimumMinutes), c.expected) << c.minimumMinutes;
+    EXPECT_EQ(store->average(Metric::cpu, start.addingSeconds(3600), 0), std::nullopt); // no minutes: unknown, not 0
 
     EXPECT_EQ(store->averageScore(start), 80);
     // Minutes 5..7 wrote 5000, 6000 and 7000 bytes per second on average.

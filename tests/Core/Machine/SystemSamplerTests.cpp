@@ -228,16 +228,25 @@ using GpuSampling = SamplerFixture;
 TEST_F(GpuSampling, TakesTheBusiestAcceleratorAndSumsItsMemory)
 {
     machine.brand = "Example CPU 9000";
+    machine.graphicsDevice = QStringLiteral("Example Navi");
     machine.acceleratorFacts = {{12.5, 1000}, {40, 500}, {0, 7}};
     const GPUStats gpu = pass().gpu;
-    EXPECT_EQ(gpu.name, "Example CPU 9000");
+    EXPECT_EQ(gpu.name, "Example Navi");
     EXPECT_EQ(gpu.utilization, 40);
     EXPECT_EQ(gpu.memoryInUse, 1507u);
     EXPECT_TRUE(gpu.measured);
+    EXPECT_TRUE(gpu.found);
 
-    // No accelerator: the zeros are a stand-in, and say so.
+    // A device that reports nothing: found, but the zeros are a stand-in, and say so.
     machine.acceleratorFacts.clear();
     EXPECT_EQ(pass().gpu.utilization, 0);
+    EXPECT_FALSE(pass().gpu.measured);
+    EXPECT_TRUE(pass().gpu.found);
+
+    // No device: never the processor's name.
+    machine.graphicsDevice.reset();
+    EXPECT_EQ(pass().gpu.name, "GPU");
+    EXPECT_FALSE(pass().gpu.found);
     EXPECT_FALSE(pass().gpu.measured);
 }
 

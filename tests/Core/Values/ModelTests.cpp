@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QSet>
 
 using namespace orvalis;
@@ -106,7 +108,11 @@ TEST(Model, EmptySnapshotIsOnExternalPowerWithNothingSampled)
     EXPECT_EQ(s.gpu.name, u"GPU");
     EXPECT_EQ(s.memory.pressure, MemoryStats::Pressure::normal);
     EXPECT_TRUE(s.cpu.perCore.isEmpty() && s.disk.volumes.isEmpty() && s.apps.isEmpty());
-    for (Metric m : allCases<Metric>()) EXPECT_EQ(s.value(m), 0) << rawValue(m).toStdString();
+    // Nothing sampled: the GPU and the power draw are unmeasured, not 0.
+    for (Metric m : allCases<Metric>()) {
+        if (m == Metric::gpu || m == Metric::energy) EXPECT_TRUE(std::isnan(s.value(m))) << rawValue(m).toStdString();
+        else EXPECT_EQ(s.value(m), 0) << rawValue(m).toStdString();
+    }
     EXPECT_EQ(SystemSnapshot::empty(Date{42}).date, Date{42});
 }
 
@@ -120,7 +126,9 @@ TEST(Model, SnapshotValueOfEachMetric)
     s.network.inRate = 3;
     s.network.outRate = 4;
     s.gpu.utilization = 55;
+    s.gpu.measured = true;
     s.battery.systemPower = 12.5;
+    s.battery.powerMeasured = true;
     EXPECT_EQ(s.value(Metric::cpu), 37.5);
     EXPECT_EQ(s.value(Metric::memory), 35); // cached and free are not used memory
     EXPECT_EQ(s.value(Metric::disk), 3);

@@ -46,7 +46,7 @@ SystemSnapshot busy()
     s.network.inRate = 1'250'000;
     s.network.outRate = 84'000;
     s.network.interface = QStringLiteral("Wi-Fi");
-    s.gpu = {QStringLiteral("Radeon 780M"), 12, 740ull << 20, true};
+    s.gpu = {QStringLiteral("Radeon 780M"), 12, 740ull << 20, true, true};
     s.battery = {true, 19, true, true, 412, 79.9, 0, std::nullopt, 9.96, true};
     s.apps = {app("macOS", "macOS", 400, 9 * GiB), app("/apps/editor.desktop", "Editor", 80, 3 * GiB),
               app("proc:node", "node", 80, 4 * GiB)};
@@ -123,13 +123,17 @@ TEST(MetricHeader, MissingDataRemovesItsTiles)
     s.battery.powerMeasured = true;
     s.apps = {app("macOS", "macOS", 50)};
     const MetricHeader energy = MetricHeader::make(Metric::energy, s, {}, std::nullopt, {});
-    EXPECT_EQ(energy.tiles, (QList<Tile>{{"Power draw", "10 W", "whole computer", primary}}));
+    EXPECT_EQ(energy.tiles, (QList<Tile>{{"Battery", "No battery", std::nullopt, std::nullopt},
+                                         {"Power draw", "10 W", "whole computer", primary}}));
     EXPECT_EQ(energy.card, MetricHeader::Card::none);
     EXPECT_EQ(MetricHeader::make(Metric::gpu, s, {}, SensorsSnapshot{}, {}).tiles.size(), 2);
 
     const MetricHeader cpu = MetricHeader::make(Metric::cpu, s, {}, std::nullopt, {});
     EXPECT_EQ(cpu.topApp, (MetricHeader::TopApp{std::nullopt, QString(), "\u2014", "\u2014"}));
     EXPECT_TRUE(cpu.cores.isEmpty());
+    // Nothing of today stored yet: the day's figures are unknown, not 0.
+    EXPECT_EQ(cpu.tiles[0].detail, QStringLiteral("Average today \u2013"));
+    EXPECT_EQ(MetricHeader::make(Metric::disk, s, {}, std::nullopt, {}).tiles[2].value, QStringLiteral("\u2013"));
 
     // Readings that are not numbers show a dash, never a made-up figure.
     s.battery.systemPower = std::numeric_limits<double>::infinity();
@@ -151,21 +155,27 @@ TEST(MetricHeader, AbsentSourcesShowADashAndMeasuredZerosShowZero)
         const char* name;
         Metric metric;
         bool measured;
+        QStringList titles;
         QStringList values;
     };
     const QString dash = QStringLiteral("\u2013");
     const Case cases[] = {
-        {"no accelerator", Metric::gpu, false, {dash, dash}},
-        {"idle accelerator", Metric::gpu, true, {"0%", "0 B"}},
-        {"no power source", Metric::energy, false, {dash}},
-        {"no draw measured", Metric::energy, true, {"0.0 W"}},
+        {"no accelerator", Metric::gpu, false, {"No GPU found", "GPU memory"}, {dash, dash}},
+        {"idle accelerator", Metric::gpu, true, {"GPU", "GPU memory"}, {"0%", "0 B"}},
+        {"no power source", Metric::energy, false, {"Battery", "Power draw"}, {"No battery", dash}},
+        {"no draw measured", Metric::energy, true, {"Battery", "Power draw"}, {"No battery", "0.0 W"}},
     };
     for (const Case& c : cases) {
         SystemSnapshot s = SystemSnapshot::empty(Date::fromSecondsSince1970(0));
-        s.gpu.measured = c.measured;
+        s.gpu.measured = s.gpu.found = c.measured;
         s.battery.powerMeasured = c.measured;
+        QStringList titles;
         QStringList values;
-        for (const Tile& tile : MetricHeader::make(c.metric, s, {}, std::nullopt, {}).tiles) values.append(tile.value);
+        for (const Tile& tile : MetricHeader::make(c.metric, s, {}, std::nullopt, {}).tiles) {
+            titles.append(tile.label);
+            values.append(tile.value);
+        }
+        EXPECT_EQ(titles, c.titles) << c.name;
         EXPECT_EQ(values, c.values) << c.name;
     }
 }

@@ -79,10 +79,13 @@ protected:
     }
 
     // A sample published at this many seconds past a whole minute.
-    void sampleAt(int second)
+    // A machine whose GPU and power draw are measured, unless told otherwise.
+    void sampleAt(int second, bool measured = true)
     {
         Tick tick;
         tick.snapshot = SystemSnapshot::empty(Date::fromSecondsSince1970(1'800'000'000 + second));
+        tick.snapshot.gpu.measured = tick.snapshot.gpu.found = measured;
+        tick.snapshot.battery.powerMeasured = measured;
         rig.model->apply(tick);
     }
 
@@ -124,6 +127,22 @@ TEST_F(MetricViewTest, OpensLiveWithoutLoading)
     EXPECT_FALSE(view->chart()->isHidden());
     EXPECT_EQ(view->loadsStarted(), 0);
     EXPECT_EQ(page(Metric::cpu)->gpuNote(), nullptr);
+}
+
+TEST_F(MetricViewTest, AnUnmeasuredSourceIsNamedNotChartedAtZero)
+{
+    int second = 0;
+    for (const auto& [metric, text] : {std::pair{Metric::gpu, "No GPU found"}, {Metric::energy, "No battery"}}) {
+        SCOPED_TRACE(text);
+        const auto view = page(metric);
+        for (int i = 0; i < 4; ++i) sampleAt(second += 2, false);
+        EXPECT_TRUE(view->chart()->isHidden());
+        EXPECT_EQ(view->chartPlaceholder()->text(), QString::fromUtf8(text));
+        // Per-app power is not measured either: the list ranks by processor under a note.
+        ASSERT_NE(view->appList(), nullptr);
+        EXPECT_EQ(view->appList()->listModel().metric(), Metric::cpu);
+        EXPECT_NE(view->gpuNote(), nullptr);
+    }
 }
 
 TEST_F(MetricViewTest, LoadTriggers)

@@ -50,6 +50,7 @@ SystemSnapshot busySnapshot()
     s.gpu.name = QStringLiteral("Radeon");
     s.gpu.utilization = 12;
     s.gpu.measured = true;
+    s.gpu.found = true;
     s.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.44, true};
     return s;
 }

@@ -50,7 +50,7 @@ Tick tick(double seconds, bool laptop)
     s.network.inRate = 1'250'000 + 800'000 * std::sin(phase);
     s.network.outRate = 84'000;
     s.network.interface = QStringLiteral("Wi-Fi");
-    s.gpu = {QStringLiteral("Radeon 780M"), 18 + 9 * std::sin(phase), 740 * MiB, true};
+    s.gpu = {QStringLiteral("Radeon 780M"), 18 + 9 * std::sin(phase), 740 * MiB, true, true};
     if (laptop) s.battery = {true, 76, true, true, 412, 91.7, 0, std::nullopt, 8.4, true};
     else s.battery.systemPower = 38.2;
     s.battery.powerMeasured = true;

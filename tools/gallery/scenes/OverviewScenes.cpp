@@ -41,6 +41,7 @@ Tick calmMachine()
     s.gpu.name = QStringLiteral("Radeon 780M");
     s.gpu.utilization = 9;
     s.gpu.measured = true;
+    s.gpu.found = true;
     s.battery.systemPower = 23.5;
     s.battery.powerMeasured = true;
     s.apps = {app(QStringLiteral("macOS"), 3200 * MiB), app(QStringLiteral("Firefox"), 2400 * MiB, true),

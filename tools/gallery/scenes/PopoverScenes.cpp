@@ -75,6 +75,7 @@ MenuBarView::State busyMachine(bool battery)
     state.snapshot.gpu.utilization = 12;
     state.snapshot.gpu.memoryInUse = 740 * MiB;
     state.snapshot.gpu.measured = true;
+    state.snapshot.gpu.found = true;
     if (battery) state.snapshot.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.4, true};
     else state.snapshot.battery.systemPower = 38.2;
     state.snapshot.battery.powerMeasured = true;

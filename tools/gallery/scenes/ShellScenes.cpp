@@ -58,6 +58,7 @@ AppModel& fixtureModel()
         s.network.outRate = 12'000;
         s.gpu.utilization = 8;
         s.gpu.measured = true;
+        s.gpu.found = true;
         s.battery.systemPower = 7.24;
         s.battery.powerMeasured = true;
         SensorsSnapshot sensors;

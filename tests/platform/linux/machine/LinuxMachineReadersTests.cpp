@@ -228,5 +228,32 @@ TEST(LinuxGpuReader, ReadsAmdgpuCardsAndNothingElse)
     EXPECT_TRUE(LinuxGpuReader(machineFixture("desktop")).accelerators().isEmpty());
 }
 
+TEST(LinuxGpuReader, NamesTheFirstCardFromTheIdTableElseItsDriver)
+{
+    const QByteArray table = "# comment\n"
+                             "10de  Other Vendor\n"
+                             "\t1002  Not this one\n"
+                             "1002  Example Graphics\n"
+                             "\t1001  Example R1\n"
+                             "\t\t1002 1001  A subsystem\n"
+                             "\t73bf  Example Navi [RX 6800]\n";
+    EXPECT_EQ(pciDeviceName(table, "1002", "73bf"), "Example Navi [RX 6800]");
+    EXPECT_EQ(pciDeviceName(table, "10de", "1002"), "Not this one");
+    EXPECT_EQ(pciDeviceName(table, "1002", "1002"), std::nullopt); // a subsystem line is no device
+    EXPECT_EQ(pciDeviceName(table, "1002", "73b"), std::nullopt);
+
+    ScratchTree tree;
+    EXPECT_EQ(LinuxGpuReader(tree.root()).deviceName(), std::nullopt); // no card at all
+    tree.makeDirectory("sys/class/drm/card0-DP-1");
+    tree.write("sys/class/drm/card1/device/vendor", "0x1002\n");
+    tree.write("sys/class/drm/card1/device/device", "0x73bf\n");
+    tree.makeDirectory("sys/bus/pci/drivers/amdgpu");
+    ASSERT_TRUE(QFile::link(tree.root() + "/sys/bus/pci/drivers/amdgpu", tree.root() + "/sys/class/drm/card1/device/driver"));
+    EXPECT_EQ(LinuxGpuReader(tree.root()).deviceName(), "amdgpu"); // no id table on this system
+    tree.write("usr/share/hwdata/pci.ids", table);
+    EXPECT_EQ(LinuxGpuReader(tree.root()).deviceName(), "Example Navi [RX 6800]");
+    EXPECT_EQ(LinuxGpuReader(machineFixture("desktop")).deviceName(), "GPU"); // neither ids nor driver
+}
+
 } // namespace
 } // namespace orvalis

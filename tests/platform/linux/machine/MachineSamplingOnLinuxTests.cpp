@@ -46,7 +46,7 @@ TEST(MachineSamplingOnLinux, ALaptopTreeReadsThroughTheSampler)
     EXPECT_EQ(snapshot.memory.app, 4'000'000ull * 1024);
     EXPECT_EQ(snapshot.network.interface, QString::fromUtf8("Wi-Fi \u00B7 wlp0s20f3"));
     EXPECT_EQ(snapshot.network.totalIn, 9'000'300u); // Wi-Fi and the USB Ethernet only
-    EXPECT_EQ(snapshot.gpu.name, "Example(R) Core(TM) i7-1260P");
+    EXPECT_EQ(snapshot.gpu.name, "GPU"); // the card has no ids or driver; never the processor's name
     EXPECT_EQ(snapshot.gpu.utilization, 37);
     ASSERT_GE(snapshot.disk.volumes.size(), 3);
     EXPECT_EQ(snapshot.disk.volumes[0].name, "root");

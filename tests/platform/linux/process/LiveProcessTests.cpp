@@ -1,5 +1,6 @@
 #include "platform/linux/process/LinuxProcessControl.h"
 #include "platform/linux/process/LinuxProcessSource.h"
+#include "platform/linux/process/LinuxSocketDiag.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,30 @@ void exchange(int from, int to, size_t count)
     }
 }
 
+TEST(SocketDiag, LoopbackPeersAreTold)
+{
+    const auto v4 = [](const char* text) {
+        std::uint32_t address[4]{};
+        ::inet_pton(AF_INET, text, &address[0]);
+        return isLoopbackPeer(AF_INET, address);
+    };
+    const auto v6 = [](const char* text) {
+        std::uint32_t address[4]{};
+        ::inet_pton(AF_INET6, text, address);
+        return isLoopbackPeer(AF_INET6, address);
+    };
+    EXPECT_TRUE(v4("127.0.0.1"));
+    EXPECT_TRUE(v4("127.4.5.6"));
+    EXPECT_FALSE(v4("128.0.0.1"));
+    EXPECT_FALSE(v4("10.0.0.127"));
+    EXPECT_TRUE(v6("::1"));
+    EXPECT_TRUE(v6("::ffff:127.0.0.1"));
+    EXPECT_FALSE(v6("::ffff:8.8.8.8"));
+    EXPECT_FALSE(v6("::"));
+    EXPECT_FALSE(v6("2001:db8::1"));
+    EXPECT_FALSE(v6("fe80::1"));
+}
+
 // A child that holds copies of every descriptor open here, until the test ends.
 class HoldingChild {
 public:
@@ -179,9 +204,11 @@ TEST(LiveProcesses, TcpTrafficAndListenersAreCountedForTheirHolderButNeverForThi
     const QHash<qint32, NetworkBytes> counted = source.networkCounters(true);
     const NetworkBytes after = counted.value(holder.pid());
     EXPECT_FALSE(counted.contains(self));
-    // Both ends are held there: each byte is received once and acknowledged once.
-    EXPECT_GE(after.in - before.in, 70'000u);
-    EXPECT_GE(after.out - before.out, 70'000u);
+    // Both ends are held there, over loopback: the holder is placed, but like the machine's
+    // figure, which counts no loopback interface, its bytes leave that traffic out.
+    EXPECT_TRUE(counted.contains(holder.pid()));
+    EXPECT_EQ(after.in, before.in);
+    EXPECT_EQ(after.out, before.out);
     // Without traffic since, the counters hold (whether or not the machine's TCP was quiet).
     const NetworkBytes quiet = source.networkCounters(true).value(holder.pid());
     EXPECT_EQ(quiet.in, after.in);
