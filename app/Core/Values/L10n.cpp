@@ -154,8 +154,10 @@ QLocale textLocale()
 
 QString shortTimeFormat()
 {
+    // Compiled once: every alert row and widget refresh asks for the format.
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]s{1,2}")));
+    format.remove(seconds);
     return format;
 }
 
