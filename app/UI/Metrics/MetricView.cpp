@@ -60,12 +60,10 @@ QLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent)
 // would only wait there, each with a stack and a malloc arena of its own.
 QThreadPool& historyLoadPool()
 {
-    static QThreadPool pool;
-    static const bool limited = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(limited);
+    struct OneWorker : QThreadPool {
+        OneWorker() { setMaxThreadCount(1); }
+    };
+    static OneWorker pool;
     return pool;
 }
 
@@ -129,8 +127,8 @@ MetricView::MetricView(AppModel& model, Metric metric, QWidget* parent)
                            "drive GPU work too.")
                 : L10n::tr("Linux does not measure energy per app. The apps below are the heaviest on CPU, "
                            "which draws most of the power.");
-        gpuNote_ = secondaryText(text, Typography::font(TextStyle::callout), note);
-        note->addContent(gpuNote_);
+        rankingNote_ = secondaryText(text, Typography::font(TextStyle::callout), note);
+        note->addContent(rankingNote_);
         column_->addWidget(note);
     }
     buildAppsCard();

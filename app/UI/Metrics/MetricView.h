@@ -73,7 +73,7 @@ public:
     Card* appsCard() const { return appsCard_; }
     AppListView* appList() const { return appList_; }
     RangeAppsView* rangeApps() const { return rangeApps_; }
-    QLabel* gpuNote() const { return gpuNote_; }
+    QLabel* rankingNote() const { return rankingNote_; }
 
 signals:
     // A load's answer arrived; `applied` is false when a newer load or another range made it stale.
@@ -102,7 +102,7 @@ private:
     QVBoxLayout* chartLayout_ = nullptr;
     MetricChart* chart_ = nullptr;
     QLabel* placeholder_ = nullptr;
-    QLabel* gpuNote_ = nullptr;
+    QLabel* rankingNote_ = nullptr;
     Card* appsCard_ = nullptr;
     AppListView* appList_ = nullptr;
     RangeAppsView* rangeApps_ = nullptr;

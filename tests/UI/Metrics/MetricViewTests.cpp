@@ -114,8 +114,8 @@ TEST_F(MetricViewTest, OpensLiveWithoutLoading)
     // The GPU page lists apps by processor, under a "CPU" heading, and always shows its note.
     ASSERT_NE(view->appList(), nullptr);
     EXPECT_EQ(view->appList()->listModel().metric(), Metric::cpu);
-    ASSERT_NE(view->gpuNote(), nullptr);
-    EXPECT_TRUE(view->gpuNote()->text().startsWith(QStringLiteral("Linux does not expose GPU time")));
+    ASSERT_NE(view->rankingNote(), nullptr);
+    EXPECT_TRUE(view->rankingNote()->text().startsWith(QStringLiteral("Linux does not expose GPU time")));
 
     // One live point (the first pass is a raw sample and charts nothing) is not a chart yet.
     sampleAt(2);
@@ -126,7 +126,7 @@ TEST_F(MetricViewTest, OpensLiveWithoutLoading)
     sampleAt(6);
     EXPECT_FALSE(view->chart()->isHidden());
     EXPECT_EQ(view->loadsStarted(), 0);
-    EXPECT_EQ(page(Metric::cpu)->gpuNote(), nullptr);
+    EXPECT_EQ(page(Metric::cpu)->rankingNote(), nullptr);
 }
 
 TEST_F(MetricViewTest, AnUnmeasuredSourceIsNamedNotChartedAtZero)
@@ -141,7 +141,7 @@ TEST_F(MetricViewTest, AnUnmeasuredSourceIsNamedNotChartedAtZero)
         // Per-app power is not measured either: the list ranks by processor under a note.
         ASSERT_NE(view->appList(), nullptr);
         EXPECT_EQ(view->appList()->listModel().metric(), Metric::cpu);
-        EXPECT_NE(view->gpuNote(), nullptr);
+        EXPECT_NE(view->rankingNote(), nullptr);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(MetricViewTest, OnlyTheNewestLoadForTheShownRangeLands)
     EXPECT_FALSE(view->chart()->isHidden());
     EXPECT_EQ(view->rangeApps()->apps().size(), 1);
     EXPECT_EQ(view->rangeApps()->scale(), 0.0001);
-    EXPECT_EQ(view->gpuNote(), nullptr);
+    EXPECT_EQ(view->rankingNote(), nullptr);
 }
 
 TEST_F(MetricViewTest, AnAnswerForAPageThatIsGoneReachesNobody)
