@@ -25,10 +25,12 @@ function(orvalis_target_defaults target)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL orvalis_track_sources [[${target}]])")
     target_compile_features(${target} PUBLIC cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-    # GCC 12 at -O3 reports std::string concatenations as overlapping memcpy (a known false
-    # positive of -Wrestrict); it would break release builds only.
+    # GCC 12 at -O3 reports std::string copies inlined from libstdc++ as overlapping or out of
+    # bounds memcpy (known false positives of -Wrestrict, -Warray-bounds and -Wstringop-overflow);
+    # they would break release builds only. The last two stay visible as warnings.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-error=array-bounds
+                                                 -Wno-error=stringop-overflow)
     endif()
 endfunction()
 
