@@ -91,7 +91,10 @@ HistoryStore::HistoryStore(const Clock& clock, QString databasePath, bool hourly
     queue_.async([this] { openDatabase(); });
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore()
+{
+    closing_ = true;
+}
 
 QString HistoryStore::url()
 {
@@ -119,8 +122,11 @@ void HistoryStore::upgradeStep()
 {
     // One day per task, like the summaries below: minutes finished meanwhile are written between
     // the steps, into the new table, and queries read both tables until the last step.
-    if (upgrade_.step()) queue_.async([this] { upgradeStep(); });
-    else if (!upgrade_.pending()) afterUpgrade();
+    if (!upgrade_.step()) {
+        if (!upgrade_.pending()) afterUpgrade();
+    } else if (!closing_) {
+        queue_.async([this] { upgradeStep(); });
+    }
 }
 
 void HistoryStore::afterUpgrade()
@@ -146,7 +152,7 @@ void HistoryStore::buildSummariesStep()
 {
     // One day per task, so queries and minute writes posted meanwhile are not held up by the
     // whole month; until the last step the queries read the minutes.
-    if (summaries_.buildNextDay()) queue_.async([this] { buildSummariesStep(); });
+    if (summaries_.buildNextDay() && !closing_) queue_.async([this] { buildSummariesStep(); });
 }
 
 void HistoryStore::setProblem(std::optional<QString> problem)

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -98,6 +99,9 @@ private:
     HourlySummaries summaries_{db_};
     AppNames names_{db_};
     AppRowsUpgrade upgrade_{db_};
+    // Set when the store goes: the background steps stop re-posting themselves, so closing waits
+    // for one step, not the rest of the upgrade or the summaries (the next opening goes on).
+    std::atomic<bool> closing_ = false;
     std::mutex accumulatorMutex_;
     MinuteAccumulator accumulator_; // guarded by accumulatorMutex_
     mutable std::mutex problemMutex_; // read from any thread

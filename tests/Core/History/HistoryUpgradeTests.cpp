@@ -143,6 +143,25 @@ TEST_F(HistoryUpgradeTest, AQuitHalfwayLeavesAFileThatIsReadWholeAndUpgradedOnTh
     EXPECT_EQ(check.text(0), "ok");
 }
 
+TEST_F(HistoryUpgradeTest, ClosingDuringTheUpgradeLeavesTheRestForTheNextOpening)
+{
+    // A day per step: closing must not wait for all 29 (a quit would hang for the whole upgrade).
+    ASSERT_TRUE(createLegacyTables(raw, LegacyLayout::firstRelease));
+    ASSERT_TRUE(raw.exec("BEGIN"));
+    const int64_t rows = 29 * 1440;
+    for (int64_t i = 0; i < rows; ++i)
+        ASSERT_TRUE(insertLegacyApp(raw, m0 - 60 * (rows - i), "proc:make", "make", "", {double(i % 7)}));
+    ASSERT_TRUE(raw.exec("COMMIT"));
+
+    HistoryStore(clock, path).recent(Metric::cpu, 1);
+    EXPECT_GT(single(raw, "SELECT COUNT(*) FROM apps"), 0);
+    EXPECT_EQ(single(raw, "SELECT COUNT(*) FROM apps") + single(raw, "SELECT COUNT(*) FROM app_minutes"), rows);
+
+    HistoryStore store(clock, path);
+    ASSERT_TRUE(waitUntil([&] { return !store.upgradePending(); }));
+    EXPECT_EQ(single(raw, "SELECT COUNT(*) FROM app_minutes"), rows);
+}
+
 TEST_F(HistoryUpgradeTest, MinutesRecordedDuringTheUpgradeAreKeptAndTheFileShrinks)
 {
     // Four days of ten apps a minute: several steps, and a file worth shrinking.
