@@ -61,9 +61,10 @@ def main():
             cpu_truth = (b[1] - a[1]) / seconds / cores * 100
             own = name == 'rates-reap'
             disk_truth = ((b[3] - a[3]) if own else (b[2] - a[2])) / seconds
-            row = db.execute("SELECT cpu, disk_write FROM apps WHERE ts = ? AND app = ?",
-                             (start, 'proc:' + name)).fetchone()
-            cpu_app, disk_app = row if row else (0.0, 0.0)
+            # App rows name their app by number and keep thousandths of a percent, whole bytes.
+            row = db.execute("SELECT m.cpu / 1000.0, m.disk_write FROM app_minutes m JOIN app_names n "
+                             "ON n.id = m.app_id WHERE m.ts = ? AND n.app = ?", (start, 'proc:' + name)).fetchone()
+            cpu_app, disk_app = (row[0] or 0.0, row[1] or 0.0) if row else (0.0, 0.0)
             cells = []
             for app, true, floor in ((cpu_app, cpu_truth, CPU_FLOOR / cores), (disk_app / 1e6, disk_truth / 1e6,
                                                                               DISK_FLOOR / 1e6)):

@@ -1,5 +1,9 @@
 #include "app/Core/History/HistoryColumn.h"
 
+#include "Helper/Shared/Base/Numeric.h"
+
+#include <cmath>
+
 namespace orvalis {
 
 const char* columnName(HistoryColumn column)
@@ -25,6 +29,25 @@ HistoryColumn historyColumn(Metric metric)
 HistoryColumn historyColumn(HistoryTotal total)
 {
     return total == HistoryTotal::diskWrite ? HistoryColumn::diskWrite : HistoryColumn::network;
+}
+
+double appValueScale(HistoryColumn column)
+{
+    switch (column) {
+    case HistoryColumn::cpu:
+    case HistoryColumn::gpu:
+    case HistoryColumn::energy: return 1000;
+    case HistoryColumn::memory:
+    case HistoryColumn::disk:
+    case HistoryColumn::network:
+    case HistoryColumn::diskWrite: return 1;
+    }
+    return 1;
+}
+
+std::optional<int64_t> storedAppValue(HistoryColumn column, double value)
+{
+    return checkedInteger<int64_t>(std::round(value * appValueScale(column)));
 }
 
 } // namespace orvalis

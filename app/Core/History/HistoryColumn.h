@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 namespace orvalis {
 
@@ -25,6 +27,13 @@ const char* columnName(HistoryColumn column);
 // The column charting a metric; the metric's raw value is the column name.
 HistoryColumn historyColumn(Metric metric);
 HistoryColumn historyColumn(HistoryTotal total);
+
+// App rows keep each value as a whole number of 1/scale of the column's unit: thousandths of a
+// percent or a watt, whole bytes and bytes per second. That is far below what the pages show and
+// lets SQLite store most values in one to four bytes instead of eight.
+double appValueScale(HistoryColumn column);
+// The whole number stored for an app's value; none (NULL) for a value that is not a number.
+std::optional<int64_t> storedAppValue(HistoryColumn column, double value);
 
 inline constexpr size_t index(HistoryColumn column)
 {

@@ -10,20 +10,24 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace orvalis {
 
 namespace {
 
-// Run as one batch; the last statement fails harmlessly once the column exists.
-constexpr const char* openingScript =
+// Run as one batch; the last statement fails harmlessly once the column exists. App rows name
+// their app by its number in app_names, and keep each value as a whole number (appValueScale);
+// the key (ts, seq) is the table itself, so no index repeats it. seq is the app's place among the
+// minute's rows, which breaks ties in the ranking by first appearance.
+const std::string openingScript = std::string(
     "PRAGMA journal_mode=WAL;\n"
     "CREATE TABLE IF NOT EXISTS system(ts INTEGER PRIMARY KEY, cpu REAL, memory REAL, disk REAL, "
-    "network REAL, gpu REAL, energy REAL, disk_write REAL);\n"
-    "CREATE TABLE IF NOT EXISTS apps(ts INTEGER, app TEXT, name TEXT, path TEXT, cpu REAL, memory REAL, "
-    "disk REAL, network REAL, gpu REAL, energy REAL, disk_write REAL);\n"
-    "CREATE INDEX IF NOT EXISTS apps_ts ON apps(ts);";
+    "network REAL, gpu REAL, energy REAL, disk_write REAL);\n") + AppNames::schema + "\n"
+    "CREATE TABLE IF NOT EXISTS app_minutes(ts INTEGER NOT NULL, seq INTEGER NOT NULL, app_id INTEGER NOT NULL, "
+    "cpu INTEGER, memory INTEGER, disk INTEGER, network INTEGER, gpu INTEGER, energy INTEGER, disk_write INTEGER, "
+    "PRIMARY KEY(ts, seq)) WITHOUT ROWID;";
 // Files written before the health score was kept lack its column.
 constexpr const char* hasScoreColumn = "SELECT COUNT(*) FROM pragma_table_info('system') WHERE name = 'score'";
 constexpr const char* addScoreColumn = "ALTER TABLE system ADD COLUMN score REAL;";
@@ -32,10 +36,15 @@ constexpr const char* insertSystem =
     "INSERT OR REPLACE INTO system(ts, cpu, memory, disk, network, gpu, energy, disk_write, score) "
     "VALUES(?,?,?,?,?,?,?,?,?)";
 // A minute written again (the wall clock stepped back) replaces its app rows like its system row.
-constexpr const char* deleteMinuteApps = "DELETE FROM apps WHERE ts = ?";
-constexpr const char* insertApp = "INSERT INTO apps VALUES(?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* deleteMinuteApps = "DELETE FROM app_minutes WHERE ts = ?";
+constexpr const char* deleteMinuteOldApps = "DELETE FROM apps WHERE ts = ?";
+constexpr const char* insertApp = "INSERT INTO app_minutes VALUES(?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* deleteOldSystem = "DELETE FROM system WHERE ts < ?";
-constexpr const char* deleteOldApps = "DELETE FROM apps WHERE ts < ?";
+constexpr const char* deleteOldApps = "DELETE FROM app_minutes WHERE ts < ?";
+constexpr const char* deleteOldLegacyApps = "DELETE FROM apps WHERE ts < ?";
+// A file is rewritten once a quarter of its pages are free: after the upgrade moved its app rows,
+// not in steady use, where the next hour's rows reuse what retention frees.
+constexpr int64_t sparseFileDivisor = 4;
 constexpr const char* countMinutes = "SELECT COUNT(*) FROM system WHERE ts >= ?";
 constexpr const char* countMinutesBetween = "SELECT COUNT(*) FROM system WHERE ts >= ? AND ts < ?";
 
@@ -82,7 +91,10 @@ HistoryStore::HistoryStore(const Clock& clock, QString databasePath, bool hourly
     queue_.async([this] { openDatabase(); });
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore()
+{
+    closing_ = true;
+}
 
 QString HistoryStore::url()
 {
@@ -97,18 +109,50 @@ void HistoryStore::openDatabase()
         return;
     }
     // A failure here (a file that is no database, a read-only one) also shows when a minute is written.
-    const bool ready = db_.exec(openingScript)
+    const bool ready = db_.exec(openingScript.c_str())
         && (db_.query(hasScoreColumn).singleInteger().value_or(0) > 0 || db_.exec(addScoreColumn));
     if (!ready) setProblem(L10n::format("History is not being saved: cannot open %@ (%@).", path_, db_.errorMessage()));
     applyRetention();
+    // A file whose upgrade cannot start (locked) is read in both layouts and upgraded next time.
+    if (upgrade_.start()) upgradeStep();
+    else if (!upgrade_.pending()) afterUpgrade();
+}
+
+void HistoryStore::upgradeStep()
+{
+    // One day per task, like the summaries below: minutes finished meanwhile are written between
+    // the steps, into the new table, and queries read both tables until the last step.
+    if (!upgrade_.step()) {
+        if (!upgrade_.pending()) afterUpgrade();
+    } else if (!closing_) {
+        queue_.async([this] { upgradeStep(); });
+    }
+}
+
+void HistoryStore::afterUpgrade()
+{
+    names_.prune();
+    vacuumIfSparse();
     if (useSummaries_ && summaries_.prepare() && !summaries_.isBuilt()) buildSummariesStep();
+}
+
+void HistoryStore::vacuumIfSparse()
+{
+    // Deleted rows leave free pages that SQLite reuses but does not give back. Rewriting the
+    // file once when much of it is free (after the upgrade above moved every app row) keeps it
+    // at the size of its rows; incremental vacuuming would cost every write for a shrink that
+    // is needed once.
+    const auto pages = db_.query("PRAGMA page_count").singleInteger().value_or(0);
+    const auto free = db_.query("PRAGMA freelist_count").singleInteger().value_or(0);
+    if (free < 256 || free * sparseFileDivisor < pages) return;
+    if (db_.exec("VACUUM")) db_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void HistoryStore::buildSummariesStep()
 {
     // One day per task, so queries and minute writes posted meanwhile are not held up by the
     // whole month; until the last step the queries read the minutes.
-    if (summaries_.buildNextDay()) queue_.async([this] { buildSummariesStep(); });
+    if (summaries_.buildNextDay() && !closing_) queue_.async([this] { buildSummariesStep(); });
 }
 
 void HistoryStore::setProblem(std::optional<QString> problem)
@@ -133,6 +177,11 @@ bool HistoryStore::summariesBuilt()
     return queue_.syncResult([&] { return summaries_.isBuilt(); });
 }
 
+bool HistoryStore::upgradePending()
+{
+    return queue_.syncResult([&] { return upgrade_.pending(); });
+}
+
 int64_t HistoryStore::nowSeconds() const
 {
     return integerOr<int64_t>(clock_.now().secondsSince1970, 0);
@@ -149,6 +198,7 @@ void HistoryStore::applyRetention()
     const int64_t cutoff = nowSeconds() - retentionSeconds;
     db_.query(deleteOldSystem).bind(1, cutoff).run();
     db_.query(deleteOldApps).bind(1, cutoff).run();
+    if (upgrade_.pending()) db_.query(deleteOldLegacyApps).bind(1, cutoff).run();
 }
 
 void HistoryStore::record(const SystemSnapshot& snapshot, std::optional<int> score)
@@ -170,6 +220,7 @@ void HistoryStore::write(const MinuteRecord& minute)
     if (!written) {
         setProblem(L10n::format("History is not being saved: cannot write %@ (%@).", path_, db_.errorMessage()));
         if (db_.inTransaction()) db_.exec("ROLLBACK");
+        names_.forget(); // apps added in the rolled-back transaction are gone again
     } else {
         setProblem(std::nullopt);
     }
@@ -186,10 +237,15 @@ bool HistoryStore::writeRows(const MinuteRecord& minute)
         if (!row.run()) return false;
     }
     if (!db_.query(deleteMinuteApps).bind(1, minute.minute).run()) return false;
+    if (upgrade_.pending() && !db_.query(deleteMinuteOldApps).bind(1, minute.minute).run()) return false;
+    int64_t seq = 0;
     for (const auto& app : minute.apps) {
+        const auto id = names_.idOf(app.key, app.name, app.path);
+        if (!id) return false;
         auto row = db_.query(insertApp);
-        row.bind(1, minute.minute).bind(2, app.key).bind(3, app.name).bind(4, app.path);
-        for (size_t i = 0; i < historyColumnCount; ++i) row.bind(int(i) + 5, app.values[i]);
+        row.bind(1, minute.minute).bind(2, seq++).bind(3, *id);
+        for (size_t i = 0; i < historyColumnCount; ++i)
+            row.bind(int(i) + 4, storedAppValue(HistoryColumn(i), app.values[i]));
         if (!row.run()) return false;
     }
     return true;
@@ -273,44 +329,75 @@ QList<AppTotal> HistoryStore::topApps(Metric metric, HistoryRange range, int lim
         if (hourly) stored += summaries_.minutesFrom(minutesEnd);
         const int64_t minutes = std::max<int64_t>(stored, 1);
 
-        // Summed here rather than with GROUP BY app: the table has no index on app, and sorting a
-        // month of rows by name takes SQLite over a second. Each app keeps the name and path of
-        // its first row in the range, and ties rank in the order the apps first appeared.
+        // Summed here rather than with GROUP BY: sorting a month of rows takes SQLite over a
+        // second. Each app keeps the name and path of its first row in the range, and ties rank
+        // in the order the apps first appeared.
         struct Group {
             QString name;
             QString path;
             Mean sum;
-            std::pair<int64_t, int64_t> first; // time and row id of the app's first row
+            std::pair<int64_t, int64_t> first{std::numeric_limits<int64_t>::max(), 0}; // time and place of the first row
         };
         QList<Group> groups;
         std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> groupOf;
-        const auto groupFor = [&](std::string_view key, const SqliteQuery& row, int nameColumn,
-                                  std::pair<int64_t, int64_t> first) -> Group& {
+        const auto groupFor = [&](std::string_view key) -> qsizetype {
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
                 found = groupOf.emplace(std::string(key), groups.size()).first;
-                groups.append(Group{row.text(nameColumn), row.text(nameColumn + 1), {}, first});
-            } else if (first < groups[found->second].first) {
-                Group& group = groups[found->second];
-                group.name = row.text(nameColumn);
-                group.path = row.text(nameColumn + 1);
+                groups.append(Group{});
+            }
+            return found->second;
+        };
+        // The group of each app number met, with the name and path that number stands for.
+        struct Numbered {
+            qsizetype group;
+            QString name;
+            QString path;
+        };
+        std::unordered_map<int64_t, Numbered> numbers;
+        const auto numbered = [&](int64_t id) -> const Numbered& {
+            auto found = numbers.find(id);
+            if (found == numbers.end()) {
+                const AppNames::Entry entry = names_.entry(id).value_or(AppNames::Entry{});
+                found = numbers.emplace(id, Numbered{groupFor(entry.key.toStdString()), entry.name, entry.path}).first;
+            }
+            return found->second;
+        };
+        // Names are read only when a row is the earliest of its app so far.
+        const auto note = [&](qsizetype at, std::pair<int64_t, int64_t> first, const auto& names) -> Mean& {
+            Group& group = groups[at];
+            if (first < group.first) {
+                std::tie(group.name, group.path) = names();
                 group.first = first;
             }
-            return groups[found->second];
+            return group.sum;
         };
-        auto query = db_.query("SELECT app, name, path, " + column(metric)
-                               + ", ts, rowid FROM apps WHERE ts >= ? AND ts < ?");
+        const HistoryColumn valueColumn = historyColumn(metric);
+        const double scale = appValueScale(valueColumn);
+        const auto fromNumber = [&](const Numbered& app) { return std::pair(app.name, app.path); };
+
+        auto query = db_.query("SELECT app_id, " + column(metric) + ", ts, seq FROM app_minutes WHERE ts >= ? AND ts < ?");
         query.bind(1, start).bind(2, minutesEnd);
         while (query.next()) {
-            Group& group = groupFor(query.bytes(0), query, 1, {query.integer(4), query.integer(5)});
-            if (!query.isNull(3)) group.sum.add(query.real(3));
+            const Numbered& app = numbered(query.integer(0));
+            Mean& sum = note(app.group, {query.integer(2), query.integer(3)}, [&] { return fromNumber(app); });
+            if (!query.isNull(1)) sum.add(double(query.integer(1)) / scale);
+        }
+        if (upgrade_.pending()) {
+            // Rows not moved yet; a minute is in one table or the other, so the row ids here only
+            // ever break ties with rows of the same table.
+            auto old = db_.query("SELECT app, name, path, " + column(metric) + ", ts, rowid FROM apps WHERE ts >= ? AND ts < ?");
+            old.bind(1, start).bind(2, minutesEnd);
+            while (old.next()) {
+                Mean& sum = note(groupFor(old.bytes(0)), {old.integer(4), old.integer(5)},
+                                 [&] { return std::pair(old.text(1), old.text(2)); });
+                if (!old.isNull(3)) sum.add(old.real(3));
+            }
         }
         if (hourly) {
-            summaries_.forEachAppHour(historyColumn(metric), minutesEnd, [&](std::string_view key, const SqliteQuery& row) {
-                Group& group = groupFor(key, row, HourlySummaries::appNameColumn,
-                                        {row.integer(HourlySummaries::appFirstTimeColumn),
-                                         row.integer(HourlySummaries::appFirstRowColumn)});
-                group.sum.add(row.real(HourlySummaries::appSumColumn), row.integer(HourlySummaries::appCountColumn));
+            summaries_.forEachAppHour(valueColumn, minutesEnd, [&](const HourlySummaries::AppHour& hour) {
+                const Numbered& app = numbered(hour.app);
+                note(app.group, hour.first, [&] { return fromNumber(app); }).add(double(hour.sum) / scale, hour.count);
             });
         }
 

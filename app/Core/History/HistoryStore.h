@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Core/History/AppNames.h"
+#include "app/Core/History/AppRowsUpgrade.h"
 #include "app/Core/History/AppTotal.h"
 #include "app/Core/History/HistoryColumn.h"
 #include "app/Core/History/HistoryPoint.h"
@@ -15,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -69,6 +72,9 @@ public:
     // True once the hourly summaries cover the file (a file from before them is summarised in
     // the background after opening, a day per step).
     bool summariesBuilt();
+    // True while app rows of a file from before the app_names table are still being moved
+    // (in the background after opening, a day per step).
+    bool upgradePending();
 
 private:
     void openDatabase();
@@ -80,6 +86,9 @@ private:
     int64_t windowStart(HistoryRange range) const;
     std::optional<int64_t> minutesStoredSince(int64_t start);
     std::optional<int64_t> minutesStoredBetween(int64_t start, int64_t end);
+    void upgradeStep();
+    void afterUpgrade();
+    void vacuumIfSparse();
     void buildSummariesStep();
     bool readsSummaries() const { return useSummaries_ && summaries_.isBuilt(); }
 
@@ -88,6 +97,11 @@ private:
     SqliteDatabase db_;
     const bool useSummaries_;
     HourlySummaries summaries_{db_};
+    AppNames names_{db_};
+    AppRowsUpgrade upgrade_{db_};
+    // Set when the store goes: the background steps stop re-posting themselves, so closing waits
+    // for one step, not the rest of the upgrade or the summaries (the next opening goes on).
+    std::atomic<bool> closing_ = false;
     std::mutex accumulatorMutex_;
     MinuteAccumulator accumulator_; // guarded by accumulatorMutex_
     mutable std::mutex problemMutex_; // read from any thread

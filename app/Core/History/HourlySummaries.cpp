@@ -26,9 +26,9 @@ std::string schema()
 {
     return "CREATE TABLE IF NOT EXISTS system_hours(hour INTEGER PRIMARY KEY, minutes INTEGER"
            + columnList("$_sum REAL, $_count INTEGER") + ");\n"
-           + "CREATE TABLE IF NOT EXISTS app_hours(hour INTEGER, app TEXT, name TEXT, path TEXT, first_ts INTEGER, "
-             "first_row INTEGER, rows INTEGER"
-           + columnList("$_sum REAL, $_count INTEGER") + ", PRIMARY KEY(hour, app));\n";
+           + "CREATE TABLE IF NOT EXISTS app_hours(hour INTEGER, app_id INTEGER, first_ts INTEGER, first_seq INTEGER, "
+             "rows INTEGER"
+           + columnList("$_sum INTEGER, $_count INTEGER") + ", PRIMARY KEY(hour, app_id)) WITHOUT ROWID;\n";
 }
 
 // The hour of a minute row, in SQL over the row `row` ("NEW" or "OLD").
@@ -52,22 +52,22 @@ std::string systemHourFrom(const std::string& hour)
 std::string triggers()
 {
     std::string addApp, firstOf;
-    for (const char* field : {"name", "path", "first_row", "first_ts"})
-        firstOf += std::string(", ") + field + " = CASE WHEN (excluded.first_ts, excluded.first_row) < (first_ts, "
-                   "first_row) THEN excluded." + field + " ELSE " + field + " END";
+    for (const char* field : {"first_seq", "first_ts"})
+        firstOf += std::string(", ") + field + " = CASE WHEN (excluded.first_ts, excluded.first_seq) < (first_ts, "
+                   "first_seq) THEN excluded." + field + " ELSE " + field + " END";
     return "CREATE TRIGGER IF NOT EXISTS system_hours_insert AFTER INSERT ON system BEGIN\n" + systemHourFrom(hourOf("NEW"))
            + "END;\n"
            + "CREATE TRIGGER IF NOT EXISTS system_hours_delete AFTER DELETE ON system BEGIN\n" + systemHourFrom(hourOf("OLD"))
            + "END;\n"
-           + "CREATE TRIGGER IF NOT EXISTS app_hours_insert AFTER INSERT ON apps BEGIN\n"
-           + "INSERT INTO app_hours VALUES(" + hourOf("NEW") + ", NEW.app, NEW.name, NEW.path, NEW.ts, NEW.rowid, 1"
-           + columnList("IFNULL(NEW.$, 0), NEW.$ IS NOT NULL") + ") ON CONFLICT(hour, app) DO UPDATE SET rows = rows + 1"
+           + "CREATE TRIGGER IF NOT EXISTS app_minutes_insert AFTER INSERT ON app_minutes BEGIN\n"
+           + "INSERT INTO app_hours VALUES(" + hourOf("NEW") + ", NEW.app_id, NEW.ts, NEW.seq, 1"
+           + columnList("IFNULL(NEW.$, 0), NEW.$ IS NOT NULL") + ") ON CONFLICT(hour, app_id) DO UPDATE SET rows = rows + 1"
            + columnList("$_sum = $_sum + excluded.$_sum, $_count = $_count + excluded.$_count") + firstOf + ";\n"
            + "END;\n"
-           + "CREATE TRIGGER IF NOT EXISTS app_hours_delete AFTER DELETE ON apps BEGIN\n"
+           + "CREATE TRIGGER IF NOT EXISTS app_minutes_delete AFTER DELETE ON app_minutes BEGIN\n"
            + "UPDATE app_hours SET rows = rows - 1" + columnList("$_sum = $_sum - IFNULL(OLD.$, 0), $_count = $_count - (OLD.$ IS NOT NULL)")
-           + " WHERE hour = " + hourOf("OLD") + " AND app = OLD.app;\n"
-           + "DELETE FROM app_hours WHERE hour = " + hourOf("OLD") + " AND app = OLD.app AND rows <= 0;\n"
+           + " WHERE hour = " + hourOf("OLD") + " AND app_id = OLD.app_id;\n"
+           + "DELETE FROM app_hours WHERE hour = " + hourOf("OLD") + " AND app_id = OLD.app_id AND rows <= 0;\n"
            + "END;";
 }
 
@@ -77,12 +77,12 @@ std::string rebuildSystem()
            + " FROM system WHERE ts >= ?1 AND ts < ?1 + 3600 HAVING COUNT(*) > 0";
 }
 
-// With exactly one MIN() in the query, the bare columns (name, path, rowid) come from the row
-// holding the minimum: the app's first row in the hour.
+// With exactly one MIN() in the query, the bare column (seq) comes from the row holding the
+// minimum: the app's first row in the hour (an app has one row per minute).
 std::string rebuildApps()
 {
-    return "INSERT INTO app_hours SELECT ?1, app, name, path, MIN(ts), rowid, COUNT(*)" + columnList("TOTAL($), COUNT($)")
-           + " FROM apps WHERE ts >= ?1 AND ts < ?1 + 3600 GROUP BY app";
+    return "INSERT INTO app_hours SELECT ?1, app_id, MIN(ts), seq, COUNT(*)" + columnList("TOTAL($), COUNT($)")
+           + " FROM app_minutes WHERE ts >= ?1 AND ts < ?1 + 3600 GROUP BY app_id";
 }
 
 std::string sumAndCount(HistoryColumn column)
@@ -121,7 +121,7 @@ bool HourlySummaries::buildNextDay()
 {
     if (built_ || !prepared_) return false;
     const auto newest = db_.query("SELECT MAX(ts) FROM system").singleInteger();
-    const auto newestApp = db_.query("SELECT MAX(ts) FROM apps").singleInteger();
+    const auto newestApp = db_.query("SELECT MAX(ts) FROM app_minutes").singleInteger();
     if (!newest && !newestApp) {
         built_ = db_.exec("PRAGMA user_version = 1");
         return false;
@@ -130,7 +130,7 @@ bool HourlySummaries::buildNextDay()
         // From the oldest row of either table: starting anywhere earlier would walk the hours
         // since 1970 one by one.
         const auto oldest = db_.query("SELECT MIN(ts) FROM system").singleInteger();
-        const auto oldestApp = db_.query("SELECT MIN(ts) FROM apps").singleInteger();
+        const auto oldestApp = db_.query("SELECT MIN(ts) FROM app_minutes").singleInteger();
         const int64_t first = std::min(oldest.value_or(std::numeric_limits<int64_t>::max()),
                                        oldestApp.value_or(std::numeric_limits<int64_t>::max()));
         nextBuildHour_ = firstWholeHour(first) - hourSeconds;
@@ -166,14 +166,13 @@ int64_t HourlySummaries::minutesFrom(int64_t fromHour)
     return db_.query("SELECT TOTAL(minutes) FROM system_hours WHERE hour >= ?").bind(1, fromHour).singleInteger().value_or(0);
 }
 
-void HourlySummaries::forEachAppHour(HistoryColumn column, int64_t fromHour,
-                                     const std::function<void(std::string_view, const SqliteQuery&)>& row)
+void HourlySummaries::forEachAppHour(HistoryColumn column, int64_t fromHour, const std::function<void(const AppHour&)>& row)
 {
-    // In key order (hour, app), which needs no sort; callers order apps by first_ts and first_row.
-    auto query = db_.query("SELECT app, name, path, " + sumAndCount(column)
-                           + ", first_ts, first_row FROM app_hours WHERE hour >= ?");
+    // In key order (hour, app_id), which needs no sort; callers order apps by first_ts and first_seq.
+    auto query = db_.query("SELECT app_id, " + sumAndCount(column) + ", first_ts, first_seq FROM app_hours WHERE hour >= ?");
     query.bind(1, fromHour);
-    while (query.next()) row(query.bytes(0), query);
+    while (query.next())
+        row(AppHour{query.integer(0), query.integer(1), query.integer(2), {query.integer(3), query.integer(4)}});
 }
 
 } // namespace orvalis

@@ -7,15 +7,16 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 
 namespace orvalis {
 
 // Per-hour sums beside the minute tables, so long ranges read a few hundred summary rows
 // instead of every minute. Each hour holds, per value column, the total of the non-NULL values
 // and their count (a mean over any set of whole hours is then exact), and the number of
-// minutes; for apps also the name, path and position (time and row) of the app's first row in
-// the hour, so ranking and naming come out as from the minutes themselves. The minute tables
+// minutes; for apps (by the number of their app_names row) also the position (time and sequence
+// number) of the app's first row in the hour, so ranking and naming come out as from the minutes
+// themselves. App sums are in the stored whole numbers (see appValueScale). The minute tables
 // stay what they are; triggers on them keep the hours current in the writer's transaction
 // (retention included), and a file that has no summaries yet gets them built once, a day at a
 // time.
@@ -47,17 +48,16 @@ public:
                            const std::function<void(int64_t hour, double sum, int64_t count)>& row);
     // Minutes stored from `fromHour` on.
     int64_t minutesFrom(int64_t fromHour);
-    // Each app's hours from `fromHour` on, in no particular order; the time and row id of the
-    // app's first row in each hour tell where it first appeared.
-    void forEachAppHour(HistoryColumn column, int64_t fromHour,
-                        const std::function<void(std::string_view app, const SqliteQuery& row)>& row);
-    // Column positions in the rows handed to forEachAppHour.
-    static constexpr int appNameColumn = 1;
-    static constexpr int appPathColumn = 2;
-    static constexpr int appSumColumn = 3;
-    static constexpr int appCountColumn = 4;
-    static constexpr int appFirstTimeColumn = 5;
-    static constexpr int appFirstRowColumn = 6;
+    // One app's hour: the stored sum and count of a column, and the time and sequence number of
+    // the app's first row in the hour, which tell where it first appeared.
+    struct AppHour {
+        int64_t app = 0;
+        int64_t sum = 0;
+        int64_t count = 0;
+        std::pair<int64_t, int64_t> first;
+    };
+    // Each app's hours from `fromHour` on, in no particular order.
+    void forEachAppHour(HistoryColumn column, int64_t fromHour, const std::function<void(const AppHour&)>& row);
 
 private:
     SqliteDatabase& db_;

@@ -31,6 +31,16 @@ SqliteQuery& SqliteQuery::bind(int index, double value)
     return *this;
 }
 
+SqliteQuery& SqliteQuery::bind(int index, std::optional<int64_t> value)
+{
+    if (!statement_) return *this;
+    if (value)
+        sqlite3_bind_int64(statement_, index, *value);
+    else
+        sqlite3_bind_null(statement_, index);
+    return *this;
+}
+
 SqliteQuery& SqliteQuery::bind(int index, const QString& text)
 {
     if (!statement_) return *this;

@@ -33,6 +33,8 @@ public:
     SqliteQuery& bind(int index, int64_t value);
     // Not-a-number and infinities are stored as NULL.
     SqliteQuery& bind(int index, double value);
+    // No value is stored as NULL.
+    SqliteQuery& bind(int index, std::optional<int64_t> value);
     SqliteQuery& bind(int index, const QString& text);
     SqliteQuery& bindBlob(int index, QByteArrayView bytes);
 

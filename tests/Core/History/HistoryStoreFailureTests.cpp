@@ -41,9 +41,10 @@ TEST_F(HistoryStoreTest, AMinuteThatCannotBeWrittenDoesNotBlockLaterOnes)
 
 TEST_F(HistoryStoreTest, AMinuteThatFailsHalfwayIsRolledBackWhole)
 {
-    ASSERT_TRUE(raw->exec("CREATE TRIGGER refuse BEFORE INSERT ON apps WHEN NEW.app = 'proc:bad' "
+    ASSERT_TRUE(raw->exec("CREATE TRIGGER refuse BEFORE INSERT ON app_minutes WHEN NEW.seq = 1 "
                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-    store->record(historySample(historyMinute0 + 1, 10, {historyApp("proc:bad", 5, 0)}), std::nullopt);
+    const QList<AppUsage> apps{historyApp("proc:good", 5, 0), historyApp("proc:bad", 4, 0)};
+    store->record(historySample(historyMinute0 + 1, 10, apps), std::nullopt);
     store->record(historySample(historyMinute0 + 61, 20), std::nullopt);
     store->record(historySample(historyMinute0 + 121, 30), std::nullopt);
     // Neither half of the refused minute is kept, and the transaction is not left open.
@@ -51,6 +52,15 @@ TEST_F(HistoryStoreTest, AMinuteThatFailsHalfwayIsRolledBackWhole)
     SqliteDatabase other;
     ASSERT_TRUE(other.open(path, 0));
     EXPECT_EQ(other.query("SELECT COUNT(*) FROM system").singleInteger(), 1);
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM app_names").singleInteger(), 0);
+
+    // The apps named in the rolled-back minute are added again, not referred to by the numbers
+    // they had in it.
+    ASSERT_TRUE(other.exec("DROP TRIGGER refuse"));
+    store->record(historySample(historyMinute0 + 181, 40, apps), std::nullopt);
+    store->record(historySample(historyMinute0 + 241, 50), std::nullopt);
+    EXPECT_EQ(store->topApps(Metric::cpu, HistoryRange::h12, 5),
+              (QList<AppTotal>{{"PROC:GOOD", std::nullopt, 1.25 / 3}, {"PROC:BAD", std::nullopt, 1.0 / 3}}));
 }
 
 TEST_F(HistoryStoreTest, AWriterKilledMidTransactionLeavesAWorkingDatabase)
@@ -69,8 +79,8 @@ TEST_F(HistoryStoreTest, AWriterKilledMidTransactionLeavesAWorkingDatabase)
         SqliteDatabase writer;
         if (!writer.open(path, 1000) || !writer.exec("BEGIN")) _exit(1);
         for (int64_t i = 1; i <= 20'000; ++i)
-            writer.query("INSERT INTO apps(ts, app, name, path) VALUES(?, 'proc:x', 'x', ?)")
-                .bind(1, i)
+            writer.query("INSERT INTO app_names(app, name, path) VALUES(?, 'x', ?)")
+                .bind(1, QStringLiteral("proc:x%1").arg(i))
                 .bind(2, QString(200, QChar('p')))
                 .run();
         writer.exec("INSERT INTO system(ts, cpu) VALUES(60, 1)");
@@ -84,7 +94,7 @@ TEST_F(HistoryStoreTest, AWriterKilledMidTransactionLeavesAWorkingDatabase)
     store = std::make_unique<HistoryStore>(clock, path);
     EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({10}));
     openRaw();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM apps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_names"), 0);
     auto check = raw->query("PRAGMA integrity_check");
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.text(0), "ok");

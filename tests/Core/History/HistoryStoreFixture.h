@@ -15,6 +15,21 @@ namespace orvalis::test {
 
 inline constexpr double historyMinute0 = 1'699'999'980; // a whole minute, not a whole hour
 
+// An app row as the store writes it, after the minute's other rows, from another connection.
+inline bool insertAppRow(SqliteDatabase& db, int64_t ts, const QString& key, const QString& name, const QString& path,
+                         double cpu)
+{
+    return db.query("INSERT OR IGNORE INTO app_names(app, name, path) VALUES(?,?,?)").bind(1, key).bind(2, name).bind(3, path).run()
+           && db.query("INSERT INTO app_minutes(ts, seq, app_id, cpu) VALUES(?1, (SELECT COUNT(*) FROM app_minutes WHERE "
+                       "ts = ?1), (SELECT id FROM app_names WHERE app = ?2 AND name = ?3 AND path = ?4), ?5)")
+                  .bind(1, ts)
+                  .bind(2, key)
+                  .bind(3, name)
+                  .bind(4, path)
+                  .bind(5, storedAppValue(HistoryColumn::cpu, cpu))
+                  .run();
+}
+
 // A store over a fresh database file, a clock the test drives and a second connection for
 // putting rows in place and looking at what the store wrote.
 class HistoryStoreTest : public ::testing::Test {
@@ -52,13 +67,7 @@ protected:
 
     void insertApp(int64_t ts, const QString& key, const QString& path, double cpu)
     {
-        ASSERT_TRUE(raw->query("INSERT INTO apps(ts, app, name, path, cpu) VALUES(?,?,?,?,?)")
-                        .bind(1, ts)
-                        .bind(2, key)
-                        .bind(3, key.toUpper())
-                        .bind(4, path)
-                        .bind(5, cpu)
-                        .run());
+        ASSERT_TRUE(insertAppRow(*raw, ts, key, key.toUpper(), path, cpu));
     }
 
     QTemporaryDir dir;

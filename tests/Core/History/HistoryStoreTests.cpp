@@ -49,7 +49,7 @@ TEST_F(HistoryStoreTest, AMinuteWrittenAgainReplacesItsAppRows)
     store->record(historySample(historyMinute0 + 70, 0), std::nullopt);
 
     EXPECT_EQ(store->recent(Metric::cpu, 60), QList<double>({5, 0})); // also waits for the writes
-    EXPECT_EQ(count("SELECT COUNT(*) FROM apps WHERE ts = " + std::to_string(m0)), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_minutes WHERE ts = " + std::to_string(m0)), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM system"), 2);
     const auto top = store->topApps(Metric::cpu, HistoryRange::h12, 5);
     ASSERT_EQ(top.size(), 1);
@@ -175,7 +175,7 @@ TEST_F(HistoryStoreTest, MinutesOlderThanThirtyDaysAreDropped)
     store.reset(); // a store opening the file clears out old minutes
     store = std::make_unique<HistoryStore>(clock, path);
     EXPECT_EQ(store->series(Metric::cpu, HistoryRange::d30).size(), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM apps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_minutes"), 0);
 
     // Flushing a whole hour drops them again, on the store's clock.
     const int64_t hour = (now / 3600 + 1) * 3600;

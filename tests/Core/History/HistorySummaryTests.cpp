@@ -3,6 +3,8 @@
 #include "app/Core/Values/CpuCores.h"
 #include "platform/fake/FakeClock.h"
 #include "tests/Core/History/HistorySamples.h"
+#include "tests/Core/History/HistoryStoreFixture.h"
+#include "tests/Core/History/LegacyHistoryFile.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -26,12 +28,15 @@ bool near(double a, double b)
     return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
 }
 
-// A month of minutes straight into the tables, as a file written before the summaries has
-// them: some minutes missing, some values NULL, apps coming and going and renamed over time.
+// A month of minutes straight into the tables of a file written before the summaries and the
+// app_names table: some minutes missing, some values NULL, apps coming and going and renamed
+// over time.
 void fillMonth(const QString& path, std::mt19937& random)
 {
     SqliteDatabase db;
     ASSERT_TRUE(db.open(path, 5000));
+    ASSERT_TRUE(orvalis::test::createLegacyTables(db, orvalis::test::LegacyLayout::firstRelease));
+    ASSERT_TRUE(db.exec("ALTER TABLE system ADD COLUMN score REAL"));
     std::uniform_real_distribution<double> unit(0, 1);
     const auto value = [&](double scale) { return unit(random) < 0.03 ? std::nan("") : unit(random) * scale; };
     const double scales[] = {100, 16e9, 5e7, 2e7, 100, 40, 3e7};
@@ -114,13 +119,13 @@ TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
     FakeClock clock(Date::fromSecondsSince1970(double(monthStart + minutes * 60 - 1234)));
-    HistoryStore minutesOnly(clock, path, false);
-    minutesOnly.recent(Metric::cpu, 1); // the minute tables are in place
     std::mt19937 random(20240601);
     fillMonth(path, random);
     if (HasFatalFailure()) return;
 
-    // A file from before the summaries gets them built in the background.
+    // A file from before the summaries gets its app rows moved and then the summaries built in
+    // the background; two stores on the file share the work.
+    HistoryStore minutesOnly(clock, path, false);
     auto summarised = std::make_unique<HistoryStore>(clock, path);
     ASSERT_TRUE(waitForSummaries(*summarised));
     expectSameAnswers(*summarised, minutesOnly, "built");
@@ -139,13 +144,8 @@ TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
     {
         SqliteDatabase other;
         ASSERT_TRUE(other.open(path, 5000));
-        ASSERT_TRUE(other.query("INSERT INTO apps(ts, app, name, path, cpu) VALUES(?,?,?,?,?)")
-                        .bind(1, int64_t(second))
-                        .bind(2, QStringLiteral("proc:other"))
-                        .bind(3, QStringLiteral("other"))
-                        .bind(4, QString())
-                        .bind(5, 70.0)
-                        .run());
+        ASSERT_TRUE(orvalis::test::insertAppRow(other, int64_t(second), QStringLiteral("proc:other"),
+                                                QStringLiteral("other"), QString(), 70.0));
     }
     clock.setNow(Date::fromSecondsSince1970(second + 200));
     expectSameAnswers(*summarised, minutesOnly, "written");
