@@ -45,6 +45,8 @@ TEST(SummaryLine, StaleThenFixesThenAllGood)
     EXPECT_GT((SummaryLine{snapshot, true}.text().size()), QStringLiteral("Updated ").size());
     snapshot.fixes.clear();
     EXPECT_EQ((SummaryLine{snapshot, false}.text()), QStringLiteral("All good"));
+    snapshot.checking = QStringLiteral("The CPU is busy. Checking whether it stays busy\u2026");
+    EXPECT_EQ((SummaryLine{snapshot, false}.text()), snapshot.checking);
 
     // At exactly 900 s the widget still counts fixes; one second later it shows the time.
     WidgetSnapshot one = sample();
@@ -109,6 +111,17 @@ TEST(LargeView, NoFixesShowsTheGreenLine)
         EXPECT_EQ(line->color.hsvHue(), style.hsvHue());
         EXPECT_EQ(drawn.text(QStringLiteral("Memory is under pressure")), nullptr);
     }
+}
+
+TEST(LargeView, NoAllClearWhileSomethingIsChecked)
+{
+    WidgetSnapshot snapshot = sample();
+    snapshot.fixes.clear();
+    snapshot.checking = QStringLiteral("Checking the processor");
+    const auto drawn = renderWidget({now, snapshot}, WidgetFamily::systemLarge);
+    EXPECT_EQ(drawn.text(QStringLiteral("Nothing needs your attention")), nullptr);
+    EXPECT_EQ(drawn.text(QStringLiteral("All good")), nullptr);
+    EXPECT_NE(drawn.text(QStringLiteral("Checking the processor")), nullptr);
 }
 
 TEST(LargeView, ClicksReachTheirPages)

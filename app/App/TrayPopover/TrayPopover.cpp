@@ -21,7 +21,7 @@ MenuBarView::State TrayPopover::state(const AppModel& model, const Updater& upda
     state.sensors = model.sensors();
     state.score = report.score;
     state.scoreLabel = report.label();
-    if (!report.insights.isEmpty()) state.firstInsight = report.insights.first().title;
+    state.firstInsight = report.insights.isEmpty() ? report.checkingText() : report.insights.first().title;
     state.live = model.live();
     state.projects = model.projects();
     for (const HealthAlert& alert : model.alerts()) {

@@ -106,11 +106,15 @@ void addSwap(const SystemSnapshot& snapshot, QList<Insight>& insights)
                      std::nullopt});
 }
 
-void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insight>& insights)
+// Returns false when the load cannot be judged yet: the processor is busy now and the history
+// is too short to tell whether it has been for ten minutes.
+bool addProcessorLoad(const SystemSnapshot& snapshot, std::optional<double> tenMinuteAverage, QList<Insight>& insights)
 {
+    if (!tenMinuteAverage) return !(snapshot.cpu.total > kBusyAverage);
+    const double average = *tenMinuteAverage;
     // A figure that is not finite cannot be shown as a whole number, so it is no measurement.
     const std::optional<qint64> whole = checkedInteger<qint64>(average);
-    if (!whole || !(average > kBusyAverage)) return;
+    if (!whole || !(average > kBusyAverage)) return true;
     const std::optional<Leader> leader = processorLeader(snapshot);
 
     Insight insight{Insight::Severity::warning, L10n::tr("CPU busy for 10 minutes"),
@@ -122,6 +126,7 @@ void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insi
         insight.detail = joined(insight.detail, L10n::tr("The load comes from system processes or other users' programs."));
     }
     insights.append(insight);
+    return true;
 }
 
 void addDiskSpace(const SystemSnapshot& snapshot, QList<Insight>& insights)
@@ -212,13 +217,13 @@ void addUptime(double uptime, QList<Insight>& insights)
 } // namespace
 
 HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optional<SensorsSnapshot>& sensors,
-                                double cpuTenMinuteAverage, const QList<DevProject>& projects,
+                                std::optional<double> cpuTenMinuteAverage, const QList<DevProject>& projects,
                                 const QList<StartupItem>& startup, const Machine& machine)
 {
     QList<Insight> insights;
     addMemoryPressure(snapshot, insights);
     addSwap(snapshot, insights);
-    addProcessorLoad(snapshot, cpuTenMinuteAverage, insights);
+    const bool judged = addProcessorLoad(snapshot, cpuTenMinuteAverage, insights);
     addDiskSpace(snapshot, insights);
     addBattery(snapshot, insights);
     addHeat(machine.thermal.thermalState(), sensors, insights);
@@ -233,15 +238,22 @@ HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optio
         std::stable_sort(insights.begin(), insights.end(),
                          [](const Insight& a, const Insight& b) { return a.severity > b.severity; });
     }
-    return HealthReport{std::max(0, 100 - penalties), insights};
+    return HealthReport{std::max(0, 100 - penalties), insights, !judged};
 }
 
 QString HealthReport::label() const
 {
+    if (checking) return L10n::tr("Checking\u2026");
     if (score >= 90) return L10n::tr("Excellent");
     if (score >= 75) return L10n::tr("Good");
     if (score >= 50) return L10n::tr("Fair");
     return L10n::tr("Needs attention");
+}
+
+QString HealthReport::checkingText() const
+{
+    if (!checking) return {};
+    return L10n::tr("The CPU is busy. Checking whether it stays busy\u2026");
 }
 
 } // namespace orvalis

@@ -66,9 +66,10 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
 
 } // namespace
 
-QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount)
+QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount, const QString& checking)
 {
     if (!hasSample) return L10n::tr("Taking a first look at your computer\u2026");
+    if (insightCount < 1 && !checking.isEmpty()) return checking;
     if (insightCount < 1) return L10n::tr("Nothing is slowing your computer down.");
     // Only a button below is promised as a fix: an insight without one is advice.
     if (insightCount == 1) {

@@ -63,7 +63,8 @@ public:
         std::optional<SensorsSnapshot> sensors;
         int score = 100;
         QString scoreLabel;
-        // The title of the report's first insight; empty when there is none.
+        // The title of the report's first insight, else what the report is still checking;
+        // empty when neither (the header then gives the all-clear).
         QString firstInsight;
         QHash<Metric, QList<HistoryPoint>> live;
         QList<DevProject> projects;
