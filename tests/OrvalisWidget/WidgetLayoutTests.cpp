@@ -136,7 +136,7 @@ TEST(LargeView, ClicksReachTheirPages)
     EXPECT_EQ(pageOfText("CPU"), QStringLiteral("cpu"));
     EXPECT_EQ(pageOfText("412 GB"), QStringLiteral("disk"));
     EXPECT_EQ(pageOfText("Top apps by memory"), QStringLiteral("memory"));
-    EXPECT_EQ(pageOfText("Xcode"), QStringLiteral("memory"));
+    EXPECT_EQ(pageOfText("Code"), QStringLiteral("memory"));
     EXPECT_EQ(pageOfText("82"), QStringLiteral("overview"));
     EXPECT_EQ(drawn.pageAt(QPointF(-1, -1)), std::nullopt);
 }
