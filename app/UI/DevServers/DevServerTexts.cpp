@@ -3,7 +3,6 @@
 #include "Helper/Shared/Base/Numeric.h"
 #include "app/Core/Values/Format.h"
 #include "app/Core/Values/L10n.h"
-#include "app/UI/Texts/PageTexts.h"
 
 #include <QStringList>
 
@@ -120,16 +119,6 @@ QString stopResult(const DevServer& server, StopResult result)
     }
     return L10n::format("%@ was not stopped: Orvalis cannot tell that it is still the process that was listed.",
                         server.name);
-}
-
-QString stopAllTitle(const QList<DevServer>& servers)
-{
-    return PageTexts::stopIdleTitle(servers);
-}
-
-QString stopAllMessage(const QList<DevServer>& servers)
-{
-    return PageTexts::stopIdleMessage(servers);
 }
 
 QString stopAllResult(const QList<DevServer>& servers, const QList<StopResult>& results)
