@@ -143,9 +143,9 @@ qreal LargeView::paintFixes(WidgetCanvas& canvas, const QRectF& rect, qsizetype 
     qreal y = rect.top() + SectionTitle::height() + sectionSpacing;
 
     if (snapshot.fixes.isEmpty() && !snapshot.checking.isEmpty()) {
-        // No all-clear while something is still being checked.
-        canvas.drawText(QRectF(rect.left(), y, rect.width(), WidgetCanvas::lineHeight(allClearFont())), snapshot.checking,
-                        allClearFont(), Style::secondaryText(palette));
+        // No all-clear while something is still being checked (the header says what).
+        canvas.drawText(QRectF(rect.left(), y, rect.width(), WidgetCanvas::lineHeight(allClearFont())),
+                        L10n::tr("Nothing found to fix so far"), allClearFont(), Style::secondaryText(palette));
         return rect.height();
     }
     if (snapshot.fixes.isEmpty()) {

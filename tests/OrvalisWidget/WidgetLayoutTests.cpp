@@ -122,6 +122,7 @@ TEST(LargeView, NoAllClearWhileSomethingIsChecked)
     EXPECT_EQ(drawn.text(QStringLiteral("Nothing needs your attention")), nullptr);
     EXPECT_EQ(drawn.text(QStringLiteral("All good")), nullptr);
     EXPECT_NE(drawn.text(QStringLiteral("Checking the processor")), nullptr);
+    EXPECT_NE(drawn.text(QStringLiteral("Nothing found to fix so far")), nullptr);
 }
 
 TEST(LargeView, ClicksReachTheirPages)
