@@ -180,22 +180,15 @@ void addHeat(ThermalState state, const std::optional<SensorsSnapshot>& sensors, 
 
 void addIdleServers(const QList<DevProject>& projects, Date now, QList<Insight>& insights)
 {
-    int idle = 0;
-    quint64 memory = 0;
-    QStringList ports;
+    QList<DevServer> idle;
     for (const DevProject& project : projects) {
-        for (const DevServer& server : project.servers) {
-            if (!isIdle(server, now)) continue;
-            ++idle;
-            memory = saturatingAdd(uint64_t{memory}, uint64_t{server.memory});
-            for (int port : server.ports) ports.append(QString::number(port));
-        }
+        for (const DevServer& server : project.servers)
+            if (isIdle(server, now)) idle.append(server);
     }
-    if (idle == 0) return;
-    insights.append({Insight::Severity::info, L10n::plural(idle, "%lld idle dev server", "%lld idle dev servers"),
-                     L10n::format("Stopping them frees %@ and ports %@.", Format::memory(double(memory)),
-                                  ports.join(QStringLiteral(", "))),
-                     std::min(2 * idle, kIdleServerPenaltyCap), Insight::Action::stopIdleServers()});
+    if (idle.isEmpty()) return;
+    const int penalty = int(std::min<qsizetype>(2 * idle.size(), kIdleServerPenaltyCap));
+    insights.append({Insight::Severity::info, L10n::plural(idle.size(), "%lld idle dev server", "%lld idle dev servers"),
+                     HealthReport::idleServersDetail(idle), penalty, Insight::Action::stopIdleServers()});
 }
 
 void addLeftovers(const QList<StartupItem>& startup, const HealthReport::Machine& machine, QList<Insight>& insights)
@@ -239,6 +232,27 @@ HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optio
                          [](const Insight& a, const Insight& b) { return a.severity > b.severity; });
     }
     return HealthReport{std::max(0, 100 - penalties), insights, !judged};
+}
+
+QString HealthReport::idleServersDetail(const QList<DevServer>& idle)
+{
+    uint64_t memory = 0;
+    QStringList ports;
+    for (const DevServer& server : idle) {
+        memory = saturatingAdd(memory, uint64_t{server.memory});
+        for (int port : server.ports) ports.append(QString::number(port));
+    }
+    // One server is "it", one port "port"; a server need not listen on any.
+    const QString freed = Format::memory(double(memory));
+    const QString listed = ports.join(QStringLiteral(", "));
+    const qint64 count = idle.size();
+    if (ports.isEmpty()) return L10n::plural(count, "Stopping it frees %2$@.", "Stopping them frees %2$@.", freed);
+    if (ports.size() == 1) {
+        return L10n::plural(count, "Stopping it frees %2$@ and port %3$@.", "Stopping them frees %2$@ and port %3$@.",
+                            freed, listed);
+    }
+    return L10n::plural(count, "Stopping it frees %2$@ and ports %3$@.", "Stopping them frees %2$@ and ports %3$@.",
+                        freed, listed);
 }
 
 QString HealthReport::label() const

@@ -44,6 +44,10 @@ struct HealthReport {
                              std::optional<double> cpuTenMinuteAverage, const QList<DevProject>& projects,
                              const QList<StartupItem>& startup, const Machine& machine);
 
+    // "Stopping them frees 300 MB and ports 5173, 8080.", worded for one server or port: the
+    // idle-servers insight and the dev servers page say the same.
+    static QString idleServersDetail(const QList<DevServer>& idle);
+
     // "Excellent" from 90, "Good" from 75, "Fair" from 50, otherwise "Needs attention";
     // "Checking…" while the report is checking.
     QString label() const;

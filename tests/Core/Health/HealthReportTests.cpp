@@ -200,6 +200,21 @@ TEST(HealthReport, ABusyProcessorWithoutAnAverageIsBeingChecked)
     }
 }
 
+TEST(HealthReport, IdleServersAreWordedForOneServerAndOnePort)
+{
+    const struct {
+        QList<DevServer> idle;
+        const char* detail;
+    } cases[] = {
+        {{server(1, 3600, 300 * 1024 * 1024, {8080})}, "Stopping it frees 300 MB and port 8080."},
+        {{server(1, 3600, 300 * 1024 * 1024, {3000, 5173})}, "Stopping it frees 300 MB and ports 3000, 5173."},
+        {{server(1, 3600, 300 * 1024 * 1024, {})}, "Stopping it frees 300 MB."},
+        {{server(1, 3600, 100 * 1024 * 1024, {}), server(2, 3600, 200 * 1024 * 1024, {8080})},
+         "Stopping them frees 300 MB and port 8080."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HealthReport::idleServersDetail(c.idle), QString::fromUtf8(c.detail));
+}
+
 // One rule at a time against the calm machine: the titles it adds, and the score.
 TEST(HealthReport, RuleThresholds)
 {
