@@ -21,7 +21,7 @@ WidgetSnapshot makePreview()
     preview.label = L10n::tr("Good");
     preview.fixes = {
         Fix{L10n::tr("Memory is under pressure"),
-            L10n::tr("Apps are competing for RAM. Safari is the biggest at 4.2 GB."), false, QStringLiteral("overview")},
+            L10n::tr("Apps are competing for RAM. Firefox is the biggest at 4.2 GB."), false, QStringLiteral("overview")},
         Fix{L10n::tr("3 idle dev servers"), L10n::tr("Stopping them frees 1.1 GB and ports 3000, 5173, 8080."), false,
             QStringLiteral("devServers")},
         Fix{L10n::tr("Up for 16 days"), L10n::tr("A restart clears leaked memory and applies pending updates."), false,
@@ -35,9 +35,9 @@ WidgetSnapshot makePreview()
              std::nullopt},
     };
     preview.apps = {
-        TopApp{QStringLiteral("Safari"), QStringLiteral("/Applications/Safari.app"), QStringLiteral("4.2 GB"), 1.0},
-        TopApp{QStringLiteral("Xcode"), QStringLiteral("/Applications/Xcode.app"), QStringLiteral("3.1 GB"), 0.74},
-        TopApp{QStringLiteral("Slack"), QStringLiteral("/Applications/Slack.app"), QStringLiteral("1.4 GB"), 0.33},
+        TopApp{QStringLiteral("Firefox"), QStringLiteral("/usr/share/applications/firefox.desktop"), QStringLiteral("4.2 GB"), 1.0},
+        TopApp{QStringLiteral("Code"), QStringLiteral("/usr/share/applications/code.desktop"), QStringLiteral("3.1 GB"), 0.74},
+        TopApp{QStringLiteral("Slack"), QStringLiteral("/usr/share/applications/slack.desktop"), QStringLiteral("1.4 GB"), 0.33},
     };
     return preview;
 }

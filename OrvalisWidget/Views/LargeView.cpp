@@ -142,6 +142,12 @@ qreal LargeView::paintFixes(WidgetCanvas& canvas, const QRectF& rect, qsizetype 
     SectionTitle{"What to fix"}.paint(canvas, QRectF(rect.left(), rect.top(), rect.width(), SectionTitle::height()));
     qreal y = rect.top() + SectionTitle::height() + sectionSpacing;
 
+    if (snapshot.fixes.isEmpty() && !snapshot.checking.isEmpty()) {
+        // No all-clear while something is still being checked (the header says what).
+        canvas.drawText(QRectF(rect.left(), y, rect.width(), WidgetCanvas::lineHeight(allClearFont())),
+                        L10n::tr("Nothing found to fix so far"), allClearFont(), Style::secondaryText(palette));
+        return rect.height();
+    }
     if (snapshot.fixes.isEmpty()) {
         const QFont font = allClearFont();
         const qreal height = WidgetCanvas::lineHeight(font);

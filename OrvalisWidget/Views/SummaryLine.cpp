@@ -26,6 +26,7 @@ QString SummaryLine::text() const
 {
     if (stale) return L10n::format("Updated %@", shortTime(snapshot.date));
     if (!snapshot.fixes.isEmpty()) return L10n::plural(snapshot.fixes.size(), "%lld thing to fix", "%lld things to fix");
+    if (!snapshot.checking.isEmpty()) return snapshot.checking;
     return L10n::tr("All good");
 }
 

@@ -144,12 +144,13 @@ std::optional<QByteArray> WidgetSnapshot::encode(const WidgetSnapshot& snapshot)
         if (app.bundlePath) object.insert("bundlePath", *app.bundlePath);
         apps.append(object);
     }
-    const QJsonObject root{{"date", snapshot.date.timeIntervalSinceReferenceDate()},
-                           {"score", snapshot.score},
-                           {"label", snapshot.label},
-                           {"fixes", fixes},
-                           {"tiles", tiles},
-                           {"apps", apps}};
+    QJsonObject root{{"date", snapshot.date.timeIntervalSinceReferenceDate()},
+                     {"score", snapshot.score},
+                     {"label", snapshot.label},
+                     {"fixes", fixes},
+                     {"tiles", tiles},
+                     {"apps", apps}};
+    if (!snapshot.checking.isEmpty()) root.insert("checking", snapshot.checking);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -164,6 +165,7 @@ std::optional<WidgetSnapshot> WidgetSnapshot::decode(const QByteArray& json)
     snapshot.date = Date::fromReferenceDate(root.number("date"));
     snapshot.score = root.integer("score");
     snapshot.label = root.string("label");
+    snapshot.checking = root.optionalString("checking").value_or(QString());
     snapshot.fixes = decodeList<Fix>(root, "fixes", [](ObjectReader& r) {
         return Fix{r.string("title"), r.string("detail"), r.boolean("critical"), r.string("page")};
     });

@@ -45,6 +45,9 @@ struct WidgetSnapshot {
     Date date;
     int score = 0;
     QString label;
+    // What the app is still checking before it can call the machine clear; empty when nothing.
+    // Optional in the file: older files have no such key.
+    QString checking;
     QList<Fix> fixes;
     QList<Tile> tiles;
     QList<TopApp> apps;

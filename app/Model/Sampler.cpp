@@ -115,7 +115,7 @@ Tick Sampler::tick()
     return tick;
 }
 
-double Sampler::cpuTenMinuteAverage(Date now)
+std::optional<double> Sampler::cpuTenMinuteAverage(Date now)
 {
     // The history holds whole minutes, each written when the first pass of the next minute is
     // recorded. The mean over the window can only move when that happens or when the oldest
@@ -124,13 +124,13 @@ double Sampler::cpuTenMinuteAverage(Date now)
     const int64_t start = integerOr<int64_t>(now.secondsSince1970 - tenMinutes, 0);
     const int64_t firstMinute = start / 60 * 60 + (start % 60 > 0 ? 60 : 0);
     const AverageWindow window{firstMinute, MinuteAccumulator::minuteOf(now).value_or(0)};
-    if (window != averageWindow_ || !cpuAverage_) {
+    // Too few minutes in the window give no mean at all, which is not a mean of 0.
+    if (window != averageWindow_) {
         cpuAverage_ = history_.average(Metric::cpu, Date::fromSecondsSince1970(double(firstMinute)),
-                                       tenMinuteAverageMinimumMinutes)
-                          .value_or(0);
+                                       tenMinuteAverageMinimumMinutes);
         averageWindow_ = window;
     }
-    return *cpuAverage_;
+    return cpuAverage_;
 }
 
 Totals Sampler::computeTotals(Date now)

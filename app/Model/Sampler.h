@@ -56,7 +56,7 @@ public:
 private:
     double threshold(Gate gate) const { return isWatched_ ? gate.watched : gate.unwatched; }
     Totals computeTotals(Date now);
-    double cpuTenMinuteAverage(Date now);
+    std::optional<double> cpuTenMinuteAverage(Date now);
 
     SamplerParts parts_;
     HistoryStore& history_;
@@ -70,13 +70,14 @@ private:
     Date lastStartupScan_ = Date::distantPast();
     Date lastWeeklyCheck_ = Date::distantPast();
     std::optional<int> lastScore_;
-    // The ten-minute mean and the minutes it was read for: the window's first and the newest.
+    // The ten-minute mean and the minutes it was read for: the window's first and the newest;
+    // no window before the first read.
     struct AverageWindow {
         int64_t firstMinute = 0;
         int64_t newestMinute = 0;
         bool operator==(const AverageWindow&) const = default;
     };
-    AverageWindow averageWindow_;
+    std::optional<AverageWindow> averageWindow_;
     std::optional<double> cpuAverage_;
     // The main thread's own: the score it posted last.
     std::optional<int> postedScore_;

@@ -42,7 +42,8 @@ struct Tick {
     QList<HealthAlert> alerts;
     std::optional<QList<StartupItem>> startupItems;
     std::optional<Totals> totals;
-    double cpuTenMinuteAverage = 0;
+    // None until the history covers enough of the last ten minutes.
+    std::optional<double> cpuTenMinuteAverage;
     ProcessHandles processes;
 };
 

@@ -116,6 +116,37 @@ TEST(AppModel, PassWithoutSensorsKeepsThePublishedOnesAndReportsWithThem)
     EXPECT_EQ(rig.model->menuBar().score(), rig.model->report().score);
 }
 
+// From a fresh history a pegged processor is checked, never cleared, until the ten-minute
+// average exists; then it is judged.
+TEST(AppModel, APeggedProcessorIsCheckedUntilItsAverageIsKnown)
+{
+    ModelRig rig;
+    rig.machine.cpu = 100;
+    rig.pass();
+    int checkedPasses = 0;
+    for (int i = 0; i < 12 * 6; ++i) {
+        rig.pass(10);
+        const HealthReport& report = rig.model->report();
+        if (!report.insights.isEmpty()) break;
+        ASSERT_TRUE(report.checking) << "pass " << i;
+        EXPECT_EQ(report.label(), QStringLiteral("Checking\u2026"));
+        ++checkedPasses;
+    }
+    EXPECT_GE(checkedPasses, 6 * 7); // the first seven minutes at least
+    const HealthReport& report = rig.model->report();
+    EXPECT_FALSE(report.checking);
+    ASSERT_EQ(report.insights.size(), 1);
+    EXPECT_EQ(report.insights.first().title, QStringLiteral("CPU busy for 10 minutes"));
+
+    // An idle processor needs no average to be judged.
+    ModelRig idle;
+    idle.machine.cpu = 5;
+    idle.pass();
+    idle.pass(10);
+    EXPECT_FALSE(idle.model->report().checking);
+    EXPECT_EQ(idle.model->report().label(), QStringLiteral("Excellent"));
+}
+
 TEST(AppModel, ReportAndScoreGoOutWhenTheyOrTheThermalStateMove)
 {
     ModelRig rig;

@@ -134,11 +134,11 @@ TEST(Sampler, TenMinuteMeanIsTheHistorysAtEveryPass)
             rig.machine.cpu = double(i % 17) * 5;
             const Tick tick = rig.pass(c.cadence);
             const Date now = rig.machine.clock.now();
-            const double truth = rig.history.average(Metric::cpu, now.addingSeconds(-Sampler::tenMinutes),
-                                                     Sampler::tenMinuteAverageMinimumMinutes)
-                                     .value_or(0);
+            // Until the history covers enough minutes there is no mean, and none is made up.
+            const std::optional<double> truth = rig.history.average(
+                Metric::cpu, now.addingSeconds(-Sampler::tenMinutes), Sampler::tenMinuteAverageMinimumMinutes);
             ASSERT_EQ(tick.cpuTenMinuteAverage, truth) << c.cadence << " pass " << i;
-            if (truth > 0) ++matched;
+            if (truth) ++matched;
         }
         EXPECT_GT(matched, 0) << c.cadence; // the history did fill
     }

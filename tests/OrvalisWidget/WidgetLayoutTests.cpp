@@ -45,6 +45,8 @@ TEST(SummaryLine, StaleThenFixesThenAllGood)
     EXPECT_GT((SummaryLine{snapshot, true}.text().size()), QStringLiteral("Updated ").size());
     snapshot.fixes.clear();
     EXPECT_EQ((SummaryLine{snapshot, false}.text()), QStringLiteral("All good"));
+    snapshot.checking = QStringLiteral("The CPU is busy. Checking whether it stays busy\u2026");
+    EXPECT_EQ((SummaryLine{snapshot, false}.text()), snapshot.checking);
 
     // At exactly 900 s the widget still counts fixes; one second later it shows the time.
     WidgetSnapshot one = sample();
@@ -111,6 +113,18 @@ TEST(LargeView, NoFixesShowsTheGreenLine)
     }
 }
 
+TEST(LargeView, NoAllClearWhileSomethingIsChecked)
+{
+    WidgetSnapshot snapshot = sample();
+    snapshot.fixes.clear();
+    snapshot.checking = QStringLiteral("Checking the processor");
+    const auto drawn = renderWidget({now, snapshot}, WidgetFamily::systemLarge);
+    EXPECT_EQ(drawn.text(QStringLiteral("Nothing needs your attention")), nullptr);
+    EXPECT_EQ(drawn.text(QStringLiteral("All good")), nullptr);
+    EXPECT_NE(drawn.text(QStringLiteral("Checking the processor")), nullptr);
+    EXPECT_NE(drawn.text(QStringLiteral("Nothing found to fix so far")), nullptr);
+}
+
 TEST(LargeView, ClicksReachTheirPages)
 {
     const auto drawn = renderWidget({now, sample()}, WidgetFamily::systemLarge);
@@ -123,7 +137,7 @@ TEST(LargeView, ClicksReachTheirPages)
     EXPECT_EQ(pageOfText("CPU"), QStringLiteral("cpu"));
     EXPECT_EQ(pageOfText("412 GB"), QStringLiteral("disk"));
     EXPECT_EQ(pageOfText("Top apps by memory"), QStringLiteral("memory"));
-    EXPECT_EQ(pageOfText("Xcode"), QStringLiteral("memory"));
+    EXPECT_EQ(pageOfText("Code"), QStringLiteral("memory"));
     EXPECT_EQ(pageOfText("82"), QStringLiteral("overview"));
     EXPECT_EQ(drawn.pageAt(QPointF(-1, -1)), std::nullopt);
 }

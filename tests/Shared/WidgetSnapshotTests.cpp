@@ -68,6 +68,10 @@ TEST(WidgetSnapshot, EmptyListsRoundTrip)
     EXPECT_TRUE(encoded->contains(R"("apps":[])"));
     EXPECT_TRUE(encoded->contains(R"("date":721692800)")); // seconds since 2001
     EXPECT_EQ(WidgetSnapshot::decode(*encoded), snapshot);
+    // Said only while something is being checked, and read back.
+    EXPECT_FALSE(encoded->contains("checking"));
+    snapshot.checking = QStringLiteral("Checking");
+    EXPECT_EQ(WidgetSnapshot::decode(*WidgetSnapshot::encode(snapshot)), snapshot);
 }
 
 TEST(WidgetSnapshot, DecodingRules)

@@ -21,7 +21,7 @@ MenuBarView::State TrayPopover::state(const AppModel& model, const Updater& upda
     state.sensors = model.sensors();
     state.score = report.score;
     state.scoreLabel = report.label();
-    if (!report.insights.isEmpty()) state.firstInsight = report.insights.first().title;
+    state.firstInsight = report.insights.isEmpty() ? report.checkingText() : report.insights.first().title;
     state.live = model.live();
     state.projects = model.projects();
     for (const HealthAlert& alert : model.alerts()) {
@@ -50,7 +50,7 @@ TrayPopover::TrayPopover(AppModel& model, Updater& updater, ReportSource report,
     env.quit = [this](const AppUsage& app, bool force) { model_.quit(app, force); };
     env.stop = [this](const DevServer& server) { model_.stop(server); };
     env.openSettings = [] { SettingsWindow::show(); };
-    env.checkForUpdates = [this] { updater_.checkForUpdates(); };
+    // No update check: the package manager brings the app's updates on Linux.
     // Queued, so the click that asked for it finishes before the app winds down.
     env.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     view_ = std::make_unique<MenuBarView>(std::move(env));

@@ -43,6 +43,7 @@ void WidgetPublisher::publish(const HealthReport& report, const SystemSnapshot& 
     widget.date = now;
     widget.score = report.score;
     widget.label = label;
+    widget.checking = report.checkingText();
     widget.fixes = WidgetContent::fixes(report.insights);
     widget.apps = WidgetContent::topApps(snapshot.apps);
 

@@ -106,11 +106,15 @@ void addSwap(const SystemSnapshot& snapshot, QList<Insight>& insights)
                      std::nullopt});
 }
 
-void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insight>& insights)
+// Returns false when the load cannot be judged yet: the processor is busy now and the history
+// is too short to tell whether it has been for ten minutes.
+bool addProcessorLoad(const SystemSnapshot& snapshot, std::optional<double> tenMinuteAverage, QList<Insight>& insights)
 {
+    if (!tenMinuteAverage) return !(snapshot.cpu.total > kBusyAverage);
+    const double average = *tenMinuteAverage;
     // A figure that is not finite cannot be shown as a whole number, so it is no measurement.
     const std::optional<qint64> whole = checkedInteger<qint64>(average);
-    if (!whole || !(average > kBusyAverage)) return;
+    if (!whole || !(average > kBusyAverage)) return true;
     const std::optional<Leader> leader = processorLeader(snapshot);
 
     Insight insight{Insight::Severity::warning, L10n::tr("CPU busy for 10 minutes"),
@@ -122,6 +126,7 @@ void addProcessorLoad(const SystemSnapshot& snapshot, double average, QList<Insi
         insight.detail = joined(insight.detail, L10n::tr("The load comes from system processes or other users' programs."));
     }
     insights.append(insight);
+    return true;
 }
 
 void addDiskSpace(const SystemSnapshot& snapshot, QList<Insight>& insights)
@@ -175,22 +180,15 @@ void addHeat(ThermalState state, const std::optional<SensorsSnapshot>& sensors, 
 
 void addIdleServers(const QList<DevProject>& projects, Date now, QList<Insight>& insights)
 {
-    int idle = 0;
-    quint64 memory = 0;
-    QStringList ports;
+    QList<DevServer> idle;
     for (const DevProject& project : projects) {
-        for (const DevServer& server : project.servers) {
-            if (!isIdle(server, now)) continue;
-            ++idle;
-            memory = saturatingAdd(uint64_t{memory}, uint64_t{server.memory});
-            for (int port : server.ports) ports.append(QString::number(port));
-        }
+        for (const DevServer& server : project.servers)
+            if (isIdle(server, now)) idle.append(server);
     }
-    if (idle == 0) return;
-    insights.append({Insight::Severity::info, L10n::plural(idle, "%lld idle dev server", "%lld idle dev servers"),
-                     L10n::format("Stopping them frees %@ and ports %@.", Format::memory(double(memory)),
-                                  ports.join(QStringLiteral(", "))),
-                     std::min(2 * idle, kIdleServerPenaltyCap), Insight::Action::stopIdleServers()});
+    if (idle.isEmpty()) return;
+    const int penalty = int(std::min<qsizetype>(2 * idle.size(), kIdleServerPenaltyCap));
+    insights.append({Insight::Severity::info, L10n::plural(idle.size(), "%lld idle dev server", "%lld idle dev servers"),
+                     HealthReport::idleServersDetail(idle), penalty, Insight::Action::stopIdleServers()});
 }
 
 void addLeftovers(const QList<StartupItem>& startup, const HealthReport::Machine& machine, QList<Insight>& insights)
@@ -212,13 +210,13 @@ void addUptime(double uptime, QList<Insight>& insights)
 } // namespace
 
 HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optional<SensorsSnapshot>& sensors,
-                                double cpuTenMinuteAverage, const QList<DevProject>& projects,
+                                std::optional<double> cpuTenMinuteAverage, const QList<DevProject>& projects,
                                 const QList<StartupItem>& startup, const Machine& machine)
 {
     QList<Insight> insights;
     addMemoryPressure(snapshot, insights);
     addSwap(snapshot, insights);
-    addProcessorLoad(snapshot, cpuTenMinuteAverage, insights);
+    const bool judged = addProcessorLoad(snapshot, cpuTenMinuteAverage, insights);
     addDiskSpace(snapshot, insights);
     addBattery(snapshot, insights);
     addHeat(machine.thermal.thermalState(), sensors, insights);
@@ -233,15 +231,43 @@ HealthReport HealthReport::make(const SystemSnapshot& snapshot, const std::optio
         std::stable_sort(insights.begin(), insights.end(),
                          [](const Insight& a, const Insight& b) { return a.severity > b.severity; });
     }
-    return HealthReport{std::max(0, 100 - penalties), insights};
+    return HealthReport{std::max(0, 100 - penalties), insights, !judged};
+}
+
+QString HealthReport::idleServersDetail(const QList<DevServer>& idle)
+{
+    uint64_t memory = 0;
+    QStringList ports;
+    for (const DevServer& server : idle) {
+        memory = saturatingAdd(memory, uint64_t{server.memory});
+        for (int port : server.ports) ports.append(QString::number(port));
+    }
+    // One server is "it", one port "port"; a server need not listen on any.
+    const QString freed = Format::memory(double(memory));
+    const QString listed = ports.join(QStringLiteral(", "));
+    const qint64 count = idle.size();
+    if (ports.isEmpty()) return L10n::plural(count, "Stopping it frees %2$@.", "Stopping them frees %2$@.", freed);
+    if (ports.size() == 1) {
+        return L10n::plural(count, "Stopping it frees %2$@ and port %3$@.", "Stopping them frees %2$@ and port %3$@.",
+                            freed, listed);
+    }
+    return L10n::plural(count, "Stopping it frees %2$@ and ports %3$@.", "Stopping them frees %2$@ and ports %3$@.",
+                        freed, listed);
 }
 
 QString HealthReport::label() const
 {
+    if (checking) return L10n::tr("Checking\u2026");
     if (score >= 90) return L10n::tr("Excellent");
     if (score >= 75) return L10n::tr("Good");
     if (score >= 50) return L10n::tr("Fair");
     return L10n::tr("Needs attention");
+}
+
+QString HealthReport::checkingText() const
+{
+    if (!checking) return {};
+    return L10n::tr("The CPU is busy. Checking whether it stays busy\u2026");
 }
 
 } // namespace orvalis

@@ -23,6 +23,9 @@ namespace orvalis {
 struct HealthReport {
     int score = 100;
     QList<Insight> insights;
+    // The processor is busy now but its ten-minute average is not known yet (too little
+    // history): the score leaves the load out, and no view may call the machine clear.
+    bool checking = false;
 
     // What the report reads at the moment it is made besides its arguments.
     struct Machine {
@@ -35,13 +38,22 @@ struct HealthReport {
         };
     };
 
-    // A pure computation apart from the machine facts it reads; never fails.
+    // A pure computation apart from the machine facts it reads; never fails. No average means
+    // the history does not cover enough of the last ten minutes yet.
     static HealthReport make(const SystemSnapshot& snapshot, const std::optional<SensorsSnapshot>& sensors,
-                             double cpuTenMinuteAverage, const QList<DevProject>& projects,
+                             std::optional<double> cpuTenMinuteAverage, const QList<DevProject>& projects,
                              const QList<StartupItem>& startup, const Machine& machine);
 
-    // "Excellent" from 90, "Good" from 75, "Fair" from 50, otherwise "Needs attention".
+    // "Stopping them frees 300 MB and ports 5173, 8080.", worded for one server or port: the
+    // idle-servers insight and the dev servers page say the same.
+    static QString idleServersDetail(const QList<DevServer>& idle);
+
+    // "Excellent" from 90, "Good" from 75, "Fair" from 50, otherwise "Needs attention";
+    // "Checking…" while the report is checking.
     QString label() const;
+    // While checking, what is being checked, in the words the views show in place of an
+    // all-clear; empty otherwise.
+    QString checkingText() const;
 
     bool operator==(const HealthReport&) const = default;
 };

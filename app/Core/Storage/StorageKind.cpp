@@ -96,7 +96,7 @@ QString explanation(StorageKind kind)
     case StorageKind::derivedData:
         return L10n::tr("Build products and indexes. Xcode rebuilds them the next time you build a project.");
     case StorageKind::deviceSupport:
-        return L10n::tr("Debug symbols copied from each iPhone, iPad or Mac OS version you connected. Xcode copies them again when that device connects.");
+        return L10n::tr("Debug symbols copied from each device and system version you connected. Xcode copies them again when that device connects.");
     case StorageKind::archives:
         return L10n::tr("Builds you archived for distribution. You need them to read crash reports from those versions.");
     case StorageKind::simulatorDevices:

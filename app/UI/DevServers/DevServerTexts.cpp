@@ -1,9 +1,9 @@
 #include "app/UI/DevServers/DevServerTexts.h"
 
 #include "Helper/Shared/Base/Numeric.h"
+#include "app/Core/Health/HealthReport.h"
 #include "app/Core/Values/Format.h"
 #include "app/Core/Values/L10n.h"
-#include "app/UI/Texts/PageTexts.h"
 
 #include <QStringList>
 
@@ -17,15 +17,6 @@ QString joinedPorts(const QList<int>& ports, const QString& separator)
     texts.reserve(ports.size());
     for (int port : ports) texts.append(QString::number(port));
     return texts.join(separator);
-}
-
-QString allPorts(const QList<DevServer>& servers)
-{
-    QStringList texts;
-    for (const DevServer& server : servers) {
-        for (int port : server.ports) texts.append(QString::number(port));
-    }
-    return texts.join(QStringLiteral(", "));
 }
 
 using StopResult = DevServerScanner::StopResult;
@@ -63,7 +54,7 @@ QString idleTitle(const QList<DevServer>& idle)
 
 QString idleDetail(const QList<DevServer>& idle)
 {
-    return L10n::format("Stopping them frees %@ and ports %@.", Format::memory(double(memory(idle))), allPorts(idle));
+    return HealthReport::idleServersDetail(idle);
 }
 
 QString rowPorts(const DevServer& server)
@@ -120,16 +111,6 @@ QString stopResult(const DevServer& server, StopResult result)
     }
     return L10n::format("%@ was not stopped: Orvalis cannot tell that it is still the process that was listed.",
                         server.name);
-}
-
-QString stopAllTitle(const QList<DevServer>& servers)
-{
-    return PageTexts::stopIdleTitle(servers);
-}
-
-QString stopAllMessage(const QList<DevServer>& servers)
-{
-    return PageTexts::stopIdleMessage(servers);
 }
 
 QString stopAllResult(const QList<DevServer>& servers, const QList<StopResult>& results)

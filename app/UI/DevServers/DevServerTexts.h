@@ -38,9 +38,8 @@ QString stopMessage(const DevServer& server);
 // What the page reports after the stop of one server, following what became of it.
 QString stopResult(const DevServer& server, DevServerScanner::StopResult result);
 
-// The stop-all confirmation over a captured list (the popover's own texts), and its result.
-QString stopAllTitle(const QList<DevServer>& servers);
-QString stopAllMessage(const QList<DevServer>& servers);
+// What the page reports after stopping the idle servers (the confirmation's texts are the
+// popover's, in PageTexts).
 QString stopAllResult(const QList<DevServer>& servers, const QList<DevServerScanner::StopResult>& results);
 
 } // namespace orvalis::DevServerTexts

@@ -9,6 +9,7 @@
 #include "app/UI/Kit/PendingQuit.h"
 #include "app/UI/Kit/Style.h"
 #include "app/UI/Kit/Typography.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -249,7 +250,7 @@ void DevServersView::askToStopAllIdle()
     const QList<DevServer> captured = DevServerTexts::idle(model_.projects(), env_.clock->now());
     const QPointer<DevServersView> self(this);
     confirmation_->request(PendingQuit::confirming(
-        DevServerTexts::stopAllTitle(captured), DevServerTexts::stopAllMessage(captured), L10n::tr("Stop All"),
+        PageTexts::stopIdleTitle(captured), PageTexts::stopIdleMessage(captured), L10n::tr("Stop All"),
         [self, captured] {
             if (!self) return;
             QList<DevServerScanner::StopResult> results;

@@ -54,7 +54,7 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
         return {s.gpu.measured ? Format::percent(s.gpu.utilization) : PageTexts::notMeasured(), PageTexts::gpuName(s.gpu)};
     case Metric::energy: {
         const QString power = PageTexts::wattageText(s.battery);
-        if (!s.battery.present) return {power, L10n::tr("power draw")};
+        if (!s.battery.present) return {power, s.battery.powerMeasured ? L10n::tr("power draw") : L10n::tr("No battery")};
         // A health the reader could not make sense of shows a dash, never a made-up figure.
         const auto health = checkedInteger<qint64>(s.battery.health);
         const QString healthText = health ? QString::number(*health) : enDash;
@@ -66,9 +66,10 @@ std::pair<QString, QString> tileTexts(Metric metric, const SystemSnapshot& s)
 
 } // namespace
 
-QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount)
+QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount, const QString& checking)
 {
     if (!hasSample) return L10n::tr("Taking a first look at your computer\u2026");
+    if (insightCount < 1 && !checking.isEmpty()) return checking;
     if (insightCount < 1) return L10n::tr("Nothing is slowing your computer down.");
     // Only a button below is promised as a fix: an insight without one is advice.
     if (insightCount == 1) {

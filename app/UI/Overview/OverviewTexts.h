@@ -13,8 +13,9 @@
 namespace orvalis {
 
 // The sentence under the score's label: waiting before the first sample, then how many
-// insights there are and how many of them have a fix button, or the all-clear.
-QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount);
+// insights there are and how many of them have a fix button, or the all-clear. While the report
+// is still checking a figure (`checking` is not empty) that is said in place of the all-clear.
+QString overviewSummary(bool hasSample, qsizetype insightCount, qsizetype fixCount, const QString& checking);
 
 // "Up 3 days" for the system's uptime in seconds.
 QString uptimeText(double seconds);

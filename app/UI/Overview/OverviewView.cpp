@@ -399,7 +399,7 @@ void OverviewView::refresh()
     const auto fixes = std::count_if(report.insights.cbegin(), report.insights.cend(), [this](const Insight& insight) {
         return insight.action && actionAvailable(*insight.action);
     });
-    summary_->setText(overviewSummary(model_.hasSample(), report.insights.size(), fixes));
+    summary_->setText(overviewSummary(model_.hasSample(), report.insights.size(), fixes, report.checkingText()));
     chip_->setText(env_.chipName());
     memory_->setText(Format::memory(double(snapshot.memory.total)));
     uptime_->setText(uptimeText(model_.clock().uptime()));

@@ -35,6 +35,8 @@ public:
     // `points` is the tile's live series (ignored for tiles without one).
     void setTile(const MenuBarTile& tile, const QList<HistoryPoint>& points);
     const MenuBarTile& tile() const { return tile_; }
+    // The sparkline's points; not finite ones are left out of the line.
+    const QList<HistoryPoint>& points() const { return points_; }
 
     QSize sizeHint() const override;
 

@@ -38,9 +38,11 @@ MenuBarTile energyTile(const BatteryStats& battery)
     const QString watts = wattageText(battery);
     // A series of stand-in zeros is no trend; without a reading the tile draws none.
     const std::optional<Metric> series = battery.powerMeasured ? std::optional(Metric::energy) : std::nullopt;
-    if (!battery.present)
-        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts, L10n::tr("whole computer"),
-                       series);
+    // Neither a battery nor a power reading: the tile says what is missing.
+    if (!battery.present) {
+        return tileFor(SidebarItem::energy, L10n::tr("Power"), QStringLiteral("bolt.fill"), watts,
+                       battery.powerMeasured ? L10n::tr("whole computer") : L10n::tr("No battery"), series);
+    }
     const QString symbol = battery.isCharging ? QStringLiteral("battery.100percent.bolt")
                                               : QStringLiteral("battery.75percent");
     // Without a power reading the state stands alone rather than beside a made-up 0 W.
@@ -53,9 +55,11 @@ MenuBarTile energyTile(const BatteryStats& battery)
 MenuBarTile gpuTile(const GPUStats& gpu)
 {
     const bool measured = gpu.measured;
+    // Without statistics the detail tells a device that reports nothing from no device at all.
+    QString detail = gpu.found ? L10n::tr("not measured") : PageTexts::gpuName(gpu);
+    if (measured) detail = Format::memory(double(gpu.memoryInUse));
     return tileFor(SidebarItem::gpu, QStringLiteral("GPU"), QStringLiteral("square.stack.3d.up.fill"),
-                   measured ? Format::percent(gpu.utilization) : notMeasured(),
-                   measured ? Format::memory(double(gpu.memoryInUse)) : L10n::tr("not measured"),
+                   measured ? Format::percent(gpu.utilization) : notMeasured(), detail,
                    measured ? std::optional(Metric::gpu) : std::nullopt);
 }
 

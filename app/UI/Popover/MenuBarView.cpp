@@ -212,18 +212,24 @@ QWidget* MenuBarView::makeFooter()
 
     settingsButton_ = new QToolButton(footer);
     settingsButton_->setIcon(symbolIcon(QStringLiteral("gearshape.fill"), palette()));
-    settingsButton_->setToolTip(L10n::tr("Settings and updates"));
-    settingsButton_->setAccessibleName(settingsButton_->toolTip());
-    settingsButton_->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(settingsButton_);
-    menu->addAction(L10n::tr("Settings\u2026"), this, [this] {
+    const auto openSettings = [this] {
         hide();
         if (env_.openSettings) env_.openSettings();
-    });
-    checkAction_ = menu->addAction(L10n::tr("Check for Updates\u2026"), this, [this] {
-        if (env_.checkForUpdates) env_.checkForUpdates();
-    });
-    settingsButton_->setMenu(menu);
+    };
+    // Where the package manager brings the app's updates there is nothing to check: the button
+    // opens the settings, as the settings show no updates switch.
+    if (env_.checkForUpdates) {
+        settingsButton_->setToolTip(L10n::tr("Settings and updates"));
+        settingsButton_->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(settingsButton_);
+        menu->addAction(L10n::tr("Settings\u2026"), this, openSettings);
+        checkAction_ = menu->addAction(L10n::tr("Check for Updates\u2026"), this, [this] { env_.checkForUpdates(); });
+        settingsButton_->setMenu(menu);
+    } else {
+        settingsButton_->setToolTip(L10n::tr("Settings"));
+        connect(settingsButton_, &QToolButton::clicked, this, openSettings);
+    }
+    settingsButton_->setAccessibleName(settingsButton_->toolTip());
     layout->addWidget(settingsButton_);
 
     quitButton_ = new QToolButton(footer);
@@ -268,7 +274,7 @@ void MenuBarView::refresh()
         if (i < state_.alerts.size()) alertRows_[i]->setAlert(state_.alerts[i]);
     }
 
-    checkAction_->setEnabled(state_.canCheckForUpdates);
+    if (checkAction_) checkAction_->setEnabled(state_.canCheckForUpdates);
     fitHeight();
 }
 

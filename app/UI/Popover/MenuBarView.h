@@ -63,7 +63,8 @@ public:
         std::optional<SensorsSnapshot> sensors;
         int score = 100;
         QString scoreLabel;
-        // The title of the report's first insight; empty when there is none.
+        // The title of the report's first insight, else what the report is still checking;
+        // empty when neither (the header then gives the all-clear).
         QString firstInsight;
         QHash<Metric, QList<HistoryPoint>> live;
         QList<DevProject> projects;
@@ -81,6 +82,7 @@ public:
         std::function<void(const AppUsage&, bool force)> quit;
         std::function<void(const DevServer&)> stop;
         std::function<void()> openSettings;
+        // Only where the app updates itself; without it the panel offers no update check.
         std::function<void()> checkForUpdates;
         std::function<void()> terminate;
         // QDesktopServices::openUrl when absent.
@@ -126,6 +128,7 @@ public:
     QList<AlertRowView*> visibleAlertRows() const;
     QPushButton* openButton() const { return openButton_; }
     QToolButton* settingsButton() const { return settingsButton_; }
+    // None where the app offers no update check.
     QAction* checkForUpdatesAction() const { return checkAction_; }
     QToolButton* quitButton() const { return quitButton_; }
     QScrollArea* scroller() const { return scroller_; }

@@ -39,7 +39,7 @@ SystemProcessesSection::Row SystemProcessesSection::row(HelperServiceStatus stat
     case HelperServiceStatus::enabled:
         return {L10n::tr("Enabled"), {Button::disable}};
     case HelperServiceStatus::requiresApproval:
-        return {L10n::tr("Waiting for approval in System Settings > Login Items"),
+        return {L10n::tr("Waiting for an administrator to approve the helper"),
                 {Button::openLoginItems, Button::disable}};
     case HelperServiceStatus::notFound:
         return {L10n::tr("Helper missing from this copy of Orvalis"), {Button::enable}};

@@ -62,8 +62,8 @@ SoundView::SoundView(AppVolumeController& audio, QWidget* parent) : QWidget(pare
         line->addWidget(text, 1);
         banner_->addContent(heading);
         banner_->addContent(secondaryLabel(
-            L10n::tr("It never records. Allow it in System Settings › Privacy & Security › Screen & System Audio "
-                     "Recording."),
+            L10n::tr("It never records. The sound server refused it: allow Orvalis in your desktop's app "
+                     "permissions."),
             Typography::TextStyle::body, palette));
         // This system has no settings page to send the user to, so the button stays hidden.
         auto* open = new QPushButton(L10n::tr("Open Settings"));

@@ -58,6 +58,12 @@ TEST_F(TrayPopoverTest, ShowsTheModelsPublishedState)
     EXPECT_EQ(state.alerts[1], (RecentAlert{"Older", QString("Editor"), QString("/usr/share/applications/x.desktop"), now}));
     EXPECT_FALSE(state.canCheckForUpdates);
     EXPECT_EQ(TrayPopover::state(*rig.model, updater, HealthReport{}, AIUsageSummary{}).firstInsight, QString());
+    // A report still checking the processor gives no all-clear.
+    const HealthReport checkingReport{100, {}, true};
+    const MenuBarView::State checking = TrayPopover::state(*rig.model, updater, checkingReport, AIUsageSummary{});
+    EXPECT_EQ(checking.scoreLabel, QStringLiteral("Checking\u2026"));
+    EXPECT_EQ(checking.firstInsight, checkingReport.checkingText());
+    EXPECT_FALSE(checking.firstInsight.isEmpty());
 }
 
 TEST_F(TrayPopoverTest, ATrayClickOpensThePanelWhichFollowsEachPass)

@@ -52,7 +52,7 @@ struct Inputs {
         return calm;
     }();
     std::optional<SensorsSnapshot> sensors;
-    double cpuAverage = 12;
+    std::optional<double> cpuAverage = 12;
     QList<DevProject> projects;
     QList<StartupItem> startup;
     ThermalState thermal = ThermalState::nominal;
@@ -159,6 +159,60 @@ TEST(HealthReport, ThreeCriticalsInRuleOrder)
     EXPECT_EQ(report.insights[1].action, Action::freeUpSpace());
     EXPECT_EQ(report.insights[2].title, QStringLiteral("Your computer is throttling"));
     EXPECT_EQ(report.insights[2].detail, QStringLiteral("It is too hot to run at full speed, CPU at 97°."));
+}
+
+// In the first minutes the history holds too little for a ten-minute average. A busy processor
+// then is neither a finding nor an all-clear; an idle one needs no average to be judged.
+TEST(HealthReport, ABusyProcessorWithoutAnAverageIsBeingChecked)
+{
+    struct Case {
+        double cpuNow;
+        std::optional<double> average;
+        MemoryStats::Pressure pressure;
+        bool checking;
+        QStringList titles;
+        int score;
+    };
+    const QString busy = QStringLiteral("CPU busy for 10 minutes");
+    const QString pressure = QStringLiteral("Memory is under pressure");
+    const Case cases[] = {
+        {100, std::nullopt, MemoryStats::Pressure::normal, true, {}, 100},
+        {80.5, std::nullopt, MemoryStats::Pressure::normal, true, {}, 100},
+        // What is known still counts while the load is checked.
+        {100, std::nullopt, MemoryStats::Pressure::warning, true, {pressure}, 85},
+        {80, std::nullopt, MemoryStats::Pressure::normal, false, {}, 100},
+        {std::nan(""), std::nullopt, MemoryStats::Pressure::normal, false, {}, 100},
+        {100, 99.0, MemoryStats::Pressure::normal, false, {busy}, 85},
+        {100, 20.0, MemoryStats::Pressure::normal, false, {}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cpuNow << " now, average " << c.average.value_or(-1));
+        Inputs in;
+        in.snapshot.cpu.total = c.cpuNow;
+        in.snapshot.memory.pressure = c.pressure;
+        in.cpuAverage = c.average;
+        const HealthReport report = reportFor(in);
+        EXPECT_EQ(report.checking, c.checking);
+        EXPECT_EQ(titles(report), c.titles);
+        EXPECT_EQ(report.score, c.score);
+        EXPECT_EQ(report.label() == QStringLiteral("Checking\u2026"), c.checking);
+        EXPECT_EQ(report.checkingText().isEmpty(), !c.checking);
+    }
+}
+
+TEST(HealthReport, IdleServersAreWordedForOneServerAndOnePort)
+{
+    const struct {
+        QList<DevServer> idle;
+        const char* detail;
+    } cases[] = {
+        {{server(1, 3600, 300 * 1024 * 1024, {8080})}, "Stopping it frees 300 MB and port 8080."},
+        {{server(1, 3600, 300 * 1024 * 1024, {3000, 5173})}, "Stopping it frees 300 MB and ports 3000, 5173."},
+        {{server(1, 3600, 300 * 1024 * 1024, {})}, "Stopping it frees 300 MB."},
+        {{server(1, 3600, 100 * 1024 * 1024, {}), server(2, 3600, 200 * 1024 * 1024, {8080})},
+         "Stopping them frees 300 MB and port 8080."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HealthReport::idleServersDetail(c.idle), QString::fromUtf8(c.detail));
 }
 
 // One rule at a time against the calm machine: the titles it adds, and the score.

@@ -14,7 +14,9 @@ TEST(OverviewSummary, FollowsTheSampleTheInsightsAndTheirFixes)
         qsizetype insights;
         qsizetype fixes;
         QString expected;
+        QString checking = {};
     };
+    const QString checking = QStringLiteral("The CPU is busy. Checking whether it stays busy\u2026");
     const Case cases[] = {
         // Before the first sample the count does not matter.
         {false, 0, 0, QStringLiteral("Taking a first look at your computer\u2026")},
@@ -27,9 +29,15 @@ TEST(OverviewSummary, FollowsTheSampleTheInsightsAndTheirFixes)
         {true, 3, 0, QStringLiteral("3 things are holding your computer back.")},
         {true, 3, 1, QStringLiteral("3 things are holding your computer back. 1 has a fix below.")},
         {true, 3, 2, QStringLiteral("3 things are holding your computer back. 2 have a fix below.")},
+        // A figure still being checked is no all-clear; what was found is still said.
+        {true, 0, 0, checking, checking},
+        {true, 1, 0, QStringLiteral("One thing is holding your computer back."), checking},
+        {false, 0, 0, QStringLiteral("Taking a first look at your computer\u2026"), checking},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(overviewSummary(c.hasSample, c.insights, c.fixes), c.expected) << c.insights << " " << c.fixes;
+    for (const Case& c : cases) {
+        EXPECT_EQ(overviewSummary(c.hasSample, c.insights, c.fixes, c.checking), c.expected)
+            << c.insights << " " << c.fixes << " " << c.checking.toStdString();
+    }
 }
 
 SystemSnapshot busySnapshot()

@@ -130,7 +130,7 @@ TEST_F(OverviewViewTest, BeforeTheFirstSampleShowsTheInitialReportAndNoFixes)
     ASSERT_EQ(page.tiles().size(), 6);
     // Nothing has measured the draw yet.
     EXPECT_EQ(page.tiles().back()->tile().value, QStringLiteral("\u2013"));
-    EXPECT_EQ(page.tiles().back()->tile().detail, QStringLiteral("power draw"));
+    EXPECT_EQ(page.tiles().back()->tile().detail, QStringLiteral("No battery"));
     EXPECT_EQ(page.tint(), Style::color(Style::NamedColor::green, page.palette()));
 }
 

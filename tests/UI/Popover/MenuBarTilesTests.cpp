@@ -153,7 +153,7 @@ TEST(MenuBarTiles, AbsentSourcesShowADashAndMeasuredZerosShowZero)
     };
     const QString dash = QStringLiteral("\u2013");
     const Case cases[] = {
-        {"no power source", 5, [](SystemSnapshot&) {}, dash, "whole computer"},
+        {"no power source", 5, [](SystemSnapshot&) {}, dash, "No battery"},
         {"power measured at zero", 5, [](SystemSnapshot& s) { s.battery.powerMeasured = true; }, "0.0 W",
          "whole computer", true},
         {"battery without a power reading", 5,
@@ -163,7 +163,8 @@ TEST(MenuBarTiles, AbsentSourcesShowADashAndMeasuredZerosShowZero)
              s.battery.onAC = true;
          },
          "80%", "On power"},
-        {"no accelerator", 4, [](SystemSnapshot&) {}, dash, "not measured"},
+        {"no accelerator", 4, [](SystemSnapshot&) {}, dash, "No GPU found"},
+        {"an accelerator without statistics", 4, [](SystemSnapshot& s) { s.gpu.found = true; }, dash, "not measured"},
         {"idle accelerator", 4, [](SystemSnapshot& s) { s.gpu.measured = true; }, "0%", "0 B", true},
     };
     for (const Case& c : cases) {

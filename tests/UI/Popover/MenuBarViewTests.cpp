@@ -67,6 +67,8 @@ protected:
             env.stop = [this](const DevServer& s) { stopped.append(s.pid); };
             env.openUrl = [this](const QUrl& url) { opened.append(url); };
             env.terminate = [this] { ++terminations; };
+            env.checkForUpdates = checkForUpdates;
+            env.openSettings = [this] { ++settingsOpened; };
             view_ = std::make_unique<MenuBarView>(std::move(env));
         }
         return *view_;
@@ -77,6 +79,9 @@ protected:
     MenuBarView::State state;
     int wakes = 0;
     int terminations = 0;
+    int settingsOpened = 0;
+    // Set before the first view() for a popover that offers an update check.
+    std::function<void()> checkForUpdates;
     QList<SidebarItem> shown;
     QList<std::pair<QString, bool>> quits;
     QList<qint32> stopped;
@@ -319,12 +324,26 @@ TEST_F(MenuBarViewTest, HeightNeverExceedsTheScreensFreeAreaAndTheFooterStaysInR
     EXPECT_TRUE(screen->availableGeometry().contains(view().frameGeometry())) << screen->availableGeometry().height();
 }
 
+TEST_F(MenuBarViewTest, WithoutAnUpdateCheckTheSettingsButtonOpensTheSettings)
+{
+    EXPECT_EQ(view().checkForUpdatesAction(), nullptr);
+    EXPECT_EQ(view().settingsButton()->menu(), nullptr);
+    EXPECT_EQ(view().settingsButton()->toolTip(), "Settings");
+    view().settingsButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
 TEST_F(MenuBarViewTest, CheckForUpdatesFollowsTheUpdater)
 {
+    int checks = 0;
+    checkForUpdates = [&checks] { ++checks; };
+    ASSERT_NE(view().checkForUpdatesAction(), nullptr);
     EXPECT_FALSE(view().checkForUpdatesAction()->isEnabled());
     state.canCheckForUpdates = true;
     view().refresh();
     EXPECT_TRUE(view().checkForUpdatesAction()->isEnabled());
+    view().checkForUpdatesAction()->trigger();
+    EXPECT_EQ(checks, 1);
     EXPECT_EQ(view().settingsButton()->toolTip(), "Settings and updates");
     EXPECT_EQ(view().width(), MenuBarView::panelWidth);
 }

@@ -58,7 +58,7 @@ TEST(SettingsHelperSection, StatusDecidesTitleAndButtons)
     };
     const Case cases[] = {
         {HelperServiceStatus::enabled, "Enabled", {Button::disable}},
-        {HelperServiceStatus::requiresApproval, "Waiting for approval in System Settings > Login Items",
+        {HelperServiceStatus::requiresApproval, "Waiting for an administrator to approve the helper",
          {Button::openLoginItems, Button::disable}},
         {HelperServiceStatus::notFound, "Helper missing from this copy of Orvalis", {Button::enable}},
         {HelperServiceStatus::notRegistered, "Not enabled", {Button::enable}},

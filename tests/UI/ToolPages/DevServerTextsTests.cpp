@@ -1,6 +1,7 @@
 #include "app/UI/DevServers/DevServerTexts.h"
 
 #include "app/Core/Values/Format.h"
+#include "app/UI/Texts/PageTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(DevServerTexts, IdleSummaryCountsIdleServersAndListsTheirPorts)
     EXPECT_EQ(DevServerTexts::idleTitle(idle), "1 dev server is running but idle");
     EXPECT_TRUE(DevServerTexts::idleDetail(idle).endsWith("and ports 3000, 5173.")) << DevServerTexts::idleDetail(idle).toStdString();
     EXPECT_EQ(DevServerTexts::rowPorts(idle[0]), "3000 5173");
-    EXPECT_EQ(DevServerTexts::stopAllMessage({idle[0], shop.servers[1]}), "web :3000,5173\napi :8080");
+    EXPECT_EQ(PageTexts::stopIdleMessage({idle[0], shop.servers[1]}), "web :3000,5173\napi :8080");
 }
 
 TEST(DevServerTexts, StopMessagesFollowWhatBecameOfTheProcess)

@@ -1,6 +1,6 @@
 // Scenes of the six metric pages and their headers on a busy machine: live ranges with the app
-// list, stored ranges with the heaviest apps, a laptop with devices and a desktop without a
-// battery.
+// list, stored ranges with the heaviest apps, a laptop with devices, a desktop without a battery
+// and a machine with neither a graphics device nor a power reading ("-bare").
 #include "app/UI/Metrics/MetricHeaderView.h"
 #include "app/UI/Metrics/MetricView.h"
 #include "tools/gallery/GalleryRegistry.h"
@@ -34,8 +34,11 @@ QList<AppUsage> apps(double phase)
     };
 }
 
-Tick tick(double seconds, bool laptop)
+enum class Machine { laptop, desktop, bare };
+
+Tick tick(double seconds, Machine machine)
 {
+    const bool laptop = machine == Machine::laptop;
     Tick t;
     SystemSnapshot& s = t.snapshot;
     s = SystemSnapshot::empty(Date::fromSecondsSince1970(seconds));
@@ -50,15 +53,18 @@ Tick tick(double seconds, bool laptop)
     s.network.inRate = 1'250'000 + 800'000 * std::sin(phase);
     s.network.outRate = 84'000;
     s.network.interface = QStringLiteral("Wi-Fi");
-    s.gpu = {QStringLiteral("Radeon 780M"), 18 + 9 * std::sin(phase), 740 * MiB, true, true};
-    if (laptop) s.battery = {true, 76, true, true, 412, 91.7, 0, std::nullopt, 8.4, true};
-    else s.battery.systemPower = 38.2;
-    s.battery.powerMeasured = true;
+    if (machine != Machine::bare) {
+        s.gpu = {QStringLiteral("Radeon 780M"), 18 + 9 * std::sin(phase), 740 * MiB, true, true};
+        if (laptop) s.battery = {true, 76, true, true, 412, 91.7, 0, std::nullopt, 8.4, true};
+        else s.battery.systemPower = 38.2;
+        s.battery.powerMeasured = true;
+    }
     s.apps = apps(phase);
     t.totals = Totals{24.8, 3'400'000'000, 1'800'000'000, 21'000'000'000, 96'000'000'000};
     SensorsSnapshot sensors;
-    sensors.gpuCelsius = 61.4;
-    sensors.temperatures = {{QStringLiteral("CPU package"), 64}, {QStringLiteral("BAT0 Battery"), 31.5}};
+    if (machine != Machine::bare) sensors.gpuCelsius = 61.4;
+    sensors.temperatures = {{QStringLiteral("CPU package"), 64}};
+    if (laptop) sensors.temperatures.append({QStringLiteral("BAT0 Battery"), 31.5});
     t.sensors = sensors;
     if (laptop)
         t.peripherals = QList<PeripheralBattery>{{QStringLiteral("Travel Mouse"), 64, PeripheralBattery::Kind::mouse},
@@ -67,11 +73,11 @@ Tick tick(double seconds, bool laptop)
 }
 
 // Five minutes of passes, so the live chart is full.
-std::unique_ptr<SceneHost> machine(bool laptop)
+std::unique_ptr<SceneHost> sampled(Machine machine)
 {
     const double end = sceneStart + 300;
     auto host = std::make_unique<SceneHost>(Date::fromSecondsSince1970(end));
-    for (double t = sceneStart + 2; t <= end; t += 2) host->model().apply(tick(t, laptop));
+    for (double t = sceneStart + 2; t <= end; t += 2) host->model().apply(tick(t, machine));
     return host;
 }
 
@@ -93,9 +99,9 @@ HistoryLoad storedLoad(HistoryRange range, Metric metric)
     return load;
 }
 
-std::unique_ptr<QWidget> metricPage(Metric metric, HistoryRange range, bool laptop = true)
+std::unique_ptr<QWidget> metricPage(Metric metric, HistoryRange range, Machine machine = Machine::laptop)
 {
-    auto host = machine(laptop);
+    auto host = sampled(machine);
     auto* page = new MetricView(host->model(), metric);
     page->setLoader([](HistoryStore&, Metric chart, Metric, HistoryRange shown) {
         return QtFuture::makeReadyFuture(storedLoad(shown, chart));
@@ -107,9 +113,9 @@ std::unique_ptr<QWidget> metricPage(Metric metric, HistoryRange range, bool lapt
     return host;
 }
 
-std::unique_ptr<QWidget> header(Metric metric, bool laptop = true)
+std::unique_ptr<QWidget> header(Metric metric)
 {
-    auto host = machine(laptop);
+    auto host = sampled(Machine::laptop);
     auto* view = new MetricHeaderView(host->model(), metric);
     view->setContentsMargins(20, 20, 20, 20);
     host->setPage(view);
@@ -123,7 +129,11 @@ const Registration metricScenes{{
     {QStringLiteral("metric-network-30d"), {900, 800}, [] { return metricPage(Metric::network, HistoryRange::d30); }},
     {QStringLiteral("metric-gpu-12h"), {900, 900}, [] { return metricPage(Metric::gpu, HistoryRange::h12); }},
     {QStringLiteral("metric-energy-live"), {900, 1100}, [] { return metricPage(Metric::energy, HistoryRange::live); }},
-    {QStringLiteral("metric-energy-desktop"), {900, 500}, [] { return metricPage(Metric::energy, HistoryRange::live, false); }},
+    {QStringLiteral("metric-energy-desktop"), {900, 500},
+     [] { return metricPage(Metric::energy, HistoryRange::live, Machine::desktop); }},
+    {QStringLiteral("metric-gpu-bare"), {900, 760}, [] { return metricPage(Metric::gpu, HistoryRange::live, Machine::bare); }},
+    {QStringLiteral("metric-energy-bare"), {900, 760},
+     [] { return metricPage(Metric::energy, HistoryRange::live, Machine::bare); }},
     {QStringLiteral("metric-header-cpu"), {860, 260}, [] { return header(Metric::cpu); }},
     {QStringLiteral("metric-header-memory"), {860, 220}, [] { return header(Metric::memory); }},
     {QStringLiteral("metric-header-disk"), {860, 300}, [] { return header(Metric::disk); }},

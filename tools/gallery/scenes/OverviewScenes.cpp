@@ -1,5 +1,7 @@
-// Scenes of the health overview before the first sample, on a calm machine and on a strained
-// one, and of the share card in both looks.
+// Scenes of the health overview before the first sample, on a calm machine, on a strained one,
+// on one with neither a graphics device nor a power reading ("-bare"), and in the first minutes
+// of a pegged processor, before its ten-minute average exists; and of the share card in both
+// looks.
 #include "app/UI/Overview/OverviewView.h"
 #include "app/UI/Overview/ShareCard.h"
 #include "tools/gallery/GalleryRegistry.h"
@@ -70,6 +72,25 @@ Tick strainedMachine()
     return tick;
 }
 
+// A desktop whose graphics device and power draw nobody measures.
+Tick bareMachine()
+{
+    Tick tick = calmMachine();
+    tick.snapshot.gpu = GPUStats{};
+    tick.snapshot.battery = BatteryStats{};
+    return tick;
+}
+
+// A fresh start at full load: the history holds no minute yet.
+Tick peggedMachine()
+{
+    Tick tick = calmMachine();
+    tick.snapshot.cpu.total = 98;
+    tick.snapshot.cpu.perCore = QList<double>(12, 98.0);
+    tick.snapshot.cpu.load1 = 11.8;
+    return tick;
+}
+
 std::unique_ptr<QWidget> overview(const QString& name, const std::function<Tick()>& tick, int passes = 90)
 {
     OverviewView::Environment env;
@@ -104,6 +125,9 @@ const Registration overviewScenes{{
     {QStringLiteral("overview-calm"), {1000, 720}, [] { return overview(QStringLiteral("overview-calm"), calmMachine); }},
     {QStringLiteral("overview-strained"), {1000, 1020},
      [] { return overview(QStringLiteral("overview-strained"), strainedMachine); }},
+    {QStringLiteral("overview-bare"), {1000, 720}, [] { return overview(QStringLiteral("overview-bare"), bareMachine); }},
+    {QStringLiteral("overview-first-minutes"), {1000, 720},
+     [] { return overview(QStringLiteral("overview-first-minutes"), peggedMachine); }},
     {QStringLiteral("share-card-light"), {1200, 630}, [] { return std::make_unique<ShareCardScene>(false); }},
     {QStringLiteral("share-card-dark"), {1200, 630}, [] { return std::make_unique<ShareCardScene>(true); }},
 }};

@@ -1,8 +1,12 @@
-// Scenes of the tray popover on a busy machine, with a battery and on a desktop without one.
+// Scenes of the tray popover on a busy machine: with a battery, on a desktop without one, on one
+// with neither a graphics device nor a power reading ("-bare"), and in the first minutes at full
+// load, while the report checks the processor.
+#include "app/Core/Health/HealthReport.h"
 #include "app/UI/Popover/MenuBarView.h"
 #include "tools/gallery/GalleryRegistry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace orvalis::gallery {
 namespace {
@@ -60,8 +64,11 @@ DevServer server(qint32 pid, const QString& name, QList<int> ports, quint64 memo
     return s;
 }
 
-MenuBarView::State busyMachine(bool battery)
+enum class Machine { laptop, desktop, bare, firstMinutes };
+
+MenuBarView::State busyMachine(Machine machine)
 {
+    const bool battery = machine == Machine::laptop;
     constexpr quint64 MiB = 1ull << 20;
     MenuBarView::State state;
     state.snapshot = SystemSnapshot::empty(now);
@@ -72,13 +79,16 @@ MenuBarView::State busyMachine(bool battery)
     state.snapshot.disk = {2'400'000, 600'000, {{"root", "/", 500'000'000'000, 182'000'000'000}}};
     state.snapshot.network.inRate = 1'250'000;
     state.snapshot.network.outRate = 84'000;
-    state.snapshot.gpu.utilization = 12;
-    state.snapshot.gpu.memoryInUse = 740 * MiB;
-    state.snapshot.gpu.measured = true;
-    state.snapshot.gpu.found = true;
-    if (battery) state.snapshot.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.4, true};
-    else state.snapshot.battery.systemPower = 38.2;
-    state.snapshot.battery.powerMeasured = true;
+    const bool measured = machine != Machine::bare;
+    if (measured) {
+        state.snapshot.gpu.utilization = 12;
+        state.snapshot.gpu.memoryInUse = 740 * MiB;
+        state.snapshot.gpu.measured = true;
+        state.snapshot.gpu.found = true;
+        if (battery) state.snapshot.battery = {true, 76, false, false, 412, 91.7, 31, 125, 8.4, true};
+        else state.snapshot.battery.systemPower = 38.2;
+        state.snapshot.battery.powerMeasured = true;
+    }
     state.snapshot.apps = {
         app("macOS", 3000 * MiB, 40, 6, 120),
         app("Firefox", 2400 * MiB, 55, 4.2, 14),
@@ -99,6 +109,24 @@ MenuBarView::State busyMachine(bool battery)
     state.live = {{Metric::cpu, wave(35, 15, 0)},         {Metric::memory, wave(10e9, 4e8, 1)},
                   {Metric::disk, wave(2e6, 1.5e6, 2)},    {Metric::network, wave(1e6, 8e5, 3)},
                   {Metric::gpu, wave(12, 8, 4)},          {Metric::energy, wave(battery ? 8 : 38, 3, 5)}};
+    if (!measured) {
+        // Per-process power is not read on Linux either: the apps carry zeros that mean nothing.
+        for (AppUsage& usage : state.snapshot.apps) {
+            for (ProcessUsage& process : usage.processes) process.power = 0;
+        }
+        for (Metric unmeasured : {Metric::gpu, Metric::energy}) {
+            for (HistoryPoint& point : state.live[unmeasured]) point.value = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    if (machine == Machine::firstMinutes) {
+        // Full load since the start: no ten-minute average yet, so the report is checking.
+        state.snapshot.cpu.total = 98;
+        state.live[Metric::cpu] = wave(96, 2, 0).mid(120);
+        const HealthReport report{100, {}, true};
+        state.score = report.score;
+        state.scoreLabel = report.label();
+        state.firstInsight = report.checkingText();
+    }
     state.projects = {
         {"shop", {server(41, "shop-web", {5173, 5174}, 420 * MiB, 60), server(42, "shop-api", {8080}, 180 * MiB, 5400)}},
         {"notes", {server(43, "notes", {3000}, 260 * MiB, 30), server(44, "docs", {}, 90 * MiB, 7200)}},
@@ -117,10 +145,10 @@ MenuBarView::State busyMachine(bool battery)
     return state;
 }
 
-std::unique_ptr<QWidget> popover(bool battery, int availableHeight = 0)
+std::unique_ptr<QWidget> popover(Machine machine, int availableHeight = 0)
 {
     MenuBarView::Environment env;
-    env.state = [battery] { return busyMachine(battery); };
+    env.state = [machine] { return busyMachine(machine); };
     env.clock = &fixedClock();
     auto view = std::make_unique<MenuBarView>(std::move(env));
     if (availableHeight > 0) view->fitInto(QRect(0, 0, 1366, availableHeight));
@@ -128,10 +156,12 @@ std::unique_ptr<QWidget> popover(bool battery, int availableHeight = 0)
 }
 
 const Registration popoverScenes{{
-    {QStringLiteral("popover-battery"), {360, 848}, [] { return popover(true); }},
-    {QStringLiteral("popover-power"), {360, 848}, [] { return popover(false); }},
+    {QStringLiteral("popover-battery"), {360, 848}, [] { return popover(Machine::laptop); }},
+    {QStringLiteral("popover-power"), {360, 848}, [] { return popover(Machine::desktop); }},
+    {QStringLiteral("popover-bare"), {360, 848}, [] { return popover(Machine::bare); }},
+    {QStringLiteral("popover-first-minutes"), {360, 848}, [] { return popover(Machine::firstMinutes); }},
     // A laptop screen at double scale leaves 370 px under the panel: the middle scrolls.
-    {QStringLiteral("popover-short-screen"), {360, 370}, [] { return popover(true, 370); }},
+    {QStringLiteral("popover-short-screen"), {360, 370}, [] { return popover(Machine::laptop, 370); }},
 }};
 
 } // namespace

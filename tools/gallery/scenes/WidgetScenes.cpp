@@ -1,10 +1,12 @@
 // Scenes of the desktop widget: every size with data, without a snapshot and stale, each in
-// full colour and tinted side by side, and a large widget fed a file far outside the usual.
+// full colour and tinted side by side, a large widget fed a file far outside the usual, and the
+// first minutes at full load, while the report checks the processor.
 #include "OrvalisWidget/Components/WidgetCanvas.h"
 #include "OrvalisWidget/Provider/HealthEntry.h"
 #include "OrvalisWidget/Provider/WidgetPreview.h"
 #include "OrvalisWidget/Views/HealthWidgetView.h"
 #include "OrvalisWidget/Views/WidgetFamily.h"
+#include "app/Core/Health/HealthReport.h"
 #include "tools/gallery/GalleryRegistry.h"
 
 #include <QPainter>
@@ -69,6 +71,19 @@ HealthEntry allGood()
     return {now, snapshot};
 }
 
+HealthEntry checking()
+{
+    const HealthReport report{100, {}, true};
+    WidgetSnapshot snapshot = widgetSnapshotPreview();
+    snapshot.score = report.score;
+    snapshot.label = report.label();
+    snapshot.checking = report.checkingText();
+    snapshot.fixes.clear();
+    snapshot.tiles.first().value = QStringLiteral("98%");
+    snapshot.date = now;
+    return {now, snapshot};
+}
+
 // Far more fixes, tiles and apps than fit, a score past 100, scales from the file that are of
 // no use and texts far too long for their lines.
 HealthEntry outsideInput()
@@ -108,6 +123,7 @@ const Registration widgets{{
     scene("widget-small", WidgetFamily::systemSmall, withData),
     scene("widget-small-empty", WidgetFamily::systemSmall, empty),
     scene("widget-small-stale", WidgetFamily::systemSmall, stale),
+    scene("widget-small-first-minutes", WidgetFamily::systemSmall, checking),
     scene("widget-medium", WidgetFamily::systemMedium, withData),
     scene("widget-medium-empty", WidgetFamily::systemMedium, empty),
     scene("widget-medium-stale", WidgetFamily::systemMedium, stale),
@@ -116,6 +132,7 @@ const Registration widgets{{
     scene("widget-large-empty", WidgetFamily::systemLarge, empty),
     scene("widget-large-stale", WidgetFamily::systemLarge, stale),
     scene("widget-large-all-good", WidgetFamily::systemLarge, allGood),
+    scene("widget-large-first-minutes", WidgetFamily::systemLarge, checking),
     scene("widget-large-outside-input", WidgetFamily::systemLarge, outsideInput),
 }};
 
