@@ -129,9 +129,13 @@ std::optional<SidebarItem> actionPage(const Insight::Action& action)
     return std::nullopt;
 }
 
-OverviewTile overviewTile(Metric metric, const SystemSnapshot& snapshot)
+OverviewTile overviewTile(Metric metric, const SystemSnapshot& snapshot, bool hasRates)
 {
     auto [value, detail] = tileTexts(metric, snapshot);
+    if (!hasRates && (metric == Metric::cpu || metric == Metric::network || metric == Metric::disk)) {
+        if (metric != Metric::disk) value = PageTexts::notMeasured();
+        detail.clear();
+    }
     const QString tileTitle = metric == Metric::energy ? L10n::tr("Battery") : title(metric);
     return OverviewTile{metric, tileSymbol(metric), tileTitle, std::move(value), std::move(detail), pageOf(metric)};
 }

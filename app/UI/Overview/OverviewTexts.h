@@ -46,6 +46,8 @@ struct OverviewTile {
     SidebarItem page = SidebarItem::cpu;
     bool operator==(const OverviewTile&) const = default;
 };
-OverviewTile overviewTile(Metric metric, const SystemSnapshot& snapshot);
+// `hasRates` is false for the first raw sample: it has no processor share and no rates yet, so
+// those show a dash instead of a zero.
+OverviewTile overviewTile(Metric metric, const SystemSnapshot& snapshot, bool hasRates = true);
 
 } // namespace orvalis

@@ -394,8 +394,10 @@ void OverviewView::refresh()
     const HealthReport& report = model_.report();
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
-    setSpokenName(*ring_, L10n::format("Health score %lld, %@", qint64(report.score), report.label()));
-    label_->setText(report.label());
+    // Before the first judged sample the default report is no finding: it reads "Checking…".
+    const QString label = model_.hasSample() ? report.label() : HealthReport{.checking = true}.label();
+    setSpokenName(*ring_, L10n::format("Health score %lld, %@", qint64(report.score), label));
+    label_->setText(label);
     const auto fixes = std::count_if(report.insights.cbegin(), report.insights.cend(), [this](const Insight& insight) {
         return insight.action && actionAvailable(*insight.action);
     });
@@ -410,7 +412,7 @@ void OverviewView::refresh()
     const auto& live = model_.live();
     const QList<Metric> metrics = allCases<Metric>();
     for (qsizetype i = 0; i < tiles_.size() && i < metrics.size(); ++i)
-        tiles_[i]->setTile(overviewTile(metrics[i], snapshot), live.value(metrics[i]));
+        tiles_[i]->setTile(overviewTile(metrics[i], snapshot, model_.hasSample()), live.value(metrics[i]));
 
     // Most new scores keep their colour: then the tint holds still rather than animating to
     // where it already is.

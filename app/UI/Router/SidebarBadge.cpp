@@ -41,6 +41,9 @@ QString countUnlessZero(qsizetype count)
 QString sidebarBadge(SidebarItem item, const BadgeInputs& in)
 {
     const SystemSnapshot& s = in.snapshot;
+    if (!in.hasRates && (item == SidebarItem::overview || item == SidebarItem::cpu || item == SidebarItem::disk ||
+                         item == SidebarItem::network))
+        return PageTexts::notMeasured();
     switch (item) {
     case SidebarItem::overview: return QString::number(in.score);
     case SidebarItem::cpu: return Format::percent(s.cpu.total);

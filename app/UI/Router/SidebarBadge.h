@@ -20,6 +20,8 @@ struct BadgeInputs {
     const QList<DevProject>& projects;
     qsizetype startupItems = 0;
     qsizetype alerts = 0;
+    // False for the first raw sample: no score, processor share or rates yet.
+    bool hasRates = true;
 };
 
 // The small live figure beside a page's name; empty shows nothing.

@@ -123,7 +123,7 @@ int SidebarModel::rowOf(SidebarItem item) const
 QString SidebarModel::badge(SidebarItem item, AppModel& model)
 {
     return sidebarBadge(item, BadgeInputs{model.snapshot(), model.report().score, model.sensors(), model.projects(),
-                                          model.startupItems().size(), model.alerts().size()});
+                                          model.startupItems().size(), model.alerts().size(), model.hasSample()});
 }
 
 quint32 SidebarModel::itemBit(SidebarItem item)

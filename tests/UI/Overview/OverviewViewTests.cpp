@@ -123,12 +123,14 @@ TEST_F(OverviewViewTest, BeforeTheFirstSampleShowsTheInitialReportAndNoFixes)
 {
     OverviewView& page = view();
     EXPECT_EQ(page.ring()->score(), 100);
-    EXPECT_EQ(page.scoreLabel()->text(), QStringLiteral("Excellent"));
+    EXPECT_EQ(page.scoreLabel()->text(), QStringLiteral("Checking\u2026"));
     EXPECT_EQ(page.summaryLabel()->text(), QStringLiteral("Taking a first look at your computer\u2026"));
     EXPECT_TRUE(page.fixSection()->isHidden());
     EXPECT_EQ(page.factLabels().front()->text(), QStringLiteral("Test CPU"));
     ASSERT_EQ(page.tiles().size(), 6);
-    // Nothing has measured the draw yet.
+    // No processor share or rate before a second sample; nothing has measured the draw.
+    EXPECT_EQ(page.tiles().front()->tile().value, QStringLiteral("\u2013"));
+    EXPECT_TRUE(page.tiles().front()->tile().detail.isEmpty());
     EXPECT_EQ(page.tiles().back()->tile().value, QStringLiteral("\u2013"));
     EXPECT_EQ(page.tiles().back()->tile().detail, QStringLiteral("No battery"));
     EXPECT_EQ(page.tint(), Style::color(Style::NamedColor::green, page.palette()));

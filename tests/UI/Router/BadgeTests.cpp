@@ -12,10 +12,11 @@ struct Machine {
     QList<DevProject> projects;
     qsizetype startupItems = 0;
     qsizetype alerts = 0;
+    bool hasRates = true;
 
     QString badge(SidebarItem item) const
     {
-        return sidebarBadge(item, BadgeInputs{snapshot, score, sensors, projects, startupItems, alerts});
+        return sidebarBadge(item, BadgeInputs{snapshot, score, sensors, projects, startupItems, alerts, hasRates});
     }
 };
 
@@ -35,6 +36,18 @@ TEST(SidebarBadge, EmptySnapshotAndInitialReport)
                                       Case{SidebarItem::startup, "0"}, Case{SidebarItem::alerts, ""}}) {
         EXPECT_EQ(empty.badge(item), QString::fromUtf8(badge)) << rawValue(item).toStdString();
     }
+}
+
+// The first raw sample has no score, processor share or rates: a dash, not a zero.
+TEST(SidebarBadge, FirstRawSampleShowsNoZeros)
+{
+    Machine first;
+    first.hasRates = false;
+    first.snapshot.memory.total = 16'000'000'000;
+    first.snapshot.memory.app = 4'000'000'000;
+    for (SidebarItem item : {SidebarItem::overview, SidebarItem::cpu, SidebarItem::disk, SidebarItem::network})
+        EXPECT_EQ(first.badge(item), QStringLiteral("\u2013")) << rawValue(item).toStdString();
+    EXPECT_EQ(first.badge(SidebarItem::memory), QStringLiteral("25%"));
 }
 
 TEST(SidebarBadge, LiveFigures)
