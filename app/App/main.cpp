@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,12 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/com.tolvanero.Orvalis.svg")));
     // The app lives on in the tray with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's painter splits every fill taller than about a hundred rows over the global pool,
+    // one thread per core, and waits for them. A page that repaints a tall part on each pass
+    // (a list that grows by a row moves its card and the scroll bar) kept them all alive, each
+    // with its stack and malloc arena, for fills of microseconds. One thread is plenty; the
+    // app's own background work runs elsewhere (runInBackground), so a fill never waits on it.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // The page links this start was opened with (the desktop entry passes them as arguments).
     const QStringList links = QApplication::arguments().mid(1);
