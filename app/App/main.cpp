@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -29,6 +30,12 @@ int main(int argc, char* argv[])
         std::fputs("Orvalis needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
         return EXIT_FAILURE;
     }
+    // glibc serves a block of 128 KB or more from a mapping of its own, returned when freed, but
+    // raises that bound to the largest such block freed so far. Pictures of a few megabytes (a
+    // card that grows with its list is drawn anew at each height) then come from the heap, where
+    // what they free stays resident: the CPU page kept about 7 MB more. A fixed bound keeps them
+    // mapped.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QApplication app(argc, argv);
     orvalis::ControlStyle::install(app);
     QApplication::setApplicationName(QStringLiteral("Orvalis"));
