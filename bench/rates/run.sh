@@ -26,20 +26,8 @@ out=${6:-$PWD/rates-out}
 cores=${cores:-2-7}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-work=$(mktemp -d /var/tmp/orvalis-rates.XXXXXX)
-started=()
-appPid=
-
-cleanup() {
-    if [[ -n $appPid ]]; then kill "$appPid" 2>/dev/null || true; wait "$appPid" 2>/dev/null || true; fi
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/bin" "$work/data" "$work/home" "$work/run"
-chmod 700 "$work/run"
+source "$here/../scratch-app.sh" rates
+mkdir -p "$work/bin" "$work/data"
 for name in pad load spin threads write churn reap child; do cp "$load" "$work/bin/rates-$name"; done
 
 # Starts a workload in the background and records its pid in `pid`.
@@ -71,9 +59,7 @@ begin "$work/bin/rates-reap" reap "$work/bin/rates-child" 1 4 3 "$work/data"
 truthArgs+=("rates-reap=$pid")
 begin "$load" truth "$out/truth.txt" "${truthArgs[@]}"
 
-appEnv=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-        XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/run"
-        QT_QPA_PLATFORM=offscreen)
+appEnv+=(QT_QPA_PLATFORM=offscreen)
 startApp() {
     taskset -c "$cores" "${appEnv[@]}" "$app" >> "$out/app.log" 2>&1 &
     appPid=$!

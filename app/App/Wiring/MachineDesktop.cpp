@@ -31,11 +31,17 @@ void useMachineAppIcons()
     IconCache::setProvider(std::make_unique<DesktopIconProvider>(&names));
 }
 
+void runInBackground(std::function<void()> work)
+{
+    static QThreadPool pool;
+    pool.start(std::move(work));
+}
+
 void registerPageLinkHandler()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     // xdg-mime is a shell script that may ask the desktop's own tools: off the main thread.
-    QThreadPool::globalInstance()->start([program] {
+    runInBackground([program] {
         if (LinkHandlerEntry::ensure(program, LinkHandlerEntry::currentDesktop()) == LinkHandlerEntry::Outcome::failed) {
             std::fprintf(stderr, "Orvalis could not register as the handler of orvalis:// page links; links from the "
                                  "desktop widget may not reach it.\n");

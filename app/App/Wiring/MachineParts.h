@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orvalis {
 
 class AIUsageStore;
@@ -61,6 +63,11 @@ StartupEnvironment machineStartupEnvironment();
 
 // Lets the views show the icons this machine's apps name for themselves (IconCache's provider).
 void useMachineAppIcons();
+
+// Runs `work` on the app's own background threads: work a user's action starts (a startup
+// scan, an install, the helper switch) and the start-up's chores. Never Qt's global pool,
+// which the painter waits on in the middle of a repaint.
+void runInBackground(std::function<void()> work);
 
 // Makes orvalis:// page links start this binary (or reach it, once running), in the background.
 void registerPageLinkHandler();

@@ -21,6 +21,7 @@ SettingsEnvironment machineSettingsEnvironment()
     // No updates switch: the distribution's packages update the app (the updater keeps the
     // stored choice).
     env.historyPath = HistoryStore::url();
+    env.runUserInitiated = runInBackground;
     env.helper.status = [] { return machineHelperRegistry().status(); };
     env.helper.enable = [] { return machinePrivilegedHelper().registerHelper(); };
     env.helper.disable = [] { return machinePrivilegedHelper().unregisterHelper(); };

@@ -43,6 +43,7 @@ AppModel::Environment machineEnvironment(AppModel::Environment env)
     if (!env.mainExecutor) env.mainExecutor = &MainExecutor::application();
     if (!env.samplerParts) env.samplerParts = [clock = env.clock] { return machineSamplerParts(*clock); };
     if (!env.processControl) env.processControl = &machineProcessControl();
+    if (!env.runUserInitiated) env.runUserInitiated = runInBackground;
     if (!env.thermal) {
         static const LinuxThermalState thermal;
         env.thermal = &thermal;

@@ -302,7 +302,7 @@ void AppListDelegate::paintApp(QPainter& painter, const QRect& rect, const AppLi
     const QRect figureRect = figureBox(inner);
     const QRectF meterRect(figureRect.left() - spacing - meterWidth, midY - meterHeight / 2, meterWidth, meterHeight);
     if (reaches(exposed, rect, int(meterRect.left()), rect.right())) {
-        const BarColors& colors = barColors(model.metric(), palette);
+        const BarColors& colors = barColors(barMetric_.value_or(model.metric()), palette);
         paintMeterBar(painter, meterRect, barFraction(model, row), colors.fill, colors.track);
         useFont(painter, rowFonts().body);
         usePen(painter, Style::primaryText(palette));

@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 namespace orvalis {
 
 // Paints the rows of an AppListModel: an app row (chevron, icon, name over its process count,
@@ -12,6 +14,10 @@ namespace orvalis {
 class AppListDelegate final : public QStyledItemDelegate {
 public:
     explicit AppListDelegate(QObject* parent = nullptr);
+
+    // The bars take the colour of this metric's page; without one, of the metric the list
+    // ranks by. The GPU page ranks its apps by processor but is not drawn in the processor's blue.
+    void setBarMetric(std::optional<Metric> metric) { barMetric_ = metric; }
 
     // Row heights by kind; the list's height is the sum of its rows'.
     static int height(AppListModel::Kind kind);
@@ -51,6 +57,8 @@ private:
     // Draws `text` left-aligned in `rect` in the painter's font, cut with an ellipsis where it
     // does not fit.
     void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::TextElideMode mode) const;
+
+    std::optional<Metric> barMetric_;
 };
 
 } // namespace orvalis

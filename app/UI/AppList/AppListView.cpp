@@ -118,7 +118,8 @@ AppListView::AppListView(AppModel& model, Metric metric, std::optional<int> limi
 
     tree_ = new AppListTree(this);
     tree_->setModel(list_);
-    tree_->setItemDelegate(new AppListDelegate(tree_));
+    delegate_ = new AppListDelegate(tree_);
+    tree_->setItemDelegate(delegate_);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->viewport()->setAutoFillBackground(false);
     tree_->setAutoFillBackground(false);
@@ -148,6 +149,12 @@ void AppListView::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) recolor();
     // The next pass words the counts in the new language.
     if (event->type() == QEvent::LanguageChange) summaryCounts_.reset();
+}
+
+void AppListView::setBarMetric(Metric page)
+{
+    delegate_->setBarMetric(page);
+    tree_->viewport()->update();
 }
 
 void AppListView::recolor()

@@ -18,6 +18,7 @@ class QTreeView;
 
 namespace orvalis {
 
+class AppListDelegate;
 class AppModel;
 class QuitConfirmation;
 
@@ -40,6 +41,9 @@ public:
     QLabel* summaryLabel() const { return summary_; }
     QuitConfirmation& confirmation() { return *confirmation_; }
 
+    // Draws the bars in the colour of `page`'s metric instead of the ranking metric's.
+    void setBarMetric(Metric page);
+
     // The context menu of a row, as a right click shows it; the caller owns it.
     std::unique_ptr<QMenu> contextMenu(int row);
 
@@ -60,6 +64,7 @@ private:
     QList<QLabel*> secondaryLabels_;
     QLineEdit* search_ = nullptr;
     QTreeView* tree_ = nullptr;
+    AppListDelegate* delegate_ = nullptr;
     QuitConfirmation* confirmation_ = nullptr;
     // The counts the summary line was last worded for, and that wording.
     std::optional<AppListing::Counts> summaryCounts_;

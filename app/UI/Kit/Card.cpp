@@ -34,7 +34,7 @@ void Card::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCardBackground(painter, QRectF(rect()), Style::Size::cardRadius, palette());
+    paintCardBackground(painter, QRectF(rect()), Style::Size::cardRadius, palette(), background_);
 }
 
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UI/Kit/PaintCache.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -22,6 +24,9 @@ protected:
 
 private:
     QVBoxLayout* layout_;
+    // A card's height follows its content (a list of apps grows and shrinks with every pass):
+    // its own picture, replaced at each new size, instead of one per height in the shared cache.
+    PaintCache::KeptPicture background_;
 };
 
 } // namespace orvalis

@@ -175,29 +175,42 @@ BackdropPainter* backdropOf(const QWidget* widget)
     return nullptr;
 }
 
+// The card's rounded fill and inner border, drawn straight onto `canvas`.
+void drawCard(QPainter& canvas, const QRectF& bounds, qreal cornerRadius, const CardColors& colors)
+{
+    const auto& [fill, edge] = colors;
+    canvas.save();
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    canvas.fillPath(shape, fill);
+
+    // Stroke inside the edge: the pen's centre line runs half a pen width in.
+    const qreal inset = Style::Size::cardBorderWidth / 2;
+    QPainterPath border;
+    border.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
+    QPen pen(edge);
+    pen.setWidthF(Style::Size::cardBorderWidth);
+    canvas.setPen(pen);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPath(border);
+    canvas.restore();
+}
+
 } // namespace
 
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette)
 {
     const CardColors colors = cardColors(palette);
-    const auto& [fill, edge] = colors;
-    PaintCache::paint(painter, rect, pictureKey(cornerRadius, colors), [&](QPainter& canvas, const QRectF& bounds) {
-        canvas.save();
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-        canvas.fillPath(shape, fill);
+    PaintCache::paint(painter, rect, pictureKey(cornerRadius, colors),
+                      [&](QPainter& canvas, const QRectF& bounds) { drawCard(canvas, bounds, cornerRadius, colors); });
+}
 
-        // Stroke inside the edge: the pen's centre line runs half a pen width in.
-        const qreal inset = Style::Size::cardBorderWidth / 2;
-        QPainterPath border;
-        border.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
-        QPen pen(edge);
-        pen.setWidthF(Style::Size::cardBorderWidth);
-        canvas.setPen(pen);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawPath(border);
-        canvas.restore();
-    });
+void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                         PaintCache::KeptPicture& picture)
+{
+    const CardColors colors = cardColors(palette);
+    picture.paint(painter, rect, pictureKey(cornerRadius, colors),
+                  [&](QPainter& canvas, const QRectF& bounds) { drawCard(canvas, bounds, cornerRadius, colors); });
 }
 
 void paintCardBackgroundOn(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,

@@ -12,9 +12,17 @@ class QWidget;
 
 namespace orvalis {
 
+namespace PaintCache {
+class KeptPicture;
+}
+
 // The card look: a rounded rectangle in the quinary fill with a 0.5-px inner border in the
 // separator colour at 60 %.
 void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette);
+// The same from a picture the caller keeps: for a card whose height follows its content, which
+// would otherwise leave a picture of every height it had in the shared cache.
+void paintCardBackground(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QPalette& palette,
+                         PaintCache::KeptPicture& picture);
 
 // The card look over the opaque colour `behind`, covering every device pixel of `rect`: one
 // opaque picture, copied where the card would otherwise be blended over a fill of that colour.

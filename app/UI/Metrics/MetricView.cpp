@@ -259,6 +259,7 @@ void MetricView::buildAppsCard()
         appsCard_ = new Card(QString(), Style::Size::cardPadding, content);
         if (model_) {
             appList_ = new AppListView(*model_, rankingMetric(metric_), std::nullopt, appsCard_);
+            appList_->setBarMetric(metric_);
             installBackdrop(appList_->tree()->viewport(), Backdrop::cardInterior);
             // Its counts change on nearly every pass.
             installBackdrop(appList_->summaryLabel(), Backdrop::cardInterior);

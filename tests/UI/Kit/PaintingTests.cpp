@@ -273,5 +273,32 @@ TEST(CardBackground, BackdropsPaintWhatLiesUnderThePart)
     EXPECT_FALSE(part->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
+// A card's height follows its content (a list of apps grows and shrinks with every pass): it
+// keeps one picture of its own, so the shared cache does not keep one per height it had, and it
+// still looks as the card look painted through the shared cache.
+TEST(CardBackground, AGrowingCardKeepsItsPictureOutOfTheSharedCache)
+{
+    Card card;
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
+    for (const int height : {120, 260, 300, 260}) {
+        card.resize(320, height);
+        const qint64 renders = PaintCache::renderCount();
+        const QImage grabbed = card.grab().toImage();
+        EXPECT_EQ(PaintCache::renderCount(), renders) << height;
+
+        QImage shared(grabbed.size(), grabbed.format());
+        shared.setDevicePixelRatio(grabbed.devicePixelRatio());
+        // Whatever the grab shows behind the card: its corner pixel lies outside the rounding.
+        shared.fill(grabbed.pixelColor(0, 0));
+        {
+            QPainter painter(&shared);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintCardBackground(painter, QRectF(card.rect()), Style::Size::cardRadius, card.palette());
+        }
+        EXPECT_TRUE(samePixels(grabbed, shared)) << height;
+    }
+}
+
 } // namespace
 } // namespace orvalis

@@ -1,19 +1,23 @@
 #include "app/Core/Values/CpuCores.h"
+#include "app/UI/AppList/AppListDelegate.h"
 #include "app/UI/AppList/AppListModel.h"
 #include "app/UI/AppList/AppListView.h"
 #include "app/UI/Kit/Animations.h"
 #include "app/UI/Kit/Card.h"
 #include "app/UI/Kit/MetricChart.h"
 #include "app/UI/Kit/StatTile.h"
+#include "app/UI/Kit/Style.h"
 #include "app/UI/Metrics/MetricHeaderView.h"
 #include "app/UI/Metrics/MetricView.h"
 #include "app/UI/Metrics/RangeAppsView.h"
 #include "app/UI/Metrics/RangePicker.h"
 #include "app/UI/Router/PageRegistry.h"
 #include "tests/Model/ModelRig.h"
+#include "tests/support/Canvas.h"
 #include "tests/support/PaintedRegion.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QScreen>
 #include <QLabel>
 #include <QPromise>
@@ -341,6 +345,51 @@ Tick movingPass(int i)
 QImage argb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of `area` are clearly of `colour`'s hue: greys, text and faint edges aside.
+int pixelsOfHue(const QImage& image, const QRect& area, const QColor& colour)
+{
+    const int hue = colour.toHsv().hsvHue();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y)).toHsv();
+            const int apart = std::abs(pixel.hsvHue() - hue);
+            if (pixel.alpha() > 64 && pixel.hsvSaturation() > 80 && std::min(apart, 360 - apart) < 20) ++count;
+        }
+    }
+    return count;
+}
+
+// The GPU and Battery pages rank their live apps by processor, but the bars are the page's,
+// never the processor page's blue.
+TEST_F(MetricViewTest, TheLiveListsBarsTakeThePagesColour)
+{
+    const QPalette palette;
+    for (const Metric metric : {Metric::cpu, Metric::gpu, Metric::energy}) {
+        const auto view = page(metric);
+        rig.model->apply(movingPass(0));
+        AppListView* list = view->appList();
+        ASSERT_NE(list, nullptr);
+        const auto* delegate = dynamic_cast<const AppListDelegate*>(list->tree()->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        // The first app fills its bar.
+        QImage row = test::canvas(1, {600, AppListDelegate::height(AppListModel::Kind::app)});
+        QStyleOptionViewItem option;
+        option.rect = row.rect();
+        option.palette = palette;
+        {
+            QPainter painter(&row);
+            delegate->paint(&painter, option, list->listModel().index(0, 0));
+        }
+        const QRect bar = AppListDelegate::figureArea(row.rect(), AppListModel::Kind::app);
+        const QColor own = Style::metricColor(metric, palette);
+        EXPECT_GT(pixelsOfHue(row, bar, own), 20) << title(metric).toStdString();
+        if (metric != Metric::cpu) {
+            EXPECT_EQ(pixelsOfHue(row, bar, Style::metricColor(Metric::cpu, palette)), 0) << title(metric).toStdString();
+        }
+    }
 }
 
 // Parts repaint alone on a pass, each over the colour beneath it rather than with the cards and
