@@ -395,7 +395,7 @@ void OverviewView::refresh()
     const SystemSnapshot& snapshot = model_.snapshot();
     ring_->setScore(report.score);
     // Before the first judged sample the default report is no finding: it reads "Checking…".
-    const QString label = model_.hasSample() ? report.label() : HealthReport{.checking = true}.label();
+    const QString label = model_.hasSample() ? report.label() : HealthReport{.score = 100, .insights = {}, .checking = true}.label();
     setSpokenName(*ring_, L10n::format("Health score %lld, %@", qint64(report.score), label));
     label_->setText(label);
     const auto fixes = std::count_if(report.insights.cbegin(), report.insights.cend(), [this](const Insight& insight) {
