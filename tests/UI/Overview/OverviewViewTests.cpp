@@ -247,7 +247,7 @@ TEST_F(OverviewViewTest, APassReadsTheModelOnceAndEveryChangeShows)
     QCoreApplication::processEvents();
     EXPECT_EQ(reads, 2);
     const OverviewTileButton& cpu = *page.tiles().front();
-    EXPECT_EQ(cpu.tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
+    EXPECT_EQ(cpu.tile().value, overviewTile(Metric::cpu, model.snapshot(), model.hasSample()).value);
     EXPECT_EQ(cpu.points(), model.live().value(Metric::cpu));
     EXPECT_FALSE(cpu.points().isEmpty());
 }
@@ -270,7 +270,7 @@ TEST_F(OverviewViewTest, APageHiddenAwayReadsTheModelWhenShownAgain)
     page.show();
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(page.factLabels()[1]->text(), Format::memory(double(16 * GB)));
-    EXPECT_EQ(page.tiles().front()->tile().value, overviewTile(Metric::cpu, model.snapshot()).value);
+    EXPECT_EQ(page.tiles().front()->tile().value, overviewTile(Metric::cpu, model.snapshot(), model.hasSample()).value);
 }
 
 // The page as the window shows it after passes that repainted only what changed, beside the same

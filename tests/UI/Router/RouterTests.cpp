@@ -170,7 +170,7 @@ TEST_F(RouterTest, BadgesFollowTheModel)
     const PageRegistry pages;
     ContentView view(models, pages);
     EXPECT_EQ(ContentView::badge(SidebarItem::startup, model), "0");
-    EXPECT_EQ(ContentView::badge(SidebarItem::overview, model), "100");
+    EXPECT_EQ(ContentView::badge(SidebarItem::overview, model), "\u2013"); // no report yet
     rig.machine.cpu = 37;
     rig.pass();
     rig.pass();

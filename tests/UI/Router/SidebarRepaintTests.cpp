@@ -101,6 +101,8 @@ TEST_F(SidebarRepaintTest, ABadgeChangeShowsWhatAWholeRepaintShows)
         }
     } painted;
     view.sidebar()->viewport()->installEventFilter(&painted);
+    // The first pass is a raw sample whose badges are dashes.
+    passWithCpu(1);
     for (const Step& step : steps) {
         step.change();
         QCoreApplication::processEvents();
