@@ -65,6 +65,16 @@ long long openDescriptors(int procFd)
     return count - 1;
 }
 
+// The size of this process's descriptor table (FDSize in <proc>/self/status): no descriptor
+// open has a number beyond it, so it bounds their count from above. -1 when it cannot be read.
+long long descriptorTableSize(int procFd)
+{
+    char buffer[4096];
+    const auto text = ProcessFileCache::readWhole(procFd, "self/status", buffer);
+    const auto size = text ? procFieldValue(*text, "FDSize") : std::nullopt;
+    return size && *size <= std::uint64_t(INT_MAX) ? (long long)*size : -1;
+}
+
 double monotonicSeconds()
 {
     timespec now{};
@@ -144,13 +154,19 @@ void ProcessFileCache::runShort(Entry* current)
 
 void ProcessFileCache::updateBudget()
 {
-    const long long open = openDescriptors(procFd_);
+    const long long limit = softOpenFileLimit();
+    // Listing the descriptors costs a pass as much as reading a hundred processes, most of it
+    // for the kept ones. While even the table's size leaves the whole share, the count could
+    // not lower it either.
+    const long long table = descriptorTableSize(procFd_);
+    const bool roomy = table >= 0 && budgetFor(limit, table - kept_) == budgetFor(limit, 0);
+    const long long open = roomy ? table : openDescriptors(procFd_);
     ranShortSinceLastCheck();
     if (now_ < shortUntil_) {
         budget_ = 0;
         return;
     }
-    budget_ = budgetFor(softOpenFileLimit(), open < 0 ? 0 : open - kept_);
+    budget_ = budgetFor(limit, open < 0 ? 0 : open - kept_);
     // The rest of the program grew, or the limit was lowered: make room at once.
     if (kept_ > budget_) dropKept(nullptr);
 }
@@ -449,7 +465,13 @@ ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
 std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int32_t pid, const char* name,
                                                             std::span<char> buffer)
 {
-    const int fd = openProcessFile(procFd, pid, name, openFlags);
+    char path[64];
+    return processPath(path, pid, name) ? readWhole(procFd, path, buffer) : std::nullopt;
+}
+
+std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, const char* path, std::span<char> buffer)
+{
+    const int fd = ::openat(procFd, path, openFlags);
     if (fd < 0) noteFailedOpen(errno);
     const auto text = readFromStart(fd, buffer);
     if (fd >= 0) ::close(fd);

@@ -90,6 +90,8 @@ public:
     // cgroup), in one read: no second read looks for its end. Cut at the buffer's size.
     static std::optional<std::string_view> readWhole(int procFd, std::int32_t pid, const char* name,
                                                      std::span<char> buffer);
+    // The same for a path below an open /proc directory.
+    static std::optional<std::string_view> readWhole(int procFd, const char* path, std::span<char> buffer);
     // Opens <pid>/<name> below an open /proc directory.
     static int openProcessFile(int procFd, std::int32_t pid, const char* name, int flags);
     // "<pid>/<name>"; false when it does not fit.
