@@ -270,11 +270,9 @@ void ProcessFileCache::close(Entry& entry)
 
 void ProcessFileCache::releaseTransient(Entry& entry)
 {
-    if (!entry.kept) {
-        const bool known = entry.known;
-        close(entry);
-        entry.known = known;
-    }
+    // What the read learnt stays: the next pass may go by it.
+    if (!entry.kept)
+        for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat}) closeSlot(*slot);
 }
 
 ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
@@ -286,7 +284,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     std::optional<Runs> runs;
     std::optional<Pages> pages;
     bool firstRuns = false;
-    if (it != entries_.end() && it->stat >= 0) {
+    bool memoryMoved = false;
+    if (it != entries_.end() && it->stat < 0 && !it->kept && it->known && it->lastStat.numThreads == 1) {
+        if (std::optional<Reading> reused = reuseUnkept(*it, runs, pages, memoryMoved)) return *reused;
+    } else if (it != entries_.end() && it->stat >= 0) {
         if (it->kept && it->known && it->lastStat.numThreads == 1) {
             // Taken first on a process's second read: one seen only once never pays for them.
             firstRuns = it->schedstat < 0;
@@ -348,7 +349,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
                       || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt
                       // A full read along with the first runs: from then on they tell whether the
                       // process ran since its last full read, and one that did not needs no refresh.
-                      || (firstRuns && runs);
+                      || (firstRuns && runs) || memoryMoved;
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     // Without an address space (a kernel thread, a zombie; stat's virtual size is exact) status
@@ -375,7 +376,8 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     }
     entry.footprint = *footprint;
     reading.usage = usageOf(entry, stat);
-    entry.reusable = entry.kept && runs && stat.numThreads == 1;
+    entry.reusable = runs && stat.numThreads == 1;
+    entry.pagesDueAt = now_ + pagesCheckSeconds;
     if (stat.numThreads != 1) {
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
@@ -446,6 +448,40 @@ std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
     std::uint64_t pages[2] = {};
     if (!text || !leadingNumbers(*text, pages)) return std::nullopt;
     return Pages{pages[0], pages[1]};
+}
+
+// The last reading of a one-thread process read without kept descriptors, if it slept (see
+// slept); otherwise no value, with the runs (and pages) taken for the read that follows.
+std::optional<ProcessFileCache::Reading> ProcessFileCache::reuseUnkept(Entry& entry, std::optional<Runs>& runs,
+                                                                       std::optional<Pages>& pages, bool& memoryMoved)
+{
+    if (entry.unprobed > 0) {
+        --entry.unprobed;
+        return std::nullopt;
+    }
+    const bool compared = entry.reusable;
+    runs = runsOf(entry);
+    releaseSlot(entry, entry.schedstat);
+    if (!runs) return std::nullopt;
+    if (!slept(entry, *runs)) {
+        if (compared) {
+            entry.unprobed = entry.probeWait;
+            entry.probeWait = std::min(entry.probeWait * 2 + 1, 7);
+        }
+        return std::nullopt;
+    }
+    entry.probeWait = 0;
+    // Without an address space (a kernel thread) there is no memory to change.
+    if (entry.lastStat.vsize == 0 || now_ < entry.pagesDueAt) return lastReading(entry);
+    pages = pagesOf(entry);
+    releaseSlot(entry, entry.statm);
+    if (pages && pages == entry.lastPages) {
+        entry.pagesDueAt = now_ + pagesCheckSeconds;
+        return lastReading(entry);
+    }
+    // Changed from outside, or never compared since it last ran: read in full.
+    memoryMoved = true;
+    return std::nullopt;
 }
 
 ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)

@@ -188,7 +188,8 @@ TEST(ProcessFileCache, FollowsAProcessAcrossPassesWithItsDescriptorsKeptOpen)
 // that ends when told to ('x'). The sleeper answers each command with a byte:
 //   'w' it writes 4 MiB to disk;
 //   'f' it writes 4 MiB to disk, then forks a child that writes as much, and reaps it;
-//   'a' it answers with the address of 32 MiB it mapped at start and never touched.
+//   'a' it answers with the address of 32 MiB it mapped at start and never touched;
+//   't' it starts a thread that blocks for good.
 class Sleeper {
 public:
     explicit Sleeper(std::string path) : path_(std::move(path))
@@ -269,6 +270,10 @@ private:
                 (void)!::write(answers_[1], &command, 1);
             } else if (command == 'a') {
                 (void)!::write(answers_[1], &untouched, sizeof untouched);
+            } else if (command == 't') {
+                pthread_t thread;
+                pthread_create(&thread, nullptr, [](void*) -> void* { for (;;) ::pause(); }, nullptr);
+                (void)!::write(answers_[1], &command, 1);
             }
         }
         ::_exit(0);
@@ -355,6 +360,48 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     ASSERT_TRUE(orphaned.stat);
     EXPECT_EQ(orphaned.stat->ppid, ::getpid());
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Without kept descriptors a sleeper costs one open of schedstat a pass; whatever it does once
+// it runs must still show in the very next pass.
+TEST(ProcessFileCache, HandsASleeperReadWithoutKeptDescriptorsItsLastReadingUntilItRuns)
+{
+    // A shortage of descriptors makes the next cache keep none for a while.
+    ProcessFileCache::noteFailedOpen(EMFILE);
+    SleeperPasses passes("file-cache-unkept");
+    Sleeper& sleeper = passes.sleeper;
+    ProcessFileCache& cache = passes.cache;
+    ASSERT_GT(sleeper.pid(), 0);
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto first = passes.pass();
+    ASSERT_TRUE(first.stat && first.usage);
+    const std::string comm(first.stat->comm);
+    passes.pass(); // takes its runs
+    const auto slept = passes.pass();
+    ASSERT_TRUE(slept.stat && slept.usage);
+    EXPECT_EQ(cache.reusedReadings(), 1);
+    EXPECT_EQ(cache.keptDescriptors(), 0);
+    EXPECT_EQ(slept.stat->comm, comm);
+    EXPECT_EQ(slept.usage->footprint, first.usage->footprint);
+
+    char answer = 0;
+    ASSERT_TRUE(sleeper.ask('w', answer));
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto wrote = passes.pass();
+    ASSERT_TRUE(wrote.usage);
+    EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
+    passes.pass();
+    EXPECT_EQ(cache.reusedReadings(), 2);
+
+    // A second thread: from then on its leader's runs no longer speak for the process.
+    ASSERT_TRUE(sleeper.ask('t', answer));
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto threaded = passes.pass();
+    ASSERT_TRUE(threaded.stat);
+    EXPECT_EQ(threaded.stat->numThreads, 2);
+    EXPECT_EQ(passes.pass().stat->numThreads, 2);
+    EXPECT_EQ(cache.reusedReadings(), 2);
+    EXPECT_EQ(cache.keptDescriptors(), 0);
 }
 
 // A new process that has read and written nothing yet needs no reading of its threads' io
