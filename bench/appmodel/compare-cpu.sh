@@ -14,6 +14,9 @@
 # An earlier build of the loop, when given, runs beside the current one in every phase.
 # Needs top (procps), btop, htop and tmux; a measuring tool, not run in CI. The figures are
 # also given per cycle of each program's own cadence (ms of processor time per pass).
+# On a machine others pad too, run it in a pid namespace of its own, so that every program
+# sees the same count and only this run's padding:
+#   unshare --pid --fork --mount-proc bench/appmodel/compare-cpu.sh ...
 #
 #   bench/appmodel/compare-cpu.sh <bench_appmodel_loop> [seconds] [rounds] [earlier bench_appmodel_loop]
 set -euo pipefail
@@ -25,10 +28,12 @@ padding=${padding:-desktop}
 sleepersProgram=$(dirname "$loop")/../sleepers/bench_sleepers
 work=$(mktemp -d)
 sleepers=
+# A tmux server of this run's own: btop and htop then run where this script runs (in its pid
+# namespace, see below) and beside any other run.
+tmux() { command tmux -S "$work/tmux" "$@"; }
 cleanup() {
     [[ -n $sleepers ]] && kill "$sleepers" 2>/dev/null && wait "$sleepers" 2>/dev/null || true
-    tmux kill-session -t orvalis-cmp-btop 2>/dev/null || true
-    tmux kill-session -t orvalis-cmp-htop 2>/dev/null || true
+    tmux kill-server 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -29,10 +29,14 @@ QStringList pathComponents(const QString& path)
     return components;
 }
 
+// The last of pathComponents(path), without building them: asked for every new process.
 QString lastPathComponent(const QString& path)
 {
-    const QStringList components = pathComponents(path);
-    return components.isEmpty() ? QString() : components.last();
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == QLatin1Char('/')) --end;
+    if (end == 0) return path.isEmpty() ? QString() : QStringLiteral("/");
+    const qsizetype start = path.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+    return path.mid(start, end - start);
 }
 
 // Programs installed as ".../<tool>/versions/2.0.14" are named after the tool, not the version.

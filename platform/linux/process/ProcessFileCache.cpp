@@ -65,6 +65,16 @@ long long openDescriptors(int procFd)
     return count - 1;
 }
 
+// The size of this process's descriptor table (FDSize in <proc>/self/status): no descriptor
+// open has a number beyond it, so it bounds their count from above. -1 when it cannot be read.
+long long descriptorTableSize(int procFd)
+{
+    char buffer[4096];
+    const auto text = ProcessFileCache::readWhole(procFd, "self/status", buffer);
+    const auto size = text ? procFieldValue(*text, "FDSize") : std::nullopt;
+    return size && *size <= std::uint64_t(INT_MAX) ? (long long)*size : -1;
+}
+
 double monotonicSeconds()
 {
     timespec now{};
@@ -144,13 +154,19 @@ void ProcessFileCache::runShort(Entry* current)
 
 void ProcessFileCache::updateBudget()
 {
-    const long long open = openDescriptors(procFd_);
+    const long long limit = softOpenFileLimit();
+    // Listing the descriptors costs a pass as much as reading a hundred processes, most of it
+    // for the kept ones. While even the table's size leaves the whole share, the count could
+    // not lower it either.
+    const long long table = descriptorTableSize(procFd_);
+    const bool roomy = table >= 0 && budgetFor(limit, table - kept_) == budgetFor(limit, 0);
+    const long long open = roomy ? table : openDescriptors(procFd_);
     ranShortSinceLastCheck();
     if (now_ < shortUntil_) {
         budget_ = 0;
         return;
     }
-    budget_ = budgetFor(softOpenFileLimit(), open < 0 ? 0 : open - kept_);
+    budget_ = budgetFor(limit, open < 0 ? 0 : open - kept_);
     // The rest of the program grew, or the limit was lowered: make room at once.
     if (kept_ > budget_) dropKept(nullptr);
 }
@@ -254,11 +270,9 @@ void ProcessFileCache::close(Entry& entry)
 
 void ProcessFileCache::releaseTransient(Entry& entry)
 {
-    if (!entry.kept) {
-        const bool known = entry.known;
-        close(entry);
-        entry.known = known;
-    }
+    // What the read learnt stays: the next pass may go by it.
+    if (!entry.kept)
+        for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat}) closeSlot(*slot);
 }
 
 ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
@@ -270,7 +284,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     std::optional<Runs> runs;
     std::optional<Pages> pages;
     bool firstRuns = false;
-    if (it != entries_.end() && it->stat >= 0) {
+    bool memoryMoved = false;
+    if (it != entries_.end() && it->stat < 0 && !it->kept && it->known && it->lastStat.numThreads == 1) {
+        if (std::optional<Reading> reused = reuseUnkept(*it, runs, pages, memoryMoved)) return *reused;
+    } else if (it != entries_.end() && it->stat >= 0) {
         if (it->kept && it->known && it->lastStat.numThreads == 1) {
             // Taken first on a process's second read: one seen only once never pays for them.
             firstRuns = it->schedstat < 0;
@@ -332,7 +349,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
                       || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt
                       // A full read along with the first runs: from then on they tell whether the
                       // process ran since its last full read, and one that did not needs no refresh.
-                      || (firstRuns && runs);
+                      || (firstRuns && runs) || memoryMoved;
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     // Without an address space (a kernel thread, a zombie; stat's virtual size is exact) status
@@ -359,7 +376,8 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     }
     entry.footprint = *footprint;
     reading.usage = usageOf(entry, stat);
-    entry.reusable = entry.kept && runs && stat.numThreads == 1;
+    entry.reusable = runs && stat.numThreads == 1;
+    entry.pagesDueAt = now_ + pagesCheckSeconds;
     if (stat.numThreads != 1) {
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
@@ -432,6 +450,40 @@ std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
     return Pages{pages[0], pages[1]};
 }
 
+// The last reading of a one-thread process read without kept descriptors, if it slept (see
+// slept); otherwise no value, with the runs (and pages) taken for the read that follows.
+std::optional<ProcessFileCache::Reading> ProcessFileCache::reuseUnkept(Entry& entry, std::optional<Runs>& runs,
+                                                                       std::optional<Pages>& pages, bool& memoryMoved)
+{
+    if (entry.unprobed > 0) {
+        --entry.unprobed;
+        return std::nullopt;
+    }
+    const bool compared = entry.reusable;
+    runs = runsOf(entry);
+    releaseSlot(entry, entry.schedstat);
+    if (!runs) return std::nullopt;
+    if (!slept(entry, *runs)) {
+        if (compared) {
+            entry.unprobed = entry.probeWait;
+            entry.probeWait = std::min(entry.probeWait * 2 + 1, 7);
+        }
+        return std::nullopt;
+    }
+    entry.probeWait = 0;
+    // Without an address space (a kernel thread) there is no memory to change.
+    if (entry.lastStat.vsize == 0 || now_ < entry.pagesDueAt) return lastReading(entry);
+    pages = pagesOf(entry);
+    releaseSlot(entry, entry.statm);
+    if (pages && pages == entry.lastPages) {
+        entry.pagesDueAt = now_ + pagesCheckSeconds;
+        return lastReading(entry);
+    }
+    // Changed from outside, or never compared since it last ran: read in full.
+    memoryMoved = true;
+    return std::nullopt;
+}
+
 ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
 {
     ++reused_;
@@ -449,7 +501,13 @@ ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
 std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int32_t pid, const char* name,
                                                             std::span<char> buffer)
 {
-    const int fd = openProcessFile(procFd, pid, name, openFlags);
+    char path[64];
+    return processPath(path, pid, name) ? readWhole(procFd, path, buffer) : std::nullopt;
+}
+
+std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, const char* path, std::span<char> buffer)
+{
+    const int fd = ::openat(procFd, path, openFlags);
     if (fd < 0) noteFailedOpen(errno);
     const auto text = readFromStart(fd, buffer);
     if (fd >= 0) ::close(fd);

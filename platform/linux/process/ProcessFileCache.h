@@ -44,6 +44,15 @@ namespace orvalis {
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
 // after its last full read.
 //
+// A sleeper read without kept descriptors costs one open of schedstat instead of two (stat and
+// io). Its statm is then compared every pagesCheckSeconds only, not each pass: an open per pass
+// would cost what it saves. Memory that changes from outside while it sleeps (reclaim of shared
+// pages, khugepaged, another process writing into it) so shows up to that much later; memory it
+// changes itself needs it to run and shows at once. One seen running is asked again only after
+// a few passes (1, 3, then 7), since asking costs an open too. No descriptor proves that such a
+// pid is still the same process: another one taking it between two passes would need the old
+// one's run time to the nanosecond and its number of runs to pass for it.
+//
 // Descriptors are kept within a budget: a small share of the soft open-file limit, at most
 // keptCeiling, and none while the rest of the program leaves less than a quarter of the limit
 // free. Each kept descriptor that has been read pins a page of kernel memory (its seq_file
@@ -65,6 +74,8 @@ public:
 
     // A full refresh of every process happens within this time.
     static constexpr double longestReuseSeconds = 60;
+    // A sleeping process read without kept descriptors has its pages compared this often.
+    static constexpr double pagesCheckSeconds = 30;
     // The most descriptors kept, whatever the limit: about 6 MiB of kernel memory.
     static constexpr int keptCeiling = 1536;
     // After running short of descriptors, none is kept for this long.
@@ -90,6 +101,8 @@ public:
     // cgroup), in one read: no second read looks for its end. Cut at the buffer's size.
     static std::optional<std::string_view> readWhole(int procFd, std::int32_t pid, const char* name,
                                                      std::span<char> buffer);
+    // The same for a path below an open /proc directory.
+    static std::optional<std::string_view> readWhole(int procFd, const char* path, std::span<char> buffer);
     // Opens <pid>/<name> below an open /proc directory.
     static int openProcessFile(int procFd, std::int32_t pid, const char* name, int flags);
     // "<pid>/<name>"; false when it does not fit.
@@ -150,6 +163,11 @@ private:
         Runs lastRuns;
         Runs fullRuns; // at the last full read
         std::optional<Pages> lastPages;
+        // Processes read without kept descriptors: when their pages are next compared, the
+        // passes still to go without asking whether they ran, and the next such wait.
+        double pagesDueAt = 0;
+        int unprobed = 0;
+        int probeWait = 0;
         // The io files refused access to this program until then (see above).
         bool refused = false;
         std::uint64_t refusedStart = 0;
@@ -182,6 +200,8 @@ private:
     bool slept(const Entry& entry, const Runs& runs) const;
     std::optional<Pages> pagesOf(Entry& entry);
     Reading lastReading(Entry& entry);
+    std::optional<Reading> reuseUnkept(Entry& entry, std::optional<Runs>& runs, std::optional<Pages>& pages,
+                                       bool& memoryMoved);
     double refreshTime(std::int32_t pid) const;
     static RusageSample usageOf(const Entry& entry, const ProcStat& stat);
 

@@ -85,7 +85,11 @@ std::optional<ProcessFileCache::Disk> ProcessFileCache::diskOf(std::int32_t pid,
     const bool followLive = stat.numThreads == 1 || entry.reaper;
     Disk own{entry.diskRead, entry.diskWritten};
     if (!same || reapedSince || (followLive && (moved || full))) {
-        const std::optional<Disk> live = liveDisk(pid, entry, stat);
+        // The process-wide counters hold every live thread's: while they are nought, so is each
+        // thread's, and their files need no reading. Most new processes have read and written
+        // nothing yet.
+        const bool nothingYet = wide.read == 0 && wide.written == 0;
+        const std::optional<Disk> live = nothingYet ? std::optional<Disk>(Disk{}) : liveDisk(pid, entry, stat);
         if (!same) {
             if (!live) return std::nullopt;
             own = *live;

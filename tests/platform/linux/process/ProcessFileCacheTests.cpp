@@ -187,7 +187,9 @@ TEST(ProcessFileCache, FollowsAProcessAcrossPassesWithItsDescriptorsKeptOpen)
 // A single-threaded process that sleeps between commands, started through a parent of its own
 // that ends when told to ('x'). The sleeper answers each command with a byte:
 //   'w' it writes 4 MiB to disk;
-//   'a' it answers with the address of 32 MiB it mapped at start and never touched.
+//   'f' it writes 4 MiB to disk, then forks a child that writes as much, and reaps it;
+//   'a' it answers with the address of 32 MiB it mapped at start and never touched;
+//   't' it starts a thread that blocks for good.
 class Sleeper {
 public:
     explicit Sleeper(std::string path) : path_(std::move(path))
@@ -256,11 +258,22 @@ private:
     {
         void* untouched = ::mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         for (char command = 0; ::read(commands_[0], &command, 1) == 1;) {
-            if (command == 'w') {
+            if (command == 'w' || command == 'f') {
                 writeFile(path_);
+                if (const pid_t child = command == 'f' ? ::fork() : -1; child == 0) {
+                    writeFile(path_ + "-child");
+                    ::_exit(0);
+                } else if (child > 0) {
+                    ::waitpid(child, nullptr, 0);
+                    ::unlink((path_ + "-child").c_str());
+                }
                 (void)!::write(answers_[1], &command, 1);
             } else if (command == 'a') {
                 (void)!::write(answers_[1], &untouched, sizeof untouched);
+            } else if (command == 't') {
+                pthread_t thread;
+                pthread_create(&thread, nullptr, [](void*) -> void* { for (;;) ::pause(); }, nullptr);
+                (void)!::write(answers_[1], &command, 1);
             }
         }
         ::_exit(0);
@@ -274,20 +287,35 @@ private:
     pid_t pid_ = -1;
 };
 
+// A sleeper and a cache that reads it (and knows its parent) pass after pass.
+struct SleeperPasses {
+    explicit SleeperPasses(const char* name)
+        : sleeper(std::string(ORVALIS_BINARY_DIR) + "/" + name + "-" + std::to_string(::getpid()))
+    {
+    }
+    ~SleeperPasses() { ::close(procFd); }
+    ProcessFileCache::Reading pass()
+    {
+        cache.beginPass({sleeper.pid(), sleeper.parent()});
+        return cache.read(sleeper.pid());
+    }
+
+    Sleeper sleeper;
+    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ProcessFileCache cache{procFd};
+};
+
 TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomethingChangesItFromOutside)
 {
     // Orphans come to this process, so the sleeper's new parent is known and it can be reaped.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    Sleeper sleeper(std::string(ORVALIS_BINARY_DIR) + "/file-cache-sleeper-" + std::to_string(::getpid()));
+    SleeperPasses passes("file-cache-sleeper");
+    Sleeper& sleeper = passes.sleeper;
+    ProcessFileCache& cache = passes.cache;
+    const auto pass = [&] { return passes.pass(); };
     ASSERT_GT(sleeper.pid(), 0);
     void* untouched = nullptr;
     ASSERT_TRUE(sleeper.ask('a', untouched));
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ProcessFileCache cache(procFd);
-    const auto pass = [&] {
-        cache.beginPass({sleeper.pid(), sleeper.parent()});
-        return cache.read(sleeper.pid());
-    };
 
     const auto first = pass();
     ASSERT_TRUE(first.stat && first.usage);
@@ -331,8 +359,66 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     const auto orphaned = pass();
     ASSERT_TRUE(orphaned.stat);
     EXPECT_EQ(orphaned.stat->ppid, ::getpid());
-    ::close(procFd);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Without kept descriptors a sleeper costs one open of schedstat a pass; whatever it does once
+// it runs must still show in the very next pass.
+TEST(ProcessFileCache, HandsASleeperReadWithoutKeptDescriptorsItsLastReadingUntilItRuns)
+{
+    // A shortage of descriptors makes the next cache keep none for a while.
+    ProcessFileCache::noteFailedOpen(EMFILE);
+    SleeperPasses passes("file-cache-unkept");
+    Sleeper& sleeper = passes.sleeper;
+    ProcessFileCache& cache = passes.cache;
+    ASSERT_GT(sleeper.pid(), 0);
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto first = passes.pass();
+    ASSERT_TRUE(first.stat && first.usage);
+    const std::string comm(first.stat->comm);
+    passes.pass(); // takes its runs
+    const auto slept = passes.pass();
+    ASSERT_TRUE(slept.stat && slept.usage);
+    EXPECT_EQ(cache.reusedReadings(), 1);
+    EXPECT_EQ(cache.keptDescriptors(), 0);
+    EXPECT_EQ(slept.stat->comm, comm);
+    EXPECT_EQ(slept.usage->footprint, first.usage->footprint);
+
+    char answer = 0;
+    ASSERT_TRUE(sleeper.ask('w', answer));
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto wrote = passes.pass();
+    ASSERT_TRUE(wrote.usage);
+    EXPECT_GE(counterDelta(wrote.usage->diskWritten, first.usage->diskWritten), written);
+    passes.pass();
+    EXPECT_EQ(cache.reusedReadings(), 2);
+
+    // A second thread: from then on its leader's runs no longer speak for the process.
+    ASSERT_TRUE(sleeper.ask('t', answer));
+    ASSERT_TRUE(sleeper.waitUntilAsleep());
+    const auto threaded = passes.pass();
+    ASSERT_TRUE(threaded.stat);
+    EXPECT_EQ(threaded.stat->numThreads, 2);
+    EXPECT_EQ(passes.pass().stat->numThreads, 2);
+    EXPECT_EQ(cache.reusedReadings(), 2);
+    EXPECT_EQ(cache.keptDescriptors(), 0);
+}
+
+// A new process that has read and written nothing yet needs no reading of its threads' io
+// files for its first reading, but its own bytes must still count across its first reap.
+TEST(ProcessFileCache, CountsTheOwnBytesOfAProcessFirstSeenWithoutAnyAcrossItsFirstReap)
+{
+    SleeperPasses passes("file-cache-reaper");
+    ASSERT_GT(passes.sleeper.pid(), 0);
+    const auto first = passes.pass();
+    ASSERT_TRUE(first.usage);
+    EXPECT_EQ(first.usage->diskWritten, 0u);
+    char answer = 0;
+    ASSERT_TRUE(passes.sleeper.ask('f', answer));
+    const auto reaped = passes.pass();
+    ASSERT_TRUE(reaped.usage);
+    EXPECT_GE(reaped.usage->diskWritten, written);
+    EXPECT_LT(reaped.usage->diskWritten, written + written / 2) << "the reaped child's bytes were charged";
 }
 
 // A process this account may not inspect (not dumpable, so its io files refuse other users and
