@@ -124,10 +124,11 @@ TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
     if (HasFatalFailure()) return;
 
     // A file from before the summaries gets its app rows moved and then the summaries built in
-    // the background; two stores on the file share the work.
-    HistoryStore minutesOnly(clock, path, false);
+    // the background. The app opens one store; a second one opened meanwhile would wait for the
+    // first's steps with a short lock timeout and, on a loaded machine, leave its own for later.
     auto summarised = std::make_unique<HistoryStore>(clock, path);
     ASSERT_TRUE(waitForSummaries(*summarised));
+    HistoryStore minutesOnly(clock, path, false);
     expectSameAnswers(*summarised, minutesOnly, "built");
 
     // New minutes, a minute written again after the clock stepped back, and a row from another
