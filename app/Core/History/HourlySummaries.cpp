@@ -146,9 +146,11 @@ bool HourlySummaries::buildNextDay()
     ok = ok && db_.exec("COMMIT");
     if (!ok) {
         if (db_.inTransaction()) db_.exec("ROLLBACK");
-        // A locked file is tried again on the next step; nothing is marked built meanwhile.
-        return true;
+        // A locked file is tried again on the next step, a few times: one that stays locked or
+        // is read-only would otherwise keep the history queue busy for good.
+        return ++failures_ < triesPerOpening;
     }
+    failures_ = 0;
     nextBuildHour_ = end;
     return true;
 }

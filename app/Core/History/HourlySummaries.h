@@ -36,8 +36,11 @@ public:
     // Recomputes the hour holding `second` from its minutes.
     bool rebuildHourOf(int64_t second);
     // Builds the next day of a file without summaries, oldest first; false once every stored
-    // hour is covered (the file is then marked built).
+    // hour is covered (the file is then marked built), or once a file that stays locked or
+    // cannot be written has failed `triesPerOpening` steps in a row (left for the next opening;
+    // queries read the minutes meanwhile).
     bool buildNextDay();
+    static constexpr int triesPerOpening = 40;
 
     // The first whole hour at or after `second`: minutes before it are read from the minute
     // tables, hours from it on from the summaries.
@@ -64,6 +67,7 @@ private:
     bool prepared_ = false;
     bool built_ = false;
     std::optional<int64_t> nextBuildHour_;
+    int failures_ = 0;
 };
 
 } // namespace orvalis

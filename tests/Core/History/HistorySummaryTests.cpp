@@ -1,4 +1,5 @@
 #include "app/Core/History/HistoryStore.h"
+#include "app/Core/History/HourlySummaries.h"
 #include "app/Core/History/SqliteDatabase.h"
 #include "app/Core/Values/CpuCores.h"
 #include "platform/fake/FakeClock.h"
@@ -111,6 +112,27 @@ TEST(SqliteQuery, SingleValuesOfEmptyAggregatesAreMissingNotZero)
     EXPECT_EQ(db.query("SELECT MIN(ts) FROM t").singleInteger(), 0);
     EXPECT_EQ(db.query("SELECT MAX(ts) FROM t").singleInteger(), 60);
     EXPECT_EQ(db.query("SELECT AVG(v) FROM t").singleReal(), 0.5);
+}
+
+// A file that stays locked (or cannot be written) must not keep the history queue spinning.
+TEST(HistorySummaries, ABuildOnAFileThatStaysLockedStops)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    FakeClock clock(Date::fromSecondsSince1970(double(monthStart)));
+    HistoryStore(clock, path, false).recent(Metric::cpu, 1);
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(path, 0));
+    ASSERT_TRUE(db.exec(("INSERT INTO system(ts, cpu) VALUES(" + std::to_string(monthStart) + ", 5)").c_str()));
+    HourlySummaries summaries(db);
+    ASSERT_TRUE(summaries.prepare());
+    SqliteDatabase locker;
+    ASSERT_TRUE(locker.open(path, 0));
+    ASSERT_TRUE(locker.exec("BEGIN IMMEDIATE"));
+    int steps = 0;
+    while (summaries.buildNextDay()) ASSERT_LT(++steps, HourlySummaries::triesPerOpening);
+    EXPECT_FALSE(summaries.isBuilt());
+    ASSERT_TRUE(locker.exec("ROLLBACK"));
 }
 
 TEST(HistorySummaries, RangeQueriesAnswerAsTheMinutesDo)
