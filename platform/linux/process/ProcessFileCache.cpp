@@ -22,9 +22,6 @@ namespace orvalis {
 
 namespace {
 
-// At most this many descriptors per kept process: stat, io, and schedstat and statm for one
-// with a single thread.
-constexpr int descriptorsPerProcess = 4;
 // The share of the soft open-file limit the cache may keep (one in eight), and the part of it
 // that must stay free for the rest of the program (a quarter) before the cache keeps any.
 constexpr long long shareDivisor = 8;
@@ -82,24 +79,6 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The leading space-separated numbers of a line of numbers (schedstat, statm), as many as
-// `values` holds; false when there are fewer.
-bool leadingNumbers(std::string_view text, std::span<std::uint64_t> values)
-{
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        if (index > 0) {
-            if (at == end || *at != ' ') return false;
-            ++at;
-        }
-        const auto parsed = std::from_chars(at, end, values[index]);
-        if (parsed.ec != std::errc()) return false;
-        at = parsed.ptr;
-    }
-    return true;
-}
-
 } // namespace
 
 // The whole of a small kernel file from offset 0 in one call; no value when it reads as gone.
@@ -119,7 +98,8 @@ void ProcessFileCache::closeSlot(int& fd)
     fd = -1;
 }
 
-ProcessFileCache::ProcessFileCache(int procFd) : procFd_(procFd), now_(monotonicSeconds())
+ProcessFileCache::ProcessFileCache(int procFd, double pagesCheckSeconds)
+    : procFd_(procFd), pagesCheck_(pagesCheckSeconds), now_(monotonicSeconds())
 {
     updateBudget();
 }
@@ -174,19 +154,18 @@ void ProcessFileCache::updateBudget()
 void ProcessFileCache::dropKept(Entry* current)
 {
     for (Entry& entry : entries_) {
-        if (!entry.kept) continue;
-        if (&entry == current) {
-            // Its descriptors stay open for the read in progress and are closed at its end.
-            for (const int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm})
-                if (*slot >= 0) --kept_;
-            entry.kept = false;
-            --keptEntries_;
-            continue;
+        if (entry.keptSlots == 0) continue;
+        for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm}) {
+            const std::uint8_t bit = slotBit(entry, *slot);
+            if (!(entry.keptSlots & bit)) continue;
+            if (&entry != current) {
+                releaseSlot(entry, *slot);
+                continue;
+            }
+            // Stays open for the read in progress and is closed at its end.
+            entry.keptSlots &= std::uint8_t(~bit);
+            --kept_;
         }
-        const bool known = entry.known;
-        close(entry);
-        entry.known = known;
-        entry.reusable = false;
     }
 }
 
@@ -214,14 +193,6 @@ void ProcessFileCache::beginPass(const std::vector<std::int32_t>& live)
     }
 }
 
-bool ProcessFileCache::open(std::int32_t pid, Entry& entry)
-{
-    entry.pid = pid;
-    entry.kept = (keptEntries_ + 1) * descriptorsPerProcess <= budget_;
-    if (entry.kept) ++keptEntries_;
-    return openIn(entry, entry.stat, "stat") >= 0;
-}
-
 bool ProcessFileCache::processPath(std::span<char, 64> path, std::int32_t pid, const char* name)
 {
     if (pid <= 0) return false;
@@ -239,8 +210,14 @@ int ProcessFileCache::openProcessFile(int procFd, std::int32_t pid, const char* 
     return processPath(path, pid, name) ? ::openat(procFd, path, flags) : -1;
 }
 
+std::uint8_t ProcessFileCache::slotBit(const Entry& entry, const int& slot)
+{
+    return &slot == &entry.stat ? 1 : &slot == &entry.wideIo ? 2 : &slot == &entry.schedstat ? 4 : 8;
+}
+
 int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
 {
+    used_ |= slotBit(entry, slot);
     if (slot >= 0) return slot;
     slot = openProcessFile(procFd_, entry.pid, name, openFlags);
     if (slot < 0 && (errno == EMFILE || errno == ENFILE)) {
@@ -248,96 +225,101 @@ int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
         runShort(&entry);
         slot = openProcessFile(procFd_, entry.pid, name, openFlags);
     }
-    if (slot >= 0 && entry.kept) ++kept_;
     return slot;
 }
 
 void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 {
-    if (slot >= 0 && entry.kept) --kept_;
+    const std::uint8_t bit = slotBit(entry, slot);
+    if (entry.keptSlots & bit) {
+        entry.keptSlots &= std::uint8_t(~bit);
+        --kept_;
+    }
     closeSlot(slot);
 }
 
 void ProcessFileCache::close(Entry& entry)
 {
-    if (entry.kept) --keptEntries_;
-    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat})
-        releaseSlot(entry, *slot);
-    entry.kept = false;
+    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat}) releaseSlot(entry, *slot);
     entry.known = false;
     entry.reusable = false;
 }
 
-void ProcessFileCache::releaseTransient(Entry& entry)
+void ProcessFileCache::settle(Entry& entry)
 {
-    // What the read learnt stays: the next pass may go by it.
-    if (!entry.kept)
-        for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat}) closeSlot(*slot);
+    for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm}) {
+        if (*slot < 0) continue;
+        const std::uint8_t bit = slotBit(entry, *slot);
+        // statm is compared every pagesCheck_ only: keeping it would pin memory for nothing.
+        if (!(used_ & bit) || slot == &entry.statm) {
+            releaseSlot(entry, *slot);
+        } else if (!(entry.keptSlots & bit)) {
+            if (kept_ < budget_) {
+                entry.keptSlots |= bit;
+                ++kept_;
+            } else {
+                closeSlot(*slot);
+            }
+        }
+    }
 }
 
 ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
 {
     Reading reading;
+    used_ = 0;
     auto it = entries_.find(pid);
-    std::optional<std::string_view> text;
     // Read before stat, so that a run between the two reads shows in the next pass.
     std::optional<Runs> runs;
     std::optional<Pages> pages;
-    bool firstRuns = false;
     bool memoryMoved = false;
-    if (it != entries_.end() && it->stat < 0 && !it->kept && it->known && it->lastStat.numThreads == 1) {
-        if (std::optional<Reading> reused = reuseUnkept(*it, runs, pages, memoryMoved)) return *reused;
-    } else if (it != entries_.end() && it->stat >= 0) {
-        if (it->kept && it->known && it->lastStat.numThreads == 1) {
-            // Taken first on a process's second read: one seen only once never pays for them.
-            firstRuns = it->schedstat < 0;
-            runs = runsOf(*it);
-            if (runs && slept(*it, *runs)) {
-                // Without an address space (a kernel thread; stat's virtual size is exact) there
-                // is no memory to change; it gets one only by exec, which runs it.
-                if (it->lastStat.vsize == 0) return lastReading(*it);
-                // Memory can be taken from or given to a process that does not run (reclaim,
-                // swap, other processes writing into it): the same size and resident pages
-                // say it was not.
-                pages = pagesOf(*it);
-                if (pages && pages == it->lastPages) return lastReading(*it);
-            } else if (runs && (firstRuns || it->sleptLast) && it->lastStat.vsize != 0) {
-                // A sleeper that woke is likely to sleep again: with its pages taken now, the
-                // next pass can go by them. One that keeps running is not worth the read.
-                pages = pagesOf(*it);
-            }
+    if (it != entries_.end() && it->known && it->lastStat.numThreads == 1) {
+        bool gone = false;
+        if (std::optional<Reading> reused = reuseSleeper(*it, runs, pages, memoryMoved, gone)) {
+            settle(*it);
+            return *reused;
         }
-        text = readFromStart(it->stat, statText_);
-        // Gone (ESRCH): the pid, if listed again, belongs to another process.
-        if (!text || text->empty()) {
+        if (gone) {
+            // The pid, if listed again, belongs to another process.
             endedNow_.insert(pid);
             close(*it);
             runs.reset();
+            pages.reset();
+            memoryMoved = false;
         }
     }
-    if (it == entries_.end()) it = entries_.insert(pid, Entry{});
+    if (it == entries_.end()) {
+        it = entries_.insert(pid, Entry{});
+        it->pid = pid;
+    }
     Entry& entry = *it;
-    if (entry.stat < 0) {
-        const bool opened = open(pid, entry);
-        text = opened ? readFromStart(entry.stat, statText_) : std::nullopt;
-        if (!text || text->empty()) {
-            close(entry);
-            entries_.erase(it);
-            return reading;
-        }
+    const bool statKept = entry.stat >= 0;
+    std::optional<std::string_view> text = readFromStart(openIn(entry, entry.stat, "stat"), statText_);
+    if (statKept && (!text || text->empty())) {
+        // Gone (ESRCH): the pid, if listed again, belongs to another process.
+        endedNow_.insert(pid);
+        close(entry);
+        runs.reset();
+        pages.reset();
+        memoryMoved = false;
+        text = readFromStart(openIn(entry, entry.stat, "stat"), statText_);
+    }
+    if (!text || text->empty()) {
+        close(entry);
+        entries_.erase(it);
+        return reading;
     }
     entry.reusable = false;
-    entry.sleptLast = false;
     reading.stat = parseProcStat(*text);
     if (!reading.stat) {
-        releaseTransient(entry);
+        settle(entry);
         return reading;
     }
     const ProcStat& stat = *reading.stat;
     if (entry.refused) {
         if (entry.refusedStart == stat.startTime && entry.refusedComm == stat.comm && now_ < entry.refusedUntil) {
             ++skippedRefusals_;
-            releaseTransient(entry);
+            settle(entry);
             return reading;
         }
         entry.refused = false;
@@ -347,9 +329,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     // virtual size with mappings made or dropped.
     const bool full = !entry.known || entry.start != stat.startTime || entry.threads != stat.numThreads
                       || entry.rss != stat.rss || entry.vsize != stat.vsize || now_ >= entry.refreshAt
-                      // A full read along with the first runs: from then on they tell whether the
-                      // process ran since its last full read, and one that did not needs no refresh.
-                      || (firstRuns && runs) || memoryMoved;
+                      || memoryMoved;
 
     const std::optional<Disk> disk = diskOf(pid, entry, stat, full);
     // Without an address space (a kernel thread, a zombie; stat's virtual size is exact) status
@@ -361,7 +341,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     if (!disk || !footprint) {
         // Not readable (another user's process): tried again next pass.
         entry.known = false;
-        releaseTransient(entry);
+        settle(entry);
         return reading;
     }
     if (full) {
@@ -377,7 +357,7 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     entry.footprint = *footprint;
     reading.usage = usageOf(entry, stat);
     entry.reusable = runs && stat.numThreads == 1;
-    entry.pagesDueAt = now_ + pagesCheckSeconds;
+    entry.pagesDueAt = now_ + pagesCheck_;
     if (stat.numThreads != 1) {
         // Of no use while it has more threads; opened again should it come down to one.
         releaseSlot(entry, entry.schedstat);
@@ -390,7 +370,10 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
         entry.lastRuns = *runs;
         entry.lastComm.assign(stat.comm);
     }
-    releaseTransient(entry);
+    // Found running: its schedstat is asked again only after a wait (see reuseSleeper), so a
+    // descriptor kept for it would mostly be read for nothing.
+    if (runs) used_ &= std::uint8_t(~slotBit(entry, entry.schedstat));
+    settle(entry);
     return reading;
 }
 
@@ -410,92 +393,6 @@ RusageSample ProcessFileCache::usageOf(const Entry& entry, const ProcStat& stat)
         .energy = 0,
         .start = LinuxUsageReader::ticksToNanoseconds(stat.startTime),
     };
-}
-
-std::optional<ProcessFileCache::Runs> ProcessFileCache::runsOf(Entry& entry)
-{
-    char buffer[128];
-    const auto text = readFromStart(openIn(entry, entry.schedstat, "schedstat"), buffer);
-    // Run time, time spent waiting to run, number of runs.
-    std::uint64_t figures[3] = {};
-    if (!text || !leadingNumbers(*text, figures)) return std::nullopt;
-    // A kernel that keeps no scheduler figures shows zeros: nothing to go by.
-    if (figures[2] == 0) return std::nullopt;
-    return Runs{figures[0], figures[2]};
-}
-
-bool ProcessFileCache::slept(const Entry& entry, const Runs& runs) const
-{
-    if (!entry.reusable || runs != entry.lastRuns) return false;
-    // A parent that ended (unlisted, or its pid found taken by another process) leaves the
-    // process to a new one.
-    const std::int32_t parent = entry.lastStat.ppid;
-    if (parent > 0
-        && (!std::binary_search(live_.cbegin(), live_.cend(), parent) || endedNow_.contains(parent)
-            || endedBefore_.contains(parent)))
-        return false;
-    // The last reading may have been a partial one; it is refreshed once the refresh is due,
-    // unless nothing ran since the last full read.
-    return now_ < entry.refreshAt || runs == entry.fullRuns;
-}
-
-// statm's size and resident pages. Unlike stat's resident size, which the kernel may give
-// from counters not yet summed, they are exact.
-std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
-{
-    char buffer[256];
-    const auto text = readFromStart(openIn(entry, entry.statm, "statm"), buffer);
-    std::uint64_t pages[2] = {};
-    if (!text || !leadingNumbers(*text, pages)) return std::nullopt;
-    return Pages{pages[0], pages[1]};
-}
-
-// The last reading of a one-thread process read without kept descriptors, if it slept (see
-// slept); otherwise no value, with the runs (and pages) taken for the read that follows.
-std::optional<ProcessFileCache::Reading> ProcessFileCache::reuseUnkept(Entry& entry, std::optional<Runs>& runs,
-                                                                       std::optional<Pages>& pages, bool& memoryMoved)
-{
-    if (entry.unprobed > 0) {
-        --entry.unprobed;
-        return std::nullopt;
-    }
-    const bool compared = entry.reusable;
-    runs = runsOf(entry);
-    releaseSlot(entry, entry.schedstat);
-    if (!runs) return std::nullopt;
-    if (!slept(entry, *runs)) {
-        if (compared) {
-            entry.unprobed = entry.probeWait;
-            entry.probeWait = std::min(entry.probeWait * 2 + 1, 7);
-        }
-        return std::nullopt;
-    }
-    entry.probeWait = 0;
-    // Without an address space (a kernel thread) there is no memory to change.
-    if (entry.lastStat.vsize == 0 || now_ < entry.pagesDueAt) return lastReading(entry);
-    pages = pagesOf(entry);
-    releaseSlot(entry, entry.statm);
-    if (pages && pages == entry.lastPages) {
-        entry.pagesDueAt = now_ + pagesCheckSeconds;
-        return lastReading(entry);
-    }
-    // Changed from outside, or never compared since it last ran: read in full.
-    memoryMoved = true;
-    return std::nullopt;
-}
-
-ProcessFileCache::Reading ProcessFileCache::lastReading(Entry& entry)
-{
-    ++reused_;
-    entry.sleptLast = true;
-    Reading reading;
-    ProcStat stat = entry.lastStat;
-    const std::size_t length = std::min(entry.lastComm.size(), sizeof statText_);
-    std::char_traits<char>::copy(statText_, entry.lastComm.data(), length);
-    stat.comm = std::string_view(statText_, length);
-    reading.usage = usageOf(entry, stat);
-    reading.stat = stat;
-    return reading;
 }
 
 std::optional<std::string_view> ProcessFileCache::readWhole(int procFd, std::int32_t pid, const char* name,

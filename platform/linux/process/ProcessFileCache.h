@@ -21,13 +21,6 @@ namespace orvalis {
 // The per-pass reads of every process, made cheap enough to run every two seconds over
 // thousands of processes.
 //
-// Each live process keeps its stat and io descriptors open across passes and is re-read with
-// pread from offset 0: once the process has ended its descriptors read as gone (ESRCH), so a
-// kept descriptor also proves that a pid still is the same process. A process is opened afresh
-// only when it is new. Its files are opened by path below /proc, not through a descriptor of
-// its directory: a process seen once (most new processes on a busy machine) then costs two
-// system calls fewer, and every later open follows a read of its stat in the same pass.
-//
 // What is read each pass:
 // - stat, always (CPU time, threads, resident and virtual size);
 // - the process-wide io file, from whose changes the process's own disk bytes are counted: its
@@ -35,30 +28,37 @@ namespace orvalis {
 // - status (for the footprint) only when stat says its threads or memory changed.
 // Every process is read in full again at least once a minute, staggered by pid: that bounds
 // what the gates cannot see (a thread with disk I/O ending while another starts; swapped pages
-// dropped without a change of mappings).
+// dropped without a change of mappings). Files are opened by path below /proc, not through a
+// descriptor of the process's directory: a process seen once (most new processes on a busy
+// machine) then costs two system calls fewer.
 //
 // Most processes sleep through most passes. A single-threaded process whose schedstat shows
 // no run since the last read cannot have used processor time, done disk I/O, renamed itself
 // or started a thread; while its statm also shows the same size and resident pages, and its
 // parent has not ended (which would give it a new one), the last reading still holds and
 // stat, io and status are not read. Such a process needs no refresh either until it runs again
-// after its last full read.
+// after its last full read. Its statm is compared every pagesCheckSeconds only: memory that
+// changes from outside while it sleeps (reclaim of shared pages, khugepaged, another process
+// writing into it) so shows up to that much later; memory it changes itself needs it to run and
+// shows at once. Comparing them each pass would cost a read (and a kept descriptor) per sleeper
+// for what is rare and small: swapped-out pages stay in the footprint.
 //
-// A sleeper read without kept descriptors costs one open of schedstat instead of two (stat and
-// io). Its statm is then compared every pagesCheckSeconds only, not each pass: an open per pass
-// would cost what it saves. Memory that changes from outside while it sleeps (reclaim of shared
-// pages, khugepaged, another process writing into it) so shows up to that much later; memory it
-// changes itself needs it to run and shows at once. One seen running is asked again only after
-// a few passes (1, 3, then 7), since asking costs an open too. No descriptor proves that such a
-// pid is still the same process: another one taking it between two passes would need the old
-// one's run time to the nanosecond and its number of runs to pass for it.
+// A file read in a pass keeps its descriptor open for the next, within a budget, and is re-read
+// with pread from offset 0; a file a pass did not need is closed. The descriptors so go to what
+// is read pass after pass (a sleeper's schedstat, a busy process's stat and io) and each saves
+// an open and a close per pass. Once its process has ended a kept descriptor reads as gone
+// (ESRCH), which also proves that a pid still is the same process. A process found running keeps
+// no schedstat: it is asked again only after a few passes (1, 3, then 7), since asking costs an
+// open, and a kept descriptor would mostly be read for nothing;
+// no descriptor then proves that the pid is still the same process, but another one taking it
+// between two passes would need the old one's run time to the nanosecond and its number of runs
+// to pass for it.
 //
-// Descriptors are kept within a budget: a small share of the soft open-file limit, at most
-// keptCeiling, and none while the rest of the program leaves less than a quarter of the limit
-// free. Each kept descriptor that has been read pins a page of kernel memory (its seq_file
-// buffer), so the ceiling also bounds that. Threads' io files are never kept: a process can
-// have thousands of threads. Processes beyond the budget are read with descriptors opened for
-// the read: the figures are the same, only dearer. An open that fails for want of descriptors
+// The budget: a small share of the soft open-file limit, at most keptCeiling, and none while the
+// rest of the program leaves less than a quarter of the limit free. Each kept descriptor that
+// has been read pins a page of kernel memory (its seq_file buffer), so the ceiling also bounds
+// that. Threads' io files and statm are never kept. Files beyond the budget are opened for the
+// read: the figures are the same, only dearer. An open that fails for want of descriptors
 // (EMFILE, ENFILE), here or anywhere else in the process reader, gives back every kept one, and
 // none is kept again for a while.
 //
@@ -67,15 +67,16 @@ namespace orvalis {
 // due (a process may change its credentials).
 class ProcessFileCache {
 public:
-    explicit ProcessFileCache(int procFd);
+    // `pagesCheckSeconds`: how often a sleeper's pages are compared (tests shorten it).
+    explicit ProcessFileCache(int procFd, double pagesCheckSeconds = defaultPagesCheckSeconds);
     ~ProcessFileCache();
     ProcessFileCache(const ProcessFileCache&) = delete;
     ProcessFileCache& operator=(const ProcessFileCache&) = delete;
 
     // A full refresh of every process happens within this time.
     static constexpr double longestReuseSeconds = 60;
-    // A sleeping process read without kept descriptors has its pages compared this often.
-    static constexpr double pagesCheckSeconds = 30;
+    // A sleeping process has its pages compared this often.
+    static constexpr double defaultPagesCheckSeconds = 30;
     // The most descriptors kept, whatever the limit: about 6 MiB of kernel memory.
     static constexpr int keptCeiling = 1536;
     // After running short of descriptors, none is kept for this long.
@@ -133,9 +134,9 @@ private:
         std::int32_t pid = 0;
         int stat = -1;
         int wideIo = -1;     // io, the process-wide counters
-        int schedstat = -1;  // kept processes with one thread only
-        int statm = -1;
-        bool kept = false;
+        int schedstat = -1;  // processes with one thread only
+        int statm = -1;      // never kept
+        std::uint8_t keptSlots = 0; // which of the four stay open for the next pass
         // What the last full read saw; the gate for the next one.
         bool known = false;
         std::uint64_t start = 0;
@@ -157,14 +158,13 @@ private:
         std::uint64_t reaped = 0;
         // The last reading, handed out again while the process sleeps.
         bool reusable = false;
-        bool sleptLast = false; // its last reading was handed out again
         ProcStat lastStat;
         std::string lastComm;
         Runs lastRuns;
         Runs fullRuns; // at the last full read
         std::optional<Pages> lastPages;
-        // Processes read without kept descriptors: when their pages are next compared, the
-        // passes still to go without asking whether they ran, and the next such wait.
+        // When its pages are next compared; without a kept schedstat, the passes still to go
+        // without asking whether it ran, and the next such wait.
         double pagesDueAt = 0;
         int unprobed = 0;
         int probeWait = 0;
@@ -182,11 +182,13 @@ private:
     static std::optional<std::string_view> readFromStart(int fd, std::span<char> buffer);
     static void closeSlot(int& fd);
 
-    bool open(std::int32_t pid, Entry& entry);
     void close(Entry& entry);
+    // The bit of `slot` in Entry::keptSlots and used_.
+    static std::uint8_t slotBit(const Entry& entry, const int& slot);
     void releaseSlot(Entry& entry, int& slot);
     int openIn(Entry& entry, int& slot, const char* name);
-    void releaseTransient(Entry& entry);
+    // After a read: what it used stays open while the budget allows, the rest is closed.
+    void settle(Entry& entry);
     std::optional<Disk> diskOf(std::int32_t pid, Entry& entry, const ProcStat& stat, bool full);
     std::optional<Disk> liveDisk(std::int32_t pid, Entry& entry, const ProcStat& stat);
     void updateBudget();
@@ -200,15 +202,18 @@ private:
     bool slept(const Entry& entry, const Runs& runs) const;
     std::optional<Pages> pagesOf(Entry& entry);
     Reading lastReading(Entry& entry);
-    std::optional<Reading> reuseUnkept(Entry& entry, std::optional<Runs>& runs, std::optional<Pages>& pages,
-                                       bool& memoryMoved);
+    // The last reading of a sleeper (see slept); otherwise no value, with the runs (and pages)
+    // taken for the read that follows, and `gone` set when its kept schedstat says it ended.
+    std::optional<Reading> reuseSleeper(Entry& entry, std::optional<Runs>& runs, std::optional<Pages>& pages,
+                                        bool& memoryMoved, bool& gone);
     double refreshTime(std::int32_t pid) const;
     static RusageSample usageOf(const Entry& entry, const ProcStat& stat);
 
     int procFd_;
     int budget_ = 0;
+    double pagesCheck_;
     int kept_ = 0;
-    int keptEntries_ = 0;
+    std::uint8_t used_ = 0; // the slots the read in progress used
     double shortUntil_ = 0;
     int reused_ = 0;
     int skippedRefusals_ = 0;

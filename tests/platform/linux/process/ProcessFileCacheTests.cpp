@@ -289,8 +289,10 @@ private:
 
 // A sleeper and a cache that reads it (and knows its parent) pass after pass.
 struct SleeperPasses {
-    explicit SleeperPasses(const char* name)
-        : sleeper(std::string(ORVALIS_BINARY_DIR) + "/" + name + "-" + std::to_string(::getpid()))
+    explicit SleeperPasses(const char* name,
+                           double pagesCheckSeconds = ProcessFileCache::defaultPagesCheckSeconds)
+        : sleeper(std::string(ORVALIS_BINARY_DIR) + "/" + name + "-" + std::to_string(::getpid())),
+          cache(procFd, pagesCheckSeconds)
     {
     }
     ~SleeperPasses() { ::close(procFd); }
@@ -302,14 +304,15 @@ struct SleeperPasses {
 
     Sleeper sleeper;
     int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ProcessFileCache cache{procFd};
+    ProcessFileCache cache;
 };
 
 TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomethingChangesItFromOutside)
 {
     // Orphans come to this process, so the sleeper's new parent is known and it can be reaped.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    SleeperPasses passes("file-cache-sleeper");
+    // Its pages compared at every pass, so that a change from outside shows in the next.
+    SleeperPasses passes("file-cache-sleeper", 0);
     Sleeper& sleeper = passes.sleeper;
     ProcessFileCache& cache = passes.cache;
     const auto pass = [&] { return passes.pass(); };
@@ -321,10 +324,13 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     ASSERT_TRUE(first.stat && first.usage);
     EXPECT_EQ(first.stat->numThreads, 1);
     const std::string comm(first.stat->comm); // the view lasts until the next read
-    // The second read takes its runs and pages; from then on they tell whether it slept.
+    // The second read takes its runs, the third its pages; from then on they tell whether it
+    // slept.
     ASSERT_TRUE(sleeper.waitUntilAsleep());
     pass();
+    pass();
     EXPECT_EQ(cache.reusedReadings(), 0);
+    EXPECT_GT(cache.keptDescriptors(), 0);
     const auto slept = pass();
     ASSERT_TRUE(slept.stat && slept.usage);
     EXPECT_EQ(cache.reusedReadings(), 1);
@@ -342,7 +348,8 @@ TEST(ProcessFileCache, HandsASleepingProcessItsLastReadingUntilItRunsOrSomething
     EXPECT_EQ(cache.reusedReadings(), 1);
 
     // Another process fills its untouched memory while it waits for a command. (A sleeper that
-    // woke has its pages taken along with its runs; the pass after can go by them.)
+    // woke has its pages taken again before its reading is reused.)
+    pass();
     pass();
     EXPECT_EQ(cache.reusedReadings(), 2);
     std::string block(grown, 'x');
