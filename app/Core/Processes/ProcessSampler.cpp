@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvalis {
 
@@ -91,7 +92,6 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         entries.append(std::move(entry));
     }
     std::sort(listed_.begin(), listed_.end());
-    const auto unlisted = [this](auto it) { return !std::binary_search(listed_.cbegin(), listed_.cend(), it.key()); };
 
     RusageMap helperAnswers;
     quint64 answeredAt = 0;
@@ -182,9 +182,18 @@ QList<AppUsage> ProcessSampler::sample(const QHash<qint32, QList<int>>& ports)
         apps[*index].processes.append(std::move(process));
     }
 
-    previous_.removeIf(unlisted);
-    parents_.removeIf(unlisted);
-    identities_.removeIf(unlisted);
+    // The tables hold only pids of the last listing and this one (a pass a stop ended is the
+    // last): what left the listing goes. Removing those alone spares a walk over thousands of
+    // entries every pass.
+    vanished_.clear();
+    std::set_difference(listedBefore_.cbegin(), listedBefore_.cend(), listed_.cbegin(), listed_.cend(),
+                        std::back_inserter(vanished_));
+    for (const qint32 pid : vanished_) {
+        previous_.remove(pid);
+        parents_.remove(pid);
+        identities_.remove(pid);
+    }
+    listedBefore_.swap(listed_);
     previousNet_ = net;
     netAt_ = netAt;
 

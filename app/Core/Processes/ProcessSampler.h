@@ -104,6 +104,8 @@ private:
     QHash<QString, qint32> mainPIDByBundlePath_;
     QHash<qint32, Identity> identities_;
     std::vector<qint32> listed_; // this pass's pids, sorted
+    std::vector<qint32> listedBefore_; // the last finished pass's
+    std::vector<qint32> vanished_;
 };
 
 } // namespace orvalis

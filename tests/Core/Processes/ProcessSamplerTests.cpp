@@ -226,6 +226,28 @@ TEST_F(ProcessSamplerTest, DeniedProcessesAreAskedOfTheHelperOncePerPass)
     EXPECT_EQ(helperRequests.size(), 2);
 }
 
+TEST_F(ProcessSamplerTest, AProcessThatEndsLeavesEveryTableAndAReusedPidStartsAfresh)
+{
+    source.add(90, "a", "/opt/x/a", usage(1 * second)).reading.startTime = 5 * second;
+    source.add(91, "b", "/opt/x/b", usage(0), 90);
+    source.add(92, "c", "/opt/x/c", usage(0), 90);
+    pass();
+    source.remove(91);
+    pass();
+    EXPECT_EQ(sampler.identities().keys().size(), 2);
+    EXPECT_FALSE(sampler.identities().contains(91));
+    EXPECT_FALSE(sampler.parents().contains(91));
+    EXPECT_EQ(sampler.parents().value(92), 90);
+
+    // The pid comes back as another program: no rate from the old one's counters.
+    source.remove(90);
+    pass();
+    source.add(90, "a", "/opt/x/a", usage(9 * second)).reading.startTime = 8 * second;
+    const QList<AppUsage> apps = pass(1.0);
+    EXPECT_EQ(find(apps, 90)->cpu, 0.0);
+    EXPECT_EQ(sampler.identities().value(90).start, 8 * second);
+}
+
 TEST_F(ProcessSamplerTest, FirstListedApplicationOfABundleIsItsMainProcess)
 {
     const QString bundle = editor;
