@@ -19,6 +19,7 @@
 #   unshare --pid --fork --mount-proc bench/appmodel/compare-cpu.sh ...
 #
 #   bench/appmodel/compare-cpu.sh <bench_appmodel_loop> [seconds] [rounds] [earlier bench_appmodel_loop]
+# `targets="3000"` or `phases="window"` (or "tray") run only those counts or phases.
 set -euo pipefail
 loop=$1
 seconds=${2:-120}
@@ -160,10 +161,10 @@ phase() {
     echo "$mode (${cadence}-s cadence, $((seconds - warm - 1)) s from ${warm} s in, $(processes) processes): $line"
 }
 
-for target in 500 3000; do
+for target in ${targets:-500 3000}; do
     pad_to "$target"
     for ((round = 1; round <= rounds; round++)); do
-        phase unwatched 10
-        phase watched 2
+        if [[ ${phases:-tray window} == *tray* ]]; then phase unwatched 10; fi
+        if [[ ${phases:-tray window} == *window* ]]; then phase watched 2; fi
     done
 done

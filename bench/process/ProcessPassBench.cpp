@@ -3,9 +3,10 @@
 // default (--padding=idle for children that never run); exactly those are killed and reaped.
 // The comparison runs in rounds (--rounds=N, default 3), the two readers in turn at each count,
 // and the figure that matters is the ratio of their processor times. Then, at each count, what
-// a churn of 50 short processes a second adds to a pass taken every second, the descriptors the
-// process reader keeps open under its budget and the unreclaimable kernel memory (SUnreclaim)
-// before, while and after they are held.
+// a churn of 50 short processes a second adds to a pass taken every second, in milliseconds and
+// beside what it adds to the bare reader (a process seen for the first time costs every reader
+// its files' first opens), the descriptors the process reader keeps open under its budget and
+// the unreclaimable kernel memory (SUnreclaim) before, while and after they are held.
 #include "Helper/Shared/Files/DirectoryEntries.h"
 #include "Helper/Shared/Files/SmallFile.h"
 #include "app/Core/Processes/ProcessSampler.h"
@@ -115,24 +116,28 @@ int readOne(int dirFd, const char* name, char* buffer, size_t size)
     return text ? int(text->size()) : 0;
 }
 
+// One pass of the bare reader: stat, statm and io of every listed process.
+size_t bareReadAll(int procFd)
+{
+    char buffer[4096];
+    long bytes = 0;
+    const std::vector<int32_t> pids = listPids(procFd);
+    for (const int32_t pid : pids) {
+        char path[32];
+        for (const char* file : {"stat", "statm", "io"}) {
+            std::snprintf(path, sizeof path, "%d/%s", pid, file);
+            bytes += readOne(procFd, path, buffer, sizeof buffer);
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    return pids.size();
+}
+
 void BM_BareStatStatmIo(benchmark::State& state)
 {
     padTo(int(state.range(0)));
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char buffer[4096];
-    for (auto _ : state) {
-        long bytes = 0;
-        const std::vector<int32_t> pids = listPids(procFd);
-        for (const int32_t pid : pids) {
-            char path[32];
-            for (const char* file : {"stat", "statm", "io"}) {
-                std::snprintf(path, sizeof path, "%d/%s", pid, file);
-                bytes += readOne(procFd, path, buffer, sizeof buffer);
-            }
-        }
-        benchmark::DoNotOptimize(bytes);
-        state.counters["processes"] = double(pids.size());
-    }
+    for (auto _ : state) state.counters["processes"] = double(bareReadAll(procFd));
     close(procFd);
 }
 
@@ -207,6 +212,24 @@ void BM_PassEverySecond(benchmark::State& state)
     }
 }
 
+// The bare reader the same way: what churn adds to a reader that reads every process in full.
+void BM_BareEverySecond(benchmark::State& state)
+{
+    padTo(int(state.range(0)));
+    std::optional<Churn> churn;
+    if (state.range(1) != 0) churn.emplace();
+    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bareReadAll(procFd);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const timespec second{1, 0};
+        nanosleep(&second, nullptr);
+        state.ResumeTiming();
+        bareReadAll(procFd);
+    }
+    close(procFd);
+}
+
 constexpr int processCounts[] = {500, 3000};
 
 // In turns at each count: the two readers see the same machine within seconds of each other.
@@ -215,8 +238,10 @@ void registerBenchmarks()
     for (const int count : processCounts) {
         benchmark::RegisterBenchmark("BM_BareStatStatmIo", BM_BareStatStatmIo)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
         benchmark::RegisterBenchmark("BM_FullProcessPass", BM_FullProcessPass)->Arg(count)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-        for (const int churn : {0, 1})
+        for (const int churn : {0, 1}) {
             benchmark::RegisterBenchmark("BM_PassEverySecond", BM_PassEverySecond)->Args({count, churn})->Unit(benchmark::kMillisecond)->Iterations(12);
+            benchmark::RegisterBenchmark("BM_BareEverySecond", BM_BareEverySecond)->Args({count, churn})->Unit(benchmark::kMillisecond)->Iterations(12);
+        }
     }
 }
 
@@ -241,7 +266,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     registerBenchmarks();
 
-    std::map<int, std::vector<double>> ratios, churnRatios;
+    std::map<int, std::vector<double>> ratios, churnRatios, churnedToBare;
     std::vector<std::string> lines;
     for (int round = 1; round <= rounds; ++round) {
         bench::RatioReporter reporter;
@@ -251,17 +276,24 @@ int main(int argc, char** argv)
             const double pass = reporter.cpuTimes[nameAt("BM_FullProcessPass", processes)];
             if (baseline <= 0 || pass <= 0) continue;
             ratios[processes].push_back(pass / baseline);
-            char line[160];
+            char line[400];
             std::snprintf(line, sizeof line, "round %d, ~%d processes, processor time per pass: full pass %.3f ms, bare stat/statm/io reader %.3f ms, ratio %.2f",
                           round, processes, pass, baseline, pass / baseline);
             lines.emplace_back(line);
             const std::string every = "BM_PassEverySecond/" + std::to_string(processes) + "/";
             const double calm = reporter.cpuTimes[every + "0/iterations:12"];
             const double churned = reporter.cpuTimes[every + "1/iterations:12"];
-            if (calm <= 0 || churned <= 0) continue;
+            const std::string bare = "BM_BareEverySecond/" + std::to_string(processes) + "/";
+            const double bareCalm = reporter.cpuTimes[bare + "0/iterations:12"];
+            const double bareChurned = reporter.cpuTimes[bare + "1/iterations:12"];
+            if (calm <= 0 || churned <= 0 || bareCalm <= 0 || bareChurned <= 0) continue;
             churnRatios[processes].push_back(churned / calm);
-            std::snprintf(line, sizeof line, "round %d, ~%d processes, a pass a second: %.3f ms, with a churn of 50 a second %.3f ms (+%.0f %%)",
-                          round, processes, calm, churned, (churned / calm - 1) * 100);
+            churnedToBare[processes].push_back(churned / bareChurned);
+            std::snprintf(line, sizeof line,
+                          "round %d, ~%d processes, a pass a second: %.3f ms, with a churn of 50 a second %.3f ms (%+.3f ms, %+.0f %%); "
+                          "bare reader %.3f ms, with the churn %.3f ms (%+.3f ms); churned pass / churned bare reader %.2f",
+                          round, processes, calm, churned, churned - calm, (churned / calm - 1) * 100, bareCalm, bareChurned,
+                          bareChurned - bareCalm, churned / bareChurned);
             lines.emplace_back(line);
         }
     }
@@ -277,8 +309,11 @@ int main(int argc, char** argv)
     }
     for (auto& [processes, values] : churnRatios) {
         std::sort(values.begin(), values.end());
-        std::printf("~%d processes: churn adds median %+.0f %% to a pass (budget +10 %%)\n", processes,
-                    (values[values.size() / 2] - 1) * 100);
+        std::vector<double>& toBare = churnedToBare[processes];
+        std::sort(toBare.begin(), toBare.end());
+        std::printf("~%d processes: churn adds median %+.0f %% to a pass; the churned pass is median %.2f of the churned "
+                    "bare reader\n",
+                    processes, (values[values.size() / 2] - 1) * 100, toBare[toBare.size() / 2]);
     }
     return 0;
 }
