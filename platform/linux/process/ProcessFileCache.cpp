@@ -155,7 +155,7 @@ void ProcessFileCache::dropKept(Entry* current)
 {
     for (Entry& entry : entries_) {
         if (entry.keptSlots == 0) continue;
-        for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm}) {
+        for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat}) {
             const std::uint8_t bit = slotBit(entry, *slot);
             if (!(entry.keptSlots & bit)) continue;
             if (&entry != current) {
@@ -212,7 +212,7 @@ int ProcessFileCache::openProcessFile(int procFd, std::int32_t pid, const char* 
 
 std::uint8_t ProcessFileCache::slotBit(const Entry& entry, const int& slot)
 {
-    return &slot == &entry.stat ? 1 : &slot == &entry.wideIo ? 2 : &slot == &entry.schedstat ? 4 : 8;
+    return &slot == &entry.stat ? 1 : &slot == &entry.wideIo ? 2 : 4;
 }
 
 int ProcessFileCache::openIn(Entry& entry, int& slot, const char* name)
@@ -240,18 +240,17 @@ void ProcessFileCache::releaseSlot(Entry& entry, int& slot)
 
 void ProcessFileCache::close(Entry& entry)
 {
-    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.statm, &entry.stat}) releaseSlot(entry, *slot);
+    for (int* slot : {&entry.wideIo, &entry.schedstat, &entry.stat}) releaseSlot(entry, *slot);
     entry.known = false;
     entry.reusable = false;
 }
 
 void ProcessFileCache::settle(Entry& entry)
 {
-    for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat, &entry.statm}) {
+    for (int* slot : {&entry.stat, &entry.wideIo, &entry.schedstat}) {
         if (*slot < 0) continue;
         const std::uint8_t bit = slotBit(entry, *slot);
-        // statm is compared every pagesCheck_ only: keeping it would pin memory for nothing.
-        if (!(used_ & bit) || slot == &entry.statm) {
+        if (!(used_ & bit)) {
             releaseSlot(entry, *slot);
         } else if (!(entry.keptSlots & bit)) {
             if (kept_ < budget_) {
@@ -358,11 +357,6 @@ ProcessFileCache::Reading ProcessFileCache::read(std::int32_t pid)
     reading.usage = usageOf(entry, stat);
     entry.reusable = runs && stat.numThreads == 1;
     entry.pagesDueAt = now_ + pagesCheck_;
-    if (stat.numThreads != 1) {
-        // Of no use while it has more threads; opened again should it come down to one.
-        releaseSlot(entry, entry.schedstat);
-        releaseSlot(entry, entry.statm);
-    }
     entry.lastStat = stat;
     entry.lastStat.comm = {};
     entry.lastPages = entry.reusable ? pages : std::nullopt;

@@ -135,8 +135,7 @@ private:
         int stat = -1;
         int wideIo = -1;     // io, the process-wide counters
         int schedstat = -1;  // processes with one thread only
-        int statm = -1;      // never kept
-        std::uint8_t keptSlots = 0; // which of the four stay open for the next pass
+        std::uint8_t keptSlots = 0; // which of the three stay open for the next pass
         // What the last full read saw; the gate for the next one.
         bool known = false;
         std::uint64_t start = 0;

@@ -62,7 +62,8 @@ bool ProcessFileCache::slept(const Entry& entry, const Runs& runs) const
 std::optional<ProcessFileCache::Pages> ProcessFileCache::pagesOf(Entry& entry)
 {
     char buffer[256];
-    const auto text = readFromStart(openIn(entry, entry.statm, "statm"), buffer);
+    // Compared every pagesCheck_ only: a kept descriptor would pin memory for nothing.
+    const auto text = readWhole(procFd_, entry.pid, "statm", buffer);
     std::uint64_t pages[2] = {};
     if (!text || !leadingNumbers(*text, pages)) return std::nullopt;
     return Pages{pages[0], pages[1]};
