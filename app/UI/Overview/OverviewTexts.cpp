@@ -132,7 +132,7 @@ std::optional<SidebarItem> actionPage(const Insight::Action& action)
 OverviewTile overviewTile(Metric metric, const SystemSnapshot& snapshot, bool hasRates)
 {
     auto [value, detail] = tileTexts(metric, snapshot);
-    if (!hasRates && (metric == Metric::cpu || metric == Metric::network || metric == Metric::disk)) {
+    if (!hasRates && PageTexts::needsRates(metric)) {
         if (metric != Metric::disk) value = PageTexts::notMeasured();
         detail.clear();
     }

@@ -41,8 +41,9 @@ QString countUnlessZero(qsizetype count)
 QString sidebarBadge(SidebarItem item, const BadgeInputs& in)
 {
     const SystemSnapshot& s = in.snapshot;
-    if (!in.hasRates && (item == SidebarItem::overview || item == SidebarItem::cpu || item == SidebarItem::disk ||
-                         item == SidebarItem::network))
+    // The score is judged from the rates too.
+    const std::optional<Metric> shown = metric(item);
+    if (!in.hasRates && (item == SidebarItem::overview || (shown && PageTexts::needsRates(*shown))))
         return PageTexts::notMeasured();
     switch (item) {
     case SidebarItem::overview: return QString::number(in.score);

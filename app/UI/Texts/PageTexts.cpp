@@ -12,6 +12,11 @@ const QString& notMeasured()
     return dash;
 }
 
+bool needsRates(Metric metric)
+{
+    return metric == Metric::cpu || metric == Metric::network || metric == Metric::disk;
+}
+
 QString wattageText(double watts)
 {
     if (watts < 10) return L10n::fixed(watts, 1) + QStringLiteral(" W");

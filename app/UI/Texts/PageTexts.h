@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Core/DevServers/DevServer.h"
+#include "app/Core/Values/Metric.h"
 #include "app/Core/Values/SystemSnapshot.h"
 #include "app/UI/Kit/PendingQuit.h"
 
@@ -15,6 +16,9 @@ namespace orvalis::PageTexts {
 
 // What a reading without a source shows: an en dash, never a zero that was not measured.
 const QString& notMeasured();
+// Whether `metric`'s figure is a share or rate of change, which the first raw sample, with
+// nothing to compare it with, does not have yet.
+bool needsRates(Metric metric);
 
 // "9.5 W" below 10 W, "12 W" from there on (and for a value that is not a number).
 QString wattageText(double watts);
