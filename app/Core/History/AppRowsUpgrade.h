@@ -16,8 +16,7 @@ namespace orvalis {
 class AppRowsUpgrade {
 public:
     static constexpr int64_t stepSeconds = 86'400;
-    // Failed steps in a row (each waits for the lock first) before the rest is left for later.
-    static constexpr int triesPerOpening = 40;
+    static constexpr int triesPerOpening = backgroundStepTries;
 
     explicit AppRowsUpgrade(SqliteDatabase& db) : db_(db) {}
 

@@ -40,7 +40,7 @@ public:
     // cannot be written has failed `triesPerOpening` steps in a row (left for the next opening;
     // queries read the minutes meanwhile).
     bool buildNextDay();
-    static constexpr int triesPerOpening = 40;
+    static constexpr int triesPerOpening = backgroundStepTries;
 
     // The first whole hour at or after `second`: minutes before it are read from the minute
     // tables, hours from it on from the summaries.

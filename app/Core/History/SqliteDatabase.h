@@ -61,6 +61,10 @@ private:
     sqlite3_stmt* statement_;
 };
 
+// How many steps in a row a background rewrite of the file (each step a transaction that first
+// waits for the lock) may fail before the rest is left for the next opening.
+inline constexpr int backgroundStepTries = 40;
+
 // A connection that keeps every statement it prepared, so repeated writes and queries skip the
 // parser. Not thread-safe: its owner runs it on one queue.
 class SqliteDatabase {
